@@ -1,0 +1,17 @@
+// Files compiled into the program (the interface tree, SQL migrations).
+// The generator in tools/embed writes a function returning the sorted list.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace util {
+
+struct EmbeddedFile {
+  std::string_view path;  // relative, '/'-separated, e.g. "assets/index.js"
+  std::string_view data;
+};
+
+using EmbeddedFiles = std::span<const EmbeddedFile>;
+
+}  // namespace util

@@ -1,0 +1,18 @@
+// The process log: standard error, one line per event, local date and time
+// first. Safe to call from any thread (one write per line).
+#pragma once
+
+#include <string_view>
+
+#include "util/format.h"
+
+namespace util {
+
+void logLine(std::string_view message);
+
+template <typename... A>
+void logf(std::string_view fmt, const A&... a) {
+  logLine(format(fmt, a...));
+}
+
+}  // namespace util

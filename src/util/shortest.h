@@ -1,0 +1,24 @@
+// Shortest round-trip decimal digits of a double and the two ways of writing
+// them. Shared by the message formats (%v) and the JSON writer.
+#pragma once
+
+#include <string>
+
+namespace util {
+
+// v == ±0.digits × 10^point, digits without leading or trailing zeros
+// ("0" for zero). Only for finite values.
+struct ShortestDigits {
+  bool negative = false;
+  std::string digits;
+  int point = 0;
+};
+
+ShortestDigits shortestDigits(double v);
+
+// -123.45, 0.00012, 1200 (no exponent).
+std::string formatPlain(const ShortestDigits& d);
+// -1.2345e+02; the exponent has at least minExpDigits digits.
+std::string formatExponent(const ShortestDigits& d, int minExpDigits);
+
+}  // namespace util
