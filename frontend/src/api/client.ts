@@ -1,0 +1,145 @@
+// The HTTP client every screen talks to the program through.
+//
+// Conventions:
+//  - reads are plain GET requests;
+//  - writes (POST, PUT, DELETE) send JSON with "Content-Type: application/json"
+//    and, while a user is signed in, "X-User-Name" with the user's name
+//    percent-encoded as a URI component; uploads send FormData as is;
+//  - an answer outside 2xx rejects with an ApiError that keeps the status; its
+//    text is the `error` member of the JSON answer, else the HTTP status text,
+//    else "HTTP <status>";
+//  - a 401 answer first raises UNAUTHORIZED_EVENT on the client's event target
+//    (the window), so that the shell signs the user out;
+//  - a 204 answer has no body and resolves to undefined.
+//
+// Answers are not validated: the type parameter states what the endpoint
+// promises to send.
+
+/** Raised on the window when any request is answered 401. */
+export const UNAUTHORIZED_EVENT = "spc:unauthorized";
+
+/** A non-2xx answer of the program. */
+export class ApiError extends Error {
+  readonly status: number;
+
+  constructor(status: number, message: string) {
+    super(message);
+    this.name = "ApiError";
+    this.status = status;
+  }
+}
+
+export type FetchFn = (path: string, init: RequestInit) => Promise<Response>;
+
+export type WriteMethod = "POST" | "PUT" | "DELETE";
+
+export interface ApiClientOptions {
+  /** Transport; the browser's fetch when left out. */
+  fetch?: FetchFn;
+  /** Where UNAUTHORIZED_EVENT is raised; the window when left out. */
+  events?: EventTarget;
+}
+
+export interface DownloadOptions {
+  method?: "GET" | "POST";
+  /** Sent as JSON; only with POST. */
+  body?: unknown;
+}
+
+export interface ApiClient {
+  /** The signed-in user's name for "X-User-Name"; null when nobody is signed in. */
+  setUserName(name: string | null): void;
+  get<T>(path: string): Promise<T>;
+  post<T = void>(path: string, body?: unknown): Promise<T>;
+  put<T = void>(path: string, body?: unknown): Promise<T>;
+  del<T = void>(path: string, body?: unknown): Promise<T>;
+  /** Sends a multipart form (a file upload) with POST. */
+  upload<T = void>(path: string, form: FormData): Promise<T>;
+  /** Reads a file answer (a workbook, a backup) as bytes. */
+  download(path: string, options?: DownloadOptions): Promise<Blob>;
+}
+
+const browserFetch: FetchFn = (path, init) => globalThis.fetch(path, init);
+
+function defaultEvents(): EventTarget {
+  return typeof window !== "undefined" ? window : new EventTarget();
+}
+
+async function errorText(res: Response): Promise<string> {
+  try {
+    const body: unknown = await res.json();
+    if (typeof body === "object" && body !== null && "error" in body) {
+      const text = (body as { error: unknown }).error;
+      if (typeof text === "string" && text !== "") {
+        return text;
+      }
+    }
+  } catch {
+    // Not JSON: fall back to the status line.
+  }
+  return res.statusText !== "" ? res.statusText : `HTTP ${res.status}`;
+}
+
+export function createApiClient(options: ApiClientOptions = {}): ApiClient {
+  const doFetch = options.fetch ?? browserFetch;
+  const events = options.events ?? defaultEvents();
+  let userName: string | null = null;
+
+  async function send(path: string, init: RequestInit): Promise<Response> {
+    const res = await doFetch(path, init);
+    if (res.ok) {
+      return res;
+    }
+    if (res.status === 401) {
+      events.dispatchEvent(new Event(UNAUTHORIZED_EVENT));
+    }
+    throw new ApiError(res.status, await errorText(res));
+  }
+
+  function writeInit(method: string, body: unknown): RequestInit {
+    const headers: Record<string, string> = {};
+    let payload: BodyInit | undefined;
+    if (body instanceof FormData) {
+      payload = body; // the browser sets the multipart boundary itself
+    } else {
+      headers["Content-Type"] = "application/json";
+      if (body !== undefined) {
+        payload = JSON.stringify(body);
+      }
+    }
+    if (userName !== null) {
+      headers["X-User-Name"] = encodeURIComponent(userName);
+    }
+    return payload === undefined ? { method, headers } : { method, headers, body: payload };
+  }
+
+  async function json<T>(res: Response): Promise<T> {
+    if (res.status === 204) {
+      return undefined as T;
+    }
+    return (await res.json()) as T;
+  }
+
+  function write<T>(method: WriteMethod, path: string, body: unknown): Promise<T> {
+    return send(path, writeInit(method, body)).then((res) => json<T>(res));
+  }
+
+  return {
+    setUserName(name) {
+      userName = name;
+    },
+    get: (path) => send(path, { method: "GET" }).then((res) => json(res)),
+    post: (path, body) => write("POST", path, body),
+    put: (path, body) => write("PUT", path, body),
+    del: (path, body) => write("DELETE", path, body),
+    upload: (path, form) => write("POST", path, form),
+    async download(path, { method = "GET", body } = {}) {
+      const init = method === "GET" ? { method } : writeInit(method, body);
+      const res = await send(path, init);
+      return res.blob();
+    },
+  };
+}
+
+/** The client the screens share. */
+export const api: ApiClient = createApiClient();
