@@ -1,0 +1,44 @@
+// The error classes every store operation reports, with their fixed texts,
+// and the two functions through which store operations turn database
+// failures into them. Callers test a class with err.is(ErrNotFound); an error
+// that wraps another with %w keeps its class.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "util/error.h"
+
+namespace store {
+
+// A lookup by key found no row; an update or delete touched none.
+inline const util::ErrorClass ErrNotFound{"запись не найдена"};
+// A foreign-key rule refused the change (history under the record, or a
+// parent row that does not exist); an event added to a finished session.
+inline const util::ErrorClass ErrInUse{
+    "удаление невозможно: по этой ветке есть история измерений/протоколы — деактивируйте запись вместо "
+    "удаления"};
+// The protocol number is taken.
+inline const util::ErrorClass ErrDuplicateNo{"протокол с таким номером уже существует"};
+// The change would leave no active administrator.
+inline const util::ErrorClass ErrLastAdmin{"это последний активный администратор — сначала назначьте другого"};
+// A file offered for restore is not a database of this system.
+inline const util::ErrorClass ErrNotBackup{"файл не является базой данных ПК «Kvarta»"};
+// Voiding a protocol needs a reason.
+inline const util::ErrorClass ErrVoidReasonRequired{"аннулирование протокола: нужна причина"};
+
+// Message (no class) of any operation called after Close().
+inline constexpr std::string_view kClosedText = "база данных закрыта";
+
+// Success stays success. An error whose message contains "FOREIGN KEY
+// constraint failed" becomes "<ErrInUse text>: <database message>" of class
+// ErrInUse; every other error (CHECK, NOT NULL, UNIQUE, …) is returned
+// unchanged, without a class added.
+util::Status wrapConstraint(const util::Status& st);
+
+// For an UPDATE or DELETE that addresses one row by key: `ran` is the
+// statement's outcome, `changes` the rows it changed (Connection::changes()).
+// A failure goes through wrapConstraint; zero rows gives ErrNotFound.
+util::Status mustAffect(const util::Status& ran, int64_t changes);
+
+}  // namespace store

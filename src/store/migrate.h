@@ -1,0 +1,24 @@
+// The schema migrations: SQL scripts compiled into the program (the folder
+// migrations/, one script per file named "<number>_<word>.sql") and the
+// runner that applies those not yet recorded in schema_migrations.
+#pragma once
+
+#include "store/sqlite.h"
+#include "util/embedded.h"
+
+namespace store {
+
+// The built-in scripts "0001_init.sql" … "0007_feedback_v11.sql".
+util::EmbeddedFiles migrationFiles();
+
+// Creates schema_migrations if missing, then applies, in ascending byte order
+// of the names, every script whose version (the decimal number before the
+// first underscore) is not recorded, each in its own transaction together
+// with its journal row. Scripts before a failing one stay applied.
+// Failures: "schema_migrations: %w"; "миграция %s: имя должно начинаться с
+// номера: %w"; "миграция %s: %w" (the script); "миграция %s (журнал): %w";
+// "миграция %s (commit): %w"; other database errors unchanged.
+// The caller serialises use of `conn`.
+util::Status migrate(sqlite::Connection& conn, util::EmbeddedFiles files);
+
+}  // namespace store

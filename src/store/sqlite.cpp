@@ -1,0 +1,190 @@
+#include "store/sqlite.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace store::sqlite {
+
+namespace {
+
+util::Error dbError(sqlite3* db, int rc) {
+  if (db != nullptr) return util::Error(sqlite3_errmsg(db));
+  return util::Error(sqlite3_errstr(rc));
+}
+
+}  // namespace
+
+// --- Statement ---
+
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)),
+      bindError_(std::move(other.bindError_)),
+      code_(other.code_) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(stmt_);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+    bindError_ = std::move(other.bindError_);
+    code_ = other.code_;
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::noteBind(int rc) {
+  if (rc == SQLITE_OK || bindError_) return;
+  bindError_ = fail(rc);
+}
+
+Statement& Statement::bindInt(int index, int64_t v) {
+  noteBind(sqlite3_bind_int64(stmt_, index, v));
+  return *this;
+}
+
+Statement& Statement::bindDouble(int index, double v) {
+  noteBind(sqlite3_bind_double(stmt_, index, v));
+  return *this;
+}
+
+Statement& Statement::bindText(int index, std::string_view v) {
+  // A non-null pointer even for the empty text: a null one would bind NULL.
+  noteBind(sqlite3_bind_text64(stmt_, index, v.empty() ? "" : v.data(), v.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8));
+  return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+  noteBind(sqlite3_bind_null(stmt_, index));
+  return *this;
+}
+
+util::Error Statement::fail(int rc) {
+  sqlite3* db = sqlite3_db_handle(stmt_);
+  code_ = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+  if (code_ == SQLITE_OK) code_ = rc;
+  return dbError(db, rc);
+}
+
+util::Result<Step> Statement::step() {
+  if (bindError_) return *bindError_;
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return Step::Row;
+  if (rc == SQLITE_DONE) return Step::Done;
+  return fail(rc);
+}
+
+util::Status Statement::run() {
+  for (;;) {
+    auto s = step();
+    if (!s) return s.error();
+    if (*s == Step::Done) return {};
+  }
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  bindError_.reset();
+}
+
+bool Statement::isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+
+int64_t Statement::columnInt(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+double Statement::columnDouble(int col) const { return sqlite3_column_double(stmt_, col); }
+
+std::string Statement::columnText(int col) const {
+  const unsigned char* p = sqlite3_column_text(stmt_, col);
+  if (p == nullptr) return std::string();
+  return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+// --- Connection ---
+
+util::Result<Connection> Connection::open(const std::string& path, OpenMode mode) {
+  int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  // The library may be built to read names starting with "file:" as URIs;
+  // "./" keeps such a relative name a plain file name.
+  std::string name = path.rfind("file:", 0) == 0 ? "./" + path : path;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    util::Error err = dbError(db, rc);
+    sqlite3_close_v2(db);
+    return err;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  return Connection(db);
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close_v2(db_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+util::Result<Statement> Connection::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) return dbError(db_, rc);
+  if (stmt == nullptr) return util::Error("пустой SQL-запрос");
+  return Statement(stmt);
+}
+
+util::Status Connection::exec(std::string_view script) {
+  const std::string text(script);  // sqlite3_exec needs the terminating zero
+  char* msg = nullptr;
+  int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &msg);
+  if (rc == SQLITE_OK) return {};
+  util::Error err = msg != nullptr ? util::Error(msg) : dbError(db_, rc);
+  sqlite3_free(msg);
+  return err;
+}
+
+int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+int Connection::errorCode() const { return sqlite3_extended_errcode(db_); }
+
+bool Connection::inTransaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
+util::Status Connection::close() {
+  if (db_ == nullptr) return {};
+  int rc = sqlite3_close(db_);
+  if (rc != SQLITE_OK) return dbError(db_, rc);
+  db_ = nullptr;
+  return {};
+}
+
+// --- Transaction ---
+
+util::Result<Transaction> Transaction::begin(Connection& conn) {
+  if (auto s = conn.exec("BEGIN"); !s) return s.error();
+  return Transaction(&conn);
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)), done_(other.done_) {}
+
+Transaction::~Transaction() {
+  // A failed statement may already have ended the transaction by itself.
+  if (conn_ != nullptr && !done_ && conn_->inTransaction()) (void)conn_->exec("ROLLBACK");
+}
+
+util::Status Transaction::commit() {
+  if (auto s = conn_->exec("COMMIT"); !s) return s;
+  done_ = true;
+  return {};
+}
+
+}  // namespace store::sqlite

@@ -1,0 +1,197 @@
+// A small RAII layer over the SQLite C API, without exceptions.
+//
+// Connection owns one database handle; Statement one prepared statement;
+// Transaction one BEGIN … COMMIT that rolls back unless committed. Every
+// failure is a util::Error whose message is SQLite's own text (for example
+// "FOREIGN KEY constraint failed" or "UNIQUE constraint failed: protocols.
+// protocol_no") and which carries no class; the extended result code of the
+// failure stays readable through errorCode().
+//
+// Nothing here locks: a Connection and its statements are used by one thread
+// at a time (the Store serialises them with its mutex). A Statement or a
+// Transaction must not outlive the Connection it came from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "util/error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store::sqlite {
+
+namespace detail {
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+inline constexpr bool kAlwaysFalse = false;
+}  // namespace detail
+
+// What one step of a statement produced.
+enum class Step { Row, Done };
+
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Binds parameter `index` (counted from 1). Integers (bool as 0/1) bind as
+  // INTEGER, floating point as REAL, anything viewable as text as TEXT
+  // (copied), nullptr as NULL, and an empty std::optional as NULL. A bind
+  // failure is kept and returned by the next step()/run(): binds chain.
+  template <class T>
+  Statement& bind(int index, const T& value);
+  // Binds the values to parameters 1, 2, … in order.
+  template <class... A>
+  Statement& bindAll(const A&... values) {
+    int index = 0;
+    (bind(++index, values), ...);
+    return *this;
+  }
+
+  // One step: a row is ready, or the statement is done, or an error.
+  util::Result<Step> step();
+  // Steps until done, discarding rows: for INSERT, UPDATE, DELETE.
+  util::Status run();
+  // Makes the statement ready to run again with all parameters NULL.
+  void reset();
+
+  // Columns of the current row, counted from 0. column<T> reads int64_t and
+  // other integers, bool, double, std::string, and std::optional of these
+  // (NULL gives an empty optional; otherwise NULL reads as 0 or "").
+  bool isNull(int col) const;
+  template <class T>
+  T column(int col) const;
+
+  // Extended result code of the last failure of this statement, 0 if none.
+  int errorCode() const { return code_; }
+
+ private:
+  friend class Connection;
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+
+  Statement& bindInt(int index, int64_t v);
+  Statement& bindDouble(int index, double v);
+  Statement& bindText(int index, std::string_view v);
+  Statement& bindNull(int index);
+  void noteBind(int rc);
+  int64_t columnInt(int col) const;
+  double columnDouble(int col) const;
+  std::string columnText(int col) const;
+  util::Error fail(int rc);
+
+  sqlite3_stmt* stmt_ = nullptr;
+  std::optional<util::Error> bindError_;
+  int code_ = 0;
+};
+
+enum class OpenMode {
+  ReadWriteCreate,  // open for writing; create the file if it is missing
+  ReadOnly,         // open an existing file for reading only
+};
+
+class Connection {
+ public:
+  // Opens the file at `path`, always as a plain file name: never read as a
+  // URI, so '?', '#' and '%' are part of the name (":memory:" still means an
+  // in-memory database). A missing folder is not created. Extended result
+  // codes are switched on. Failure: SQLite's message, e.g. "unable to open
+  // database file".
+  static util::Result<Connection> open(const std::string& path, OpenMode mode);
+
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();  // closes the handle if still open
+
+  // Prepares the first statement of `sql` (the rest is ignored).
+  util::Result<Statement> prepare(std::string_view sql);
+  // Executes every statement of a script in order; stops at the first error.
+  util::Status exec(std::string_view script);
+
+  // Rows changed by the most recent INSERT, UPDATE or DELETE.
+  int64_t changes() const;
+  int64_t lastInsertId() const;
+  // Extended result code of the most recent failure on this connection.
+  int errorCode() const;
+  bool inTransaction() const;
+
+  // Closes the handle; later calls do nothing. Every Statement must be gone.
+  util::Status close();
+  bool isOpen() const { return db_ != nullptr; }
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+};
+
+// BEGIN on creation; COMMIT by commit(); ROLLBACK when destroyed uncommitted
+// (also after a failed COMMIT, so the connection never stays inside it).
+class Transaction {
+ public:
+  static util::Result<Transaction> begin(Connection& conn);
+
+  Transaction(Transaction&& other) noexcept;
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+
+  util::Status commit();
+
+ private:
+  explicit Transaction(Connection* conn) : conn_(conn) {}
+  Connection* conn_;
+  bool done_ = false;
+};
+
+template <class T>
+Statement& Statement::bind(int index, const T& value) {
+  if constexpr (detail::IsOptional<T>::value) {
+    return value ? bind(index, *value) : bindNull(index);
+  } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
+    return bindNull(index);
+  } else if constexpr (std::is_integral_v<T>) {
+    static_assert(!(std::is_unsigned_v<T> && sizeof(T) >= sizeof(int64_t)),
+                  "an unsigned 64-bit value may not fit INTEGER: cast it explicitly");
+    return bindInt(index, static_cast<int64_t>(value));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return bindDouble(index, static_cast<double>(value));
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    return bindText(index, std::string_view(value));
+  } else {
+    static_assert(detail::kAlwaysFalse<T>, "no SQLite binding for this type");
+  }
+}
+
+template <class T>
+T Statement::column(int col) const {
+  if constexpr (detail::IsOptional<T>::value) {
+    if (isNull(col)) return std::nullopt;
+    return column<typename T::value_type>(col);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return columnInt(col) != 0;
+  } else if constexpr (std::is_integral_v<T>) {
+    return static_cast<T>(columnInt(col));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return static_cast<T>(columnDouble(col));
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return columnText(col);
+  } else {
+    static_assert(detail::kAlwaysFalse<T>, "no SQLite column reading for this type");
+  }
+}
+
+}  // namespace store::sqlite

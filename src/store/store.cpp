@@ -1,0 +1,71 @@
+#include "store/store.h"
+
+#include <algorithm>
+
+#include "store/migrate.h"
+#include "util/format.h"
+
+namespace store {
+
+namespace {
+
+// Settings of the connection: wait for other processes' locks first, so the
+// switch to WAL below can wait too.
+constexpr std::string_view kConnectionSettings =
+    "PRAGMA busy_timeout = 5000;"
+    "PRAGMA foreign_keys = ON;"
+    "PRAGMA recursive_triggers = OFF;"
+    "PRAGMA journal_mode = WAL;";
+
+}  // namespace
+
+util::Result<std::unique_ptr<Store>> Store::Open(const std::string& path) { return Open(path, migrationFiles()); }
+
+util::Result<std::unique_ptr<Store>> Store::Open(const std::string& path, util::EmbeddedFiles migrations) {
+  std::string file = path;
+  std::replace(file.begin(), file.end(), '\\', '/');
+  auto conn = sqlite::Connection::open(file, sqlite::OpenMode::ReadWriteCreate);
+  if (!conn) return util::errorf("открытие БД %s: %w", path, conn.error());
+  if (auto s = conn->exec(kConnectionSettings); !s) return util::errorf("открытие БД %s: %w", path, s.error());
+  if (auto s = migrate(*conn, migrations); !s) return s.error();  // the connection closes with `conn`
+  return std::unique_ptr<Store>(new Store(path, std::move(conn).value()));
+}
+
+Store::~Store() { (void)Close(); }
+
+util::Status Store::Close() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return conn_.close();
+}
+
+util::Result<int64_t> Store::SchemaVersion() {
+  auto r = withConn([](sqlite::Connection& c) -> util::Result<int64_t> {
+    auto st = c.prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+    if (!st) return st.error();
+    if (auto s = st->step(); !s) return s.error();
+    return st->column<int64_t>(0);
+  });
+  if (!r) return util::errorf("версия схемы: %w", r.error());
+  return r;
+}
+
+util::Result<ConfigDocument> Store::LoadJSON() {
+  return withConn([](sqlite::Connection& c) -> util::Result<ConfigDocument> {
+    auto st = c.prepare("SELECT json FROM config WHERE id = 1");
+    if (!st) return st.error();
+    auto s = st->step();
+    if (!s) return s.error();
+    if (*s == sqlite::Step::Done) return ConfigDocument{};
+    return ConfigDocument{st->column<std::string>(0), true};
+  });
+}
+
+util::Status Store::SaveJSON(std::string_view text) {
+  return withConn([text](sqlite::Connection& c) -> util::Status {
+    auto st = c.prepare("INSERT INTO config (id, json) VALUES (1, ?) ON CONFLICT (id) DO UPDATE SET json = excluded.json");
+    if (!st) return st.error();
+    return st->bind(1, text).run();
+  });
+}
+
+}  // namespace store
