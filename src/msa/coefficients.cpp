@@ -1,0 +1,41 @@
+#include "msa/coefficients.h"
+
+namespace msa {
+
+const std::map<int, double>& k1ByTrials() {
+  static const std::map<int, double> table{{2, 0.8862}, {3, 0.5908}};
+  return table;
+}
+
+const std::map<int, double>& k2ByOperators() {
+  static const std::map<int, double> table{{2, 0.7071}, {3, 0.5231}};
+  return table;
+}
+
+const std::map<int, double>& k3ByParts() {
+  static const std::map<int, double> table{
+      {2, 0.7071}, {3, 0.5231}, {4, 0.4467},  {5, 0.403},  {6, 0.3742},
+      {7, 0.3534}, {8, 0.3375}, {9, 0.3249}, {10, 0.3146},
+  };
+  return table;
+}
+
+const std::map<int, double>& d2StarM2() {
+  static const std::map<int, double> table{
+      {1, 1.41}, {2, 1.28}, {3, 1.23}, {4, 1.21}, {5, 1.19},
+      {6, 1.18}, {7, 1.17}, {8, 1.17}, {9, 1.16}, {10, 1.16},
+  };
+  return table;
+}
+
+// The same values as the D4 and A2 columns of the control-chart factor
+// table at n = 2 and n = 3.
+const std::map<int, SheetFactors>& sheetFactorsByTrials() {
+  static const std::map<int, SheetFactors> table{
+      {2, {3.267, 1.88}},
+      {3, {2.574, 1.023}},
+  };
+  return table;
+}
+
+}  // namespace msa
