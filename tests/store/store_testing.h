@@ -1,0 +1,93 @@
+// Helpers of the store tests: a private temporary folder, small query
+// shortcuts and the test door into Store's connection.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "store/sqlite.h"
+#include "store/store.h"
+
+namespace store {
+
+// Runs work on a Store's own connection, under its lock.
+struct StoreTestAccess {
+  template <class F>
+  static auto withConn(Store& s, F&& f) {
+    return s.withConn(std::forward<F>(f));
+  }
+  template <class F>
+  static auto withTx(Store& s, F&& f) {
+    return s.withTx(std::forward<F>(f));
+  }
+};
+
+namespace testing {
+
+// A fresh folder from mkdtemp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kvarta-store-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The first column of every row, as text ("" for NULL); a failure is
+// reported as a test failure and gives what was read so far.
+inline std::vector<std::string> column(sqlite::Connection& c, const std::string& sql) {
+  std::vector<std::string> out;
+  auto st = c.prepare(sql);
+  if (!st) {
+    ADD_FAILURE() << sql << ": " << st.error().message();
+    return out;
+  }
+  for (;;) {
+    auto s = st->step();
+    if (!s) {
+      ADD_FAILURE() << sql << ": " << s.error().message();
+      return out;
+    }
+    if (*s == sqlite::Step::Done) return out;
+    out.push_back(st->column<std::string>(0));
+  }
+}
+
+inline int64_t scalar(sqlite::Connection& c, const std::string& sql) {
+  auto rows = column(c, sql);
+  return rows.empty() ? -1 : std::stoll(rows.front());
+}
+
+inline void execOrFail(sqlite::Connection& c, const std::string& sql) {
+  auto s = c.exec(sql);
+  ASSERT_TRUE(s.ok()) << sql << ": " << s.error().message();
+}
+
+// A second connection to a database file, for looking at it from outside.
+inline sqlite::Connection openRaw(const std::string& path) {
+  auto c = sqlite::Connection::open(path, sqlite::OpenMode::ReadWriteCreate);
+  EXPECT_TRUE(c.ok()) << (c.ok() ? "" : c.error().message());
+  return std::move(c).value();
+}
+
+}  // namespace testing
+}  // namespace store
