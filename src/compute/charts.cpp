@@ -1,0 +1,183 @@
+#include "compute/charts.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "compute/capability.h"
+#include "compute/coefficients.h"
+#include "compute/errors.h"
+#include "compute/moments.h"
+#include "compute/overall.h"
+
+namespace compute {
+
+namespace {
+
+constexpr int kMaxSubgroupXS = 25;
+
+// The common subgroup size: the size of the first subgroup, which must lie in
+// lo … hi and be shared by every subgroup; `bad` otherwise.
+util::Result<int> subgroupSize(std::span<const std::vector<double>> subgroups, size_t lo, size_t hi,
+                               const util::ErrorClass& bad) {
+  if (subgroups.empty()) return ErrEmptyInput;
+  const size_t n = subgroups.front().size();
+  if (n < lo || n > hi) return bad;
+  for (const std::vector<double>& g : subgroups) {
+    if (g.size() != n) return bad;
+  }
+  return static_cast<int>(n);
+}
+
+double range(std::span<const double> v) {
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return *hi - *lo;
+}
+
+std::vector<double> joined(std::span<const std::vector<double>> subgroups) {
+  std::vector<double> all;
+  all.reserve(subgroups.size() * subgroups.front().size());
+  for (const std::vector<double>& g : subgroups) all.insert(all.end(), g.begin(), g.end());
+  return all;
+}
+
+// The steps after the limits: Cp, Cpk, status, positions beyond the limits
+// and the overall statistics.
+Result finish(Result r, std::span<const double> values, const Tolerances& tol) {
+  r.Cp = (tol.USL - tol.LSL) / (6 * r.SigmaHat);
+  r.Cpk = capabilityMin((tol.USL - r.XBar) / (3 * r.SigmaHat), (r.XBar - tol.LSL) / (3 * r.SigmaHat));
+  r.Status = gradeCpk(r.Cpk, 1.67, 1.33, 1.00);
+  for (size_t i = 0; i < r.XValues.size(); ++i) {
+    const double x = r.XValues[i];
+    if (x > r.UCLX || x < r.LCLX) r.OutOfLimitsX.push_back(static_cast<int>(i));
+  }
+  for (size_t i = 0; i < r.RValues.size(); ++i) {
+    const double v = r.RValues[i];
+    if (v > r.UCLR || (r.LCLR && v < *r.LCLR)) r.OutOfLimitsR.push_back(static_cast<int>(i));
+  }
+  fillOverall(r, values, tol);
+  return r;
+}
+
+// Limits shared by the two range charts (X̄-R and Me-R) on the lower chart.
+void rangeChartLimits(Result& r, const Coeff& c) {
+  r.SigmaHat = r.RBar / c.D2;
+  r.UCLR = c.D4 * r.RBar;
+  if (c.D3 > 0) r.LCLR = c.D3 * r.RBar;
+  r.RLabel = "R";
+}
+
+}  // namespace
+
+double median(std::span<const double> values) {
+  if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+  // A NaN has no place in an order (and would break the sort's invariants).
+  for (double x : values) {
+    if (std::isnan(x)) return x;
+  }
+  std::vector<double> v(values.begin(), values.end());
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+util::Result<Result> ComputeXMR(std::span<const double> values, const Tolerances& tol) {
+  if (values.size() < 2) return ErrTooFewValues;
+  const Coeff& c = Coefficients.at(2);
+  Result r;
+  r.ChartType = kChartXMR;
+  r.N = 1;
+  r.XValues.assign(values.begin(), values.end());
+  r.RValues.resize(values.size() - 1);
+  for (size_t i = 1; i < values.size(); ++i) r.RValues[i - 1] = std::fabs(values[i] - values[i - 1]);
+  r.XBar = detail::mean(values);
+  r.RBar = detail::mean(r.RValues);
+  r.SigmaHat = r.RBar / c.D2;
+  r.UCLX = r.XBar + c.E2 * r.RBar;
+  r.LCLX = r.XBar - c.E2 * r.RBar;
+  r.UCLR = c.D4 * r.RBar;
+  r.RLabel = "MR";
+  return finish(std::move(r), values, tol);
+}
+
+util::Result<Result> ComputeXR(std::span<const std::vector<double>> subgroups, const Tolerances& tol) {
+  util::Result<int> n = subgroupSize(subgroups, SizeTable<Coeff>::kFirst, SizeTable<Coeff>::kLast,
+                                     ErrUnsupportedN);
+  if (!n) return n.error();
+  const Coeff& c = Coefficients.at(*n);
+  Result r;
+  r.ChartType = kChartXR;
+  r.N = *n;
+  r.XValues.reserve(subgroups.size());
+  r.RValues.reserve(subgroups.size());
+  for (const std::vector<double>& g : subgroups) {
+    r.XValues.push_back(detail::mean(g));
+    r.RValues.push_back(range(g));
+  }
+  r.XBar = detail::mean(r.XValues);
+  r.RBar = detail::mean(r.RValues);
+  r.UCLX = r.XBar + c.A2 * r.RBar;
+  r.LCLX = r.XBar - c.A2 * r.RBar;
+  rangeChartLimits(r, c);
+  const std::vector<double> all = joined(subgroups);
+  return finish(std::move(r), all, tol);
+}
+
+util::Result<Result> ComputeXS(std::span<const std::vector<double>> subgroups, const Tolerances& tol) {
+  util::Result<int> n = subgroupSize(subgroups, 2, kMaxSubgroupXS, ErrUnsupportedNXS);
+  if (!n) return n.error();
+  const double c4 = C4(*n);
+  Result r;
+  r.ChartType = kChartXS;
+  r.N = *n;
+  r.XValues.reserve(subgroups.size());
+  r.RValues.reserve(subgroups.size());
+  for (const std::vector<double>& g : subgroups) {
+    const double m = detail::mean(g);
+    r.XValues.push_back(m);
+    r.RValues.push_back(detail::sampleSD(g, m));
+  }
+  r.XBar = detail::mean(r.XValues);
+  r.RBar = detail::mean(r.RValues);
+  r.SigmaHat = r.RBar / c4;
+  const double halfX = 3 * r.RBar / (c4 * std::sqrt(static_cast<double>(*n)));
+  r.UCLX = r.XBar + halfX;
+  r.LCLX = r.XBar - halfX;
+  const double halfS = 3 * (r.RBar / c4) * std::sqrt(1 - c4 * c4);
+  r.UCLR = r.RBar + halfS;
+  if (const double lcl = r.RBar - halfS; lcl >= 0) r.LCLR = lcl;
+  r.RLabel = "S";
+  const std::vector<double> all = joined(subgroups);
+  return finish(std::move(r), all, tol);
+}
+
+util::Result<Result> ComputeMeR(std::span<const std::vector<double>> subgroups, const Tolerances& tol) {
+  util::Result<int> n = subgroupSize(subgroups, SizeTable<Coeff>::kFirst, SizeTable<Coeff>::kLast,
+                                     ErrUnsupportedN);
+  if (!n) return n.error();
+  const Coeff& c = Coefficients.at(*n);
+  const double aTilde2 = ATilde2.at(*n);
+  Result r;
+  r.ChartType = kChartMeR;
+  r.N = *n;
+  r.XValues.reserve(subgroups.size());
+  r.RValues.reserve(subgroups.size());
+  std::array<double, SizeTable<Coeff>::kLast> buf;
+  for (const std::vector<double>& g : subgroups) {
+    std::copy(g.begin(), g.end(), buf.begin());
+    std::sort(buf.begin(), buf.begin() + *n);
+    const int m = *n / 2;
+    r.XValues.push_back(*n % 2 == 1 ? buf[m] : (buf[m - 1] + buf[m]) / 2);
+    r.RValues.push_back(buf[*n - 1] - buf[0]);
+  }
+  r.XBar = detail::mean(r.XValues);
+  r.RBar = detail::mean(r.RValues);
+  r.UCLX = r.XBar + aTilde2 * r.RBar;
+  r.LCLX = r.XBar - aTilde2 * r.RBar;
+  rangeChartLimits(r, c);
+  const std::vector<double> all = joined(subgroups);
+  return finish(std::move(r), all, tol);
+}
+
+}  // namespace compute

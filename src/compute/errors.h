@@ -1,0 +1,30 @@
+// The errors of the SPC computation. Callers test them with err.is(ErrX); the
+// texts are complete sentences shown to the user unchanged.
+#pragma once
+
+#include "util/error.h"
+
+namespace compute {
+
+// Variable charts (charts.h); ErrTooFewValues also for EWMA and CUSUM.
+inline const util::ErrorClass ErrTooFewValues{"compute: нужно не менее 2 значений"};
+inline const util::ErrorClass ErrEmptyInput{"compute: пустой ввод"};
+inline const util::ErrorClass ErrUnsupportedN{
+    "compute: нет коэффициентов для данного n (поддерживается 2…10)"};
+inline const util::ErrorClass ErrUnsupportedNXS{"compute: X̄-S поддерживает объём подгруппы 2…25"};
+
+// Attribute charts (attribute.h).
+inline const util::ErrorClass ErrAttrTooFew{"compute: нужно не менее 2 выборок"};
+inline const util::ErrorClass ErrAttrNegative{"compute: счётчики должны быть неотрицательными"};
+inline const util::ErrorClass ErrAttrSizes{
+    "compute: число выборок и число объёмов должны совпадать, объёмы ≥ 1"};
+inline const util::ErrorClass ErrAttrOverCount{
+    "compute: число несоответствующих не может превышать объём выборки"};
+
+// EWMA and CUSUM (ewma_cusum.h).
+inline const util::ErrorClass ErrNotFiniteIn{
+    "compute: входные данные должны быть конечными числами (NaN/Inf недопустимы)"};
+inline const util::ErrorClass ErrEWMAParams{"compute: EWMA — требуется λ ∈ (0;1], L > 0, σ ≥ 0"};
+inline const util::ErrorClass ErrCUSUMParams{"compute: CUSUM — требуется k ≥ 0, h > 0, σ ≥ 0"};
+
+}  // namespace compute

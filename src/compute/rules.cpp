@@ -1,0 +1,142 @@
+#include "compute/rules.h"
+
+#include <cmath>
+
+namespace compute {
+
+namespace {
+
+int sideOf(double p, double cl) { return p > cl ? 1 : (p < cl ? -1 : 0); }
+
+int stepOf(double cur, double prev) { return cur > prev ? 1 : (cur < prev ? -1 : 0); }
+
+// Positions where a run counted by `inRun` (consecutive points passing it)
+// reaches at least n.
+template <typename Pred>
+std::vector<int> consecutive(std::span<const double> points, int n, Pred inRun) {
+  std::vector<int> out;
+  int run = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    run = inRun(points[i]) ? run + 1 : 0;
+    if (run >= n) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+void addHit(std::vector<RuleHit>& hits, std::string_view rule, std::string_view desc,
+            std::vector<int> indices) {
+  if (indices.empty()) return;
+  hits.push_back(RuleHit{std::string(rule), std::string(desc), std::move(indices)});
+}
+
+}  // namespace
+
+std::vector<int> runsSameSide(std::span<const double> points, int n, double cl) {
+  std::vector<int> out;
+  int run = 0;
+  int prevSide = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const int side = sideOf(points[i], cl);
+    if (side != 0 && side == prevSide) {
+      ++run;
+    } else {
+      run = side != 0 ? 1 : 0;
+    }
+    prevSide = side;
+    if (run >= n) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+std::vector<int> monotonicRuns(std::span<const double> points, int n) {
+  std::vector<int> out;
+  int run = 1;
+  int dir = 0;
+  for (size_t i = 1; i < points.size(); ++i) {
+    const int step = stepOf(points[i], points[i - 1]);
+    if (step == 0) {
+      run = 1;
+    } else if (step == dir) {
+      ++run;
+    } else {
+      run = 2;
+    }
+    dir = step;
+    if (run >= n) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+std::vector<int> alternatingRuns(std::span<const double> points, int n) {
+  std::vector<int> out;
+  int run = 1;
+  int prev = 0;
+  for (size_t i = 1; i < points.size(); ++i) {
+    const int step = stepOf(points[i], points[i - 1]);
+    if (step == 0) {
+      run = 1;
+    } else if (prev != 0 && step != prev) {
+      ++run;
+    } else {
+      run = 2;
+    }
+    prev = step;
+    if (run >= n) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+std::vector<int> kOfNBeyond(std::span<const double> points, int k, int n, double cl, double sigma,
+                            double multiple) {
+  std::vector<int> out;
+  if (n <= 0) return out;
+  const double dist = multiple * sigma;
+  const auto up = [&](double p) { return p - cl >= dist; };
+  const auto down = [&](double p) { return cl - p >= dist; };
+  const size_t w = static_cast<size_t>(n);
+  int ups = 0;
+  int downs = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    ups += up(points[i]);
+    downs += down(points[i]);
+    if (i >= w) {  // the point i − n has left the window
+      ups -= up(points[i - w]);
+      downs -= down(points[i - w]);
+    }
+    if (i + 1 >= w && (ups >= k || downs >= k)) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+std::vector<RuleHit> DetectRules(std::span<const double> points, std::string_view set, double cl,
+                                 double sigma) {
+  std::vector<RuleHit> hits;
+  const bool zones = sigma > 0;
+  if (set == kRuleSetWE) {
+    addHit(hits, "W4", "8 подряд по одну сторону от CL", runsSameSide(points, 8, cl));
+    if (zones) {
+      addHit(hits, "W2", "2 из 3 подряд в зоне A и дальше (одна сторона)",
+             kOfNBeyond(points, 2, 3, cl, sigma, 2));
+      addHit(hits, "W3", "4 из 5 подряд дальше 1σ (одна сторона)", kOfNBeyond(points, 4, 5, cl, sigma, 1));
+    }
+  } else if (set == kRuleSetNelson) {
+    addHit(hits, "N2", "9 подряд по одну сторону от CL", runsSameSide(points, 9, cl));
+    addHit(hits, "N3", "6 подряд монотонно возрастают/убывают", monotonicRuns(points, 6));
+    addHit(hits, "N4", "14 подряд чередуются вверх/вниз", alternatingRuns(points, 14));
+    if (zones) {
+      addHit(hits, "N5", "2 из 3 подряд в зоне A и дальше (одна сторона)",
+             kOfNBeyond(points, 2, 3, cl, sigma, 2));
+      addHit(hits, "N6", "4 из 5 подряд дальше 1σ (одна сторона)", kOfNBeyond(points, 4, 5, cl, sigma, 1));
+      addHit(hits, "N7", "15 подряд в зоне C (стратификация)",
+             consecutive(points, 15, [&](double p) { return std::fabs(p - cl) < sigma; }));
+      addHit(hits, "N8", "8 подряд вне зоны C (смесь)",
+             consecutive(points, 8, [&](double p) { return std::fabs(p - cl) >= sigma; }));
+    }
+  } else {
+    addHit(hits, "G2", "7 подряд по одну сторону от CL (ГОСТ Р 51814.3)", runsSameSide(points, 7, cl));
+    addHit(hits, "G3", "7 подряд монотонно возрастают/убывают (ГОСТ Р 51814.3)", monotonicRuns(points, 7));
+  }
+  return hits;
+}
+
+}  // namespace compute
