@@ -11,6 +11,8 @@ namespace util {
 size_t utf8Length(std::string_view s);
 // True when s is well-formed UTF-8.
 bool validUtf8(std::string_view s);
+// s with every malformed byte sequence replaced by U+FFFD.
+std::string toValidUtf8(std::string_view s);
 // s without leading and trailing Unicode white space (ASCII space, tab, line
 // breaks, NBSP and the other Unicode spaces), as a user would expect of a
 // trimmed field.

@@ -1,0 +1,85 @@
+// The answer conventions every endpoint follows: JSON answers, the error
+// envelope {"error": "..."}, strict body decoding, ids from the path and the
+// query, store errors as statuses, POST-only routes and lists.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "http/message.h"
+#include "json/json.h"
+#include "util/error.h"
+
+namespace api {
+
+using json::Json;
+
+// Request bodies read by decodeBody are capped at 8 MiB.
+inline constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
+
+// Encodes v; on success "Content-Type: application/json; charset=utf-8",
+// the status, the JSON text and one line feed. A value that cannot be
+// encoded (a non-finite number) is logged and answered 500
+// {"error":"внутренняя ошибка кодирования ответа"} without a line feed.
+void writeJSON(http::ResponseWriter& w, int status, const Json& v);
+// writeJSON of {"error": message}.
+void writeError(http::ResponseWriter& w, int status, std::string_view message);
+
+// Reads one JSON value from the body (at most kMaxBodyBytes; whatever follows
+// the first value is ignored) and hands it to fill, which decodes it strictly
+// into the caller's record. Any fault — empty body, not JSON, over the cap, a
+// wrong type, an unknown member — answers 400 "неверный JSON: " + the
+// description and returns false; the caller then stops.
+bool decodeBody(http::ResponseWriter& w, http::Request& r, const std::function<util::Status(const Json&)>& fill);
+
+// The {id} path segment as a decimal int64 > 0.
+std::optional<int64_t> pathID(const http::Request& r);
+// The first value of a query parameter as a decimal int64 > 0; missing → none.
+std::optional<int64_t> queryID(const http::Request& r, std::string_view name);
+// A decimal int64 > 0 (digits with an optional sign, nothing else).
+std::optional<int64_t> parseID(std::string_view text);
+
+// A store error as a status: ErrNotFound → 404, ErrInUse → 409, any other
+// → 500; the body's error is the error's full text.
+void writeStoreErr(http::ResponseWriter& w, const util::Error& err);
+
+// True for POST; otherwise Allow: POST and 405 "поддерживается только POST".
+bool requirePost(http::ResponseWriter& w, const http::Request& r);
+// 405 with the given Allow header and message (method-checking handlers).
+void methodNotAllowed(http::ResponseWriter& w, std::string_view allow, std::string_view message);
+
+// A store list as 200 with a JSON array (never null), or the store error.
+template <class T, class Encode>
+void listJSON(http::ResponseWriter& w, const util::Result<std::vector<T>>& list, Encode encode) {
+  if (!list) {
+    writeStoreErr(w, list.error());
+    return;
+  }
+  Json arr = Json::array();
+  for (const T& item : *list) arr.push_back(encode(item));
+  writeJSON(w, 200, arr);
+}
+
+// A response writer that forwards to another and remembers the status.
+class StatusRecorder : public http::ResponseWriter {
+ public:
+  explicit StatusRecorder(http::ResponseWriter& inner) : inner_(inner) {}
+  http::Headers& header() override { return inner_.header(); }
+  void writeHeader(int status) override;
+  void write(std::string_view data) override;
+  int status() const override { return status_; }
+
+ private:
+  http::ResponseWriter& inner_;
+  int status_ = 200;
+  bool wrote_ = false;
+};
+
+// Any method, no sign-in: 200 {"service":"spc-api","status":"ok"}.
+void HealthHandler(http::ResponseWriter& w, http::Request& r);
+
+}  // namespace api

@@ -1,0 +1,31 @@
+// The one request handler of the process: the access layer in front of the
+// router with every route of the system, and the interface behind "/".
+#pragma once
+
+#include <memory>
+
+#include "http/message.h"
+#include "http/router.h"
+#include "http/static_files.h"
+#include "store/store.h"
+
+namespace app {
+
+class Application {
+ public:
+  // The store and the interface tree must outlive the application.
+  Application(store::Store& store, std::shared_ptr<const http::FileTree> interface);
+
+  // The shared handler for the window and the LAN listener; safe to call
+  // from many threads at once.
+  http::Handler handler() const;
+
+ private:
+  store::Store& store_;
+  http::Router router_;
+};
+
+// The interface tree compiled into this program.
+std::shared_ptr<const http::FileTree> builtInInterface();
+
+}  // namespace app

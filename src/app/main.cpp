@@ -1,0 +1,100 @@
+// ПК «Kvarta»: start-up, serving, shutdown.
+//
+//   kvarta [--headless]
+//
+// Start-up order: database path → open and migrate the store → request
+// handler → LAN listener → window (or, headless, serve until SIGINT/SIGTERM)
+// → close the database. Fatal start-up errors log one line and exit 1.
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "app/application.h"
+#include "app/data_path.h"
+#include "http/server.h"
+#include "store/store.h"
+#include "util/log.h"
+
+namespace {
+
+bool hasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (x != nullptr && *x != '\0') || (wl != nullptr && *wl != '\0');
+}
+
+int usage() {
+  std::fputs("использование: kvarta [--headless]\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool headless = !hasDisplay();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--headless") == 0) {
+      headless = true;
+    } else {
+      return usage();
+    }
+  }
+  // SIGINT/SIGTERM are taken by a watcher thread, not by whichever thread
+  // they happen to hit; a closed client socket must not kill the process.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const app::Getenv env = app::processEnv();
+  const std::string path = app::dbPath(env);
+
+  auto opened = store::Store::Open(path);
+  if (!opened) {
+    util::logf("БД: %v", opened.error());
+    return 1;
+  }
+  std::unique_ptr<store::Store> db = std::move(*opened);
+
+  app::Application application(*db, app::builtInInterface());
+  const http::Handler handler = application.handler();
+
+  const std::string address = app::lanAddress(env);
+  auto listener = http::Server::listen(address, handler);
+  if (!listener) {
+    util::logf("LAN-порт %s недоступен (%v) — доступно только окно", address, listener.error());
+    if (headless) {
+      (void)db->Close();
+      return 1;  // nothing else would serve
+    }
+  }
+  if (!headless) util::logLine("окно: оболочка окна в этой сборке недоступна — работа без окна");
+
+  std::unique_ptr<http::Server> server = listener ? std::move(*listener) : nullptr;
+  if (server) util::logf("ПК «Kvarta» работает: http://127.0.0.1:%d/ (БД: %s)", server->port(), path);
+
+  std::thread watcher([&] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    util::logf("получен сигнал %d — завершение работы", sig);
+    if (server) server->stop();
+  });
+
+  if (server) {
+    if (auto st = server->serve(); !st) {
+      util::logf("LAN-порт %s недоступен (%v) — доступно только окно", address, st.error());
+      pthread_kill(watcher.native_handle(), SIGTERM);  // serving failed: wake the watcher
+    }
+  }
+  watcher.join();
+
+  if (auto st = db->Close(); !st) {
+    util::logf("БД: закрытие: %v", st.error());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,190 @@
+#include "http/message.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "http/cookie.h"
+
+namespace http {
+
+bool equalFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string Headers::get(std::string_view name) const {
+  for (const auto& [k, v] : fields_)
+    if (equalFold(k, name)) return v;
+  return "";
+}
+
+std::vector<std::string> Headers::values(std::string_view name) const {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : fields_)
+    if (equalFold(k, name)) out.push_back(v);
+  return out;
+}
+
+bool Headers::has(std::string_view name) const {
+  return std::any_of(fields_.begin(), fields_.end(), [&](const auto& f) { return equalFold(f.first, name); });
+}
+
+void Headers::set(std::string_view name, std::string value) {
+  remove(name);
+  fields_.emplace_back(std::string(name), std::move(value));
+}
+
+void Headers::add(std::string_view name, std::string value) { fields_.emplace_back(std::string(name), std::move(value)); }
+
+void Headers::remove(std::string_view name) {
+  fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [&](const auto& f) { return equalFold(f.first, name); }),
+                fields_.end());
+}
+
+util::Result<size_t> StringBody::read(char* buf, size_t n) {
+  size_t k = std::min(n, data_.size() - pos_);
+  std::memcpy(buf, data_.data() + pos_, k);
+  pos_ += k;
+  return k;
+}
+
+std::string Request::pathValue(std::string_view name) const {
+  auto it = pathValues.find(name);
+  return it == pathValues.end() ? "" : it->second;
+}
+
+std::vector<std::string> Request::queryValues(std::string_view name) const {
+  std::vector<std::string> out;
+  std::string_view q = rawQuery;
+  while (!q.empty()) {
+    size_t amp = q.find('&');
+    std::string_view pair = q.substr(0, amp);
+    q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
+    if (pair.empty()) continue;
+    size_t eq = pair.find('=');
+    auto key = unescapeQuery(pair.substr(0, eq));
+    if (!key || *key != name) continue;
+    auto value = unescapeQuery(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+    if (value) out.push_back(std::move(*value));
+  }
+  return out;
+}
+
+std::string Request::query(std::string_view name) const {
+  auto v = queryValues(name);
+  return v.empty() ? "" : v.front();
+}
+
+bool Request::hasQuery(std::string_view name) const { return !queryValues(name).empty(); }
+
+std::optional<std::string> Request::cookie(std::string_view name) const {
+  for (const std::string& line : headers.values("Cookie"))
+    for (const auto& [k, v] : parseCookieHeader(line))
+      if (k == name) return v;
+  return std::nullopt;
+}
+
+Request Request::make(std::string method, std::string target, std::string body) {
+  Request r;
+  r.method = std::move(method);
+  r.target = std::move(target);
+  auto split = splitTarget(r.target);
+  if (split) {
+    r.path = std::move(split->first);
+    r.rawQuery = std::move(split->second);
+  } else {
+    r.path = r.target;
+  }
+  r.body = std::make_unique<StringBody>(std::move(body));
+  r.remoteAddr = "127.0.0.1:0";
+  return r;
+}
+
+void BufferedResponse::writeHeader(int status) {
+  if (wrote_) return;
+  wrote_ = true;
+  status_ = status;
+}
+
+void BufferedResponse::write(std::string_view data) {
+  if (!wrote_) writeHeader(200);
+  body_.append(data);
+}
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> unescape(std::string_view s, bool plusIsSpace) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '%') {
+      if (i + 2 >= s.size()) return std::nullopt;
+      int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else if (c == '+' && plusIsSpace) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> unescapePath(std::string_view s) { return unescape(s, false); }
+std::optional<std::string> unescapeQuery(std::string_view s) { return unescape(s, true); }
+
+std::optional<std::pair<std::string, std::string>> splitTarget(std::string_view target) {
+  size_t q = target.find('?');
+  std::string_view rawPath = target.substr(0, q);
+  std::string rawQuery = q == std::string_view::npos ? "" : std::string(target.substr(q + 1));
+  size_t hash = rawQuery.find('#');
+  if (hash != std::string::npos) rawQuery.resize(hash);
+  auto path = unescapePath(rawPath);
+  if (!path) return std::nullopt;
+  return std::make_pair(std::move(*path), std::move(rawQuery));
+}
+
+std::string_view statusText(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 412: return "Precondition Failed";
+    case 413: return "Request Entity Too Large";
+    case 416: return "Requested Range Not Satisfiable";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+
+}  // namespace http

@@ -1,0 +1,132 @@
+// Requests, responses and handlers: the system's own small HTTP model.
+//
+// Endpoints are plain functions of (ResponseWriter&, Request&), so tests call
+// them in-process with a BufferedResponse and a Request built by
+// Request::make(); the transport (server.h) fills the same types from a socket.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "util/error.h"
+
+namespace http {
+
+// Header fields in arrival order; names compare case-insensitively.
+class Headers {
+ public:
+  // The first value of the field, or "" when absent.
+  std::string get(std::string_view name) const;
+  std::vector<std::string> values(std::string_view name) const;
+  bool has(std::string_view name) const;
+  // Replaces every field of that name with one value.
+  void set(std::string_view name, std::string value);
+  void add(std::string_view name, std::string value);
+  void remove(std::string_view name);
+  const std::vector<std::pair<std::string, std::string>>& all() const { return fields_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+bool equalFold(std::string_view a, std::string_view b);
+
+// The request body as a stream: read() fills up to n bytes and returns how
+// many; 0 means the body has ended.
+class BodyReader {
+ public:
+  virtual ~BodyReader() = default;
+  virtual util::Result<size_t> read(char* buf, size_t n) = 0;
+};
+
+// A body held in memory (tests, small internal requests).
+class StringBody : public BodyReader {
+ public:
+  explicit StringBody(std::string data) : data_(std::move(data)) {}
+  util::Result<size_t> read(char* buf, size_t n) override;
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+};
+
+struct Request {
+  std::string method;     // "GET", "POST", ...
+  std::string target;     // as received: path and query, still encoded
+  std::string path;       // decoded path, e.g. "/api/products/7"
+  std::string rawQuery;   // after '?', still encoded
+  Headers headers;
+  std::unique_ptr<BodyReader> body;  // never null
+  std::string remoteAddr;
+
+  // Set by the router: values of the matched pattern's {name} segments.
+  std::map<std::string, std::string, std::less<>> pathValues;
+  // Set by the access layer: the signed-in user of this request, if any.
+  std::any user;
+
+  std::string pathValue(std::string_view name) const;
+  // Decoded values of a query parameter, in order; empty when absent.
+  std::vector<std::string> queryValues(std::string_view name) const;
+  // The first value, or "" when absent.
+  std::string query(std::string_view name) const;
+  bool hasQuery(std::string_view name) const;
+  // The first cookie of that name, if the request carries one.
+  std::optional<std::string> cookie(std::string_view name) const;
+
+  // A request as a test or an internal caller builds it.
+  static Request make(std::string method, std::string target, std::string body = "");
+};
+
+class ResponseWriter {
+ public:
+  virtual ~ResponseWriter() = default;
+  virtual Headers& header() = 0;
+  // Sends the status; only the first call counts.
+  virtual void writeHeader(int status) = 0;
+  // Appends to the body (writing status 200 first if none was written).
+  virtual void write(std::string_view data) = 0;
+  // The status written so far (200 before any).
+  virtual int status() const = 0;
+};
+
+// A response kept in memory until the handler returns; the transport sends
+// it, tests read it.
+class BufferedResponse : public ResponseWriter {
+ public:
+  Headers& header() override { return headers_; }
+  void writeHeader(int status) override;
+  void write(std::string_view data) override;
+  int status() const override { return status_; }
+
+  const Headers& headers() const { return headers_; }
+  const std::string& body() const { return body_; }
+  bool wroteHeader() const { return wrote_; }
+
+ private:
+  Headers headers_;
+  std::string body_;
+  int status_ = 200;
+  bool wrote_ = false;
+};
+
+using Handler = std::function<void(ResponseWriter&, Request&)>;
+
+// Percent-decoding of a path ('+' stays '+') or a query component ('+' → ' ').
+// Invalid escapes fail.
+std::optional<std::string> unescapePath(std::string_view s);
+std::optional<std::string> unescapeQuery(std::string_view s);
+
+// Splits a target into (decoded path, raw query); nullopt for a bad escape.
+std::optional<std::pair<std::string, std::string>> splitTarget(std::string_view target);
+
+// The standard reason phrase of a status ("Not Found").
+std::string_view statusText(int status);
+
+}  // namespace http

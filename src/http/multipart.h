@@ -1,0 +1,31 @@
+// Streaming reception of one file field of a multipart/form-data body.
+//
+// The body is read in small pieces and the file's bytes are handed to a sink
+// as they arrive, so an upload of any size never sits in memory. Parts before
+// the wanted one are skipped; reading stops when the wanted part ends.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "http/message.h"
+#include "util/error.h"
+
+namespace http {
+
+struct ReceivedFile {
+  std::string fileName;  // as the client named it
+  uint64_t size = 0;     // bytes handed to the sink
+};
+
+// The form is not multipart, is malformed, or lacks the field: the message
+// says which. Body-cap and stream errors pass through unchanged (see body.h),
+// and so do the sink's own errors.
+inline const util::ErrorClass ErrBadForm{"неверная форма"};
+
+util::Result<ReceivedFile> receiveFormFile(Request& r, std::string_view field,
+                                           const std::function<util::Status(std::string_view)>& sink);
+
+}  // namespace http
