@@ -1,0 +1,48 @@
+// The written conclusions ("Заключение") of control charts and gauge studies:
+// fixed Russian sentences chosen by the computed figures. Pure functions of
+// their arguments; none fails, every input (NaN and ±Inf included) gives a
+// text. Numbers are written with a decimal comma, "—" where not showable.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conclusion/thresholds.h"
+
+namespace conclusion {
+
+// Process capability graded by Cpk. A NaN or infinite Cpk gives the
+// "cannot be judged" text whatever the thresholds; otherwise the thresholds
+// pass normalizeThresholds and the first grade with cpk ≥ its threshold wins.
+std::string ForCapability(double cpk, double excellent, double acceptable, double warning);
+inline std::string ForCapability(double cpk, const Thresholds& t) {
+  return ForCapability(cpk, t.excellent, t.acceptable, t.warning);
+}
+
+// Process stability from the number of points beyond the limits (both charts
+// together) and the number of rules that fired; negative counts count as 0.
+std::string ForStability(int outOfLimits, int ruleHits);
+
+// An attribute chart: the average level capabilityP (4 decimals) under the
+// label ("CL" when blank; "p̄", "c̄" or "ū" from the callers) and the samples
+// beyond the limits.
+std::string ForAttribute(int outOfLimits, double capabilityP, std::string_view label);
+
+// The figures of one gauge-study judgement.
+struct GRRFigures {
+  double pctGRR = 0;    // %GRR in percent (of TV or of the tolerance)
+  std::string verdict;  // "acceptable", "conditional", "unacceptable"; other: none
+  int ndcFloor = 0;     // whole part of the number of distinct categories
+  bool ndcOk = false;   // the ndc criterion is met (decided by the caller)
+  std::string base;     // what the percentage refers to, e.g. text::kBaseTolerance
+};
+
+// Measurement-system suitability by %GRR, verdict and ndc.
+std::string ForGRR(const GRRFigures& f);
+
+// The parts stripped of surrounding white space, blanks dropped, joined with
+// one space.
+std::string Join(const std::vector<std::string>& parts);
+
+}  // namespace conclusion

@@ -1,0 +1,16 @@
+// The Cpk boundaries of the process statuses, as the configuration document
+// holds them (its `thresholds` member). Plain values; the configuration
+// module owns the stored copy, this header only the shape and the defaults.
+#pragma once
+
+namespace conclusion {
+
+struct Thresholds {
+  double excellent = 0;
+  double acceptable = 0;
+  double warning = 0;
+};
+
+inline constexpr Thresholds kDefaultThresholds{1.67, 1.33, 1.0};
+
+}  // namespace conclusion
