@@ -134,6 +134,19 @@ TEST(SqliteConnection, ReadOnlyOpenRefusesWritesAndMissingFiles) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing.db")));
 }
 
+TEST(SqliteConnection, RelativeNameStartingWithFileIsNotAUri) {
+  // Read as a URI, this name would open a throw-away in-memory database.
+  store::testing::TempDir dir;
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  {
+    auto c = Connection::open("file:data.db?mode=memory", OpenMode::ReadWriteCreate);
+    EXPECT_TRUE(c.ok() && c->exec("CREATE TABLE t (v INTEGER)").ok());
+  }
+  std::filesystem::current_path(cwd);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "file:data.db?mode=memory"));
+}
+
 TEST(SqliteTransaction, RollsBackUnlessCommitted) {
   Connection c = memory();
   execOrFail(c, "CREATE TABLE t (v INTEGER)");
