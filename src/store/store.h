@@ -12,7 +12,16 @@
 //
 // The operations of each area (catalogue, users, sessions, protocols, audit,
 // backup) are member functions declared here and defined in one .cpp per
-// area; they reach the connection only through withConn()/withTx() below.
+// area; they reach the connection only through withConn()/withTx() below:
+//
+//   util::Status Store::DeleteProduct(int64_t id) {
+//     return withConn([&](sqlite::Connection& c) -> util::Status {
+//       auto st = c.prepare("DELETE FROM products WHERE id = ?");
+//       if (!st) return st.error();
+//       util::Status ran = st->bind(1, id).run();
+//       return mustAffect(ran, c.changes());
+//     });
+//   }
 #pragma once
 
 #include <cstdint>
