@@ -28,11 +28,11 @@ inline msa::StudyData referenceStudy() {
   return d;
 }
 
-// |actual − expected| within `rel` of |expected| (absolute for expected 0).
-#define EXPECT_REL(actual, expected, rel)                                     \
-  do {                                                                        \
-    const double e_ = (expected);                                             \
-    EXPECT_NEAR((actual), e_, (rel) * (e_ == 0 ? 1.0 : (e_ < 0 ? -e_ : e_))); \
-  } while (0)
+// Tolerance `rel` relative to |expected| (absolute for expected 0).
+inline double relTol(double expected, double rel) {
+  return rel * (expected == 0 ? 1.0 : (expected < 0 ? -expected : expected));
+}
+#define EXPECT_REL(actual, expected, rel) \
+  EXPECT_NEAR((actual), (expected), ::msa_test::relTol((expected), (rel)))
 
 }  // namespace msa_test
