@@ -28,14 +28,4 @@ const std::map<int, double>& d2StarM2() {
   return table;
 }
 
-// The same values as the D4 and A2 columns of the control-chart factor
-// table at n = 2 and n = 3.
-const std::map<int, SheetFactors>& sheetFactorsByTrials() {
-  static const std::map<int, SheetFactors> table{
-      {2, {3.267, 1.88}},
-      {3, {2.574, 1.023}},
-  };
-  return table;
-}
-
 }  // namespace msa

@@ -18,12 +18,4 @@ const std::map<int, double>& d2StarM2();
 // d2* used by the range method for 16 or more parts.
 inline constexpr double d2StarLargeG = 1.128;
 
-// D4 and A2 of the control-chart factor table for the sheet's subgroup size
-// n = r. Defined only for n = 2 and 3 (the trial counts a study may have).
-struct SheetFactors {
-  double D4;
-  double A2;
-};
-const std::map<int, SheetFactors>& sheetFactorsByTrials();
-
 }  // namespace msa

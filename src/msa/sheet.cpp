@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compute/coefficients.h"
 #include "msa/coefficients.h"
 #include "msa/errors.h"
 #include "msa/validate.h"
@@ -99,7 +100,8 @@ util::Result<CollectionSheet> BuildSheet(const StudyData& data) {
   s.XDiff = rangeOf(opMeans);
   s.Rp = rangeOf(s.PartMeans);
 
-  const SheetFactors f = sheetFactorsByTrials().at(r);
+  // The control-chart factors for subgroups of n = r (r is 2 or 3 here).
+  const compute::Coeff& f = compute::Coefficients.at(r);
   s.D4 = f.D4;
   s.A2 = f.A2;
   s.UCLR = s.D4 * s.RBarBar;
