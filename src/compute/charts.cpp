@@ -19,7 +19,7 @@ constexpr int kMaxSubgroupXS = 25;
 
 // The common subgroup size: the size of the first subgroup, which must lie in
 // lo … hi and be shared by every subgroup; `bad` otherwise.
-util::Result<int> subgroupSize(std::span<const std::vector<double>> subgroups, size_t lo, size_t hi,
+util::Result<int> subgroupSize(const Subgroups& subgroups, size_t lo, size_t hi,
                                const util::ErrorClass& bad) {
   if (subgroups.empty()) return ErrEmptyInput;
   const size_t n = subgroups.front().size();
@@ -35,7 +35,7 @@ double range(std::span<const double> v) {
   return *hi - *lo;
 }
 
-std::vector<double> joined(std::span<const std::vector<double>> subgroups) {
+std::vector<double> joined(const Subgroups& subgroups) {
   std::vector<double> all;
   all.reserve(subgroups.size() * subgroups.front().size());
   for (const std::vector<double>& g : subgroups) all.insert(all.end(), g.begin(), g.end());
@@ -101,7 +101,7 @@ util::Result<Result> ComputeXMR(std::span<const double> values, const Tolerances
   return finish(std::move(r), values, tol);
 }
 
-util::Result<Result> ComputeXR(std::span<const std::vector<double>> subgroups, const Tolerances& tol) {
+util::Result<Result> ComputeXR(const Subgroups& subgroups, const Tolerances& tol) {
   util::Result<int> n = subgroupSize(subgroups, SizeTable<Coeff>::kFirst, SizeTable<Coeff>::kLast,
                                      ErrUnsupportedN);
   if (!n) return n.error();
@@ -124,7 +124,7 @@ util::Result<Result> ComputeXR(std::span<const std::vector<double>> subgroups, c
   return finish(std::move(r), all, tol);
 }
 
-util::Result<Result> ComputeXS(std::span<const std::vector<double>> subgroups, const Tolerances& tol) {
+util::Result<Result> ComputeXS(const Subgroups& subgroups, const Tolerances& tol) {
   util::Result<int> n = subgroupSize(subgroups, 2, kMaxSubgroupXS, ErrUnsupportedNXS);
   if (!n) return n.error();
   const double c4 = C4(*n);
@@ -152,7 +152,7 @@ util::Result<Result> ComputeXS(std::span<const std::vector<double>> subgroups, c
   return finish(std::move(r), all, tol);
 }
 
-util::Result<Result> ComputeMeR(std::span<const std::vector<double>> subgroups, const Tolerances& tol) {
+util::Result<Result> ComputeMeR(const Subgroups& subgroups, const Tolerances& tol) {
   util::Result<int> n = subgroupSize(subgroups, SizeTable<Coeff>::kFirst, SizeTable<Coeff>::kLast,
                                      ErrUnsupportedN);
   if (!n) return n.error();

@@ -18,19 +18,22 @@
 
 namespace compute {
 
+// Subgroups in time order, each a list of values.
+using Subgroups = std::vector<std::vector<double>>;
+
 // Individuals and moving ranges. Fewer than 2 values → ErrTooFewValues.
 util::Result<Result> ComputeXMR(std::span<const double> values, const Tolerances& tol);
 
 // Means and ranges. No subgroups → ErrEmptyInput; a first subgroup of size
 // outside 2 … 10, or any subgroup of another size → ErrUnsupportedN.
-util::Result<Result> ComputeXR(std::span<const std::vector<double>> subgroups, const Tolerances& tol);
+util::Result<Result> ComputeXR(const Subgroups& subgroups, const Tolerances& tol);
 
 // Means and standard deviations. No subgroups → ErrEmptyInput; size outside
 // 2 … 25 or unequal sizes → ErrUnsupportedNXS.
-util::Result<Result> ComputeXS(std::span<const std::vector<double>> subgroups, const Tolerances& tol);
+util::Result<Result> ComputeXS(const Subgroups& subgroups, const Tolerances& tol);
 
 // Medians and ranges. Errors as ComputeXR.
-util::Result<Result> ComputeMeR(std::span<const std::vector<double>> subgroups, const Tolerances& tol);
+util::Result<Result> ComputeMeR(const Subgroups& subgroups, const Tolerances& tol);
 
 // The median of the values (mean of the two middle ones for an even count);
 // the argument is not reordered. NaN for an empty list.
