@@ -1,0 +1,144 @@
+// Start-up of the real program: fatal failures end it with status 1 and
+// their one log line; headless it serves until SIGTERM, then closes the
+// database.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string log;
+};
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kvarta-start-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Starts the program with the environment given; stderr to a file.
+  pid_t start(const std::vector<std::string>& env) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string logPath = (dir / "log").string();
+      std::FILE* f = std::fopen(logPath.c_str(), "w");
+      dup2(fileno(f), STDERR_FILENO);
+      std::vector<char*> envp;
+      std::vector<std::string> all = env;
+      all.push_back("HOME=" + dir.string());
+      for (auto& e : all) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      char bin[] = KVARTA_BINARY;
+      char flag[] = "--headless";
+      char* argv[] = {bin, flag, nullptr};
+      execve(bin, argv, envp.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  Outcome wait(pid_t pid) {
+    Outcome r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(dir / "log");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    r.log = ss.str();
+    return r;
+  }
+
+  fs::path dir;
+};
+
+int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool healthAnswers(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return false;
+  }
+  std::string req = "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+  std::string out;
+  char buf[1024];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return out.find("\"status\":\"ok\"") != std::string::npos;
+}
+
+TEST_F(Startup, MissingDatabaseFolderIsFatalAndNotCreated) {
+  fs::path missing = dir / "nowhere" / "spc.db";
+  Outcome r = wait(start({"SPC_DB=" + missing.string(), "PORT=" + std::to_string(freePort())}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.log.find(" БД: "), std::string::npos) << r.log;
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
+TEST_F(Startup, BusyPortIsFatalHeadless) {
+  int port = freePort();
+  int holder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  listen(holder, 1);
+  Outcome r = wait(start({"SPC_DB=" + (dir / "spc.db").string(), "PORT=" + std::to_string(port)}));
+  close(holder);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.log.find("LAN-порт :" + std::to_string(port) + " недоступен ("), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find(") — доступно только окно"), std::string::npos) << r.log;
+}
+
+TEST_F(Startup, ServesUntilSigtermThenClosesTheDatabase) {
+  int port = freePort();
+  pid_t pid = start({"SPC_DB=" + (dir / "spc.db").string(), "PORT=" + std::to_string(port)});
+  bool up = false;
+  for (int i = 0; i < 200 && !up; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    up = healthAnswers(port);
+  }
+  EXPECT_TRUE(up);
+  kill(pid, SIGTERM);
+  Outcome r = wait(pid);
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_TRUE(fs::exists(dir / "spc.db"));
+  // A cleanly closed WAL database leaves no journal behind.
+  EXPECT_FALSE(fs::exists(dir / "spc.db-wal"));
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "http/router.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each handler answers with its own name and the {id} it saw.
+http::Handler named(std::string name) {
+  return [name](http::ResponseWriter& w, http::Request& r) { w.write(name + "|" + r.pathValue("id")); };
+}
+
+struct Routed {
+  int status;
+  std::string body;
+  std::string location;
+};
+
+Routed route(const http::Router& router, std::string method, std::string target) {
+  http::Request r = http::Request::make(std::move(method), std::move(target));
+  http::BufferedResponse w;
+  router.serve(w, r);
+  return {w.status(), w.body(), w.headers().get("Location")};
+}
+
+TEST(Router, MostSpecificPatternWins) {
+  http::Router router;
+  router.handle("/", named("interface"));
+  router.handle("/api/health", named("health"));
+  router.handle("GET /api/protocols", named("list"));
+  router.handle("POST /api/protocols", named("create"));
+  router.handle("GET /api/protocols/summary", named("summary"));
+  router.handle("GET /api/protocols/{id}", named("get"));
+  router.handle("POST /api/protocols/{id}/void", named("void"));
+  router.handle("/api/config", named("config-any"));
+  router.handle("GET /api/config", named("config-get"));
+
+  struct Case {
+    const char* method;
+    const char* target;
+    const char* want;
+  } cases[] = {
+      {"GET", "/api/protocols/summary", "summary|"},  // literal beats {id}
+      {"GET", "/api/protocols/17", "get|17"},
+      {"HEAD", "/api/protocols/17", "get|17"},      // GET serves HEAD
+      {"POST", "/api/protocols/17/void", "void|17"},
+      {"GET", "/api/protocols", "list|"},
+      {"POST", "/api/protocols", "create|"},
+      {"PATCH", "/api/protocols", "interface|"},    // no such method: falls to "/"
+      {"DELETE", "/api/health", "health|"},          // method-less pattern serves all
+      {"GET", "/api/config", "config-get|"},         // method beats method-less
+      {"PUT", "/api/config", "config-any|"},
+      {"GET", "/api/protocols/", "interface|"},      // {id} needs a segment
+      {"GET", "/api/protocols/1/2", "interface|"},
+      {"GET", "/journal", "interface|"},
+      {"GET", "/", "interface|"},
+      {"GET", "/api/unknown", "interface|"},
+  };
+  for (const Case& c : cases) {
+    Routed got = route(router, c.method, c.target);
+    EXPECT_EQ(got.status, 200) << c.method << " " << c.target;
+    EXPECT_EQ(got.body, c.want) << c.method << " " << c.target;
+  }
+}
+
+TEST(Router, UncleanPathsAreRedirectedToTheCleanOne) {
+  http::Router router;
+  router.handle("/", named("interface"));
+  Routed got = route(router, "GET", "/api//health/./x/../?a=1");
+  EXPECT_EQ(got.status, 301);
+  EXPECT_EQ(got.location, "/api/health/?a=1");
+}
+
+TEST(Router, NothingMatchesIs404) {
+  http::Router router;
+  router.handle("GET /api/tree", named("tree"));
+  EXPECT_EQ(route(router, "GET", "/x").status, 404);
+  EXPECT_EQ(route(router, "POST", "/api/tree").status, 404);
+}
+
+TEST(CleanPath, ResolvesDotsAndKeepsTrailingSlash) {
+  EXPECT_EQ(http::cleanPath("/a/b/../c"), "/a/c");
+  EXPECT_EQ(http::cleanPath("/../../etc/passwd"), "/etc/passwd");
+  EXPECT_EQ(http::cleanPath("//a//b/"), "/a/b/");
+  EXPECT_EQ(http::cleanPath("/"), "/");
+  EXPECT_EQ(http::cleanPath(""), "/");
+}
+
+TEST(Request, QueryValuesAreDecoded) {
+  http::Request r = http::Request::make("GET", "/api/audit?entity=user&q=%D0%A6%D0%B5%D1%85+1&q=2");
+  EXPECT_EQ(r.query("entity"), "user");
+  EXPECT_EQ(r.queryValues("q"), (std::vector<std::string>{"Цех 1", "2"}));
+  EXPECT_FALSE(r.hasQuery("missing"));
+}
+
+}  // namespace
