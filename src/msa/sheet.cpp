@@ -138,7 +138,9 @@ std::string OperatorLabel(const std::vector<std::string>& names, int i) {
     if (!name.empty()) return name;
   }
   if (i >= 0 && i < kLetters) return std::string(1, static_cast<char>('A' + i));
-  return "#" + std::to_string(static_cast<long long>(i) + 1);
+  std::string label = "#";
+  label += std::to_string(static_cast<long long>(i) + 1);
+  return label;
 }
 
 }  // namespace msa
