@@ -66,7 +66,8 @@ util::Result<StabilityResult> ComputeStability(const std::vector<std::vector<dou
   c.Normality = compute::NormalityCheck{};
   c.Histogram = compute::Histogram{};
 
-  c.RuleHitsX = compute::DetectRules(c.XValues, ruleSet, c.XBar, std::max(0.0, (c.UCLX - c.XBar) / 3));
+  const double zone = std::max(0.0, (c.UCLX - c.XBar) / 3);
+  c.RuleHitsX = compute::DetectRules(c.XValues, ruleSet, c.XBar, zone);
   c.RuleHitsR = compute::DetectRules(c.RValues, ruleSet, c.RBar, 0);
 
   if (!c.OutOfLimitsX.empty()) {
