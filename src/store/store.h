@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,8 +33,10 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "store/errors.h"
+#include "store/records.h"
 #include "store/sqlite.h"
 #include "util/embedded.h"
 
@@ -84,6 +87,118 @@ class Store {
   // Writes the document into config row 1, inserting the row if missing
   // (one statement). Failures: the database's error, unchanged.
   util::Status SaveJSON(std::string_view text);
+
+  // ---- Catalogue (catalog.cpp) -------------------------------------------
+  // Lists hold active and inactive rows, ordered by name (designation for
+  // instruments) in byte order; an empty list is no error. Creates insert
+  // the given fields and flag and return the given record with the new id
+  // (nothing is read back); a missing parent gives ErrInUse. Updates and
+  // deletes address one row by id: no row gives ErrNotFound, a foreign-key
+  // refusal ErrInUse. CHECK failures come back as the database gives them.
+
+  util::Result<std::vector<Product>> ListProducts();
+  util::Result<Product> CreateProduct(const Product& p);
+  // Sets name, drawing number and flag.
+  util::Status UpdateProduct(const Product& p);
+  // Deletes the product with its operations and characteristics; any
+  // measurement session under it gives ErrInUse and nothing is deleted.
+  util::Status DeleteProduct(int64_t id);
+
+  util::Result<std::vector<Operation>> ListOperations(int64_t productID);
+  util::Result<Operation> CreateOperation(const Operation& o);
+  // Sets name, workshop and flag; the product link never changes.
+  util::Status UpdateOperation(const Operation& o);
+  // Deletes with the characteristics; history under it gives ErrInUse.
+  util::Status DeleteOperation(int64_t id);
+
+  util::Result<std::vector<Characteristic>> ListCharacteristics(int64_t operationID);
+  // No row: ErrNotFound.
+  util::Result<Characteristic> GetCharacteristic(int64_t id);
+  util::Result<Characteristic> CreateCharacteristic(const Characteristic& c);
+  // Sets the passport (name, unit, nominal, lsl, usl, data kind, subgroup
+  // size, instrument, chart type, flag); the operation link never changes.
+  util::Status UpdateCharacteristic(const Characteristic& c);
+  // The same change in one transaction with the read of the row before it;
+  // returns that previous state. No row: ErrNotFound; any failure changes
+  // nothing.
+  util::Result<Characteristic> UpdateCharacteristicReturningOld(const Characteristic& c);
+  // A characteristic with any measurement session gives ErrInUse; protocols
+  // pointing to it keep their rows with the link cleared.
+  util::Status DeleteCharacteristic(int64_t id);
+
+  util::Result<std::vector<Instrument>> ListInstruments();
+  // No row: ErrNotFound.
+  util::Result<Instrument> GetInstrument(int64_t id);
+  util::Result<Instrument> CreateInstrument(const Instrument& i);
+  // Sets all ten fields besides the id.
+  util::Status UpdateInstrument(const Instrument& i);
+  // Characteristics using the instrument lose the link.
+  util::Status DeleteInstrument(int64_t id);
+
+  // Active products → their active operations → their active
+  // characteristics with the suggested chart, each level ordered by name,
+  // read in one transaction (three queries). Inactive records hide their
+  // branch. Failures: the database's error, unchanged; no partial tree.
+  util::Result<std::vector<TreeProduct>> Tree();
+
+  // ---- Users (users.cpp) -------------------------------------------------
+  // The guarded operations never leave the system without an active
+  // administrator once it has one: changing or deleting the last one gives
+  // ErrLastAdmin and changes nothing.
+
+  // All users, ordered by name.
+  util::Result<std::vector<User>> ListUsers();
+  // No row: ErrNotFound.
+  util::Result<User> GetUser(int64_t id);
+  // A role outside the three fails on the CHECK rule (no class).
+  util::Result<User> CreateUser(const User& u);
+  // Sets name, role and flag, in one transaction with the guard. No row:
+  // ErrNotFound.
+  util::Status UpdateUserGuarded(const User& u);
+  // Deletes in one transaction with the guard, and the user's sign-in
+  // sessions with him; sessions and protocols keep their rows with the user
+  // link cleared. No row: ErrNotFound.
+  util::Status DeleteUserGuarded(int64_t id);
+  util::Result<int64_t> CountUsers();
+  // Users with role "admin" and the active flag.
+  util::Result<int64_t> CountActiveAdmins();
+
+  // ---- Secrets and sign-in sessions (auth_sessions.cpp) -----------------
+
+  // The user's stored secret hash, empty when none is set. No user:
+  // ErrNotFound.
+  util::Result<std::string> UserSecretHash(int64_t userID);
+  // Stores the hash as given (empty resets the secret). No user: ErrNotFound.
+  util::Status SetUserSecret(int64_t userID, std::string_view hash);
+  // Stores a session valid up to and including the second of `expires`
+  // (written as UTC text). A user id that does not exist gives ErrInUse.
+  util::Status CreateAuthSession(std::string_view token, int64_t userID, std::time_t expires);
+  // The user of the live session with this token, with his stored flag.
+  // Removes every expired session first (a failure of that is ignored).
+  // No live session: ErrNotFound.
+  util::Result<User> SessionUser(std::string_view token);
+  // The same, as seen at the moment `now`.
+  util::Result<User> SessionUser(std::string_view token, std::time_t now);
+  // Deleting a token that does not exist is no error.
+  util::Status DeleteAuthSession(std::string_view token);
+
+  // ---- Audit log (audit.cpp) ---------------------------------------------
+
+  // Appends actor, action, entity, entity id and details; the id and the
+  // time come from the database (e.ID and e.CreatedAt are not used).
+  // Failures: the database's error, unchanged.
+  util::Status AddAudit(const AuditEntry& e);
+  // Entries newest first: only of `entity` when it is not empty, only with
+  // ids below `beforeID` when it is 1 or more; at most `limit` entries when
+  // it is 1..500, otherwise 200. Failures: the database's error, unchanged.
+  util::Result<std::vector<AuditEntry>> ListAudit(std::string_view entity, int64_t limit, int64_t beforeID);
+
+  // ---- Service marks (meta.cpp) ------------------------------------------
+
+  // The value under the key; a key never stored gives "" and no error.
+  util::Result<std::string> GetMeta(std::string_view key);
+  // Stores the value, replacing the previous one (one statement).
+  util::Status SetMeta(std::string_view key, std::string_view value);
 
  private:
   Store(std::string path, sqlite::Connection conn) : path_(std::move(path)), conn_(std::move(conn)) {}

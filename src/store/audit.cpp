@@ -1,0 +1,44 @@
+// The audit log: appended to, listed newest first.
+#include "store/rows.h"
+#include "store/store.h"
+
+namespace store {
+
+namespace {
+
+constexpr int64_t kAuditDefaultLimit = 200;
+constexpr int64_t kAuditMaxLimit = 500;
+
+}  // namespace
+
+util::Status Store::AddAudit(const AuditEntry& e) {
+  return withConn([&e](sqlite::Connection& c) -> util::Status {
+    auto st = c.prepare("INSERT INTO audit_log (actor, action, entity, entity_id, details) VALUES (?, ?, ?, ?, ?)");
+    if (!st) return st.error();
+    return st->bindAll(e.Actor, e.Action, e.Entity, e.EntityID, e.Details).run();
+  });
+}
+
+util::Result<std::vector<AuditEntry>> Store::ListAudit(std::string_view entity, int64_t limit, int64_t beforeID) {
+  if (limit < 1 || limit > kAuditMaxLimit) limit = kAuditDefaultLimit;
+  // The SQL text is chosen from fixed pieces; the values are bound.
+  std::string sql =
+      "SELECT id, created_at, actor, action, entity, entity_id, details FROM audit_log WHERE 1 = 1";
+  if (!entity.empty()) sql += " AND entity = ?1";
+  if (beforeID >= 1) sql += " AND id < ?2";
+  sql += " ORDER BY id DESC LIMIT ?3";
+  return withConn([&](sqlite::Connection& c) -> util::Result<std::vector<AuditEntry>> {
+    auto st = c.prepare(sql);
+    if (!st) return st.error();
+    if (!entity.empty()) st->bind(1, entity);
+    if (beforeID >= 1) st->bind(2, beforeID);
+    st->bind(3, limit);
+    return detail::readRows<AuditEntry>(*st, [](const sqlite::Statement& s) {
+      return AuditEntry{s.column<int64_t>(0),     s.column<std::string>(1), s.column<std::string>(2),
+                        s.column<std::string>(3), s.column<std::string>(4), s.column<int64_t>(5),
+                        s.column<std::string>(6)};
+    });
+  });
+}
+
+}  // namespace store

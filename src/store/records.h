@@ -1,0 +1,131 @@
+// The records the store reads and writes: the catalogue (products,
+// operations, characteristics, instruments, users), the catalogue tree and
+// the audit log.
+//
+// Plain values with public members in the order of their JSON form (the JSON
+// encoding lives with the endpoints). Nullable columns are std::optional: an
+// absent value is SQL NULL and JSON null. Flags are stored as 1 or 0.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace store {
+
+// Roles of users (the CHECK rule of `users`.`role`).
+inline constexpr const char* kRoleController = "controller";
+inline constexpr const char* kRoleEngineer = "engineer";
+inline constexpr const char* kRoleAdmin = "admin";
+
+// Data kinds of a characteristic.
+inline constexpr const char* kDataKindVariable = "variable";
+inline constexpr const char* kDataKindAttribute = "attribute";
+
+struct Product {
+  int64_t ID = 0;
+  std::string Name;
+  std::string DrawingNo;
+  bool Active = false;
+};
+
+struct Operation {
+  int64_t ID = 0;
+  int64_t ProductID = 0;
+  std::string Name;
+  std::string Workshop;
+  bool Active = false;
+};
+
+// The characteristic passport. An empty ChartType means the chart is chosen
+// automatically (see suggestedChart).
+struct Characteristic {
+  int64_t ID = 0;
+  int64_t OperationID = 0;
+  std::string Name;
+  std::string Unit;
+  std::optional<double> Nominal;
+  std::optional<double> LSL;
+  std::optional<double> USL;
+  std::string DataKind;  // "variable" or "attribute"
+  int64_t SubgroupSize = 0;
+  std::optional<int64_t> InstrumentID;
+  std::string ChartType;
+  bool Active = false;
+};
+
+struct Instrument {
+  int64_t ID = 0;
+  std::string Designation;
+  std::string Kind;
+  std::string Unit;
+  std::optional<double> Resolution;
+  std::optional<double> RangeMin;
+  std::optional<double> RangeMax;
+  std::string VerifiedAt;     // YYYY-MM-DD, empty = not set
+  std::string VerifiedUntil;  // YYYY-MM-DD, empty = not set
+  std::string Note;
+  bool Active = false;
+};
+
+// A user of the system. The secret hash never travels in this record.
+struct User {
+  int64_t ID = 0;
+  std::string Name;
+  std::string Role;  // "controller", "engineer" or "admin"
+  bool Active = false;
+};
+
+// Catalogue tree: active records only, each level ordered by name.
+struct TreeCharacteristic {
+  int64_t ID = 0;
+  int64_t OperationID = 0;
+  std::string Name;
+  std::string Unit;
+  std::optional<double> Nominal;
+  std::optional<double> LSL;
+  std::optional<double> USL;
+  std::string DataKind;
+  int64_t SubgroupSize = 0;
+  std::optional<int64_t> InstrumentID;
+  std::string ChartType;
+  bool Active = false;
+  std::string SuggestedChart;  // the chart the measurement workspace opens with
+};
+
+struct TreeOperation {
+  int64_t ID = 0;
+  int64_t ProductID = 0;
+  std::string Name;
+  std::string Workshop;
+  bool Active = false;
+  std::vector<TreeCharacteristic> Characteristics;
+};
+
+struct TreeProduct {
+  int64_t ID = 0;
+  std::string Name;
+  std::string DrawingNo;
+  bool Active = false;
+  std::vector<TreeOperation> Operations;
+};
+
+// One row of the audit log. EntityID is 0 when the change concerns no
+// single row; ID and CreatedAt are set by the database.
+struct AuditEntry {
+  int64_t ID = 0;
+  std::string CreatedAt;  // UTC, 2024-05-31T14:03:00Z
+  std::string Actor;
+  std::string Action;  // "create", "update", "delete", "login", "login-fail", "logout"
+  std::string Entity;
+  int64_t EntityID = 0;
+  std::string Details;
+};
+
+// The chart type a characteristic's passport calls for: its own ChartType
+// when set; "P" for attribute data; otherwise by subgroup size n: n <= 1
+// "XMR", 2..9 "XR", 10 and more "XS".
+std::string suggestedChart(const Characteristic& c);
+
+}  // namespace store

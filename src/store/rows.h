@@ -1,0 +1,35 @@
+// Row-reading helpers shared by the store's area files (not part of the
+// Store's contract).
+#pragma once
+
+#include <vector>
+
+#include "store/errors.h"
+#include "store/sqlite.h"
+#include "util/error.h"
+
+namespace store::detail {
+
+// Steps `st` to its end and reads every row with read(st). A failing step
+// ends the list and returns its error, never a partial list.
+template <class T, class F>
+util::Result<std::vector<T>> readRows(sqlite::Statement& st, F&& read) {
+  std::vector<T> out;
+  for (;;) {
+    auto s = st.step();
+    if (!s) return s.error();
+    if (*s == sqlite::Step::Done) return out;
+    out.push_back(read(st));
+  }
+}
+
+// Steps `st` once and reads the row with read(st); no row gives ErrNotFound.
+template <class T, class F>
+util::Result<T> readOne(sqlite::Statement& st, F&& read) {
+  auto s = st.step();
+  if (!s) return s.error();
+  if (*s == sqlite::Step::Done) return ErrNotFound;
+  return read(st);
+}
+
+}  // namespace store::detail
