@@ -5,6 +5,7 @@
 
 #include "compute/capability.h"
 #include "compute/moments.h"
+#include "compute/normality.h"
 
 namespace compute {
 
@@ -16,7 +17,7 @@ void fillOverall(Result& result, std::span<const double> values, const Tolerance
   const double ppl = (m - tol.LSL) / (3 * s);
   result.Ppk = capabilityMin(ppu, ppl);
   result.PpmExpected = s > 0 ? PpmFromIndices(ppu, ppl) : std::numeric_limits<double>::quiet_NaN();
-  result.Normality = AndersonDarling(values);
+  result.Normality = detail::andersonDarling(values, m, s);
 }
 
 double PpmFromIndices(double ppu, double ppl) {

@@ -57,6 +57,20 @@ TEST(AndersonDarling, CorrectedStatisticAgainstReference) {
   }
 }
 
+TEST(AndersonDarling, LargeSampleAgainstReference) {
+  // 5000 sums of three scrambled uniform grids (the long-list sort path).
+  std::vector<double> v;
+  for (long i = 0; i < 5000; ++i) {
+    const double a = static_cast<double>((i * 7919) % 5003) / 5003.0;
+    const double b = static_cast<double>((i * 104729) % 4999) / 4999.0;
+    const double c = static_cast<double>((i * 1299709) % 4993) / 4993.0;
+    v.push_back((a + b) + c);
+  }
+  NormalityCheck nc = AndersonDarling(v);
+  EXPECT_REL(nc.A2Star, 2.0168646770550172, 1e-10);
+  EXPECT_FALSE(nc.Normal);
+}
+
 TEST(AndersonDarling, NotPerformedForFewOrEqualValues) {
   NormalityCheck seven = AndersonDarling(std::vector<double>{1, 2, 3, 4, 5, 6, 7});
   EXPECT_FALSE(seven.Performed);

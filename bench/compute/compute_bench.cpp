@@ -1,0 +1,80 @@
+// Chart computations on large inputs: X-MR, X̄-R (n = 5) and the p chart on
+// 10^3, 10^5 and 10^6 values, and the run rules on 10^6 points.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "compute/attribute.h"
+#include "compute/charts.h"
+#include "compute/rules.h"
+
+namespace {
+
+std::vector<double> normalValues(size_t n) {
+  std::mt19937_64 rng(42);
+  std::normal_distribution<double> dist(10, 0.5);
+  std::vector<double> v(n);
+  for (double& x : v) x = dist(rng);
+  return v;
+}
+
+void BM_ComputeXMR(benchmark::State& state) {
+  const std::vector<double> values = normalValues(static_cast<size_t>(state.range(0)));
+  const compute::Tolerances tol{10, 12, 8};
+  for (auto _ : state) {
+    util::Result<compute::Result> r = compute::ComputeXMR(values, tol);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ComputeXR5(benchmark::State& state) {
+  const std::vector<double> values = normalValues(static_cast<size_t>(state.range(0)));
+  compute::Subgroups groups;
+  for (size_t i = 0; i + 5 <= values.size(); i += 5) groups.emplace_back(values.begin() + i, values.begin() + i + 5);
+  const compute::Tolerances tol{10, 12, 8};
+  for (auto _ : state) {
+    util::Result<compute::Result> r = compute::ComputeXR(groups, tol);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ComputeP(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::mt19937_64 rng(7);
+  std::binomial_distribution<std::int64_t> dist(200, 0.03);
+  std::uniform_int_distribution<std::int64_t> size(180, 220);
+  std::vector<std::int64_t> counts(n), sizes(n);
+  for (size_t i = 0; i < n; ++i) {
+    sizes[i] = size(rng);
+    counts[i] = std::min(dist(rng), sizes[i]);
+  }
+  for (auto _ : state) {
+    util::Result<compute::AttributeResult> r = compute::ComputeP(counts, sizes);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_DetectRules(benchmark::State& state) {
+  const std::vector<double> points = normalValues(static_cast<size_t>(state.range(0)));
+  const char* set = state.range(1) == 0 ? "GOST" : (state.range(1) == 1 ? "WE" : "NELSON");
+  state.SetLabel(set);
+  for (auto _ : state) {
+    std::vector<compute::RuleHit> hits = compute::DetectRules(points, set, 10, 0.5);
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_ComputeXMR)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeXR5)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeP)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectRules)->Args({1000000, 0})->Args({1000000, 1})->Args({1000000, 2})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
