@@ -1,0 +1,144 @@
+#include "refdata/cache.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+
+#include "util/format.h"
+
+namespace refdata {
+
+namespace {
+
+// The file's whole text; none when it cannot be read.
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+util::Error fileError(const std::string& path, int err) {
+  return util::errorf("запись файла конфига %s: %s", path, std::strerror(err));
+}
+
+// Writes a sibling temporary file (0644) and renames it over path, so a
+// failed write never leaves a half-written document behind.
+util::Status writeFile(const std::string& path, std::string_view text) {
+  const std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fileError(path, errno);
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return fileError(path, err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return fileError(path, err);
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return fileError(path, err);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ConfigFilePath() {
+  const char* v = std::getenv("SPC_CONFIG");
+  if (v != nullptr && *v != '\0') return v;
+  return "spc-config.json";
+}
+
+ConfigCache::ConfigCache() : ConfigCache([] { return std::time(nullptr); }) {}
+
+ConfigCache::ConfigCache(Clock clock) : clock_(std::move(clock)) {}
+
+util::Status ConfigCache::UseBackend(std::shared_ptr<Backend> backend) {
+  std::unique_lock lock(mu_);
+  backend_ = std::move(backend);
+  cached_.reset();
+  if (!backend_) return {};
+  auto stored = backend_->LoadJSON();
+  if (!stored) return util::errorf("чтение конфига из БД: %w", stored.error());
+  if (stored->found) return {};
+
+  Config taken = DefaultConfig();
+  if (auto text = readFile(ConfigFilePath())) taken = LayOverText(std::move(taken), *text);
+  auto encoded = EncodeStored(taken);
+  if (!encoded) return util::errorf("миграция конфига в БД: %v", encoded.error());
+  if (auto st = backend_->SaveJSON(*encoded); !st) return util::errorf("миграция конфига в БД: %w", st.error());
+  return {};
+}
+
+std::shared_ptr<const Config> ConfigCache::currentLocked() {
+  if (cached_) return cached_;
+  std::optional<std::string> text;
+  if (backend_) {
+    if (auto stored = backend_->LoadJSON(); stored && stored->found) text = std::move(stored->text);
+  } else {
+    text = readFile(ConfigFilePath());
+  }
+  cached_ = std::make_shared<const Config>(text ? LayOverText(DefaultConfig(), *text) : DefaultConfig());
+  return cached_;
+}
+
+util::Status ConfigCache::storeLocked(const std::string& text) {
+  if (backend_) return backend_->SaveJSON(text);
+  return writeFile(ConfigFilePath(), text);
+}
+
+Config ConfigCache::Load() {
+  {
+    std::shared_lock lock(mu_);
+    if (cached_) return *cached_;
+  }
+  std::unique_lock lock(mu_);
+  return *currentLocked();
+}
+
+util::Result<Config> ConfigCache::Save(Config c) {
+  auto checked = Normalize(std::move(c));
+  if (!checked) return checked.error();
+  auto text = EncodeStored(*checked);
+  if (!text) return text.error();
+  auto next = std::make_shared<const Config>(std::move(*checked));
+
+  std::unique_lock lock(mu_);
+  if (auto st = storeLocked(*text); !st) return st.error();
+  cached_ = next;
+  return *next;
+}
+
+ConfigCache& Process() {
+  static ConfigCache* const process = new ConfigCache();  // lives until exit
+  return *process;
+}
+
+util::Status UseBackend(std::shared_ptr<Backend> backend) { return Process().UseBackend(std::move(backend)); }
+
+Config Load() { return Process().Load(); }
+
+util::Result<Config> Save(Config c) { return Process().Save(std::move(c)); }
+
+}  // namespace refdata

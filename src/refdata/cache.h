@@ -1,0 +1,122 @@
+// The home of the configuration document: where it is stored, its cache
+// and the lock that guards both.
+//
+// One ConfigCache serves the process (Process(), and the free functions
+// below that use it); tests make their own. The document is stored through
+// an installed Backend (the database) or, with none installed, in a file:
+// ConfigFilePath(), written with permissions 0644.
+//
+// Lock discipline: mu_ guards backend_ and cached_. It is taken shared only
+// to copy the cached document in Load, and exclusively for installing the
+// backend, reloading, the store-and-cache step of Save and the whole
+// read–advance–store step of a number draw. A cached document is never
+// changed in place: writers build a new one and replace the pointer.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "refdata/config.h"
+#include "util/error.h"
+
+namespace refdata {
+
+// The stored text; found is false (text empty) when nothing was stored.
+struct StoredText {
+  std::string text;
+  bool found = false;
+};
+
+// Where the document lives. Implementations must be safe to call from any
+// thread; the cache calls them only while it holds its lock exclusively.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual util::Result<StoredText> LoadJSON() = 0;
+  // Inserts or replaces the one stored document.
+  virtual util::Status SaveJSON(std::string_view text) = 0;
+};
+
+// A Backend over any store whose LoadJSON() gives a Result of {text, found}
+// and whose SaveJSON(text) gives a Status (the database store). The store
+// must outlive the adapter. Errors pass unchanged.
+template <class S>
+class BackendOf final : public Backend {
+ public:
+  explicit BackendOf(S& store) : store_(store) {}
+  util::Result<StoredText> LoadJSON() override {
+    auto r = store_.LoadJSON();
+    if (!r) return r.error();
+    return StoredText{std::move(r->text), r->found};
+  }
+  util::Status SaveJSON(std::string_view text) override { return store_.SaveJSON(text); }
+
+ private:
+  S& store_;
+};
+
+// The configuration file: $SPC_CONFIG when set and not empty, else
+// "spc-config.json" in the working directory. Read afresh on every call.
+std::string ConfigFilePath();
+
+class ConfigCache {
+ public:
+  // The local clock of number draws (seconds since the epoch).
+  using Clock = std::function<std::time_t()>;
+
+  ConfigCache();
+  explicit ConfigCache(Clock clock);
+  ConfigCache(const ConfigCache&) = delete;
+  ConfigCache& operator=(const ConfigCache&) = delete;
+
+  // Installs backend (nullptr: back to the file) and drops the cache. When
+  // the backend holds no document yet (first run), the configuration file,
+  // if readable, is laid over the defaults (tolerantly, see LayOverText) and
+  // the result is stored as it is, without Normalize; the file is left in
+  // place and never read again once a document is stored.
+  // Failures: "чтение конфига из БД: %w" (the backend's read),
+  // "миграция конфига в БД: %w" (storing the takeover result).
+  util::Status UseBackend(std::shared_ptr<Backend> backend);
+
+  // A copy of the current document: the cached one, else the stored text
+  // (a read error or no document counts as none) laid over the defaults,
+  // which is then cached. Never fails.
+  Config Load();
+
+  // Normalize(c), then stores the encoded document and caches it; returns it
+  // as stored. Errors: Normalize's (nothing stored), or the backend's or the
+  // file's write error unchanged (cache and stored document unchanged).
+  util::Result<Config> Save(Config c);
+
+  // Draws the next protocol number of a kind; see refdata/numbering.h.
+  util::Result<std::string> NextProtocolNoKind(std::string_view workshop, std::string_view kind);
+
+ private:
+  // The cached document, reloaded when there is none. mu_ held exclusively.
+  std::shared_ptr<const Config> currentLocked();
+  // Writes the encoded text to the backend or the file. mu_ held exclusively.
+  util::Status storeLocked(const std::string& text);
+
+  std::shared_mutex mu_;
+  std::shared_ptr<Backend> backend_;      // guarded by mu_
+  std::shared_ptr<const Config> cached_;  // guarded by mu_
+  const Clock clock_;
+};
+
+// The process's configuration (created on first use, never destroyed
+// before exit).
+ConfigCache& Process();
+
+// Process().UseBackend: called once at start-up before any request.
+util::Status UseBackend(std::shared_ptr<Backend> backend);
+// Process().Load: every reader calls it per request and keeps no copy.
+Config Load();
+// Process().Save.
+util::Result<Config> Save(Config c);
+
+}  // namespace refdata

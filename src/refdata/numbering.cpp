@@ -1,0 +1,93 @@
+#include "refdata/numbering.h"
+
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <mutex>
+
+#include "refdata/cache.h"
+#include "util/format.h"
+#include "util/utf8.h"
+
+namespace refdata {
+
+util::Result<std::string> normalizeKind(std::string_view kind) {
+  std::string k = util::trimSpace(kind);
+  for (char& ch : k) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  if (k.empty()) return std::string("SPC");
+  if (k == "SPC" || k == "MSA") return k;
+  return util::Error(util::format("вид протокола должен быть SPC или MSA, получено %q", kind), &ErrProtocolKind);
+}
+
+namespace {
+
+std::string padded(int64_t v, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
+  return buf;
+}
+
+}  // namespace
+
+std::string FormatProtocolNo(std::string_view tmpl, std::string_view workshop, int year, int month,
+                             int64_t counter) {
+  const std::pair<std::string_view, std::string> values[] = {
+      {"{ЦЕХ}", util::trimSpace(workshop)},
+      {"{ГГГГ}", padded(year, 4)},
+      {"{ММ}", padded(month, 2)},
+      {"{NNN}", padded(counter, 3)},
+  };
+  std::string out;
+  out.reserve(tmpl.size() + 32);
+  size_t i = 0;
+  while (i < tmpl.size()) {
+    bool replaced = false;
+    if (tmpl[i] == '{') {
+      for (const auto& [placeholder, value] : values) {
+        if (tmpl.substr(i, placeholder.size()) == placeholder) {
+          out += value;
+          i += placeholder.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += tmpl[i++];
+  }
+  return out;
+}
+
+util::Result<std::string> ConfigCache::NextProtocolNoKind(std::string_view workshop, std::string_view kind) {
+  auto k = normalizeKind(kind);
+  if (!k) return k.error();
+  const bool msa = *k == "MSA";
+
+  std::unique_lock lock(mu_);
+  Config next = *currentLocked();
+  std::string& tmpl = msa ? next.protocolTemplateMsa : next.protocolTemplate;
+  int64_t& counter = msa ? next.protocolCounterMsa : next.protocolCounter;
+  const std::string_view use =
+      util::trimSpace(tmpl).empty() ? (msa ? kDefaultProtocolTemplateMsa : kDefaultProtocolTemplate)
+                                    : std::string_view(tmpl);
+  if (counter == std::numeric_limits<int64_t>::max()) return util::errorf("счётчик номеров %s исчерпан", *k);
+  ++counter;
+
+  const std::time_t now = clock_();
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string number = FormatProtocolNo(use, workshop, local.tm_year + 1900, local.tm_mon + 1, counter);
+
+  auto text = EncodeStored(next);
+  if (!text) return text.error();
+  if (auto st = storeLocked(*text); !st) return st.error();
+  cached_ = std::make_shared<const Config>(std::move(next));
+  return number;
+}
+
+util::Result<std::string> NextProtocolNoKind(std::string_view workshop, std::string_view kind) {
+  return Process().NextProtocolNoKind(workshop, kind);
+}
+
+}  // namespace refdata
