@@ -60,12 +60,22 @@ Result finish(Result r, std::span<const double> values, const Tolerances& tol) {
   return r;
 }
 
+// Insertion sort of a subgroup (at most 10 values).
+void sortSmall(double* v, int n) {
+  for (int i = 1; i < n; ++i) {
+    const double x = v[i];
+    int j = i;
+    for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+
 // Limits shared by the two range charts (X̄-R and Me-R) on the lower chart.
 void rangeChartLimits(Result& r, const Coeff& c) {
   r.SigmaHat = r.RBar / c.D2;
   r.UCLR = c.D4 * r.RBar;
   if (c.D3 > 0) r.LCLR = c.D3 * r.RBar;
-  r.RLabel = "R";
+  r.RLabel = std::string("R");  // move-assigned: g++ 12 -O3 misreads a literal assignment (-Wrestrict)
 }
 
 }  // namespace
@@ -147,7 +157,7 @@ util::Result<Result> ComputeXS(const Subgroups& subgroups, const Tolerances& tol
   const double halfS = 3 * (r.RBar / c4) * std::sqrt(1 - c4 * c4);
   r.UCLR = r.RBar + halfS;
   if (const double lcl = r.RBar - halfS; lcl >= 0) r.LCLR = lcl;
-  r.RLabel = "S";
+  r.RLabel = std::string("S");
   const std::vector<double> all = joined(subgroups);
   return finish(std::move(r), all, tol);
 }
@@ -166,7 +176,7 @@ util::Result<Result> ComputeMeR(const Subgroups& subgroups, const Tolerances& to
   std::array<double, SizeTable<Coeff>::kLast> buf;
   for (const std::vector<double>& g : subgroups) {
     std::copy(g.begin(), g.end(), buf.begin());
-    std::sort(buf.begin(), buf.begin() + *n);
+    sortSmall(buf.data(), *n);
     const int m = *n / 2;
     r.XValues.push_back(*n % 2 == 1 ? buf[m] : (buf[m - 1] + buf[m]) / 2);
     r.RValues.push_back(buf[*n - 1] - buf[0]);
