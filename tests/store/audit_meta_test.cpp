@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "area_fixture.h"
+
+namespace store {
+namespace {
+
+using testing::AreaTest;
+
+class AuditTest : public AreaTest {
+ protected:
+  // 600 entries: ids 1..600, entity "protocol" on every third id
+  // (3, 6, …), "product" on the others.
+  void fill() {
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+        "INSERT INTO audit_log (action, entity, entity_id) "
+        "SELECT 'create', CASE WHEN i % 3 = 0 THEN 'protocol' ELSE 'product' END, i FROM n");
+  }
+};
+
+TEST_F(AuditTest, AddTakesIdAndTimeFromTheDatabase) {
+  AuditEntry e{77, "1999-01-01T00:00:00Z", "Иванов И.И.", "update", "characteristic", 5, "Диаметр: без изменений"};
+  ASSERT_TRUE(store_->AddAudit(e).ok());
+  ASSERT_TRUE(store_->AddAudit(AuditEntry{0, "", "", "update", "config", 0, ""}).ok());
+
+  auto list = store_->ListAudit("", 0, 0);
+  ASSERT_TRUE(list.ok()) << list.error().message();
+  ASSERT_EQ(list->size(), 2u);
+  const AuditEntry& got = (*list)[1];
+  EXPECT_EQ(got.ID, 1);
+  EXPECT_TRUE(std::regex_match(got.CreatedAt, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << got.CreatedAt;
+  EXPECT_NE(got.CreatedAt, "1999-01-01T00:00:00Z");
+  EXPECT_EQ(got.Actor, "Иванов И.И.");
+  EXPECT_EQ(got.Action, "update");
+  EXPECT_EQ(got.Entity, "characteristic");
+  EXPECT_EQ(got.EntityID, 5);
+  EXPECT_EQ(got.Details, "Диаметр: без изменений");
+  EXPECT_EQ((*list)[0].ID, 2);
+}
+
+TEST_F(AuditTest, ListFiltersAndBounds) {
+  fill();
+  struct Case {
+    std::string entity;
+    int64_t limit, before;
+    size_t wantSize;
+    int64_t wantFirst;  // id of the first (newest) entry
+  };
+  const Case cases[] = {
+      {"", 0, 0, 200, 600},   {"", -5, 0, 200, 600},       {"", 501, 0, 200, 600},
+      {"", 500, 0, 500, 600}, {"", 1, 0, 1, 600},          {"", 10, -3, 10, 600},
+      {"", 10, 1, 0, 0},      {"", 10, 5, 4, 4},           {"protocol", 0, 40, 13, 39},
+      {"protocol", 5, 100, 5, 99}, {"event", 0, 0, 0, 0},
+  };
+  for (const Case& tc : cases) {
+    const std::string what = "entity=" + tc.entity + " limit=" + std::to_string(tc.limit) +
+                             " before=" + std::to_string(tc.before);
+    auto list = store_->ListAudit(tc.entity, tc.limit, tc.before);
+    ASSERT_TRUE(list.ok()) << what << ": " << list.error().message();
+    ASSERT_EQ(list->size(), tc.wantSize) << what;
+    if (list->empty()) continue;
+    EXPECT_EQ(list->front().ID, tc.wantFirst) << what;
+    for (size_t i = 0; i < list->size(); ++i) {
+      const AuditEntry& e = (*list)[i];
+      if (i > 0) {
+        EXPECT_LT(e.ID, (*list)[i - 1].ID) << what;  // newest first
+      }
+      if (!tc.entity.empty()) {
+        EXPECT_EQ(e.Entity, tc.entity) << what;
+      }
+      if (tc.before >= 1) {
+        EXPECT_LT(e.ID, tc.before) << what;
+      }
+    }
+  }
+}
+
+TEST_F(AuditTest, PagingBackWithTheSmallestIdReachesTheStart) {
+  fill();
+  int64_t before = 0;
+  size_t seen = 0;
+  for (;;) {
+    auto page = store_->ListAudit("", 250, before);
+    ASSERT_TRUE(page.ok());
+    if (page->empty()) break;
+    seen += page->size();
+    before = page->back().ID;
+  }
+  EXPECT_EQ(seen, 600u);
+  EXPECT_EQ(before, 1);
+}
+
+class MetaTest : public AreaTest {};
+
+TEST_F(MetaTest, MissingKeyIsEmptyAndSetReplaces) {
+  auto v = store_->GetMeta("backup.last");
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ(*v, "");
+
+  ASSERT_TRUE(store_->SetMeta("backup.last", "2024-05-31T14:03:00Z").ok());
+  ASSERT_TRUE(store_->SetMeta("backup.last", "2024-06-01T08:00:00Z").ok());
+  ASSERT_TRUE(store_->SetMeta("other", "x").ok());
+  EXPECT_EQ(*store_->GetMeta("backup.last"), "2024-06-01T08:00:00Z");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM app_meta WHERE k = 'backup.last'"), 1);
+}
+
+}  // namespace
+}  // namespace store

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "area_fixture.h"
+#include "store/errors.h"
+
+namespace store {
+namespace {
+
+using testing::AreaTest;
+
+class AuthSessionsTest : public AreaTest {};
+
+// 2024-05-31T14:03:00Z
+constexpr std::time_t kNoon = 1717164180;
+
+TEST_F(AuthSessionsTest, SecretHashIsEmptyUntilSetAndMissingUsersAreNotFound) {
+  const int64_t id = user("Иван", kRoleController);
+  auto h = store_->UserSecretHash(id);
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(*h, "");
+
+  ASSERT_TRUE(store_->SetUserSecret(id, "argon2id$v=19$m=65536,t=1,p=4$c2FsdA$a2V5").ok());
+  EXPECT_EQ(*store_->UserSecretHash(id), "argon2id$v=19$m=65536,t=1,p=4$c2FsdA$a2V5");
+  ASSERT_TRUE(store_->SetUserSecret(id, "").ok());  // reset
+  EXPECT_EQ(*store_->UserSecretHash(id), "");
+
+  EXPECT_TRUE(store_->UserSecretHash(404).error().is(ErrNotFound));
+  EXPECT_TRUE(store_->SetUserSecret(404, "x").error().is(ErrNotFound));
+}
+
+TEST_F(AuthSessionsTest, SessionIsValidThroughItsExpirySecondAndRemovedAfterIt) {
+  const int64_t id = user("Иван", kRoleController, false);
+  ASSERT_TRUE(store_->CreateAuthSession("tok", id, kNoon).ok());
+  EXPECT_EQ(text("SELECT expires_at FROM auth_sessions"), "2024-05-31T14:03:00Z");
+
+  for (std::time_t at : {kNoon - 43200, kNoon}) {
+    auto u = store_->SessionUser("tok", at);
+    ASSERT_TRUE(u.ok()) << at << ": " << u.error().message();
+    EXPECT_EQ(u->ID, id);
+    EXPECT_EQ(u->Name, "Иван");
+    EXPECT_EQ(u->Role, "controller");
+    EXPECT_FALSE(u->Active);  // the stored flag; the access layer decides
+  }
+  auto late = store_->SessionUser("tok", kNoon + 1);
+  ASSERT_FALSE(late.ok());
+  EXPECT_TRUE(late.error().is(ErrNotFound));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM auth_sessions"), 0);
+  // Even going back in time does not bring it back.
+  EXPECT_TRUE(store_->SessionUser("tok", kNoon).error().is(ErrNotFound));
+}
+
+TEST_F(AuthSessionsTest, AnyLookupRemovesTheExpiredSessionsOfAllUsers) {
+  const int64_t a = user("Анна", kRoleAdmin);
+  const int64_t b = user("Борис", kRoleEngineer);
+  ASSERT_TRUE(store_->CreateAuthSession("a-old", a, kNoon - 1).ok());
+  ASSERT_TRUE(store_->CreateAuthSession("b-old", b, kNoon - 3600).ok());
+  ASSERT_TRUE(store_->CreateAuthSession("b-live", b, kNoon + 3600).ok());
+
+  EXPECT_TRUE(store_->SessionUser("no-such-token", kNoon).error().is(ErrNotFound));
+  EXPECT_EQ(text("SELECT group_concat(token) FROM auth_sessions"), "b-live");
+  EXPECT_EQ(store_->SessionUser("b-live", kNoon)->ID, b);
+}
+
+TEST_F(AuthSessionsTest, SessionOfAMissingUserIsInUseAndDeleteIsIdempotent) {
+  util::Status s = store_->CreateAuthSession("tok", 404, kNoon);
+  ASSERT_FALSE(s.ok());
+  EXPECT_TRUE(s.error().is(ErrInUse));
+
+  const int64_t id = user("Иван", kRoleController);
+  ASSERT_TRUE(store_->CreateAuthSession("tok", id, std::time(nullptr) + 60).ok());
+  EXPECT_TRUE(store_->SessionUser("tok").ok());  // the real clock
+  ASSERT_TRUE(store_->DeleteAuthSession("tok").ok());
+  EXPECT_TRUE(store_->SessionUser("tok").error().is(ErrNotFound));
+  EXPECT_TRUE(store_->DeleteAuthSession("tok").ok());
+}
+
+}  // namespace
+}  // namespace store
