@@ -1,0 +1,48 @@
+#include "util/base64.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace util {
+namespace {
+
+// RFC 4648 section 10 test vectors, padded and unpadded.
+TEST(Base64, KnownAnswersRoundTrip) {
+  struct Case {
+    std::string plain, padded, raw;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"f", "Zg==", "Zg"},
+      {"fo", "Zm8=", "Zm8"},
+      {"foo", "Zm9v", "Zm9v"},
+      {"foob", "Zm9vYg==", "Zm9vYg"},
+      {"fooba", "Zm9vYmE=", "Zm9vYmE"},
+      {"foobar", "Zm9vYmFy", "Zm9vYmFy"},
+      {std::string("\x00\xff\xfe\x3e\x3f", 5), "AP/+Pj8=", "AP/+Pj8"},  // every high bit, '+' and '/'
+  };
+  for (const Case& tc : cases) {
+    EXPECT_EQ(base64Encode(tc.plain), tc.padded);
+    EXPECT_EQ(base64EncodeRaw(tc.plain), tc.raw);
+    EXPECT_EQ(base64Decode(tc.padded), tc.plain) << tc.padded;
+    EXPECT_EQ(base64DecodeRaw(tc.raw), tc.plain) << tc.raw;
+  }
+}
+
+TEST(Base64, SaltAndKeyLengthsOfStoredHashes) {
+  EXPECT_EQ(base64EncodeRaw(std::string(16, '\x5a')).size(), 22u);
+  EXPECT_EQ(base64EncodeRaw(std::string(32, '\x5a')).size(), 43u);
+}
+
+TEST(Base64, MalformedTextsAreRefused) {
+  for (const char* bad : {"Zg", "Zg=", "Zg===", "Z===", "Zm9v=", "Zm=v", "Zm9v\n", "Zm 9v", "Zm9-", "Zm9_", "Zm9vY"}) {
+    EXPECT_FALSE(base64Decode(bad).has_value()) << bad;
+  }
+  for (const char* bad : {"Zg==", "Zm8=", "Z", "Zm9vY", "Zm9 ", "Zm9-", "é"}) {
+    EXPECT_FALSE(base64DecodeRaw(bad).has_value()) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace util
