@@ -119,7 +119,7 @@ class Layer {
     }
   }
   void integer(const Json& obj, std::string_view name, const std::string& path, int64_t& out) {
-    if (const Json* v = find(obj, name)) apply(json::asInteger(*v, path), out);
+    if (const Json* v = find(obj, name)) apply(readInteger(*v, path), out);
   }
   void text(const Json& obj, std::string_view name, std::string& out) {
     if (const Json* v = find(obj, name)) apply(json::asText(*v, std::string(name)), out);
@@ -159,6 +159,14 @@ class Layer {
   }
 
  private:
+  // json::asInteger, with unsigned values past the int64 range refused
+  // rather than wrapped to negative numbers.
+  static util::Result<int64_t> readInteger(const Json& v, const std::string& path) {
+    if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+      return util::errorf("поле %q: число вне диапазона целых", path);
+    return json::asInteger(v, path);
+  }
+
   static util::Result<std::vector<std::string>> readList(const Json& v, const std::string& path) {
     if (!v.is_array()) return util::errorf("поле %q: ожидается массив, получено: %s", path, json::typeName(v));
     std::vector<std::string> out;

@@ -1,0 +1,103 @@
+// Helpers of the configuration tests: an in-memory backend that can be told
+// to fail, and a private folder for configuration files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "refdata/cache.h"
+
+namespace refdata::testing {
+
+class MemoryBackend : public Backend {
+ public:
+  explicit MemoryBackend(std::optional<std::string> text = std::nullopt) : text_(std::move(text)) {}
+
+  util::Result<StoredText> LoadJSON() override {
+    std::lock_guard lock(mu_);
+    ++loads_;
+    if (failLoad_) return util::Error("disk I/O error");
+    if (!text_) return StoredText{};
+    return StoredText{*text_, true};
+  }
+  util::Status SaveJSON(std::string_view text) override {
+    std::lock_guard lock(mu_);
+    if (failSave_) return util::Error("database is locked");
+    text_ = std::string(text);
+    ++saves_;
+    return {};
+  }
+
+  std::optional<std::string> text() {
+    std::lock_guard lock(mu_);
+    return text_;
+  }
+  void setText(std::string text) {
+    std::lock_guard lock(mu_);
+    text_ = std::move(text);
+  }
+  void failLoad(bool f) {
+    std::lock_guard lock(mu_);
+    failLoad_ = f;
+  }
+  void failSave(bool f) {
+    std::lock_guard lock(mu_);
+    failSave_ = f;
+  }
+  int saves() {
+    std::lock_guard lock(mu_);
+    return saves_;
+  }
+  int loads() {
+    std::lock_guard lock(mu_);
+    return loads_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::optional<std::string> text_;
+  bool failLoad_ = false;
+  bool failSave_ = false;
+  int saves_ = 0;
+  int loads_ = 0;
+};
+
+// A fresh folder; SPC_CONFIG points at "spc-config.json" inside it (not
+// created) for the folder's lifetime.
+class ConfigFolder {
+ public:
+  ConfigFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kvarta-refdata-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = tmpl;
+    setenv("SPC_CONFIG", file().c_str(), 1);
+  }
+  ~ConfigFolder() {
+    unsetenv("SPC_CONFIG");
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ConfigFolder(const ConfigFolder&) = delete;
+  ConfigFolder& operator=(const ConfigFolder&) = delete;
+
+  std::string file() const { return (path_ / "spc-config.json").string(); }
+  void write(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
+  std::optional<std::string> read() const {
+    std::ifstream in(file(), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace refdata::testing
