@@ -1,0 +1,43 @@
+#include <string>
+
+#include "api/answer.h"
+#include "api/config.h"
+#include "http/body.h"
+#include "refdata/numbering.h"
+
+namespace api {
+
+namespace {
+
+// A text member of the body object, or "" (absent or not a text).
+std::string textMember(const Json& body, const char* name) {
+  auto it = body.find(name);
+  if (it == body.end() || !it->is_string()) return "";
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+void ProtocolNextHandler(http::ResponseWriter& w, http::Request& r) {
+  if (!requirePost(w, r)) return;
+  std::string workshop;
+  std::string kind;
+  if (auto body = http::readBody(r, kMaxConfigBodyBytes)) {
+    if (auto value = json::readFirst(*body); value && value->is_object()) {
+      workshop = textMember(*value, "workshop");
+      kind = textMember(*value, "kind");
+    }
+  }
+  if (std::string q = r.query("kind"); !q.empty()) kind = q;
+
+  auto number = refdata::NextProtocolNoKind(workshop, kind);
+  if (!number) {
+    writeError(w, number.error().is(refdata::ErrProtocolKind) ? 400 : 500, number.error().message());
+    return;
+  }
+  Json answer = Json::object();
+  answer["number"] = *number;
+  writeJSON(w, 200, answer);
+}
+
+}  // namespace api
