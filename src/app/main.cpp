@@ -2,7 +2,8 @@
 //
 //   kvarta [--headless]
 //
-// Start-up order: database path → open and migrate the store → request
+// Start-up order: database path → open and migrate the store → the store as
+// the configuration's home → request
 // handler → LAN listener → window (or, headless, serve until SIGINT/SIGTERM)
 // → close the database. Fatal start-up errors log one line and exit 1.
 #include <csignal>
@@ -14,6 +15,7 @@
 #include "app/application.h"
 #include "app/data_path.h"
 #include "http/server.h"
+#include "refdata/cache.h"
 #include "store/store.h"
 #include "util/log.h"
 
@@ -59,6 +61,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::unique_ptr<store::Store> db = std::move(*opened);
+
+  // The store becomes the configuration's home; on first run it takes over
+  // the configuration file.
+  if (auto st = refdata::UseBackend(std::make_shared<refdata::BackendOf<store::Store>>(*db)); !st) {
+    util::logf("конфиг M-REF: %v", st.error());
+    (void)db->Close();
+    return 1;
+  }
 
   app::Application application(*db, app::builtInInterface());
   const http::Handler handler = application.handler();
