@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "compute/moments.h"
 #include "compute/overall.h"
@@ -37,8 +36,7 @@ NormalityCheck andersonDarling(std::span<const double> values, double mean, doub
   // Standardising keeps the order (sd > 0), so the raw values are sorted:
   // values of one measured characteristic share their leading bits, which
   // the radix sort skips.
-  std::vector<double> x(values.begin(), values.end());
-  sortAscending(x);
+  const SortedValues x(values);
 
   // S = Σ_i (2i+1)·(ln Φ(z_i) + ln Φ(−z_(n−1−i))) (from 0) regrouped by value:
   // each z_j enters as ln Φ(z_j) with weight 2j+1 and as ln Φ(−z_j) with

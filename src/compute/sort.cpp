@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdint>
+#include <vector>
 
 namespace compute::detail {
 
@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kRadixFrom = 2048;  // below this std::sort is as quick
 constexpr int kDigitBits = 11;
-constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;  // 6 passes
+constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;  // 6 passes at most
 constexpr size_t kBuckets = size_t{1} << kDigitBits;
 constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
 
@@ -22,28 +22,18 @@ std::uint64_t keyOf(double x) {
   return (bits & kSign) ? ~bits : bits | kSign;
 }
 
-double valueOf(std::uint64_t key) {
-  return std::bit_cast<double>((key & kSign) ? key & ~kSign : ~key);
-}
-
 size_t digit(std::uint64_t key, int pass) { return (key >> (pass * kDigitBits)) & (kBuckets - 1); }
 
-}  // namespace
-
-void sortAscending(std::vector<double>& v) {
-  const size_t n = v.size();
-  if (n < kRadixFrom) {
-    std::sort(v.begin(), v.end());
-    return;
-  }
-  std::vector<std::uint64_t> keys(n);
-  std::vector<std::uint64_t> spare(n);
+// LSD radix sort of keys[0, n); spare is scratch space of the same size. The
+// sorted keys end in `keys` (the buffers are swapped as needed).
+void radixSort(std::unique_ptr<std::uint64_t[]>& keys, size_t n) {
   std::vector<std::array<size_t, kBuckets>> counts(kDigits);
   for (auto& c : counts) c.fill(0);
   for (size_t i = 0; i < n; ++i) {
-    keys[i] = keyOf(v[i]);
     for (int p = 0; p < kDigits; ++p) ++counts[p][digit(keys[i], p)];
   }
+  // Uninitialised on purpose: every slot is written before it is read.
+  std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[n]);
   for (int p = 0; p < kDigits; ++p) {
     std::array<size_t, kBuckets>& c = counts[p];
     if (c[digit(keys[0], p)] == n) continue;  // every key shares this digit
@@ -53,10 +43,29 @@ void sortAscending(std::vector<double>& v) {
       slot = offset;
       offset += count;
     }
-    for (std::uint64_t key : keys) spare[c[digit(key, p)]++] = key;
+    for (size_t i = 0; i < n; ++i) {
+      const std::uint64_t key = keys[i];
+      spare[c[digit(key, p)]++] = key;
+    }
     keys.swap(spare);
   }
-  for (size_t i = 0; i < n; ++i) v[i] = valueOf(keys[i]);
+}
+
+}  // namespace
+
+SortedValues::SortedValues(std::span<const double> values)
+    : n_(values.size()), keys_(new std::uint64_t[values.size()]) {
+  for (size_t i = 0; i < n_; ++i) keys_[i] = keyOf(values[i]);
+  if (n_ < kRadixFrom) {
+    std::sort(keys_.get(), keys_.get() + n_);
+  } else {
+    radixSort(keys_, n_);
+  }
+}
+
+double SortedValues::operator[](size_t i) const {
+  const std::uint64_t key = keys_[i];
+  return std::bit_cast<double>((key & kSign) ? key & ~kSign : ~key);
 }
 
 }  // namespace compute::detail

@@ -1,14 +1,29 @@
-// Ascending sort of many doubles in linear time (internal to the module): the
-// normality test sorts every individual value of a chart, up to millions.
+// Ascending order of many doubles in linear time (internal to the module):
+// the normality test orders every individual value of a chart, up to
+// millions of them.
 #pragma once
 
-#include <vector>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
 
 namespace compute::detail {
 
-// Sorts v ascending, as std::sort with operator< would (the order of −0 and
-// +0 aside). v must hold no NaN. Large lists go through an LSD radix sort
-// on the order-preserving bit patterns; small ones through std::sort.
-void sortAscending(std::vector<double>& v);
+// The values in ascending order, as operator< orders them (−0 before +0).
+// They are held as order-preserving 64-bit keys, sorted by an LSD radix sort
+// (std::sort for short lists), and decoded on access; a NaN would sort after
+// +Inf (or before −Inf) instead of breaking the sort.
+class SortedValues {
+ public:
+  explicit SortedValues(std::span<const double> values);
+
+  size_t size() const { return n_; }
+  double operator[](size_t i) const;
+
+ private:
+  size_t n_;
+  std::unique_ptr<std::uint64_t[]> keys_;
+};
 
 }  // namespace compute::detail
