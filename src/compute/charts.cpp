@@ -99,8 +99,8 @@ util::Result<Result> ComputeXMR(std::span<const double> values, const Tolerances
   r.ChartType = kChartXMR;
   r.N = 1;
   r.XValues.assign(values.begin(), values.end());
-  r.RValues.resize(values.size() - 1);
-  for (size_t i = 1; i < values.size(); ++i) r.RValues[i - 1] = std::fabs(values[i] - values[i - 1]);
+  r.RValues.reserve(values.size() - 1);
+  for (size_t i = 1; i < values.size(); ++i) r.RValues.push_back(std::fabs(values[i] - values[i - 1]));
   r.XBar = detail::mean(values);
   r.RBar = detail::mean(r.RValues);
   r.SigmaHat = r.RBar / c.D2;
