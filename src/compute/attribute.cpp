@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "compute/errors.h"
+#include "compute/texts.h"
 
 namespace compute {
 
@@ -99,7 +100,7 @@ util::Result<AttributeResult> ComputeC(std::span<const std::int64_t> counts) {
   r.CL = cBar;
   r.CapabilityP = cBar;
   for (std::int64_t c : counts) addPoint(r, static_cast<double>(c), cBar, half);
-  if (cBar < 5) r.AdequacyMsg = kAdequacyMsgC;
+  if (cBar < 5) r.AdequacyMsg = text::kAdequacyC;
   return r;
 }
 

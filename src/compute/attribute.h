@@ -16,10 +16,6 @@
 
 namespace compute {
 
-// The warning of a c chart whose c̄ is below 5.
-inline constexpr std::string_view kAdequacyMsgC =
-    "c̄ < 5: нормальная аппроксимация Пуассона неадекватна — границы 3σ условны (NIST §6.3.3.1).";
-
 // Sizes: as many as counts, else ErrAttrSizes; then sample by sample a size
 // ≤ 0 → ErrAttrSizes, a count above its size → ErrAttrOverCount.
 util::Result<AttributeResult> ComputeP(std::span<const std::int64_t> counts,

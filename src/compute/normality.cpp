@@ -6,6 +6,7 @@
 #include "compute/moments.h"
 #include "compute/overall.h"
 #include "compute/sort.h"
+#include "compute/texts.h"
 
 namespace compute {
 
@@ -17,11 +18,11 @@ NormalityCheck andersonDarling(std::span<const double> values, double mean, doub
   check.Critical = kADCritical;
   check.Normal = true;
   if (values.size() < static_cast<size_t>(kADMinValues)) {
-    check.Note = kADNoteTooFew;
+    check.Note = text::kADTooFew;
     return check;
   }
   if (sd == 0) {
-    check.Note = kADNoteNoSpread;
+    check.Note = text::kADNoSpread;
     return check;
   }
   check.Performed = true;

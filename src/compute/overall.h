@@ -17,10 +17,6 @@ namespace compute {
 inline constexpr double kADCritical = 0.752;
 // The smallest sample the normality test is run on.
 inline constexpr int kADMinValues = 8;
-// The notes of a test that was not performed.
-inline constexpr std::string_view kADNoteTooFew = "N < 8 — критерий нормальности не применяется (ТЗ §4.12)";
-inline constexpr std::string_view kADNoteNoSpread =
-    "σ = 0 (все значения равны) — критерий не применяется";
 // The most bins BuildHistogram draws, whatever is asked for (a request for
 // billions of bins would otherwise exhaust memory).
 inline constexpr int kMaxHistogramBins = 10000;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "compute/texts.h"
+
 namespace compute {
 
 namespace {
@@ -113,28 +115,26 @@ std::vector<RuleHit> DetectRules(std::span<const double> points, std::string_vie
   std::vector<RuleHit> hits;
   const bool zones = sigma > 0;
   if (set == kRuleSetWE) {
-    addHit(hits, "W4", "8 подряд по одну сторону от CL", runsSameSide(points, 8, cl));
+    addHit(hits, "W4", text::kRuleW4, runsSameSide(points, 8, cl));
     if (zones) {
-      addHit(hits, "W2", "2 из 3 подряд в зоне A и дальше (одна сторона)",
-             kOfNBeyond(points, 2, 3, cl, sigma, 2));
-      addHit(hits, "W3", "4 из 5 подряд дальше 1σ (одна сторона)", kOfNBeyond(points, 4, 5, cl, sigma, 1));
+      addHit(hits, "W2", text::kRuleW2, kOfNBeyond(points, 2, 3, cl, sigma, 2));
+      addHit(hits, "W3", text::kRuleW3, kOfNBeyond(points, 4, 5, cl, sigma, 1));
     }
   } else if (set == kRuleSetNelson) {
-    addHit(hits, "N2", "9 подряд по одну сторону от CL", runsSameSide(points, 9, cl));
-    addHit(hits, "N3", "6 подряд монотонно возрастают/убывают", monotonicRuns(points, 6));
-    addHit(hits, "N4", "14 подряд чередуются вверх/вниз", alternatingRuns(points, 14));
+    addHit(hits, "N2", text::kRuleN2, runsSameSide(points, 9, cl));
+    addHit(hits, "N3", text::kRuleN3, monotonicRuns(points, 6));
+    addHit(hits, "N4", text::kRuleN4, alternatingRuns(points, 14));
     if (zones) {
-      addHit(hits, "N5", "2 из 3 подряд в зоне A и дальше (одна сторона)",
-             kOfNBeyond(points, 2, 3, cl, sigma, 2));
-      addHit(hits, "N6", "4 из 5 подряд дальше 1σ (одна сторона)", kOfNBeyond(points, 4, 5, cl, sigma, 1));
-      addHit(hits, "N7", "15 подряд в зоне C (стратификация)",
+      addHit(hits, "N5", text::kRuleN5, kOfNBeyond(points, 2, 3, cl, sigma, 2));
+      addHit(hits, "N6", text::kRuleN6, kOfNBeyond(points, 4, 5, cl, sigma, 1));
+      addHit(hits, "N7", text::kRuleN7,
              consecutive(points, 15, [&](double p) { return std::fabs(p - cl) < sigma; }));
-      addHit(hits, "N8", "8 подряд вне зоны C (смесь)",
+      addHit(hits, "N8", text::kRuleN8,
              consecutive(points, 8, [&](double p) { return std::fabs(p - cl) >= sigma; }));
     }
   } else {
-    addHit(hits, "G2", "7 подряд по одну сторону от CL (ГОСТ Р 51814.3)", runsSameSide(points, 7, cl));
-    addHit(hits, "G3", "7 подряд монотонно возрастают/убывают (ГОСТ Р 51814.3)", monotonicRuns(points, 7));
+    addHit(hits, "G2", text::kRuleG2, runsSameSide(points, 7, cl));
+    addHit(hits, "G3", text::kRuleG3, monotonicRuns(points, 7));
   }
   return hits;
 }
