@@ -30,8 +30,9 @@ inline constexpr int kNormalCurvePoints = 65;
 void fillOverall(Result& result, std::span<const double> values, const Tolerances& tol);
 
 // Expected nonconforming parts per million from the two one-sided indices:
-// each side contributes the normal tail beyond 3·I sigmas (0 for I = +Inf);
-// a NaN index gives NaN.
+// each side contributes the normal tail beyond 3·I sigmas, 1 − (1 + erf(3I/√2))/2,
+// evaluated as erfc(3I/√2)/2 so that small tails keep their digits (0 for
+// I = +Inf); a NaN index gives NaN.
 double PpmFromIndices(double ppu, double ppl);
 
 // ln Φ(x), with Φ(x) = erfc(−x/√2)/2 raised to 1e-300 when smaller.
@@ -40,7 +41,8 @@ double logPhi(double x);
 // The Anderson–Darling test with the small-sample correction
 // A²* = A²·(1 + 0.75/n + 2.25/n²), normal when A²* ≤ 0.752. Not performed
 // (Normal true, A2Star 0, a Note) for fewer than 8 values or when all values
-// are equal. Sorts a copy of the values (n log n).
+// are equal. Non-finite values (never from JSON) give A2Star NaN, not normal.
+// Orders a copy of the values (radix sort: linear time).
 NormalityCheck AndersonDarling(std::span<const double> values);
 
 // The histogram of the values in `bins` equal bins (0 or less: Sturges' rule
