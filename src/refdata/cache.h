@@ -11,6 +11,9 @@
 // backend, reloading, the store-and-cache step of Save and the whole
 // read–advance–store step of a number draw. A cached document is never
 // changed in place: writers build a new one and replace the pointer.
+// The backend is called with mu_ held, so the lock order is mu_ → the
+// store's own lock: never load, save or draw a number from inside a store
+// operation or transaction.
 #pragma once
 
 #include <ctime>
