@@ -39,12 +39,13 @@ util::Result<double> asNumber(const Json& v, const std::string& path) {
 }
 
 util::Result<int64_t> asInteger(const Json& v, const std::string& path) {
-  if (v.is_number_integer()) return v.get<int64_t>();
+  // Unsigned first: the library counts unsigned values as integers too.
   if (v.is_number_unsigned()) {
     uint64_t u = v.get<uint64_t>();
     if (u <= static_cast<uint64_t>(INT64_MAX)) return static_cast<int64_t>(u);
     return util::errorf("поле %q: число вне диапазона целых", path);
   }
+  if (v.is_number_integer()) return v.get<int64_t>();
   if (v.is_number_float()) return util::errorf("поле %q: ожидается целое число", path);
   return typeError(v, path, "целое число");
 }

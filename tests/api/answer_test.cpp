@@ -13,12 +13,14 @@ namespace {
 struct Item {
   std::string name;
   double value = 0;
+  int64_t count = 0;
 };
 
 util::Status decodeItem(const json::Json& j, Item& out) {
   json::ObjectReader r(j);
   r.field("name", out.name);
   r.field("value", out.value);
+  r.field("count", out.count);
   return r.finish();
 }
 
@@ -55,6 +57,8 @@ TEST(DecodeBody, FaultsAnswer400WithTheCause) {
       {R"({"value":true})", "поле \"value\": ожидается число"},
       {R"({"name":"X","extra":1})", "неизвестное поле \"extra\""},
       {"[1,2]", "ожидается объект"},
+      {R"({"count":9223372036854775808})", "поле \"count\": число вне диапазона целых"},
+      {R"({"count":1.5})", "поле \"count\": ожидается целое число"},
       {std::string(api::kMaxBodyBytes + 1, ' '), "тело запроса больше 8388608 байт"},
       {std::string(200000, '['), "parse error"},
       {std::string(500000, '[') + std::string(500000, ']'), "ожидается объект"},  // deep but valid

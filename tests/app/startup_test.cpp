@@ -9,6 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include "store/store.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +126,24 @@ TEST_F(Startup, BusyPortIsFatalHeadless) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.log.find("LAN-порт :" + std::to_string(port) + " недоступен ("), std::string::npos) << r.log;
   EXPECT_NE(r.log.find(") — доступно только окно"), std::string::npos) << r.log;
+}
+
+TEST_F(Startup, ConfigurationThatCannotBeInstalledIsFatal) {
+  // A migrated database whose configuration table is gone cannot serve the
+  // document.
+  std::string db = (dir / "spc.db").string();
+  {
+    auto opened = store::Store::Open(db);
+    ASSERT_TRUE(opened.ok()) << opened.error().message();
+    ASSERT_TRUE((*opened)->Close().ok());
+  }
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(h, "DROP TABLE config", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(h);
+  Outcome r = wait(start({"SPC_DB=" + db, "PORT=" + std::to_string(freePort())}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.log.find(" конфиг M-REF: "), std::string::npos) << r.log;
 }
 
 TEST_F(Startup, ServesUntilSigtermThenClosesTheDatabase) {
