@@ -1,0 +1,129 @@
+// The chart computation endpoints: /api/compute (one control chart with its
+// histogram, capability, rule violations, status and written conclusion) and
+// /api/detect (the EWMA and CUSUM detectors over the same kind of data).
+//
+// Stateless handlers: every request is computed from its body and the
+// configuration document read anew through refdata::Load() (thresholds and
+// ruleSet); nothing is stored. The JSON forms of the records below are in
+// api/compute_json.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compute/types.h"
+#include "conclusion/thresholds.h"
+#include "http/message.h"
+
+namespace api {
+
+// The body of /api/compute. Members a chart type does not use are ignored.
+struct ComputeRequest {
+  std::string chartType;                       // "XMR", "XR", "XS", "MER", "P", "NP", "C", "U"
+  std::vector<double> values;                  // "XMR"
+  std::vector<std::vector<double>> subgroups;  // "XR", "XS", "MER"
+  std::vector<int64_t> counts;                 // attribute charts
+  std::vector<int64_t> sampleSizes;            // "P", "U"
+  int64_t sampleSize = 0;                      // "NP"
+  compute::Tolerances tolerances;              // variable charts; absent members are 0
+  int64_t bins = 0;                            // histogram bins; ≤ 0: automatic
+};
+
+// The answer for a variable chart: the Result with the five capability
+// figures optional (absent when infinite or NaN) and the written conclusion
+// (left out of the JSON when empty).
+struct ComputeResponse {
+  std::string ChartType;
+  int N = 0;
+  std::vector<double> XValues;
+  double XBar = 0;
+  double UCLX = 0;
+  double LCLX = 0;
+  std::vector<double> RValues;
+  double RBar = 0;
+  double UCLR = 0;
+  std::optional<double> LCLR;
+  std::string RLabel;
+  double SigmaHat = 0;
+  std::optional<double> Cp;
+  std::optional<double> Cpk;
+  std::optional<double> Pp;
+  std::optional<double> Ppk;
+  std::optional<double> PpmExpected;
+  compute::NormalityCheck Normality;
+  std::string Status;
+  std::vector<int> OutOfLimitsX;
+  std::vector<int> OutOfLimitsR;
+  compute::Histogram Histogram;
+  std::vector<compute::RuleHit> RuleHitsX;
+  std::vector<compute::RuleHit> RuleHitsR;
+  std::string Conclusion;
+};
+
+// The body of /api/detect: exactly one of values (n = 1) and subgroups
+// (n ≥ 2) is given.
+struct DetectRequest {
+  std::vector<double> values;
+  std::vector<std::vector<double>> subgroups;
+  std::optional<double> target;  // absent: the base chart's centre line
+  double lambda = 0;             // 0: 0.2
+  double l = 0;                  // 0: 3
+  std::optional<double> k;       // absent: 0.5 (0 may be asked for)
+  double h = 0;                  // 0: 5
+};
+
+// The answer of /api/detect.
+struct DetectResponse {
+  std::string mode;  // base chart: "XMR", "XR" or "XS"
+  double target = 0;
+  double sigmaHat = 0;     // σ̂ of the base chart
+  double sigmaSeries = 0;  // sigma of the plotted series the detectors used
+  compute::EWMAResult ewma;
+  compute::CUSUMResult cusum;
+};
+
+// Fixed texts of the chart endpoints.
+inline constexpr std::string_view kMsgPostOnly = "поддерживается только POST";
+inline constexpr std::string_view kMsgUnknownChartType = "неизвестный chartType (XMR/XR/XS/MER/P/NP/C/U)";
+inline constexpr std::string_view kMsgDetectOneOf = "нужен ровно один из values (n=1) или subgroups (n≥2)";
+inline constexpr std::string_view kMsgDetectSingleValueSubgroup =
+    "подгруппа из одного значения — передавайте такие данные через values, а не subgroups";
+
+// Copies a Result; Cp, Cpk, Pp, Ppk and PpmExpected become absent when they
+// are infinite or NaN. The conclusion stays empty.
+ComputeResponse newComputeResponse(compute::Result result);
+
+// The rule-set name for DetectRules: "WE" and "NELSON" when the configured
+// text is exactly that, otherwise "GOST".
+std::string_view ruleSetName(std::string_view configured);
+
+// The status of a Cpk under the configured thresholds: ≥ excellent →
+// "excellent", ≥ acceptable → "acceptable", ≥ warning → "warning", else
+// "critical" (NaN is "critical", +Inf "excellent").
+std::string_view gradeCpk(double cpk, const conclusion::Thresholds& t);
+
+// The written conclusion of a variable chart: the capability text (of the
+// raw Cpk when usl > lsl, else the fixed "no tolerance" text) joined with the
+// stability text (points beyond both charts' limits, rules fired on both).
+std::string computeConclusion(const compute::Tolerances& tol, const conclusion::Thresholds& t,
+                              const compute::Result& result);
+
+// /api/compute. Another method → 405 "поддерживается только POST" (no Allow
+// header); a bad body → 400 "неверный JSON: " + the cause; an attribute chart
+// ("P", "NP", "C", "U") → 200 {attribute, conclusion}; another chart type
+// than "XMR", "XR", "XS", "MER" → 400 kMsgUnknownChartType; a chart that
+// refuses its input → 422 with its text; else 200 with the ComputeResponse.
+// A figure that cannot be encoded (an overflow) answers 500 through writeJSON.
+void ComputeHandler(http::ResponseWriter& w, http::Request& r);
+
+// /api/detect. requirePost and decodeBody (405 with Allow: POST, or 400);
+// not exactly one of values/subgroups → 422 kMsgDetectOneOf; a first subgroup
+// of one value → 422 kMsgDetectSingleValueSubgroup; the base chart (X-MR for
+// values, X̄-S for subgroups of 10 or more, else X̄-R) or a detector refusing
+// its input → 422 with its text; else 200 with the DetectResponse.
+void DetectHandler(http::ResponseWriter& w, http::Request& r);
+
+}  // namespace api

@@ -1,0 +1,37 @@
+// The JSON forms of the SPC records: one encode per record, members in the
+// record's defined order, lists always arrays (never null), absent optionals
+// null unless the record leaves the member out; and the strict decoders of
+// the request bodies (wrong types and unknown members refused).
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "api/compute.h"
+#include "compute/types.h"
+#include "util/error.h"
+
+namespace api {
+
+using Json = nlohmann::ordered_json;
+
+// `note` is left out when empty.
+Json encode(const compute::NormalityCheck& n);
+// `bins` and `normal` are null when absent.
+Json encode(const compute::Histogram& h);
+Json encode(const compute::RuleHit& hit);
+Json encode(const std::vector<compute::RuleHit>& hits);
+// `lcl` entries are null where absent; `adequacyMsg` is left out when empty.
+Json encode(const compute::AttributeResult& a);
+Json encode(const compute::EWMAResult& e);
+Json encode(const compute::CUSUMResult& c);
+// `cp`, `cpk`, `pp`, `ppk`, `ppmExpected` and `lclR` are null when absent;
+// `conclusion` is left out when empty.
+Json encode(const ComputeResponse& r);
+Json encode(const DetectResponse& r);
+
+// `nominal`, `usl`, `lsl`; absent members stay 0.
+util::Status decode(const Json& v, compute::Tolerances& out, const std::string& prefix = "");
+util::Status decode(const Json& v, ComputeRequest& out);
+util::Status decode(const Json& v, DetectRequest& out);
+
+}  // namespace api

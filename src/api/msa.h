@@ -1,0 +1,129 @@
+// The measurement system analysis endpoints: /api/msa/grr (gauge R&R by
+// "ARM", "ANOVA" or "RANGE"), /api/msa/bias, /api/msa/linearity,
+// /api/msa/type1 and /api/msa/stability.
+//
+// Stateless handlers, POST only (405 with Allow: POST), bodies read strictly
+// (400 "неверный JSON: " + the cause). Gauge R&R reads the configured `grr`
+// thresholds and stability the configured `ruleSet` anew for every request
+// (refdata::Load()); nothing is stored. A study that refuses its input is
+// answered 422 with its text. The JSON forms are in api/msa_json.h.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/compute.h"
+#include "http/message.h"
+#include "msa/bias.h"
+#include "msa/grr.h"
+#include "msa/linearity.h"
+#include "msa/sheet.h"
+#include "msa/stability.h"
+#include "msa/type1.h"
+#include "msa/validate.h"
+
+namespace api {
+
+// The body of /api/msa/grr.
+struct MSARequest {
+  std::string method;    // "ARM", "ANOVA" or "RANGE"
+  msa::StudyData data;   // [part][operator][trial], "ARM" and "ANOVA"
+  std::vector<double> a;  // "RANGE": each part once by the first operator
+  std::vector<double> b;  // "RANGE": the same parts by the second operator
+  std::optional<double> usl;  // tolerance: both or neither
+  std::optional<double> lsl;
+  std::vector<std::string> operatorNames;  // echoed, not computed with
+};
+
+// The answer for "ARM" and "ANOVA": the study plus the echoed names (left
+// out when empty) and the conclusion (left out when empty).
+struct GRRResponse {
+  msa::GRRResult result;
+  std::vector<std::string> operatorNames;
+  std::string conclusion;
+};
+
+// The answer for "RANGE": the study plus the echoed names (left out when
+// empty); no conclusion.
+struct RangeResponse {
+  msa::RangeResult result;
+  std::vector<std::string> operatorNames;
+};
+
+struct BiasRequest {
+  std::vector<double> values;
+  double reference = 0;  // 0 when absent
+  std::optional<double> usl;
+  std::optional<double> lsl;
+};
+
+struct LinearityRequest {
+  std::vector<msa::LinearityPart> parts;
+};
+
+struct Type1Request {
+  std::vector<double> values;
+  double reference = 0;
+  std::optional<double> usl;  // required by the study
+  std::optional<double> lsl;
+  double k = 0;  // ≤ 0: 0.2
+  double l = 0;  // ≤ 0: 6
+};
+
+struct StabilityRequest {
+  std::vector<std::vector<double>> groups;
+  std::optional<double> reference;
+};
+
+// The answer of /api/msa/stability: the study with its chart as a
+// ComputeResponse (capability figures null, status empty, no conclusion).
+struct StabilityResponse {
+  ComputeResponse chart;
+  int groupCount = 0;
+  int trialsPerGroup = 0;
+  std::optional<double> reference;  // left out when absent
+  bool schemeOk = false;
+  bool stable = false;
+  std::vector<msa::StabilitySignal> signals;
+};
+
+// Fixed texts of the MSA endpoints.
+inline constexpr std::string_view kMsgGRRNeedsData = "для ARM/ANOVA требуется data: [деталь][оператор][повтор]";
+inline constexpr std::string_view kMsgTolerancePair = "допуск задаётся парой USL+LSL либо не задаётся вовсе";
+inline constexpr std::string_view kMsgUnknownMethod = "method: ARM, ANOVA или RANGE";
+inline constexpr std::string_view kMsgType1NeedsTolerance = "для исследования типа 1 допуск (USL+LSL) обязателен";
+
+// The configured gauge thresholds when 0 < acceptPct < conditionalPct and
+// minNdc > 0; otherwise the fixed 10 / 30 / 5.
+msa::VerdictThresholds grrThresholds();
+
+// The conclusion of an "ARM" or "ANOVA" study: the %GRR-of-TV text, joined,
+// when the study has a %GRR of the tolerance, with the tolerance text.
+std::string grrConclusion(const msa::GRRResult& result);
+
+// A tolerance from an optional pair: both → the tolerance; neither → none;
+// one alone → answers 422 kMsgTolerancePair and ok is false (the handler
+// stops).
+struct TolFromPair {
+  std::optional<msa::Tolerance> tol;
+  bool ok = false;
+};
+TolFromPair tolFromPair(http::ResponseWriter& w, const std::optional<double>& usl, const std::optional<double>& lsl);
+
+// /api/msa/grr. After the body: "ARM"/"ANOVA" without data → 422
+// kMsgGRRNeedsData; a lone usl or lsl → 422 kMsgTolerancePair; another method
+// → 400 kMsgUnknownMethod; a study error → 422 its text; else 200 with the
+// GRRResponse (re-graded with grrThresholds()) or the RangeResponse.
+void MSAHandler(http::ResponseWriter& w, http::Request& r);
+// /api/msa/bias: a lone usl or lsl → 422 kMsgTolerancePair; then the study.
+void BiasHandler(http::ResponseWriter& w, http::Request& r);
+// /api/msa/linearity.
+void LinearityHandler(http::ResponseWriter& w, http::Request& r);
+// /api/msa/type1: usl or lsl missing → 422 kMsgType1NeedsTolerance.
+void Type1Handler(http::ResponseWriter& w, http::Request& r);
+// /api/msa/stability, under the configured rule set.
+void StabilityHandler(http::ResponseWriter& w, http::Request& r);
+
+}  // namespace api
