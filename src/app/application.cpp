@@ -1,6 +1,10 @@
 #include "app/application.h"
 
 #include "api/answer.h"
+#include "api/audit.h"
+#include "api/auth.h"
+#include "api/authz.h"
+#include "api/catalog.h"
 #include "api/config.h"
 #include "web/handler.h"
 
@@ -8,12 +12,19 @@ namespace app {
 
 Application::Application(store::Store& store, std::shared_ptr<const http::FileTree> interface) : store_(store) {
   router_.handle("/api/health", api::HealthHandler);
-  router_.handle("/api/config", api::ConfigHandler);
+  router_.handle("/api/config", api::AuditedConfig(store, api::ConfigHandler));
   router_.handle("/api/protocol/next", api::ProtocolNextHandler);
+  std::make_shared<api::Catalog>(store)->registerRoutes(router_);
+  std::make_shared<api::Audit>(store)->registerRoutes(router_);
+  std::make_shared<api::Auth>(store)->registerRoutes(router_);
   router_.handle("/", web::Handler(std::move(interface)));
 }
 
-http::Handler Application::handler() const { return router_.handler(); }
+// The access layer in front of the router. The process asks once; each
+// handler made here has its own record that an active administrator exists.
+http::Handler Application::handler() const {
+  return api::AuthMiddleware::handler(std::make_shared<api::AuthMiddleware>(store_, router_.handler()));
+}
 
 std::shared_ptr<const http::FileTree> builtInInterface() {
   static const auto tree = std::make_shared<const http::FileTree>(web::interfaceFiles());

@@ -1,0 +1,71 @@
+#include "api/audit.h"
+
+#include <charconv>
+#include <utility>
+
+#include "api/answer.h"
+#include "api/authz.h"
+#include "api/catalog_json.h"
+#include "util/log.h"
+#include "util/utf8.h"
+
+namespace api {
+
+namespace {
+
+// A decimal integer with an optional sign, nothing else; 0 when it is not.
+int64_t intParam(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return 0;
+  return v;
+}
+
+}  // namespace
+
+std::string actorName(const http::Request& r) {
+  if (auto u = RequestUser(r)) return u->Name;
+  const std::string raw = r.headers.get("X-User-Name");
+  if (raw.empty()) return "";
+  if (auto decoded = http::unescapeQuery(raw)) return util::trimSpace(*decoded);
+  return util::trimSpace(raw);
+}
+
+void writeAudit(store::Store& s, const http::Request& r, std::string_view action, std::string_view entity,
+                int64_t entityID, std::string_view details) {
+  store::AuditEntry e;
+  e.Actor = actorName(r);
+  e.Action = std::string(action);
+  e.Entity = std::string(entity);
+  e.EntityID = entityID;
+  e.Details = std::string(details);
+  if (auto st = s.AddAudit(e); !st)
+    util::logf("аудит: %s %s#%d не записан: %v", action, entity, entityID, st.error());
+}
+
+http::Handler AuditedConfig(store::Store& s, http::Handler inner) {
+  return [&s, inner = std::move(inner)](http::ResponseWriter& w, http::Request& r) {
+    if (r.method != "PUT") {
+      inner(w, r);
+      return;
+    }
+    StatusRecorder rec(w);
+    inner(rec, r);
+    if (rec.status() < 300) writeAudit(s, r, kActUpdate, "config", 0, kConfigSavedText);
+  };
+}
+
+void Audit::registerRoutes(http::Router& router) {
+  auto self = shared_from_this();
+  router.handle("GET /api/audit", [self](http::ResponseWriter& w, http::Request& r) { self->list(w, r); });
+}
+
+void Audit::list(http::ResponseWriter& w, http::Request& r) {
+  const int64_t before = intParam(r.query("before"));
+  const int64_t limit = intParam(r.query("limit"));
+  listJSON(w, store_.ListAudit(r.query("entity"), limit, before),
+           [](const store::AuditEntry& e) { return toJson(e); });
+}
+
+}  // namespace api

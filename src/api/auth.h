@@ -1,0 +1,94 @@
+// Sign-in: the endpoints under /api/auth, the session cookie and the
+// sign-in throttle.
+//
+//   POST /api/auth/login       {userId, secret} → 200 user, cookie set    (open)
+//   POST /api/auth/set-secret  {userId, secret} → 200 user, cookie set    (open; first sign-in)
+//   POST /api/auth/logout      → 204, cookie deleted                       (open)
+//   GET  /api/auth/me          → 200 user                                  (open)
+//   POST /api/auth/reset/{id}  → 204, the user's secret emptied            (administrators)
+//
+// Secrets are hashed and checked by the auth module (Argon2id, at most four
+// derivations at once); they never reach a log, an answer or the audit
+// trail. A session lives 12 hours from sign-in and is not extended by use.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "http/message.h"
+#include "http/router.h"
+#include "store/records.h"
+#include "store/store.h"
+
+namespace api {
+
+// Texts of the sign-in endpoints.
+inline constexpr std::string_view kThrottledText = "слишком много неудачных попыток — подождите 30 секунд";
+inline constexpr std::string_view kUserInactiveText = "пользователь деактивирован";
+inline constexpr std::string_view kNoSecretText = "секрет не установлен — задайте PIN при первом входе";
+inline constexpr std::string_view kWrongSecretText = "неверный PIN/пароль";
+inline constexpr std::string_view kShortSecretText = "секрет короче 4 символов";
+inline constexpr std::string_view kSecretExistsText = "секрет уже установлен — сброс выполняет администратор";
+inline constexpr std::string_view kNoSessionText = "нет сессии";
+inline constexpr std::string_view kSessionExpiredText = "сессия истекла";
+inline constexpr std::string_view kSecretResetText = "секрет сброшен — будет задан при следующем входе";
+
+// Session lifetime and the cookie's Max-Age, in seconds.
+inline constexpr int kSessionSeconds = 12 * 60 * 60;
+
+// Consecutive wrong secrets per user id: the fifth locks sign-in of that id
+// for 30 seconds and starts the count again; a successful sign-in forgets
+// both. In memory, lost at restart; entries are never dropped (they are
+// small). Each call takes mu_ once; safe from any thread.
+class LoginThrottle {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr int kMaxFailures = 4;  // the next failure locks
+  static constexpr std::chrono::seconds kLockTime{30};
+
+  explicit LoginThrottle(Clock now = std::chrono::steady_clock::now) : now_(std::move(now)) {}
+
+  bool locked(int64_t userID);
+  void fail(int64_t userID);
+  void ok(int64_t userID);
+
+ private:
+  Clock now_;
+  std::mutex mu_;
+  std::map<int64_t, int> failures_;                                      // guarded by mu_
+  std::map<int64_t, std::chrono::steady_clock::time_point> lockedUntil_;  // guarded by mu_
+};
+
+class Auth : public std::enable_shared_from_this<Auth> {
+ public:
+  // The store must outlive the group. `now` is the throttle's clock.
+  explicit Auth(store::Store& s, LoginThrottle::Clock now = std::chrono::steady_clock::now)
+      : store_(s), throttle_(std::move(now)) {}
+  // Registers the group's routes; the handlers share ownership of the group.
+  void registerRoutes(http::Router& router);
+
+  void login(http::ResponseWriter& w, http::Request& r);
+  void setSecret(http::ResponseWriter& w, http::Request& r);
+  void logout(http::ResponseWriter& w, http::Request& r);
+  void me(http::ResponseWriter& w, http::Request& r);
+  void reset(http::ResponseWriter& w, http::Request& r);
+
+ private:
+  // Opens a 12-hour session for u: token, stored session, cookie, the user
+  // attached to the request and the "login" audit record with `how`; then
+  // 200 with the user. Failures answer 500 (token) or per the store error.
+  void startSession(http::ResponseWriter& w, http::Request& r, const store::User& u, std::string_view how);
+
+  store::Store& store_;
+  LoginThrottle throttle_;
+  // Serialises the "no secret yet → store one" step of first sign-ins, so
+  // two concurrent first sign-ins of one user cannot both set a secret.
+  std::mutex firstSecretMu_;
+};
+
+}  // namespace api

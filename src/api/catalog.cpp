@@ -1,0 +1,336 @@
+#include "api/catalog.h"
+
+#include <functional>
+#include <utility>
+
+#include "api/answer.h"
+#include "api/audit.h"
+#include "api/catalog_json.h"
+#include "util/format.h"
+#include "util/utf8.h"
+
+namespace api {
+
+namespace {
+
+constexpr std::string_view kProduct = "product";
+constexpr std::string_view kOperation = "operation";
+constexpr std::string_view kCharacteristic = "characteristic";
+constexpr std::string_view kInstrument = "instrument";
+constexpr std::string_view kUser = "user";
+
+bool blank(std::string_view s) { return util::trimSpace(s).empty(); }
+
+template <class T>
+bool readRecord(http::ResponseWriter& w, http::Request& r, T& out) {
+  return decodeBody(w, r, [&out](const Json& v) { return fromJson(v, out); });
+}
+
+// The {id} of the path, or 400 "неверный id".
+std::optional<int64_t> idOrAnswer(http::ResponseWriter& w, const http::Request& r) {
+  auto id = pathID(r);
+  if (!id) writeError(w, 400, kBadIDText);
+  return id;
+}
+
+void noContent(http::ResponseWriter& w) { w.writeHeader(204); }
+
+// A store error of the user operations: the last administrator is a 409.
+void writeUserStoreErr(http::ResponseWriter& w, const util::Error& err) {
+  if (err.is(store::ErrLastAdmin)) {
+    writeError(w, 409, err.message());
+    return;
+  }
+  writeStoreErr(w, err);
+}
+
+bool validRole(std::string_view role) {
+  return role == store::kRoleController || role == store::kRoleEngineer || role == store::kRoleAdmin;
+}
+
+std::string optInt(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "—"; }
+
+bool differ(const std::optional<double>& a, const std::optional<double>& b) {
+  if (a.has_value() != b.has_value()) return true;
+  return a && *a != *b;
+}
+
+}  // namespace
+
+std::string fmtOptF(const std::optional<double>& v) { return v ? util::formatG(*v) : "—"; }
+
+std::string charDiff(const store::Characteristic& before, const store::Characteristic& after) {
+  std::string out;
+  auto item = [&out](std::string_view label, const std::string& from, const std::string& to) {
+    if (!out.empty()) out += "; ";
+    out += util::format("%s: %s → %s", label, from, to);
+  };
+  auto chart = [](const std::string& t) { return t.empty() ? std::string("авто") : t; };
+  auto yesNo = [](bool b) { return std::string(b ? "да" : "нет"); };
+
+  if (before.Name != after.Name) item("наименование", before.Name, after.Name);
+  if (before.Unit != after.Unit) item("единица", before.Unit, after.Unit);
+  if (differ(before.Nominal, after.Nominal)) item("номинал", fmtOptF(before.Nominal), fmtOptF(after.Nominal));
+  if (differ(before.LSL, after.LSL)) item("LSL", fmtOptF(before.LSL), fmtOptF(after.LSL));
+  if (differ(before.USL, after.USL)) item("USL", fmtOptF(before.USL), fmtOptF(after.USL));
+  if (before.DataKind != after.DataKind) item("тип признака", before.DataKind, after.DataKind);
+  if (before.SubgroupSize != after.SubgroupSize)
+    item("объём подгруппы", std::to_string(before.SubgroupSize), std::to_string(after.SubgroupSize));
+  if (before.InstrumentID != after.InstrumentID)
+    item("СИ", optInt(before.InstrumentID), optInt(after.InstrumentID));
+  if (before.ChartType != after.ChartType) item("тип карты", chart(before.ChartType), chart(after.ChartType));
+  if (before.Active != after.Active) item("активна", yesNo(before.Active), yesNo(after.Active));
+  return out;
+}
+
+std::optional<std::string_view> validCharacteristic(store::Characteristic& c) {
+  if (c.DataKind.empty()) c.DataKind = store::kDataKindVariable;
+  if (c.SubgroupSize == 0) c.SubgroupSize = 1;
+  if (c.OperationID <= 0 || blank(c.Name)) return kCharacteristicNameText;
+  if (c.DataKind != store::kDataKindVariable && c.DataKind != store::kDataKindAttribute) return kDataKindText;
+  if (c.SubgroupSize < 1) return kSubgroupText;
+  if (c.LSL && c.USL && !(*c.USL > *c.LSL)) return kLimitsText;
+  return std::nullopt;
+}
+
+void Catalog::registerRoutes(http::Router& router) {
+  using Method = void (Catalog::*)(http::ResponseWriter&, http::Request&);
+  auto self = shared_from_this();
+  auto on = [&router, &self](std::string_view pattern, Method m) {
+    router.handle(pattern, [self, m](http::ResponseWriter& w, http::Request& r) { ((*self).*m)(w, r); });
+  };
+  on("GET /api/tree", &Catalog::tree);
+  on("GET /api/products", &Catalog::listProducts);
+  on("POST /api/products", &Catalog::createProduct);
+  on("PUT /api/products/{id}", &Catalog::updateProduct);
+  on("DELETE /api/products/{id}", &Catalog::deleteProduct);
+  on("GET /api/operations", &Catalog::listOperations);
+  on("POST /api/operations", &Catalog::createOperation);
+  on("PUT /api/operations/{id}", &Catalog::updateOperation);
+  on("DELETE /api/operations/{id}", &Catalog::deleteOperation);
+  on("GET /api/characteristics", &Catalog::listCharacteristics);
+  on("POST /api/characteristics", &Catalog::createCharacteristic);
+  on("GET /api/characteristics/{id}", &Catalog::getCharacteristic);
+  on("PUT /api/characteristics/{id}", &Catalog::updateCharacteristic);
+  on("DELETE /api/characteristics/{id}", &Catalog::deleteCharacteristic);
+  on("GET /api/instruments", &Catalog::listInstruments);
+  on("POST /api/instruments", &Catalog::createInstrument);
+  on("PUT /api/instruments/{id}", &Catalog::updateInstrument);
+  on("DELETE /api/instruments/{id}", &Catalog::deleteInstrument);
+  on("GET /api/users", &Catalog::listUsers);
+  on("POST /api/users", &Catalog::createUser);
+  on("PUT /api/users/{id}", &Catalog::updateUser);
+  on("DELETE /api/users/{id}", &Catalog::deleteUser);
+}
+
+void Catalog::tree(http::ResponseWriter& w, http::Request&) {
+  listJSON(w, store_.Tree(), [](const store::TreeProduct& p) { return toJson(p); });
+}
+
+// ---- Products ---------------------------------------------------------------
+
+void Catalog::listProducts(http::ResponseWriter& w, http::Request&) {
+  listJSON(w, store_.ListProducts(), [](const store::Product& p) { return toJson(p); });
+}
+
+void Catalog::createProduct(http::ResponseWriter& w, http::Request& r) {
+  store::Product p;
+  if (!readRecord(w, r, p)) return;
+  if (blank(p.Name)) return writeError(w, 422, kProductNameText);
+  p.ID = 0;
+  p.Active = true;
+  auto created = store_.CreateProduct(p);
+  if (!created) return writeStoreErr(w, created.error());
+  writeAudit(store_, r, kActCreate, kProduct, created->ID, created->Name);
+  writeJSON(w, 201, toJson(*created));
+}
+
+void Catalog::updateProduct(http::ResponseWriter& w, http::Request& r) {
+  auto id = idOrAnswer(w, r);
+  if (!id) return;
+  store::Product p;
+  if (!readRecord(w, r, p)) return;
+  if (blank(p.Name)) return writeError(w, 422, kProductNameText);
+  p.ID = *id;
+  if (auto st = store_.UpdateProduct(p); !st) return writeStoreErr(w, st.error());
+  writeAudit(store_, r, kActUpdate, kProduct, p.ID, p.Name);
+  writeJSON(w, 200, toJson(p));
+}
+
+void Catalog::deleteProduct(http::ResponseWriter& w, http::Request& r) {
+  auto id = idOrAnswer(w, r);
+  if (!id) return;
+  if (auto st = store_.DeleteProduct(*id); !st) return writeStoreErr(w, st.error());
+  writeAudit(store_, r, kActDelete, kProduct, *id, "");
+  noContent(w);
+}
+
+// ---- Operations -------------------------------------------------------------
+
+void Catalog::listOperations(http::ResponseWriter& w, http::Request& r) {
+  auto productID = queryID(r, "productId");
+  if (!productID) return writeError(w, 400, kNeedProductIDText);
+  listJSON(w, store_.ListOperations(*productID), [](const store::Operation& o) { return toJson(o); });
+}
+
+void Catalog::createOperation(http::ResponseWriter& w, http::Request& r) {
+  store::Operation o;
+  if (!readRecord(w, r, o)) return;
+  if (o.ProductID <= 0 || blank(o.Name)) return writeError(w, 422, kOperationCreateText);
+  o.ID = 0;
+  o.Active = true;
+  auto created = store_.CreateOperation(o);
+  if (!created) return writeStoreErr(w, created.error());
+  writeAudit(store_, r, kActCreate, kOperation, created->ID, created->Name);
+  writeJSON(w, 201, toJson(*created));
+}
+
+void Catalog::updateOperation(http::ResponseWriter& w, http::Request& r) {
+  auto id = idOrAnswer(w, r);
+  if (!id) return;
+  store::Operation o;
+  if (!readRecord(w, r, o)) return;
+  if (blank(o.Name)) return writeError(w, 422, kOperationNameText);
+  o.ID = *id;
+  if (auto st = store_.UpdateOperation(o); !st) return writeStoreErr(w, st.error());
+  writeAudit(store_, r, kActUpdate, kOperation, o.ID, o.Name);
+  writeJSON(w, 200, toJson(o));
+}
+
+void Catalog::deleteOperation(http::ResponseWriter& w, http::Request& r) {
+  auto id = idOrAnswer(w, r);
+  if (!id) return;
+  if (auto st = store_.DeleteOperation(*id); !st) return writeStoreErr(w, st.error());
+  writeAudit(store_, r, kActDelete, kOperation, *id, "");
+  noContent(w);
+}
+
+// ---- Characteristics --------------------------------------------------------
+
+void Catalog::listCharacteristics(http::ResponseWriter& w, http::Request& r) {
+  auto operationID = queryID(r, "operationId");
+  if (!operationID) return writeError(w, 400, kNeedOperationIDText);
+  listJSON(w, store_.ListCharacteristics(*operationID), [](const store::Characteristic& c) { return toJson(c); });
+}
+
+void Catalog::getCharacteristic(http::ResponseWriter& w, http::Request& r) {
+  auto id = idOrAnswer(w, r);
+  if (!id) return;
+  auto c = store_.GetCharacteristic(*id);
+  if (!c) return writeStoreErr(w, c.error());
+  writeJSON(w, 200, toJson(*c));
+}
+
+void Catalog::createCharacteristic(http::ResponseWriter& w, http::Request& r) {
+  store::Characteristic c;
+  if (!readRecord(w, r, c)) return;
+  if (auto fault = validCharacteristic(c)) return writeError(w, 422, *fault);
+  c.ID = 0;
+  c.Active = true;
+  auto created = store_.CreateCharacteristic(c);
+  if (!created) return writeStoreErr(w, created.error());
+  writeAudit(store_, r, kActCreate, kCharacteristic, created->ID,
+             util::format("%s (LSL %s, USL %s)", created->Name, fmtOptF(created->LSL), fmtOptF(created->USL)));
+  writeJSON(w, 201, toJson(*created));
+}
+
+void Catalog::updateCharacteristic(http::ResponseWriter& w, http::Request& r) {
+  auto id = idOrAnswer(w, r);
+  if (!id) return;
+  store::Characteristic c;
+  if (!readRecord(w, r, c)) return;
+  if (auto fault = validCharacteristic(c)) return writeError(w, 422, *fault);
+  c.ID = *id;
+  auto before = store_.UpdateCharacteristicReturningOld(c);
+  if (!before) return writeStoreErr(w, before.error());
+  std::string changes = charDiff(*before, c);
+  if (changes.empty()) changes = "без изменений";
+  writeAudit(store_, r, kActUpdate, kCharacteristic, c.ID, c.Name + ": " + changes);
+  writeJSON(w, 200, toJson(c));
+}
+
+void Catalog::deleteCharacteristic(http::ResponseWriter& w, http::Request& r) {
+  auto id = idOrAnswer(w, r);
+  if (!id) return;
+  if (auto st = store_.DeleteCharacteristic(*id); !st) return writeStoreErr(w, st.error());
+  writeAudit(store_, r, kActDelete, kCharacteristic, *id, "");
+  noContent(w);
+}
+
+// ---- Instruments ------------------------------------------------------------
+
+void Catalog::listInstruments(http::ResponseWriter& w, http::Request&) {
+  listJSON(w, store_.ListInstruments(), [](const store::Instrument& i) { return toJson(i); });
+}
+
+void Catalog::createInstrument(http::ResponseWriter& w, http::Request& r) {
+  store::Instrument i;
+  if (!readRecord(w, r, i)) return;
+  if (blank(i.Designation)) return writeError(w, 422, kDesignationText);
+  i.ID = 0;
+  i.Active = true;
+  auto created = store_.CreateInstrument(i);
+  if (!created) return writeStoreErr(w, created.error());
+  writeAudit(store_, r, kActCreate, kInstrument, created->ID, created->Designation);
+  writeJSON(w, 201, toJson(*created));
+}
+
+void Catalog::updateInstrument(http::ResponseWriter& w, http::Request& r) {
+  auto id = idOrAnswer(w, r);
+  if (!id) return;
+  store::Instrument i;
+  if (!readRecord(w, r, i)) return;
+  if (blank(i.Designation)) return writeError(w, 422, kDesignationText);
+  i.ID = *id;
+  if (auto st = store_.UpdateInstrument(i); !st) return writeStoreErr(w, st.error());
+  writeAudit(store_, r, kActUpdate, kInstrument, i.ID, i.Designation);
+  writeJSON(w, 200, toJson(i));
+}
+
+void Catalog::deleteInstrument(http::ResponseWriter& w, http::Request& r) {
+  auto id = idOrAnswer(w, r);
+  if (!id) return;
+  if (auto st = store_.DeleteInstrument(*id); !st) return writeStoreErr(w, st.error());
+  writeAudit(store_, r, kActDelete, kInstrument, *id, "");
+  noContent(w);
+}
+
+// ---- Users ------------------------------------------------------------------
+
+void Catalog::listUsers(http::ResponseWriter& w, http::Request&) {
+  listJSON(w, store_.ListUsers(), [](const store::User& u) { return toJson(u); });
+}
+
+void Catalog::createUser(http::ResponseWriter& w, http::Request& r) {
+  store::User u;
+  if (!readRecord(w, r, u)) return;
+  if (blank(u.Name) || !validRole(u.Role)) return writeError(w, 422, kUserRuleText);
+  u.ID = 0;
+  u.Active = true;
+  auto created = store_.CreateUser(u);
+  if (!created) return writeUserStoreErr(w, created.error());
+  writeAudit(store_, r, kActCreate, kUser, created->ID, util::format("%s (%s)", created->Name, created->Role));
+  writeJSON(w, 201, toJson(*created));
+}
+
+void Catalog::updateUser(http::ResponseWriter& w, http::Request& r) {
+  auto id = idOrAnswer(w, r);
+  if (!id) return;
+  store::User u;
+  if (!readRecord(w, r, u)) return;
+  if (blank(u.Name) || !validRole(u.Role)) return writeError(w, 422, kUserRuleText);
+  u.ID = *id;
+  if (auto st = store_.UpdateUserGuarded(u); !st) return writeUserStoreErr(w, st.error());
+  writeAudit(store_, r, kActUpdate, kUser, u.ID, util::format("%s (%s)", u.Name, u.Role));
+  writeJSON(w, 200, toJson(u));
+}
+
+void Catalog::deleteUser(http::ResponseWriter& w, http::Request& r) {
+  auto id = idOrAnswer(w, r);
+  if (!id) return;
+  if (auto st = store_.DeleteUserGuarded(*id); !st) return writeUserStoreErr(w, st.error());
+  writeAudit(store_, r, kActDelete, kUser, *id, "");
+  noContent(w);
+}
+
+}  // namespace api

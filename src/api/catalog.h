@@ -1,0 +1,101 @@
+// The catalogue endpoints: products, operations, characteristics,
+// instruments, users and the catalogue tree. Each writing endpoint checks
+// its rules (422 with a fixed text, nothing stored), makes one store call
+// and writes one audit record; updates answer the body they were sent, with
+// the path's id.
+//
+//   GET /api/tree                       GET, POST /api/products
+//   PUT, DELETE /api/products/{id}      GET (?productId=), POST /api/operations
+//   PUT, DELETE /api/operations/{id}    GET (?operationId=), POST /api/characteristics
+//   GET, PUT, DELETE /api/characteristics/{id}
+//   GET, POST /api/instruments          PUT, DELETE /api/instruments/{id}
+//   GET, POST /api/users                PUT, DELETE /api/users/{id}
+//
+// Access levels are the access layer's (authz.h); the endpoints do not check
+// them again.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/message.h"
+#include "http/router.h"
+#include "store/records.h"
+#include "store/store.h"
+
+namespace api {
+
+// Rule texts of the catalogue (422 answers; "неверный id" and the missing
+// list parameters are 400).
+inline constexpr std::string_view kBadIDText = "неверный id";
+inline constexpr std::string_view kNeedProductIDText = "нужен параметр productId";
+inline constexpr std::string_view kNeedOperationIDText = "нужен параметр operationId";
+inline constexpr std::string_view kProductNameText = "наименование изделия обязательно";
+inline constexpr std::string_view kOperationCreateText = "нужны productId и наименование операции";
+inline constexpr std::string_view kOperationNameText = "наименование операции обязательно";
+inline constexpr std::string_view kCharacteristicNameText = "нужны operationId и наименование характеристики";
+inline constexpr std::string_view kDataKindText = "dataKind должен быть variable или attribute";
+inline constexpr std::string_view kSubgroupText = "объём подгруппы должен быть ≥ 1";
+inline constexpr std::string_view kLimitsText = "USL должен быть строго больше LSL (ТЗ §8)";
+inline constexpr std::string_view kDesignationText = "обозначение СИ обязательно";
+inline constexpr std::string_view kUserRuleText = "нужны имя и роль (controller/engineer/admin)";
+
+// Number text of audit details: "—" when absent; otherwise the shortest
+// decimal form that reads back as the same double, in exponent form when
+// the decimal exponent is below -4 or at least 6 (1e+06, 2.5e-05).
+std::string fmtOptF(const std::optional<double>& v);
+
+// The change description of a characteristic, old against new: for each
+// differing field in passport order, "label: old → new", joined with "; ";
+// "" when nothing differs.
+std::string charDiff(const store::Characteristic& before, const store::Characteristic& after);
+
+// Applies the characteristic defaults (empty data kind → "variable",
+// subgroup size 0 → 1) and checks the rules; the first failing rule's text,
+// or none when the record may be stored.
+std::optional<std::string_view> validCharacteristic(store::Characteristic& c);
+
+class Catalog : public std::enable_shared_from_this<Catalog> {
+ public:
+  // The store must outlive the group.
+  explicit Catalog(store::Store& s) : store_(s) {}
+  // Registers the group's routes; the handlers share ownership of the group.
+  void registerRoutes(http::Router& router);
+
+  void tree(http::ResponseWriter& w, http::Request& r);
+
+  void listProducts(http::ResponseWriter& w, http::Request& r);
+  void createProduct(http::ResponseWriter& w, http::Request& r);
+  void updateProduct(http::ResponseWriter& w, http::Request& r);
+  void deleteProduct(http::ResponseWriter& w, http::Request& r);
+
+  void listOperations(http::ResponseWriter& w, http::Request& r);
+  void createOperation(http::ResponseWriter& w, http::Request& r);
+  void updateOperation(http::ResponseWriter& w, http::Request& r);
+  void deleteOperation(http::ResponseWriter& w, http::Request& r);
+
+  void listCharacteristics(http::ResponseWriter& w, http::Request& r);
+  void getCharacteristic(http::ResponseWriter& w, http::Request& r);
+  void createCharacteristic(http::ResponseWriter& w, http::Request& r);
+  void updateCharacteristic(http::ResponseWriter& w, http::Request& r);
+  void deleteCharacteristic(http::ResponseWriter& w, http::Request& r);
+
+  void listInstruments(http::ResponseWriter& w, http::Request& r);
+  void createInstrument(http::ResponseWriter& w, http::Request& r);
+  void updateInstrument(http::ResponseWriter& w, http::Request& r);
+  void deleteInstrument(http::ResponseWriter& w, http::Request& r);
+
+  // The user list is open (the sign-in screen shows it); writes need an
+  // administrator, and the store refuses to lose the last active one (409).
+  void listUsers(http::ResponseWriter& w, http::Request& r);
+  void createUser(http::ResponseWriter& w, http::Request& r);
+  void updateUser(http::ResponseWriter& w, http::Request& r);
+  void deleteUser(http::ResponseWriter& w, http::Request& r);
+
+ private:
+  store::Store& store_;
+};
+
+}  // namespace api

@@ -1,0 +1,43 @@
+// JSON forms of the catalogue records, the audit entry and the sign-in
+// bodies: one encoder (members in the record's order, absent numbers null,
+// lists never null) and one strict decoder per record (exact types, unknown
+// members refused, a missing or null member leaves the zero value).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "json/json.h"
+#include "store/records.h"
+#include "util/error.h"
+
+namespace api {
+
+using json::Json;
+
+Json toJson(const store::Product& p);
+Json toJson(const store::Operation& o);
+Json toJson(const store::Characteristic& c);
+Json toJson(const store::Instrument& i);
+Json toJson(const store::User& u);  // {id, name, role, active}
+Json toJson(const store::TreeCharacteristic& c);
+Json toJson(const store::TreeOperation& o);
+Json toJson(const store::TreeProduct& p);
+Json toJson(const store::AuditEntry& e);
+
+// Decoders of request bodies. The member `id` is read (its type checked)
+// and dropped: the path gives the id.
+util::Status fromJson(const Json& v, store::Product& out);
+util::Status fromJson(const Json& v, store::Operation& out);
+util::Status fromJson(const Json& v, store::Characteristic& out);
+util::Status fromJson(const Json& v, store::Instrument& out);
+util::Status fromJson(const Json& v, store::User& out);
+
+// The body of sign-in and of the first sign-in: {userId, secret}.
+struct Credentials {
+  int64_t userID = 0;
+  std::string secret;
+};
+util::Status fromJson(const Json& v, Credentials& out);
+
+}  // namespace api
