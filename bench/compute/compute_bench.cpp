@@ -9,6 +9,7 @@
 #include "compute/attribute.h"
 #include "compute/charts.h"
 #include "compute/rules.h"
+#include "util/allocator.h"
 
 namespace {
 
@@ -77,4 +78,12 @@ BENCHMARK(BM_DetectRules)->Args({1000000, 0})->Args({1000000, 1})->Args({1000000
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The program's own allocator settings (see util/allocator.h).
+int main(int argc, char** argv) {
+  util::tuneAllocator();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -17,6 +17,7 @@
 #include "http/server.h"
 #include "refdata/cache.h"
 #include "store/store.h"
+#include "util/allocator.h"
 #include "util/log.h"
 
 namespace {
@@ -35,6 +36,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  util::tuneAllocator();
   bool headless = !hasDisplay();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) {

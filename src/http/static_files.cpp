@@ -196,7 +196,12 @@ void serveTreeEntry(ResponseWriter& w, const Request& r, const FileTree& tree, s
   }
   std::string body = "<!doctype html>\n<meta name=\"viewport\" content=\"width=device-width\">\n<pre>\n";
   for (const std::string& entry : tree.list(name)) {
-    std::string href = (name.empty() ? "/" : "/" + std::string(name) + "/") + entry;
+    std::string href = "/";
+    if (!name.empty()) {
+      href.append(name);
+      href.push_back('/');
+    }
+    href.append(entry);
     body += "<a href=\"" + htmlEscape(href) + "\">" + htmlEscape(entry) + "</a>\n";
   }
   body += "</pre>\n";
