@@ -5,13 +5,22 @@
 #include "api/auth.h"
 #include "api/authz.h"
 #include "api/catalog.h"
+#include "api/compute.h"
 #include "api/config.h"
+#include "api/msa.h"
 #include "web/handler.h"
 
 namespace app {
 
 Application::Application(store::Store& store, std::shared_ptr<const http::FileTree> interface) : store_(store) {
   router_.handle("/api/health", api::HealthHandler);
+  router_.handle("/api/compute", api::ComputeHandler);
+  router_.handle("/api/detect", api::DetectHandler);
+  router_.handle("/api/msa/grr", api::MSAHandler);
+  router_.handle("/api/msa/bias", api::BiasHandler);
+  router_.handle("/api/msa/linearity", api::LinearityHandler);
+  router_.handle("/api/msa/type1", api::Type1Handler);
+  router_.handle("/api/msa/stability", api::StabilityHandler);
   router_.handle("/api/config", api::AuditedConfig(store, api::ConfigHandler));
   router_.handle("/api/protocol/next", api::ProtocolNextHandler);
   std::make_shared<api::Catalog>(store)->registerRoutes(router_);
