@@ -23,16 +23,11 @@ constexpr std::string_view kHowLogin = "вход";
 constexpr std::string_view kHowFirstLogin = "первый вход: секрет установлен";
 constexpr std::string_view kWrongSecretDetails = "неверный секрет";
 constexpr size_t kMinSecretChars = 4;
+constexpr std::string_view kCookiePath = "/";
 
 http::Cookie sessionCookie(std::string value, int maxAge) {
-  http::Cookie c;
-  c.name = std::string(kSessionCookie);
-  c.value = std::move(value);
-  c.path = "/";
-  c.maxAge = maxAge;
-  c.httpOnly = true;
-  c.sameSite = http::SameSite::Lax;
-  return c;
+  return http::Cookie{std::string(kSessionCookie), std::move(value), std::string(kCookiePath), maxAge,
+                      /*httpOnly=*/true,           /*secure=*/false,  http::SameSite::Lax};
 }
 
 bool readCredentials(http::ResponseWriter& w, http::Request& r, Credentials& out) {
