@@ -103,11 +103,15 @@ util::Result<std::vector<T>> asList(const Json& v, const std::string& path, F co
   if (!v.is_array()) return typeError(v, path, "массив");
   std::vector<T> out;
   out.reserve(v.size());
+  // The element's path is built only for the message of a fault: convert is
+  // pure, so the faulty element is converted again with its full path.
+  static const std::string kNoPath;
   size_t i = 0;
   for (const Json& e : v) {
-    auto r = convert(e, path + "[" + std::to_string(i++) + "]");
-    if (!r) return r.error();
+    auto r = convert(e, kNoPath);
+    if (!r) return convert(e, path + "[" + std::to_string(i) + "]").error();
     out.push_back(std::move(*r));
+    ++i;
   }
   return out;
 }
