@@ -10,18 +10,20 @@ namespace {
 
 Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
 
+// Lists are built as plain vectors and handed over whole: the charts' lists
+// run to hundreds of thousands of numbers.
 Json intList(const std::vector<int>& v) {
-  Json out = Json::array();
-  out.get_ref<Json::array_t&>().reserve(v.size());
-  for (int i : v) out.push_back(i);
-  return out;
+  Json::array_t out;
+  out.reserve(v.size());
+  for (int i : v) out.emplace_back(i);
+  return Json(std::move(out));
 }
 
 Json numberList(const std::vector<double>& v) {
-  Json out = Json::array();
-  out.get_ref<Json::array_t&>().reserve(v.size());
-  for (double d : v) out.push_back(d);
-  return out;
+  Json::array_t out;
+  out.reserve(v.size());
+  for (double d : v) out.emplace_back(d);
+  return Json(std::move(out));
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+// The computation endpoints in-process: /api/compute end to end (body read,
+// strict decoding, the chart with histogram and rules, encoding, writing) on
+// 10^3 and 10^5 values beside the bare JSON round trip of the same request
+// and answer (json::readFirst of the request + json::write of the answer),
+// and a whole /api/msa/grr ANOVA request of the 10 × 3 × 3 study.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "api/compute.h"
+#include "api/msa.h"
+#include "http/message.h"
+#include "json/json.h"
+#include "refdata/cache.h"
+#include "util/allocator.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The default configuration document, kept in memory.
+class MemoryBackend : public refdata::Backend {
+ public:
+  util::Result<refdata::StoredText> LoadJSON() override { return refdata::StoredText{"{}", true}; }
+  util::Status SaveJSON(std::string_view) override { return {}; }
+};
+
+std::string computeBody(size_t n) {
+  std::mt19937_64 rng(42);
+  std::normal_distribution<double> dist(10, 0.5);
+  Json values = Json::array();
+  for (size_t i = 0; i < n; ++i) values.push_back(dist(rng));
+  Json body = {{"chartType", "XMR"}, {"values", values}, {"tolerances", {{"nominal", 10}, {"usl", 12}, {"lsl", 8}}}};
+  return body.dump();
+}
+
+std::string serve(const http::Handler& h, const std::string& body) {
+  http::Request r = http::Request::make("POST", "/api/x", body);
+  http::BufferedResponse w;
+  h(w, r);
+  if (w.status() != 200) std::abort();
+  return w.body();
+}
+
+void BM_ComputeEndpoint(benchmark::State& state) {
+  const std::string body = computeBody(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::string answer = serve(api::ComputeHandler, body);
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_JSONRoundTrip(benchmark::State& state) {
+  const std::string body = computeBody(static_cast<size_t>(state.range(0)));
+  const Json answer = Json::parse(serve(api::ComputeHandler, body));
+  for (auto _ : state) {
+    auto in = json::readFirst(body);
+    auto out = json::write(answer);
+    benchmark::DoNotOptimize(in);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The published 10 parts × 3 appraisers × 3 trials study, with a tolerance.
+std::string grrBody() {
+  static const double kRows[3][3][10] = {
+      {{0.29, -0.56, 1.34, 0.47, -0.80, 0.02, 0.59, -0.31, 2.26, -1.36},
+       {0.41, -0.68, 1.17, 0.50, -0.92, -0.11, 0.75, -0.20, 1.99, -1.25},
+       {0.64, -0.58, 1.27, 0.64, -0.84, -0.21, 0.66, -0.17, 2.01, -1.31}},
+      {{0.08, -0.47, 1.19, 0.01, -0.56, -0.20, 0.47, -0.63, 1.80, -1.68},
+       {0.25, -1.22, 0.94, 1.03, -1.20, 0.22, 0.55, 0.08, 2.12, -1.62},
+       {0.07, -0.68, 1.34, 0.20, -1.28, 0.06, 0.83, -0.34, 2.19, -1.50}},
+      {{0.04, -1.38, 0.88, 0.14, -1.46, -0.29, 0.02, -0.46, 1.77, -1.49},
+       {-0.11, -1.13, 1.09, 0.20, -1.07, -0.67, 0.01, -0.56, 1.45, -1.77},
+       {-0.15, -0.96, 0.67, 0.11, -1.45, -0.49, 0.21, -0.49, 1.87, -2.16}},
+  };
+  Json data = Json::array();
+  for (int part = 0; part < 10; ++part) {
+    Json ops = Json::array();
+    for (int op = 0; op < 3; ++op) ops.push_back({kRows[op][0][part], kRows[op][1][part], kRows[op][2][part]});
+    data.push_back(ops);
+  }
+  Json body = {{"method", "ANOVA"}, {"data", data}, {"usl", 2.5}, {"lsl", -2.5},
+               {"operatorNames", {"Иванов", "Петров", "Сидоров"}}};
+  return body.dump();
+}
+
+void BM_GRRANOVAEndpoint(benchmark::State& state) {
+  const std::string body = grrBody();
+  for (auto _ : state) {
+    std::string answer = serve(api::MSAHandler, body);
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
+BENCHMARK(BM_ComputeEndpoint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JSONRoundTrip)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GRRANOVAEndpoint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The program's own allocator settings (see util/allocator.h).
+  util::tuneAllocator();
+  if (!refdata::UseBackend(std::make_shared<MemoryBackend>()).ok()) return 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
