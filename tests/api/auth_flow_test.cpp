@@ -158,6 +158,14 @@ TEST_F(AppFixture, SignInRefusals) {
   EXPECT_EQ(db->UserSecretHash(fresh.ID).value(), "");
   EXPECT_TRUE(audit().empty());
 
+  // A broken body is described without quoting what was typed.
+  for (const char* path : {"/api/auth/login", "/api/auth/set-secret"}) {
+    Reply cut = send({"POST", path, R"({"userId":1,"secret":"9876)", "", {}});
+    EXPECT_EQ(cut.status, 400);
+    EXPECT_EQ(cut.error().rfind("неверный JSON: parse error", 0), 0u) << cut.raw;
+    EXPECT_EQ(cut.raw.find("9876"), std::string::npos) << cut.raw;
+  }
+
   // A version other than 19 is read, not compared.
   EXPECT_EQ(post("/api/auth/login", credentials(old.ID, "4321")).status, 200);
 }
