@@ -15,6 +15,7 @@
 #include "app_fixture.h"
 #include "http/router.h"
 #include "util/base64.h"
+#include "util/clock.h"
 
 namespace {
 
@@ -61,6 +62,16 @@ TEST_F(AppFixture, FirstSignInThenSignInAndOutWithASecretKeptAsTyped) {
   ASSERT_TRUE(stored.ok());
   EXPECT_EQ(stored->rfind("argon2id$v=19$m=65536,t=1,p=4$", 0), 0u) << *stored;
   EXPECT_EQ(get("/api/auth/me", firstToken).body, first.body);
+  // Twelve hours from sign-in, to the second.
+  std::vector<std::string> expiry;
+  (void)store::StoreTestAccess::withConn(*db, [&](store::sqlite::Connection& c) -> util::Status {
+    expiry = store::testing::column(c, "SELECT expires_at FROM auth_sessions WHERE token = '" + firstToken + "'");
+    return {};
+  });
+  const std::time_t now = std::time(nullptr);
+  ASSERT_EQ(expiry.size(), 1u);
+  EXPECT_TRUE(expiry[0] == util::utcTimestamp(now + 43200) || expiry[0] == util::utcTimestamp(now + 43199))
+      << expiry[0];
 
   // Set once; no hashing happens for the refusal.
   Reply again = post("/api/auth/set-secret", credentials(u.ID, "5678"));
