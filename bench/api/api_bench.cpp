@@ -5,6 +5,7 @@
 // and a whole /api/msa/grr ANOVA request of the 10 × 3 × 3 study.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -68,6 +69,37 @@ void BM_JSONRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Both of the above, alternated within every iteration so that they share
+// the machine's state (the shared machine's speed drifts between runs); the
+// counters are the mean milliseconds of each and their ratio.
+void BM_ComputeVsRoundTrip(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string body = computeBody(static_cast<size_t>(state.range(0)));
+  const Json answer = Json::parse(serve(api::ComputeHandler, body));
+  Clock::duration endpoint{}, roundTrip{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    std::string served = serve(api::ComputeHandler, body);
+    benchmark::DoNotOptimize(served);
+    auto t1 = Clock::now();
+    {
+      auto in = json::readFirst(body);
+      auto out = json::write(answer);
+      benchmark::DoNotOptimize(in);
+      benchmark::DoNotOptimize(out);
+    }
+    auto t2 = Clock::now();
+    endpoint += t1 - t0;
+    roundTrip += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double e = std::chrono::duration<double, std::milli>(endpoint).count() / n;
+  const double j = std::chrono::duration<double, std::milli>(roundTrip).count() / n;
+  state.counters["endpoint_ms"] = e;
+  state.counters["json_ms"] = j;
+  state.counters["ratio"] = e / j;
+}
+
 // The published 10 parts × 3 appraisers × 3 trials study, with a tolerance.
 std::string grrBody() {
   static const double kRows[3][3][10] = {
@@ -102,6 +134,7 @@ void BM_GRRANOVAEndpoint(benchmark::State& state) {
 
 BENCHMARK(BM_ComputeEndpoint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONRoundTrip)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeVsRoundTrip)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GRRANOVAEndpoint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
