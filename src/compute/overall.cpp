@@ -21,11 +21,13 @@ void fillOverall(Result& result, std::span<const double> values, const Tolerance
 }
 
 double PpmFromIndices(double ppu, double ppl) {
-  // The tail 1 − (1 + erf(t/√2))/2 is taken as erfc(t/√2)/2: the same value
-  // without the cancellation that loses the digits of small tails.
+  // The tail is taken as 1 − (1 + erf(3I/√2))/2, the stated formula, so the
+  // figure agrees with every other evaluation of it to the last digit: far
+  // tails (I ≳ 2) lose their relative digits and reach exactly 0 near I = 2.8,
+  // far below anything a ppm figure shows.
   const auto tail = [](double index) {
     if (index > std::numeric_limits<double>::max()) return 0.0;
-    return std::erfc(3 * index / std::sqrt(2.0)) / 2;
+    return 1 - (1 + std::erf(3 * index / std::sqrt(2.0))) / 2;
   };
   return (tail(ppu) + tail(ppl)) * 1e6;
 }

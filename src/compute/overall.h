@@ -30,9 +30,9 @@ inline constexpr int kNormalCurvePoints = 65;
 void fillOverall(Result& result, std::span<const double> values, const Tolerances& tol);
 
 // Expected nonconforming parts per million from the two one-sided indices:
-// each side contributes the normal tail beyond 3·I sigmas, 1 − (1 + erf(3I/√2))/2,
-// evaluated as erfc(3I/√2)/2 so that small tails keep their digits (0 for
-// I = +Inf); a NaN index gives NaN.
+// each side contributes the normal tail beyond 3·I sigmas, evaluated as
+// 1 − (1 + erf(3I/√2))/2 (0 for I = +Inf; exactly 0 too once erf rounds to
+// 1, from I ≈ 2.8); a NaN index gives NaN.
 double PpmFromIndices(double ppu, double ppl);
 
 // ln Φ(x), with Φ(x) = erfc(−x/√2)/2 raised to 1e-300 when smaller.

@@ -17,14 +17,15 @@ TEST(PpmFromIndices, NormalTailsOnBothSides) {
   struct {
     double ppu, ppl, want;
   } cases[] = {
-      {1, 1, 2699.7960632601891},          // two tails of 0.00135
-      {2, 2, 0.0019731752900753963},       // far tails keep their digits
-      {kInf, 1, 1349.8980316300945},       // an infinite index contributes nothing
+      {1, 1, 2699.796063260207},           // two tails of 0.00135
+      {2, 2, 0.001973175400848959},        // 1 − (1 + erf)/2 as stated, not the exact tail 0.00197317529…
+      {kInf, 1, 1349.8980316301036},       // an infinite index contributes nothing
       {-1, 1, 1000000.0},                  // centre outside: more than half on that side
-      {0.5, 1.5, 66810.598941982796},
+      {0.5, 1.5, 66810.59894198283},
   };
   for (const auto& c : cases) EXPECT_REL(PpmFromIndices(c.ppu, c.ppl), c.want, 1e-13);
   EXPECT_EQ(PpmFromIndices(kInf, kInf), 0);
+  EXPECT_EQ(PpmFromIndices(3, 3), 0);  // erf rounds to 1: the stated formula gives exactly 0
   EXPECT_TRUE(std::isnan(PpmFromIndices(NAN, 1)));
 }
 
