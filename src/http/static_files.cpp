@@ -181,12 +181,12 @@ void serveFile(ResponseWriter& w, const Request& r, std::string_view name, const
       w.header().set("Content-Range", "bytes " + std::to_string(g.start) + "-" + std::to_string(g.start + g.length - 1) +
                                           "/" + std::to_string(size));
       w.writeHeader(206);
-      if (r.method != "HEAD") w.write(f.data.substr(g.start, g.length));
+      w.write(f.data.substr(g.start, g.length));
       return;
     }
   }
   w.writeHeader(200);
-  if (r.method != "HEAD") w.write(f.data);
+  w.write(f.data);
 }
 
 void serveTreeEntry(ResponseWriter& w, const Request& r, const FileTree& tree, std::string_view name) {
@@ -207,7 +207,7 @@ void serveTreeEntry(ResponseWriter& w, const Request& r, const FileTree& tree, s
   body += "</pre>\n";
   w.header().set("Content-Type", "text/html; charset=utf-8");
   w.writeHeader(200);
-  if (r.method != "HEAD") w.write(body);
+  w.write(body);
 }
 
 }  // namespace http

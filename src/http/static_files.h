@@ -36,7 +36,8 @@ std::string contentTypeFor(std::string_view name);
 // Answers a GET or HEAD for one file: Content-Type by extension, ETag,
 // Accept-Ranges; If-None-Match / If-Match preconditions (304 / 412); a single
 // byte range (206 with Content-Range, 416 when unsatisfiable; If-Range
-// honoured). Several ranges are answered with the whole file.
+// honoured). Several ranges are answered with the whole file. A HEAD gets
+// the GET's body too: the transport sends its length and drops it.
 void serveFile(ResponseWriter& w, const Request& r, std::string_view name, const FileTree::File& f);
 
 // serveFile for a file of the tree, or a plain HTML listing for a folder.

@@ -34,7 +34,7 @@ http::Handler Handler(std::shared_ptr<const http::FileTree> tree) {
     }
     w.header().set("Content-Type", "text/html; charset=utf-8");
     w.writeHeader(200);
-    if (r.method != "HEAD") w.write(index->data);
+    w.write(index->data);
   };
 }
 

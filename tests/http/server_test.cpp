@@ -82,6 +82,18 @@ TEST_F(Loopback, ServesKeepAliveRequestsOnOneConnection) {
   EXPECT_NE(out.find("HTTP/1.1 204 No Content"), std::string::npos) << out;
 }
 
+TEST_F(Loopback, HeadAnswersTheLengthOfTheGetWithoutItsBody) {
+  // The handler writes its body for HEAD as for GET ("HEAD /echo  ", 12
+  // bytes); the length is sent, the body is not, and the next request on
+  // the connection is still read correctly.
+  std::string out = exchange(
+      "HEAD /echo HTTP/1.1\r\nHost: x\r\n\r\n"
+      "GET /other HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(out.find("Content-Length: 12\r\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("HEAD /echo"), std::string::npos) << out;
+  EXPECT_NE(out.find("HTTP/1.1 204 No Content"), std::string::npos) << out;
+}
+
 TEST_F(Loopback, OverCapBodyIsRefusedAndTheConnectionClosed) {
   std::string req = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'a');
   std::string out = exchange(req);

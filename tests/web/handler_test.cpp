@@ -45,6 +45,17 @@ TEST(InterfaceHandler, FilesAndClientRoutes) {
   }
 }
 
+TEST(InterfaceHandler, HeadGetsTheBodyOfGetForTheTransportToMeasure) {
+  auto h = web::Handler(std::make_shared<http::FileTree>(util::EmbeddedFiles(kBuilt)));
+  for (const char* target : {"/", "/journal", "/assets/app.js"}) {
+    http::Request head = http::Request::make("HEAD", target);
+    http::BufferedResponse w;
+    h(w, head);
+    EXPECT_EQ(w.status(), 200) << target;
+    EXPECT_EQ(w.body(), serve(h, target).body) << target;
+  }
+}
+
 TEST(InterfaceHandler, NoPathReachesOutsideTheTree) {
   auto h = web::Handler(std::make_shared<http::FileTree>(util::EmbeddedFiles(kBuilt)));
   for (const char* target : {"/../../etc/passwd", "/..%2f..%2fetc/passwd", "/assets/../../CMakeLists.txt"}) {
