@@ -123,6 +123,27 @@ TEST_F(ComputeEndpoint, ZeroSpreadSendsNullCapabilityInTheRecordOrder) {
             conclusion::Join({std::string(conclusion::text::kCpkUndefined), conclusion::ForStability(0, 0)}));
 }
 
+// σ̂ = 0 with a Cpk that is NaN (no tolerance: 0/0) or −Inf (mean above the
+// tolerance): never graded as anything but "critical".
+TEST_F(ComputeEndpoint, UndefinedOrMinusInfiniteCpkIsCritical) {
+  struct Case {
+    Json body;
+    std::string_view capability;
+  } cases[] = {
+      {{{"chartType", "XMR"}, {"values", {0, 0, 0}}}, conclusion::text::kNoTolerance},
+      {{{"chartType", "XMR"}, {"values", {5, 5, 5}}, {"tolerances", {{"usl", 4}, {"lsl", 3}}}},
+       conclusion::text::kCpkUndefined},
+  };
+  for (const Case& c : cases) {
+    auto r = post(kCompute, c.body);
+    ASSERT_EQ(r.status, 200) << r.raw;
+    EXPECT_TRUE(r.body["cpk"].is_null()) << c.body.dump();
+    EXPECT_EQ(r.body["status"], "critical") << c.body.dump();
+    std::string text = r.body["conclusion"];
+    EXPECT_EQ(text.rfind(std::string(c.capability), 0), 0u) << text;
+  }
+}
+
 TEST_F(ComputeEndpoint, WithoutToleranceTheConclusionSaysSo) {
   auto r = post(kCompute, {{"chartType", "XR"}, {"subgroups", {{1, 2, 3}, {2, 3, 5}, {1, 1, 2}}}});
   ASSERT_EQ(r.status, 200) << r.raw;
