@@ -3,10 +3,21 @@
 namespace compute::detail {
 
 double mean(std::span<const double> v) {
+  // The plain sum in input order, the mean as it is defined. Summing around
+  // the first value or with compensation rounds differently and leaves
+  // crumbs where the plain sum gives 0 (−1.4e-17 for 0.1, −0.2, 0.1 around
+  // the first value; −9.3e-18 for 0.3, 0.1, −0.4 compensated), and a centre
+  // line a crumb away from a point that lies on it changes the run rules.
+  // Equal values are their own mean (ten times 0.1 sums to 0.9999999999999999).
   const double x0 = v.front();
-  CompensatedSum s;
-  for (double x : v) s.add(x - x0);
-  return x0 + s.value() / static_cast<double>(v.size());
+  bool equal = true;
+  double sum = 0;
+  for (double x : v) {
+    sum += x;
+    equal = equal && x == x0;
+  }
+  if (equal) return x0;
+  return sum / static_cast<double>(v.size());
 }
 
 double sampleSD(std::span<const double> v, double mean) {

@@ -1,9 +1,10 @@
 // Careful sums, means and standard deviations shared by the charts and the
 // overall statistics (internal to the module).
 //
-// Sums are compensated (Neumaier), means are taken around the first value so
-// that equal values give exactly that value, and standard deviations are
-// two-pass with the rounding correction, so equal values give exactly 0.
+// Means are the plain sum in input order divided by the count, except that
+// equal values give exactly that value; standard deviations are two-pass with
+// compensated (Neumaier) sums and the rounding correction, so equal values
+// give exactly 0.
 #pragma once
 
 #include <cmath>
@@ -29,7 +30,7 @@ class CompensatedSum {
   double comp_ = 0;
 };
 
-// Arithmetic mean of a non-empty list.
+// Arithmetic mean of a non-empty list (the first value when all are equal).
 double mean(std::span<const double> v);
 
 // Sample standard deviation (divisor n − 1) around the given mean; 0 for

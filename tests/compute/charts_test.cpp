@@ -275,6 +275,19 @@ TEST(Charts, SmallestInputsGiveCompleteCharts) {
   EXPECT_EQ(med->RValues, (std::vector<double>{8, 8}));
 }
 
+TEST(Charts, MeansAreThePlainArithmeticMean) {
+  // Subgroup means that are 0 in decimal stay exactly 0 (no crumbs that would
+  // put a point beside a centre line it lies on); equal values are their mean.
+  util::Result<Result> r = ComputeXR({{0.1, -0.2, 0.1}, {0.3, 0.1, -0.4}}, {});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->XValues, (std::vector<double>{0, 0}));
+  EXPECT_EQ(r->XBar, 0);
+  util::Result<Result> flat = ComputeXS({std::vector<double>(10, 0.1)}, {0, 0.2, 0});
+  ASSERT_TRUE(flat.ok());
+  EXPECT_EQ(flat->XBar, 0.1);
+  EXPECT_EQ(flat->RValues, std::vector<double>{0});
+}
+
 TEST(C4, MatchesTheGammaFormula) {
   struct {
     int n;
