@@ -13,7 +13,9 @@ constexpr std::string_view kNotBuilt =
 }  // namespace
 
 std::string canonicalName(std::string_view path) {
-  std::string clean = http::cleanPath("/" + std::string(path));
+  std::string rooted = "/";
+  rooted.append(path);
+  std::string clean = http::cleanPath(rooted);
   while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
   return clean.substr(1);
 }
