@@ -35,7 +35,7 @@ inline constexpr std::string_view kRuleSetGOST = "GOST";
 inline constexpr std::string_view kRuleSetNelson = "NELSON";
 inline constexpr std::string_view kRuleSetWE = "WE";
 
-// The specification limits of a characteristic. A missing tolerance is all
+// The tolerance limits of a characteristic. A missing tolerance is all
 // zeros. Nominal enters no formula.
 struct Tolerances {
   double Nominal = 0;

@@ -9,7 +9,7 @@
 
 namespace msa {
 
-// Specification limits of a characteristic. A study without a tolerance
+// Tolerance limits of a characteristic. A study without a tolerance
 // receives std::nullopt, never zeros.
 struct Tolerance {
   double USL = 0;
