@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
   const app::Getenv env = app::processEnv();
   const std::string path = app::dbPath(env);
 
+  // Opening is where a staged restore will be applied first, once backups
+  // can be restored; until then the store is simply opened and migrated.
   auto opened = store::Store::Open(path);
   if (!opened) {
     util::logf("БД: %v", opened.error());
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // One handler for every client: the access layer in front of the router.
   app::Application application(*db, app::builtInInterface());
   const http::Handler handler = application.handler();
 
