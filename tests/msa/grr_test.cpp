@@ -53,7 +53,7 @@ TEST(ComputeARM, ReferenceStudy) {
   EXPECT_EQ(r->Sheet->Parts, 10);
 }
 
-// The printed ANOVA table of the reference study: SS of parts 88.3619,
+// The printed ANOVA table of the reference study, sums of squares: for the parts 88.3619,
 // appraisers 3.1673, interaction 0.3590, equipment 2.7589; the interaction
 // (MS 0.01994 < 0.04598) is pooled. Digits from an independent evaluation.
 TEST(ComputeANOVA, ReferenceStudy) {
