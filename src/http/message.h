@@ -107,6 +107,8 @@ class BufferedResponse : public ResponseWriter {
 
   const Headers& headers() const { return headers_; }
   const std::string& body() const { return body_; }
+  // Moves the body out (the transport sends it without a copy).
+  std::string takeBody() { return std::move(body_); }
   bool wroteHeader() const { return wrote_; }
 
  private:

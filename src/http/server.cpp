@@ -1,7 +1,8 @@
 #include "http/server.h"
 
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
+#include <sys/uio.h>
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
@@ -9,9 +10,17 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cctype>
+#include <cerrno>
+#include <condition_variable>
 #include <limits>
+#include <list>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
 
+#include "http/texts.h"
 #include "util/format.h"
 #include "util/log.h"
 
@@ -21,24 +30,163 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Where a connection is in its exchange; shutdown() closes at once only the
+// ones waiting for a request.
+enum class Phase { Waiting, InRequest, Closing };
+
+struct Conn {
+  int fd;
+  std::string address;  // the client's IP: the per-address count's key
+  Phase phase = Phase::Waiting;
+};
+
+}  // namespace
 
 struct Server::State {
   asio::io_context io;
   tcp::acceptor acceptor{io};
   Handler handler;
   ServerLimits limits;
-  std::atomic<size_t> active{0};
   std::atomic<bool> stopping{false};
+
+  std::mutex mu;
+  // Every open connection; its fd stays open while it is listed, so
+  // shutdown() may shut it down. Guarded by mu.
+  std::list<Conn> conns;
+  // Open connections per client address. Guarded by mu.
+  std::map<std::string, size_t, std::less<>> perAddress;
+  // Signalled (under mu) when a connection leaves `conns`.
+  std::condition_variable ended;
 };
 
 namespace {
 
+using ConnIt = std::list<Conn>::iterator;
+
+// Waits until fd is ready for `events`, at most `wait`. >0 ready, 0 timed
+// out, <0 failed (errno).
+int pollFor(int fd, short events, Clock::duration wait) {
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+  if (ms < 0) ms = 0;
+  if (ms > std::numeric_limits<int>::max()) ms = std::numeric_limits<int>::max();
+  pollfd p{fd, events, 0};
+  int r;
+  do r = ::poll(&p, 1, static_cast<int>(ms));
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+beast::error_code lastError() { return beast::error_code(errno, boost::system::system_category()); }
+
+// The connection's socket as Beast reads and writes it. Every wait for the
+// peer lasts at most the stall timeout and, while a deadline is set, no
+// longer than the deadline: a peer that trickles bytes cannot extend it.
+// (Asio's own blocking calls wait with no bound whatever SO_RCVTIMEO says,
+// so the waiting is done here with poll.)
+class TimedStream {
+ public:
+  using executor_type = tcp::socket::executor_type;
+
+  TimedStream(tcp::socket& sock, Clock::duration stall) : sock_(sock), fd_(sock.native_handle()), stall_(stall) {}
+  executor_type get_executor() { return sock_.get_executor(); }
+  void setDeadline(std::optional<Clock::time_point> d) { deadline_ = d; }
+
+  template <class MutableBuffers>
+  size_t read_some(const MutableBuffers& buffers, beast::error_code& ec) {
+    asio::mutable_buffer b;
+    for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers); ++it)
+      if (asio::mutable_buffer(*it).size() > 0) {
+        b = *it;
+        break;
+      }
+    ec = {};
+    if (b.size() == 0) return 0;
+    for (;;) {
+      if (!wait(POLLIN, ec)) return 0;
+      ssize_t n = ::recv(fd_, b.data(), b.size(), MSG_DONTWAIT);
+      if (n > 0) return static_cast<size_t>(n);
+      if (n == 0) {
+        ec = asio::error::eof;
+        return 0;
+      }
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        ec = lastError();
+        return 0;
+      }
+    }
+  }
+  template <class MutableBuffers>
+  size_t read_some(const MutableBuffers& buffers) {
+    beast::error_code ec;
+    size_t n = read_some(buffers, ec);
+    if (ec) throw boost::system::system_error(ec);
+    return n;
+  }
+
+  template <class ConstBuffers>
+  size_t write_some(const ConstBuffers& buffers, beast::error_code& ec) {
+    iovec iov[16];
+    size_t count = 0;
+    for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers) && count < 16; ++it) {
+      asio::const_buffer b(*it);
+      if (b.size() > 0) iov[count++] = {const_cast<void*>(b.data()), b.size()};
+    }
+    ec = {};
+    if (count == 0) return 0;
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = count;
+    for (;;) {
+      if (!wait(POLLOUT, ec)) return 0;
+      ssize_t n = ::sendmsg(fd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        ec = lastError();
+        return 0;
+      }
+    }
+  }
+  template <class ConstBuffers>
+  size_t write_some(const ConstBuffers& buffers) {
+    beast::error_code ec;
+    size_t n = write_some(buffers, ec);
+    if (ec) throw boost::system::system_error(ec);
+    return n;
+  }
+
+ private:
+  bool wait(short events, beast::error_code& ec) {
+    Clock::duration limit = stall_;
+    if (deadline_) {
+      Clock::duration left = *deadline_ - Clock::now();
+      if (left <= Clock::duration::zero()) {
+        ec = asio::error::timed_out;
+        return false;
+      }
+      limit = std::min(limit, left);
+    }
+    int r = pollFor(fd_, events, limit);
+    if (r == 0) ec = asio::error::timed_out;
+    if (r < 0) ec = lastError();
+    return r > 0;
+  }
+
+  tcp::socket& sock_;
+  int fd_;
+  Clock::duration stall_;
+  std::optional<Clock::time_point> deadline_;
+};
+
 // Streams the body of the request being parsed, straight from the socket.
 class SocketBody : public BodyReader {
  public:
-  SocketBody(tcp::socket& sock, beast::flat_buffer& buf, bhttp::request_parser<bhttp::buffer_body>& parser,
+  SocketBody(TimedStream& io, beast::flat_buffer& buf, bhttp::request_parser<bhttp::buffer_body>& parser,
              bool expectContinue)
-      : sock_(sock), buf_(buf), parser_(parser), expectContinue_(expectContinue) {}
+      : io_(io), buf_(buf), parser_(parser), expectContinue_(expectContinue) {}
 
   util::Result<size_t> read(char* out, size_t n) override {
     if (parser_.is_done() || n == 0) return size_t{0};
@@ -46,14 +194,14 @@ class SocketBody : public BodyReader {
       expectContinue_ = false;
       static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
       beast::error_code ec;
-      asio::write(sock_, asio::buffer(kContinue, sizeof kContinue - 1), ec);
+      asio::write(io_, asio::buffer(kContinue, sizeof kContinue - 1), ec);
       if (ec) return util::Error("http: " + ec.message());
     }
     while (!parser_.is_done()) {
       parser_.get().body().data = out;
       parser_.get().body().size = n;
       beast::error_code ec;
-      bhttp::read_some(sock_, buf_, parser_, ec);
+      bhttp::read_some(io_, buf_, parser_, ec);
       if (ec == bhttp::error::need_buffer) ec = {};
       if (ec) return util::Error("http: чтение тела запроса: " + ec.message());
       size_t got = n - parser_.get().body().size;
@@ -63,96 +211,253 @@ class SocketBody : public BodyReader {
   }
 
  private:
-  tcp::socket& sock_;
+  TimedStream& io_;
   beast::flat_buffer& buf_;
   bhttp::request_parser<bhttp::buffer_body>& parser_;
   bool expectContinue_;
 };
 
-void setTimeouts(tcp::socket& sock, std::chrono::seconds idle) {
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(idle.count());
-  ::setsockopt(sock.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(sock.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+// A whole plain-text answer that closes the connection, as raw bytes (also
+// sent from the accept loop, where nothing may block).
+std::string plainAnswer(int status, std::string_view text) {
+  return util::format("HTTP/1.1 %d %s\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n"
+                      "Content-Length: %d\r\n\r\n%s",
+                      status, statusText(status), text.size(), text);
 }
 
-void sendPlain(tcp::socket& sock, int status, std::string_view text) {
-  bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(status), 11};
-  res.set(bhttp::field::content_type, "text/plain; charset=utf-8");
-  res.set(bhttp::field::connection, "close");
-  res.body() = std::string(text);
-  res.prepare_payload();
+void sendPlain(TimedStream& io, int status, std::string_view text) {
+  std::string raw = plainAnswer(status, text);
   beast::error_code ec;
-  bhttp::write(sock, res, ec);
+  asio::write(io, asio::buffer(raw), ec);
 }
 
-// Serves requests on one connection until it closes, idles out or errs.
-void serveConnection(tcp::socket sock, std::shared_ptr<Server::State> st) {
-  setTimeouts(sock, st->limits.idleTimeout);
-  beast::flat_buffer buf;
-  std::string remote;
-  {
-    beast::error_code ec;
-    auto ep = sock.remote_endpoint(ec);
-    if (!ec) remote = ep.address().to_string() + ":" + std::to_string(ep.port());
-  }
+// Reads and throws away whatever has already arrived, without waiting.
+void discardArrived(int fd) {
+  char scratch[16 * 1024];
+  for (int i = 0; i < 64; ++i)
+    if (::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) <= 0) return;
+}
+
+// Refuses a connection from the accept loop: a short 503 that never blocks,
+// then a close that does not reset what already arrived.
+void refuse(tcp::socket& sock, std::string_view text) {
+  int fd = sock.native_handle();
+  std::string raw = plainAnswer(503, text);
+  (void)::send(fd, raw.data(), raw.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_WR);
+  discardArrived(fd);
+  beast::error_code ignored;
+  sock.close(ignored);
+}
+
+// Stops sending, then reads and discards until the peer closes or the
+// bound passes: closing with unread data would send a reset that can
+// destroy the answer before the peer has read it.
+void lingerClose(int fd, Clock::duration bound) {
+  ::shutdown(fd, SHUT_WR);
+  const Clock::time_point until = Clock::now() + bound;
+  char scratch[64 * 1024];
   for (;;) {
+    Clock::duration left = until - Clock::now();
+    if (left <= Clock::duration::zero() || pollFor(fd, POLLIN, left) <= 0) return;
+    ssize_t n = ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
+  }
+}
+
+// The client's IP as one text per device: an IPv4 address that reached an
+// IPv6 socket counts as itself.
+std::string addressKey(const tcp::endpoint& ep) {
+  asio::ip::address a = ep.address();
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+  return a.to_string();
+}
+
+// Moves the connection to a phase; a new request (InRequest) does not begin
+// once the server is stopping.
+bool setPhase(Server::State& st, ConnIt self, Phase phase) {
+  std::lock_guard lock(st.mu);
+  if (st.stopping && phase != Phase::Closing) return false;
+  self->phase = phase;
+  return true;
+}
+
+BufferedResponse internalError() {
+  BufferedResponse out;
+  out.header().set("Content-Type", std::string(kJSONType));
+  out.writeHeader(500);
+  out.write(kInternalErrorBody);
+  return out;
+}
+
+// Logs a failure without letting the logging itself throw.
+template <typename... A>
+void logSafely(std::string_view fmt, const A&... a) noexcept {
+  try {
+    util::logf(fmt, a...);
+  } catch (...) {
+  }
+}
+
+// Runs the handler; an exception discards what it wrote and becomes a 500.
+BufferedResponse runHandler(const Handler& handler, Request& req) {
+  std::string failure;
+  try {
+    BufferedResponse out;
+    handler(out, req);
+    return out;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "исключение неизвестного типа";
+  }
+  logSafely("http: обработчик %s %q: %v", req.method, req.path, failure);
+  return internalError();
+}
+
+// Header fields the wire can carry as written: a name of token characters,
+// a value without CR, LF or NUL.
+bool validField(std::string_view name, std::string_view value) {
+  static const std::string_view kTokenExtra = "!#$%&'*+-.^_`|~";
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && kTokenExtra.find(static_cast<char>(c)) == std::string_view::npos) return false;
+  return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+using Answer = bhttp::response<bhttp::string_body>;
+
+// The handler's answer as Beast sends it; nullopt when a header field
+// cannot be sent as written. May throw (a field too long for Beast, memory).
+std::optional<Answer> toAnswer(BufferedResponse& out, bool head, unsigned version) {
+  Answer res{static_cast<bhttp::status>(out.status()), version};
+  for (const auto& [k, v] : out.headers().all()) {
+    if (!validField(k, v)) return std::nullopt;
+    res.insert(k, v);
+  }
+  const int status = out.status();
+  const bool bodyless = status == 204 || status == 304 || (status >= 100 && status < 200);
+  if (!bodyless) {
+    res.content_length(out.body().size());
+    if (!head) res.body() = out.takeBody();
+  }
+  return res;
+}
+
+// Sends the answer; one that cannot be sent as written is replaced by a
+// 500 (logged). Fails when the peer cannot be written to.
+beast::error_code writeAnswer(TimedStream& io, BufferedResponse out, const Request& req, unsigned version,
+                              bool reuse) {
+  std::optional<Answer> res;
+  std::string failure = "недопустимое поле заголовка";
+  try {
+    res = toAnswer(out, req.method == "HEAD", version);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!res) {
+    logSafely("http: ответ на %s %q: %v", req.method, req.path, failure);
+    BufferedResponse fallback = internalError();
+    res = toAnswer(fallback, req.method == "HEAD", version);
+  }
+  res->keep_alive(reuse);
+  bhttp::serializer<false, bhttp::string_body> sr{*res};
+  beast::error_code ec;
+  bhttp::write(io, sr, ec);
+  return ec;
+}
+
+// How a connection's exchange ended: Answered wants a graceful close (the
+// peer may still be sending); Quiet closes at once.
+enum class Ending { Quiet, Answered };
+
+// Serves requests on one connection until it closes, times out or errs.
+Ending serveConnection(tcp::socket& sock, Server::State& st, ConnIt self, const std::string& remote) {
+  TimedStream io(sock, st.limits.stallTimeout);
+  beast::flat_buffer buf;
+  for (;;) {
+    if (!setPhase(st, self, Phase::Waiting)) return Ending::Quiet;
     bhttp::request_parser<bhttp::buffer_body> parser;
-    parser.header_limit(static_cast<uint32_t>(st->limits.maxHeaderBytes));
+    parser.header_limit(static_cast<uint32_t>(st.limits.maxHeaderBytes));
     parser.body_limit(std::numeric_limits<uint64_t>::max());  // handlers cap bodies themselves
     beast::error_code ec;
-    bhttp::read_header(sock, buf, parser, ec);
+    io.setDeadline(Clock::now() + st.limits.headTimeout);
+    bhttp::read_header(io, buf, parser, ec);
+    io.setDeadline(std::nullopt);
+    if (ec && st.stopping) return Ending::Quiet;  // shut down while waiting
     if (ec == bhttp::error::header_limit) {
-      sendPlain(sock, 431, "431 Request Header Fields Too Large");
-      break;
+      sendPlain(io, 431, "431 Request Header Fields Too Large");
+      return Ending::Answered;
+    }
+    if (ec == asio::error::timed_out) {
+      if (buf.size() == 0) return Ending::Quiet;  // an idle keep-alive connection
+      sendPlain(io, 408, "408 Request Timeout");
+      return Ending::Answered;
     }
     if (ec) {
-      if (ec != bhttp::error::end_of_stream && ec != asio::error::eof && ec != asio::error::connection_reset &&
-          ec != asio::error::would_block && ec != asio::error::try_again)
-        sendPlain(sock, 400, "400 Bad Request");
-      break;
+      if (ec != bhttp::error::end_of_stream && ec != asio::error::eof && ec != asio::error::connection_reset) {
+        sendPlain(io, 400, "400 Bad Request");
+        return Ending::Answered;
+      }
+      return Ending::Quiet;
     }
+    if (!setPhase(st, self, Phase::InRequest)) return Ending::Quiet;
+
     auto& hdr = parser.get();
     Request req;
     req.method = std::string(hdr.method_string());
     req.target = std::string(hdr.target());
     auto split = splitTarget(req.target);
     if (!split) {
-      sendPlain(sock, 400, "400 Bad Request: invalid URL escape");
-      break;
+      sendPlain(io, 400, "400 Bad Request: invalid URL escape");
+      return Ending::Answered;
     }
     req.path = std::move(split->first);
     req.rawQuery = std::move(split->second);
     if (req.path.empty() || req.path[0] != '/') {
-      sendPlain(sock, 400, "400 Bad Request");
-      break;
+      sendPlain(io, 400, "400 Bad Request");
+      return Ending::Answered;
     }
     for (const auto& f : hdr) req.headers.add(std::string(f.name_string()), std::string(f.value()));
     req.remoteAddr = remote;
     bool expectContinue = equalFold(req.headers.get("Expect"), "100-continue");
-    req.body = std::make_unique<SocketBody>(sock, buf, parser, expectContinue);
+    req.body = std::make_unique<SocketBody>(io, buf, parser, expectContinue);
     const bool keepAlive = parser.keep_alive();
 
-    BufferedResponse out;
-    st->handler(out, req);
-
-    bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(out.status()), hdr.version()};
-    for (const auto& [k, v] : out.headers().all()) res.insert(k, v);
-    const int status = out.status();
-    const bool bodyless = status == 204 || status == 304 || (status >= 100 && status < 200);
-    if (!bodyless) {
-      res.content_length(out.body().size());
-      if (req.method != "HEAD") res.body() = out.body();
-    }
+    BufferedResponse out = runHandler(st.handler, req);
     // An unread body would be taken for the next request: close instead.
-    bool reuse = keepAlive && parser.is_done() && !st->stopping;
-    res.keep_alive(reuse);
-    bhttp::serializer<false, bhttp::string_body> sr{res};
-    bhttp::write(sock, sr, ec);
-    if (ec || !reuse) break;
+    const bool reuse = keepAlive && parser.is_done() && !st.stopping;
+    if (writeAnswer(io, std::move(out), req, hdr.version(), reuse)) return Ending::Quiet;
+    if (!reuse) return Ending::Answered;
+  }
+}
+
+// The life of one connection thread: serve, close, leave the registry.
+void runConnection(std::shared_ptr<tcp::socket> owned, std::shared_ptr<Server::State> st, ConnIt self) {
+  tcp::socket& sock = *owned;
+  const int fd = sock.native_handle();
+  Ending ending = Ending::Quiet;
+  try {
+    std::string remote;
+    beast::error_code ec;
+    auto ep = sock.remote_endpoint(ec);
+    if (!ec) remote = ep.address().to_string() + ":" + std::to_string(ep.port());
+    ending = serveConnection(sock, *st, self, remote);
+  } catch (const std::exception& e) {
+    logSafely("http: соединение %s: %v", self->address, e.what());
+  } catch (...) {
+    logSafely("http: соединение %s: %v", self->address, "исключение неизвестного типа");
+  }
+  setPhase(*st, self, Phase::Closing);
+  if (ending == Ending::Answered) lingerClose(fd, st->limits.lingerTimeout);
+  {
+    std::lock_guard lock(st->mu);
+    auto count = st->perAddress.find(self->address);
+    if (count != st->perAddress.end() && --count->second == 0) st->perAddress.erase(count);
+    st->conns.erase(self);
+    st->ended.notify_all();
   }
   beast::error_code ignored;
-  sock.shutdown(tcp::socket::shutdown_both, ignored);
   sock.close(ignored);
 }
 
@@ -160,7 +465,7 @@ void serveConnection(tcp::socket sock, std::shared_ptr<Server::State> st) {
 
 Server::Server(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-Server::~Server() { stop(); }
+Server::~Server() { shutdown(std::chrono::seconds(10)); }
 
 util::Result<std::unique_ptr<Server>> Server::listen(std::string_view address, Handler handler, ServerLimits limits) {
   size_t colon = address.rfind(':');
@@ -228,19 +533,45 @@ util::Status Server::serve() {
       }
       return util::Error(ec.message());
     }
-    if (st->active.load() >= st->limits.maxConnections) {
-      sendPlain(sock, 503, "503 Service Unavailable: too many connections");
-      continue;
-    }
-    ++st->active;
     try {
-      std::thread([s = std::move(sock), st]() mutable {
-        serveConnection(std::move(s), st);
-        --st->active;
-      }).detach();
-    } catch (const std::system_error& e) {
-      --st->active;
-      util::logf("http: поток соединения не создан: %v", e.what());
+      auto ep = sock.remote_endpoint(ec);
+      std::string key = ec ? std::string() : addressKey(ep);
+      std::string_view refusal;
+      ConnIt self;
+      {
+        std::lock_guard lock(st->mu);
+        if (st->stopping) break;
+        size_t& fromHere = st->perAddress[key];
+        if (st->conns.size() >= st->limits.maxConnections) {
+          refusal = "503 Service Unavailable: too many connections";
+        } else if (fromHere >= st->limits.maxPerAddress) {
+          refusal = "503 Service Unavailable: too many connections from this address";
+        } else {
+          ++fromHere;
+          self = st->conns.insert(st->conns.end(), Conn{sock.native_handle(), key});
+        }
+        if (fromHere == 0) st->perAddress.erase(key);
+      }
+      if (!refusal.empty()) {
+        refuse(sock, refusal);
+        continue;
+      }
+      // Held here too until the thread exists: if it cannot be made, the
+      // socket must stay open while it is still listed.
+      auto owned = std::make_shared<tcp::socket>(std::move(sock));
+      try {
+        std::thread(runConnection, owned, st, self).detach();
+      } catch (const std::system_error& e) {
+        {
+          std::lock_guard lock(st->mu);
+          if (--st->perAddress[key] == 0) st->perAddress.erase(key);
+          st->conns.erase(self);
+          st->ended.notify_all();
+        }
+        logSafely("http: поток соединения не создан: %v", e.what());
+      }
+    } catch (const std::exception& e) {
+      logSafely("http: приём соединения: %v", e.what());
     }
   }
   return {};
@@ -251,6 +582,17 @@ void Server::stop() {
   // Closing the socket under a blocked accept() does not wake it on Linux;
   // shutdown() does.
   ::shutdown(state_->acceptor.native_handle(), SHUT_RDWR);
+}
+
+size_t Server::shutdown(std::chrono::milliseconds bound) {
+  stop();
+  std::unique_lock lock(state_->mu);
+  // A connection leaves Waiting only under mu and, once stopping is set,
+  // never enters it again: shutting these down here closes every idle one.
+  for (const Conn& c : state_->conns)
+    if (c.phase == Phase::Waiting) ::shutdown(c.fd, SHUT_RDWR);
+  state_->ended.wait_for(lock, bound, [&] { return state_->conns.empty(); });
+  return state_->conns.size();
 }
 
 }  // namespace http

@@ -7,16 +7,74 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "http/body.h"
 
 namespace {
 
+// A client socket from `source` (any 127/8 address is loopback) to the
+// server; reads wait at most 5 s.
+int connectFrom(uint16_t port, const char* source = "127.0.0.1") {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &from.sin_addr);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+// Sends all of data; false when the connection failed on the way.
+bool sendAll(int fd, std::string_view data) {
+  size_t sent = 0;
+  while (sent < data.size()) {
+    ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads until the server closes or `expect` has arrived. `closed` tells
+// whether the end was a close (not the 5 s read timeout).
+std::string readAnswer(int fd, const std::string& expect = "", bool* closed = nullptr) {
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) {
+      if (closed != nullptr) *closed = n == 0 || errno == ECONNRESET;
+      break;
+    }
+    out.append(buf, static_cast<size_t>(n));
+    if (!expect.empty() && out.find(expect) != std::string::npos) break;
+  }
+  return out;
+}
+
 class Loopback : public ::testing::Test {
  protected:
+  void start(http::Handler handler, http::ServerLimits limits = {}) {
+    auto s = http::Server::listen("127.0.0.1:0", std::move(handler), limits);
+    ASSERT_TRUE(s.ok()) << s.error().message();
+    server = std::move(*s);
+    thread = std::thread([this] { (void)server->serve(); });
+  }
   void SetUp() override {
-    auto s = http::Server::listen("127.0.0.1:0", [](http::ResponseWriter& w, http::Request& r) {
+    start([](http::ResponseWriter& w, http::Request& r) {
       if (r.path == "/echo") {
         auto body = http::readBody(r, 1000);
         if (!body) {
@@ -30,9 +88,6 @@ class Loopback : public ::testing::Test {
       }
       w.writeHeader(204);
     });
-    ASSERT_TRUE(s.ok()) << s.error().message();
-    server = std::move(*s);
-    thread = std::thread([this] { (void)server->serve(); });
   }
   void TearDown() override {
     server->stop();
@@ -42,28 +97,9 @@ class Loopback : public ::testing::Test {
   // Sends raw bytes on a new connection and reads until the server closes it
   // or `expect` has arrived.
   std::string exchange(const std::string& request, const std::string& expect = "") {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(server->port());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    timeval tv{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    size_t sent = 0;
-    while (sent < request.size()) {
-      ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;  // the server may close early on an over-size body
-      sent += static_cast<size_t>(n);
-    }
-    std::string out;
-    char buf[4096];
-    for (;;) {
-      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      out.append(buf, static_cast<size_t>(n));
-      if (!expect.empty() && out.find(expect) != std::string::npos) break;
-    }
+    int fd = connectFrom(server->port());
+    sendAll(fd, request);  // the server may close early on an over-size body
+    std::string out = readAnswer(fd, expect);
     ::close(fd);
     return out;
   }
@@ -111,6 +147,190 @@ TEST_F(Loopback, ExpectContinueIsAnswered) {
 TEST_F(Loopback, OversizeHeaderIsRefused) {
   std::string out = exchange("GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(70000, 'b') + "\r\n\r\n");
   EXPECT_NE(out.find("HTTP/1.1 431"), std::string::npos) << out.substr(0, 100);
+}
+
+TEST_F(Loopback, AnAnswerToAnUnreadBodyIsReadBeforeTheClose) {
+  // The handler answers 204 without reading the 16 MB body. A client that
+  // sends it all before reading must neither be reset while sending nor
+  // lose the answer.
+  int fd = connectFrom(server->port());
+  std::string body(16 << 20, 'x');
+  bool sent = sendAll(fd, "POST /other HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\n\r\n" + body);
+  std::string out = readAnswer(fd);
+  ::close(fd);
+  EXPECT_TRUE(sent);
+  EXPECT_NE(out.find("HTTP/1.1 204 No Content"), std::string::npos) << out;
+}
+
+class Failing : public Loopback {
+ protected:
+  void SetUp() override {
+    start([](http::ResponseWriter& w, http::Request& r) {
+      if (r.path == "/ok") {
+        w.writeHeader(204);
+      } else if (r.path == "/std") {
+        throw std::runtime_error("сбой");
+      } else if (r.path == "/alloc") {
+        throw std::bad_alloc();
+      } else if (r.path == "/other") {
+        throw 42;
+      } else if (r.path == "/partial") {
+        w.header().set("Content-Type", "text/csv");
+        w.writeHeader(200);
+        w.write("half written;");
+        throw std::runtime_error("сбой");
+      } else if (r.path == "/crlf") {
+        w.header().set("Location", "/a\r\nSet-Cookie: x=1");
+        w.writeHeader(301);
+      } else if (r.path == "/long") {
+        w.header().set("X-Long", std::string(70000, 'v'));
+        w.write("long");
+      }
+    });
+  }
+};
+
+TEST_F(Failing, ThrowsAndUnsendableAnswersBecome500AndTheConnectionGoesOn) {
+  for (const char* path : {"/std", "/alloc", "/other", "/partial", "/crlf", "/long"}) {
+    ::testing::internal::CaptureStderr();
+    std::string out = exchange(std::string("GET ") + path +
+                               " HTTP/1.1\r\nHost: x\r\n\r\n"
+                               "GET /ok HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(out.starts_with("HTTP/1.1 500 Internal Server Error\r\n")) << path << "\n" << out;
+    EXPECT_NE(out.find("Content-Type: application/json; charset=utf-8\r\n"), std::string::npos) << path;
+    EXPECT_NE(out.find("\r\n\r\n{\"error\":\"внутренняя ошибка сервера\"}HTTP/1.1 204"), std::string::npos)
+        << path << "\n" << out;
+    for (const char* leak : {"half written", "Set-Cookie", "text/csv", "vvvv"})
+      EXPECT_EQ(out.find(leak), std::string::npos) << path << " " << leak;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << path << "\n" << log;
+    EXPECT_NE(log.find(std::string("GET \"") + path + "\": "), std::string::npos) << log;
+  }
+  ::testing::internal::CaptureStderr();
+  exchange("GET /std HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("http: обработчик GET \"/std\": сбой"), std::string::npos);
+}
+
+class Limited : public Loopback {
+ protected:
+  void SetUp() override {
+    http::ServerLimits limits;
+    limits.maxConnections = 3;
+    limits.maxPerAddress = 2;
+    limits.headTimeout = std::chrono::milliseconds(600);
+    limits.stallTimeout = std::chrono::milliseconds(600);
+    start(
+        [](http::ResponseWriter& w, http::Request& r) {
+          if (r.path == "/echo") {
+            auto body = http::readBody(r, 1000);
+            w.writeHeader(body ? 200 : 400);
+            return;
+          }
+          w.writeHeader(204);
+        },
+        limits);
+  }
+  std::string get(const char* source) {
+    int fd = connectFrom(server->port(), source);
+    sendAll(fd, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string out = readAnswer(fd);
+    ::close(fd);
+    return out;
+  }
+};
+
+TEST_F(Limited, OneAddressCannotTakeEveryConnection) {
+  // Two idle connections fill 127.0.0.1's share; another device is served
+  // until the total is reached.
+  int a = connectFrom(server->port(), "127.0.0.1");
+  int b = connectFrom(server->port(), "127.0.0.1");
+  EXPECT_NE(get("127.0.0.1").find("HTTP/1.1 503 Service Unavailable"), std::string::npos);
+  EXPECT_NE(get("127.0.0.2").find("HTTP/1.1 204"), std::string::npos);
+  int c = connectFrom(server->port(), "127.0.0.2");
+  std::string full = get("127.0.0.3");
+  EXPECT_NE(full.find("HTTP/1.1 503"), std::string::npos) << full;
+  EXPECT_NE(full.find("too many connections"), std::string::npos) << full;
+  for (int fd : {a, b, c}) ::close(fd);
+}
+
+TEST_F(Limited, TricklingHeadIsCutAtTheDeadline) {
+  // A byte every 100 ms restarts no timer: the head has 600 ms in all.
+  int fd = connectFrom(server->port());
+  sendAll(fd, "GET / HTTP/1.1\r\nX-Slow: ");
+  bool answered = false;
+  for (int i = 0; i < 50 && !answered; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!sendAll(fd, "a")) break;
+    char c;
+    answered = ::recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK) >= 0;
+  }
+  std::string out = readAnswer(fd);
+  ::close(fd);
+  EXPECT_TRUE(out.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << out;
+}
+
+TEST_F(Limited, IdleConnectionsAndStalledBodiesEnd) {
+  int idle = connectFrom(server->port());
+  bool closed = false;
+  EXPECT_EQ(readAnswer(idle, "", &closed), "");  // closed quietly, no 408
+  EXPECT_TRUE(closed);
+  ::close(idle);
+
+  int fd = connectFrom(server->port());
+  sendAll(fd, "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
+  std::string out = readAnswer(fd, "", &closed);
+  ::close(fd);
+  EXPECT_TRUE(out.starts_with("HTTP/1.1 400")) << out;
+  EXPECT_TRUE(closed);
+}
+
+TEST(ServerShutdown, WaitsForRequestsInFlightAndClosesIdleConnections) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool entered = false, release = false;
+  auto s = http::Server::listen("127.0.0.1:0", [&](http::ResponseWriter& w, http::Request&) {
+    std::unique_lock lock(mu);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+    w.write("done");
+  });
+  ASSERT_TRUE(s.ok());
+  std::unique_ptr<http::Server> server = std::move(*s);
+  std::thread serving([&] { (void)server->serve(); });
+
+  int idle = connectFrom(server->port());
+  int busy = connectFrom(server->port());
+  sendAll(busy, "GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return entered; }));
+  }
+  std::atomic<bool> returned{false};
+  size_t left = 99;
+  std::thread stopping([&] {
+    left = server->shutdown(std::chrono::seconds(5));
+    returned = true;
+  });
+  serving.join();  // no longer accepting
+  bool closed = false;
+  EXPECT_EQ(readAnswer(idle, "", &closed), "");
+  EXPECT_TRUE(closed);  // the idle connection did not wait for the busy one
+  EXPECT_FALSE(returned);
+  {
+    std::lock_guard lock(mu);
+    release = true;
+    cv.notify_all();
+  }
+  std::string out = readAnswer(busy);
+  ::close(busy);
+  stopping.join();
+  EXPECT_EQ(left, 0u);
+  EXPECT_TRUE(out.starts_with("HTTP/1.1 200 OK\r\n")) << out;
+  EXPECT_NE(out.find("Connection: close"), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with("done")) << out;
+  ::close(idle);
 }
 
 TEST(Server, BusyPortFailsToListen) {
