@@ -5,7 +5,9 @@
 // Start-up order: database path → open and migrate the store → the store as
 // the configuration's home → request
 // handler → LAN listener → window (or, headless, serve until SIGINT/SIGTERM)
-// → close the database. Fatal start-up errors log one line and exit 1.
+// → stop accepting and wait (at most 10 s) for requests in flight → close
+// the database. Fatal start-up errors log one line and exit 1.
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +108,14 @@ int main(int argc, char** argv) {
     }
   }
   watcher.join();
+
+  // Requests in flight finish before the store closes under them.
+  if (server) {
+    constexpr auto kDrainBound = std::chrono::seconds(10);
+    if (size_t left = server->shutdown(kDrainBound); left > 0)
+      util::logf("завершение работы: %d соединений не закончили запрос за %d с — БД закрывается", left,
+                 kDrainBound.count());
+  }
 
   if (auto st = db->Close(); !st) {
     util::logf("БД: закрытие: %v", st.error());

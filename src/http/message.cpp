@@ -160,6 +160,22 @@ std::optional<std::pair<std::string, std::string>> splitTarget(std::string_view 
   return std::make_pair(std::move(*path), std::move(rawQuery));
 }
 
+std::string htmlEscape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&#34;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 std::string_view statusText(int status) {
   switch (status) {
     case 100: return "Continue";

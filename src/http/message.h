@@ -128,6 +128,10 @@ std::optional<std::string> unescapeQuery(std::string_view s);
 // Splits a target into (decoded path, raw query); nullopt for a bad escape.
 std::optional<std::pair<std::string, std::string>> splitTarget(std::string_view target);
 
+// Text made safe inside HTML elements and quoted attributes: & < > " '
+// become character references.
+std::string htmlEscape(std::string_view s);
+
 // The standard reason phrase of a status ("Not Found").
 std::string_view statusText(int status);
 

@@ -18,7 +18,37 @@ std::vector<std::string_view> splitSegments(std::string_view path) {
 
 bool isWildcard(const std::string& seg) { return seg.size() >= 2 && seg.front() == '{' && seg.back() == '}'; }
 
+// A path's plain characters in a URL: unreserved, sub-delimiters, ':', '@'
+// and '/'. Every other byte is percent-encoded.
+bool plainInPath(unsigned char c) {
+  static const std::string_view kPlain = "-._~!$&'()*+,;=:@/";
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         kPlain.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
 }  // namespace
+
+std::string redirectLocation(std::string_view cleanPath, std::string_view rawQuery) {
+  // "//host" and "/\host" are read by browsers as another host.
+  size_t lead = cleanPath.find_first_not_of("/\\");
+  std::string_view rest = lead == std::string_view::npos ? std::string_view() : cleanPath.substr(lead);
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "/";
+  for (unsigned char c : rest) {
+    if (plainInPath(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  if (!rawQuery.empty()) {
+    out += '?';
+    out += rawQuery;
+  }
+  return out;
+}
 
 std::string cleanPath(std::string_view p) {
   std::vector<std::string_view> parts;
@@ -101,12 +131,11 @@ void Router::serve(ResponseWriter& w, Request& r) const {
   if (r.path.empty() || r.path[0] != '/') r.path = "/" + r.path;
   std::string clean = cleanPath(r.path);
   if (clean != r.path && r.method != "CONNECT") {
-    std::string location = clean;
-    if (!r.rawQuery.empty()) location += "?" + r.rawQuery;
+    std::string location = redirectLocation(clean, r.rawQuery);
     w.header().set("Location", location);
     w.header().set("Content-Type", "text/html; charset=utf-8");
     w.writeHeader(301);
-    w.write("<a href=\"" + location + "\">Moved Permanently</a>.\n");
+    w.write("<a href=\"" + htmlEscape(location) + "\">Moved Permanently</a>.\n");
     return;
   }
   bool trailing = r.path.size() > 1 && r.path.back() == '/';

@@ -9,7 +9,7 @@
 // subtree, a longer subtree beats a shorter one, a literal segment beats a
 // {name} at the first segment where they differ, and a pattern with a method
 // beats one without. Requests with unclean paths ("//", "/./", "/../") are
-// redirected (301) to the cleaned path first.
+// redirected (301) to the cleaned path first (see redirectLocation).
 #pragma once
 
 #include <string>
@@ -46,5 +46,12 @@ class Router {
 // Go-style path cleaning: "/" + rooted, "//" collapsed, "." and ".." resolved;
 // a trailing slash is kept (except for the root itself).
 std::string cleanPath(std::string_view p);
+
+// The Location of a redirect to a cleaned (decoded) path. It starts with
+// exactly one "/": leading slashes and backslashes collapse into it, so no
+// browser reads it as another host ("//host", "/\host"). Bytes other than a
+// path's plain characters are percent-encoded (no CR, LF, space, quote or
+// backslash is left); the raw query, as received, follows after "?".
+std::string redirectLocation(std::string_view cleanPath, std::string_view rawQuery);
 
 }  // namespace http

@@ -79,21 +79,6 @@ std::optional<std::vector<Range>> parseRange(std::string_view h, uint64_t size) 
   return std::vector<Range>{{*start, end - *start + 1}};
 }
 
-std::string htmlEscape(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&#34;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 FileTree::FileTree(util::EmbeddedFiles files) {

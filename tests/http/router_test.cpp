@@ -70,6 +70,33 @@ TEST(Router, UncleanPathsAreRedirectedToTheCleanOne) {
   EXPECT_EQ(got.location, "/api/health/?a=1");
 }
 
+TEST(Router, RedirectsStayOnThisHostAndRepeatNothingRaw) {
+  http::Router router;
+  router.handle("/", named("interface"));
+  struct Case {
+    const char* target;
+    const char* location;
+  } cases[] = {
+      {"/./\\evil.example/x", "/evil.example/x"},
+      {"/./%5Cevil.example/x", "/evil.example/x"},
+      {"/.//\\/\\evil.example", "/evil.example"},
+      {"/x/../\\evil.example", "/evil.example"},
+      {"/a/./b%5Cc", "/a/b%5Cc"},
+      {"/a/../%0D%0ASet-Cookie:%20x=1", "/%0D%0ASet-Cookie:%20x=1"},
+      {"/a/./%D0%96%22%3C", "/a/%D0%96%22%3C"},
+      {"/a/./?q=%22&r=\"<b>", "/a/?q=%22&r=\"<b>"},
+  };
+  for (const Case& c : cases) {
+    http::Request r = http::Request::make("GET", c.target);
+    http::BufferedResponse w;
+    router.serve(w, r);
+    EXPECT_EQ(w.status(), 301) << c.target;
+    EXPECT_EQ(w.headers().get("Location"), c.location) << c.target;
+    EXPECT_EQ(w.body(), "<a href=\"" + http::htmlEscape(c.location) + "\">Moved Permanently</a>.\n") << c.target;
+    EXPECT_EQ(w.body().find('<', 1), w.body().find("</a>")) << w.body();
+  }
+}
+
 TEST(Router, NothingMatchesIs404) {
   http::Router router;
   router.handle("GET /api/tree", named("tree"));
