@@ -5,6 +5,12 @@
 // a client-side route such as "/journal") gets index.html, so the interface
 // can route on its own. Paths are made canonical first, so no request can
 // name anything outside the tree.
+//
+// Every answer forbids framing and sniffing: X-Frame-Options: DENY, a
+// Content-Security-Policy with frame-ancestors 'none' that the built
+// interface satisfies (scripts only from this origin's files; inline style
+// attributes, data: and blob: images allowed), X-Content-Type-Options:
+// nosniff, Referrer-Policy: same-origin.
 #pragma once
 
 #include <memory>

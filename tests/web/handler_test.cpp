@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace {
 
 const util::EmbeddedFile kBuilt[] = {
@@ -65,6 +67,48 @@ TEST(InterfaceHandler, NoPathReachesOutsideTheTree) {
   }
   EXPECT_EQ(web::canonicalName("/a/../../b/"), "b");
   EXPECT_EQ(web::canonicalName(""), "");
+}
+
+TEST(InterfaceHandler, EveryAnswerForbidsFramingAndForeignScripts) {
+  auto built = web::Handler(std::make_shared<http::FileTree>(util::EmbeddedFiles(kBuilt)));
+  auto empty = web::Handler(std::make_shared<http::FileTree>(util::EmbeddedFiles()));
+  for (const auto* h : {&built, &empty})
+    for (const char* target : {"/", "/journal", "/assets/app.js", "/assets/"}) {
+      http::Request r = http::Request::make("GET", target);
+      http::BufferedResponse w;
+      (*h)(w, r);
+      const http::Headers& got = w.headers();
+      EXPECT_EQ(got.get("X-Frame-Options"), "DENY") << target;
+      EXPECT_EQ(got.get("X-Content-Type-Options"), "nosniff") << target;
+      EXPECT_EQ(got.get("Referrer-Policy"), "same-origin") << target;
+      std::string csp = got.get("Content-Security-Policy");
+      EXPECT_NE(csp.find("frame-ancestors 'none'"), std::string::npos) << csp;
+      EXPECT_NE(csp.find("script-src 'self';"), std::string::npos) << csp;
+      EXPECT_NE(csp.find("img-src 'self' data: blob:;"), std::string::npos) << csp;
+    }
+}
+
+TEST(InterfaceHandler, BuiltInterfaceHasNoInlineScripts) {
+  // The policy allows scripts from files only: every <script> of the
+  // embedded index.html must name one.
+  http::FileTree tree(web::interfaceFiles());
+  const http::FileTree::File* index = tree.file("index.html");
+  if (index == nullptr) GTEST_SKIP() << "built without the interface";
+  std::string_view html = index->data;
+  size_t scripts = 0;
+  for (size_t at = html.find("<script"); at != std::string_view::npos; at = html.find("<script", at + 1)) {
+    std::string_view tag = html.substr(at, html.find('>', at) - at);
+    EXPECT_NE(tag.find(" src=\"/assets/"), std::string_view::npos) << tag;
+    EXPECT_EQ(html.substr(html.find('>', at) + 1, 9), "</script>") << tag;
+    ++scripts;
+  }
+  EXPECT_GT(scripts, 0u);
+  // No inline event handler attribute (" onload=", " onclick=" ...).
+  for (size_t at = html.find(" on"); at != std::string_view::npos; at = html.find(" on", at + 1)) {
+    size_t end = at + 3;
+    while (end < html.size() && std::isalpha(static_cast<unsigned char>(html[end]))) ++end;
+    EXPECT_FALSE(end > at + 3 && end < html.size() && html[end] == '=') << html.substr(at, 20);
+  }
 }
 
 TEST(InterfaceHandler, BuiltWithoutInterfaceNamesTheBuildCommand) {
