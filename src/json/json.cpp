@@ -1,7 +1,11 @@
 #include "json/json.h"
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <vector>
 
 #include "util/format.h"
 #include "util/shortest.h"
@@ -99,6 +103,143 @@ util::Status writeValue(std::string& out, const Json& v) {
   }
 }
 
+// Drops the library's "[json.exception.parse_error.101] " tag.
+std::string withoutTag(std::string msg) {
+  if (!msg.empty() && msg[0] == '[') {
+    size_t close = msg.find("] ");
+    if (close != std::string::npos) msg = msg.substr(close + 2);
+  }
+  return msg;
+}
+
+// Builds the tree from the parser's events, refusing a text over its limits
+// before the offending value is added. Parents are held by pointer while
+// their children are built: a parent changes only after its child has
+// ended, so the pointers stay valid.
+class TreeBuilder {
+ public:
+  TreeBuilder(Json& root, const ReadLimits& limits) : root_(root), limits_(limits) {}
+
+  bool null() { return scalar(Json(nullptr)); }
+  bool boolean(bool v) { return scalar(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return scalar(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return scalar(Json(v)); }
+  bool number_float(Json::number_float_t v, const std::string&) { return scalar(Json(v)); }
+  bool string(std::string& v) { return charge(kBoxed) && place(Json(std::move(v))) != nullptr; }
+  bool binary(Json::binary_t& v) { return charge(kBoxed) && place(Json(std::move(v))) != nullptr; }
+
+  bool start_object(size_t) { return open(Json::value_t::object); }
+  bool start_array(size_t) { return open(Json::value_t::array); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string& k) {
+    Frame& top = stack_.back();
+    Json::object_t& obj = *top.value->get_ptr<Json::object_t*>();
+    if (Json* found = top.find(obj, k)) {
+      member_ = found;
+      return true;
+    }
+    if (!charge(kBoxed)) return false;
+    static_cast<Json::object_t::Container&>(obj).emplace_back(std::move(k), Json());
+    top.added(obj);
+    member_ = &obj.back().second;
+    return true;
+  }
+
+  template <class Exception>
+  bool parse_error(size_t, const std::string&, const Exception& e) {
+    error_ = withoutTag(e.what());
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  // A string, array, object or member costs as much as four numbers.
+  static constexpr size_t kBoxed = 4;
+  // Objects up to this many members are searched member by member.
+  static constexpr size_t kIndexFrom = 16;
+
+  // An open array or object; an object of many members gets an index of
+  // its keys (hash → member's position).
+  struct Frame {
+    Json* value;
+    std::unique_ptr<std::unordered_multimap<size_t, size_t>> index;
+
+    Json* find(Json::object_t& obj, const std::string& k) {
+      if (!index) {
+        for (auto& [name, v] : obj)
+          if (name == k) return &v;
+        return nullptr;
+      }
+      auto [first, last] = index->equal_range(std::hash<std::string>{}(k));
+      for (auto it = first; it != last; ++it)
+        if (auto& m = obj.begin()[it->second]; m.first == k) return &m.second;
+      return nullptr;
+    }
+    void added(const Json::object_t& obj) {
+      if (!index) {
+        if (obj.size() < kIndexFrom) return;
+        index = std::make_unique<std::unordered_multimap<size_t, size_t>>();
+        for (size_t i = 0; i < obj.size(); ++i) index->emplace(std::hash<std::string>{}(obj.begin()[i].first), i);
+        return;
+      }
+      index->emplace(std::hash<std::string>{}(obj.back().first), obj.size() - 1);
+    }
+  };
+
+  bool charge(size_t units) {
+    if (units > limits_.maxUnits - units_) {
+      error_ = unitsMessage(limits_);
+      return false;
+    }
+    units_ += units;
+    return true;
+  }
+
+  bool scalar(Json v) { return charge(1) && place(std::move(v)) != nullptr; }
+
+  // Adds v as the root, the next element of the open array or the value of
+  // the member just named.
+  Json* place(Json v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Json& top = *stack_.back().value;
+    if (top.is_array()) {
+      auto& arr = *top.get_ptr<Json::array_t*>();
+      arr.push_back(std::move(v));
+      return &arr.back();
+    }
+    *member_ = std::move(v);
+    return member_;
+  }
+
+  bool open(Json::value_t type) {
+    if (stack_.size() >= limits_.maxDepth) {
+      error_ = depthMessage(limits_);
+      return false;
+    }
+    if (!charge(kBoxed)) return false;
+    stack_.push_back(Frame{place(Json(type)), nullptr});
+    return true;
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  const ReadLimits& limits_;
+  std::vector<Frame> stack_;
+  Json* member_ = nullptr;
+  size_t units_ = 0;
+  std::string error_;
+};
+
 }  // namespace
 
 util::Result<std::string> write(const Json& v) {
@@ -107,23 +248,27 @@ util::Result<std::string> write(const Json& v) {
   return out;
 }
 
-util::Result<Json> readFirst(std::string_view text) {
+std::string depthMessage(const ReadLimits& limits) {
+  return "вложенность массивов и объектов глубже " + std::to_string(limits.maxDepth) + " уровней";
+}
+
+std::string unitsMessage(const ReadLimits& limits) {
+  return "слишком много элементов: больше " + std::to_string(limits.maxUnits) +
+         " единиц (число — 1, строка, массив, объект и поле объекта — 4)";
+}
+
+util::Result<Json> readFirst(std::string_view text, const ReadLimits& limits) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
   if (i == text.size()) return util::Error("пустое тело запроса");
   Json result;
+  TreeBuilder builder(result, limits);
   try {
-    nlohmann::detail::json_sax_dom_parser<Json> sax(result, true);
     // strict = false: parsing stops after the first complete value.
-    Json::sax_parse(text.substr(i), &sax, nlohmann::detail::input_format_t::json, false);
+    if (!Json::sax_parse(text.substr(i), &builder, nlohmann::detail::input_format_t::json, false))
+      return util::Error(builder.error());
   } catch (const nlohmann::json::exception& e) {
-    std::string msg = e.what();
-    // Drop the library's "[json.exception.parse_error.101] " tag.
-    if (!msg.empty() && msg[0] == '[') {
-      size_t close = msg.find("] ");
-      if (close != std::string::npos) msg = msg.substr(close + 2);
-    }
-    return util::Error(msg);
+    return util::Error(withoutTag(e.what()));
   }
   return result;
 }
