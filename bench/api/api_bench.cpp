@@ -29,7 +29,7 @@ using Json = nlohmann::ordered_json;
 class MemoryBackend : public refdata::Backend {
  public:
   util::Result<refdata::StoredText> LoadJSON() override { return refdata::StoredText{"{}", true}; }
-  util::Status SaveJSON(std::string_view) override { return {}; }
+  util::Status SaveJSON(std::string_view, const refdata::AuditNote&) override { return {}; }
 };
 
 std::string computeBody(size_t n) {

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "http/body.h"
+#include "refdata/numbering.h"
 #include "store/errors.h"
 #include "util/log.h"
 
@@ -61,14 +62,21 @@ std::optional<int64_t> queryID(const http::Request& r, std::string_view name) {
   return parseID(values.front());
 }
 
+int storeErrStatus(const util::Error& err) {
+  // One table for the whole API: endpoints never choose these statuses.
+  static const std::pair<const util::ErrorClass*, int> kStatuses[] = {
+      {&store::ErrNotFound, 404},           {&store::ErrInUse, 409},
+      {&store::ErrDuplicateNo, 409},        {&store::ErrLastAdmin, 409},
+      {&store::ErrVoidReasonRequired, 422}, {&store::ErrNotBackup, 422},
+      {&refdata::ErrProtocolKind, 400},
+  };
+  for (const auto& [cls, status] : kStatuses)
+    if (err.is(*cls)) return status;
+  return 500;
+}
+
 void writeStoreErr(http::ResponseWriter& w, const util::Error& err) {
-  int status = 500;
-  if (err.is(store::ErrNotFound)) {
-    status = 404;
-  } else if (err.is(store::ErrInUse)) {
-    status = 409;
-  }
-  writeError(w, status, err.message());
+  writeError(w, storeErrStatus(err), err.message());
 }
 
 void methodNotAllowed(http::ResponseWriter& w, std::string_view allow, std::string_view message) {

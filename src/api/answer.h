@@ -43,8 +43,13 @@ std::optional<int64_t> queryID(const http::Request& r, std::string_view name);
 // A decimal int64 > 0 (digits with an optional sign, nothing else).
 std::optional<int64_t> parseID(std::string_view text);
 
-// A store error as a status: ErrNotFound → 404, ErrInUse → 409, any other
-// → 500; the body's error is the error's full text.
+// The one map from error classes to statuses: ErrNotFound → 404; ErrInUse,
+// ErrDuplicateNo, ErrLastAdmin → 409; ErrVoidReasonRequired, ErrNotBackup →
+// 422; a protocol kind the numbering does not know (refdata) → 400; any
+// other error → 500. An error that wraps one of these with %w maps alike.
+int storeErrStatus(const util::Error& err);
+// writeError with storeErrStatus(err) and the error's full text (wrapping
+// prefixes included).
 void writeStoreErr(http::ResponseWriter& w, const util::Error& err);
 
 // True for POST; otherwise Allow: POST and 405 "поддерживается только POST".

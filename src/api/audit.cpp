@@ -6,6 +6,9 @@
 #include "api/answer.h"
 #include "api/authz.h"
 #include "api/catalog_json.h"
+#include "api/config.h"
+#include "refdata/cache.h"
+#include "util/format.h"
 #include "util/log.h"
 #include "util/utf8.h"
 
@@ -28,31 +31,37 @@ std::string actorName(const http::Request& r) {
   if (auto u = RequestUser(r)) return u->Name;
   const std::string raw = r.headers.get("X-User-Name");
   if (raw.empty()) return "";
-  if (auto decoded = http::unescapeQuery(raw)) return util::trimSpace(*decoded);
-  return util::trimSpace(raw);
+  auto decoded = http::unescapeQuery(raw);
+  std::string claimed = util::trimSpace(decoded ? *decoded : raw);
+  if (claimed.empty()) return "";
+  return util::format(kUnverifiedActorFormat, claimed);
 }
 
-void writeAudit(store::Store& s, const http::Request& r, std::string_view action, std::string_view entity,
-                int64_t entityID, std::string_view details) {
+store::AuditEntry auditEntry(const http::Request& r, std::string_view action, std::string_view entity,
+                             int64_t entityID, std::string_view details) {
   store::AuditEntry e;
   e.Actor = actorName(r);
   e.Action = std::string(action);
   e.Entity = std::string(entity);
   e.EntityID = entityID;
   e.Details = std::string(details);
-  if (auto st = s.AddAudit(e); !st)
+  return e;
+}
+
+void writeAudit(store::Store& s, const http::Request& r, std::string_view action, std::string_view entity,
+                int64_t entityID, std::string_view details) {
+  if (auto st = s.AddAudit(auditEntry(r, action, entity, entityID, details)); !st)
     util::logf("аудит: %s %s#%d не записан: %v", action, entity, entityID, st.error());
 }
 
-http::Handler AuditedConfig(store::Store& s, http::Handler inner) {
-  return [&s, inner = std::move(inner)](http::ResponseWriter& w, http::Request& r) {
+http::Handler AuditedConfig() {
+  return [](http::ResponseWriter& w, http::Request& r) {
     if (r.method != "PUT") {
-      inner(w, r);
+      ConfigHandler(w, r);
       return;
     }
-    StatusRecorder rec(w);
-    inner(rec, r);
-    if (rec.status() < 300) writeAudit(s, r, kActUpdate, "config", 0, kConfigSavedText);
+    store::AuditEntry e = auditEntry(r, kActUpdate, "config", 0, kConfigSavedText);
+    ConfigHandler(w, r, refdata::AuditNote{e.Actor, e.Action, e.Entity, e.EntityID, e.Details});
   };
 }
 

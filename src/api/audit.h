@@ -25,22 +25,33 @@ inline constexpr std::string_view kActLogout = "logout";
 // Details of a configuration save.
 inline constexpr std::string_view kConfigSavedText = "справочники и настройки M-REF изменены";
 
-// The actor of a request: the attached user's name; otherwise the header
+// How an actor named only by the request's header is recorded: nobody
+// signed in vouches for that name, so the record says so.
+inline constexpr std::string_view kUnverifiedActorFormat = "%s (не подтверждено входом)";
+
+// The actor of a request: the attached user's name. Without one, the header
 // "X-User-Name" percent-decoded as a query component ('+' → space), trimmed
-// (the raw value trimmed when it is not valid percent-encoding); otherwise "".
+// (the raw value trimmed when it is not valid percent-encoding), is only a
+// claim: it is recorded marked as unverified (kUnverifiedActorFormat), never
+// as if it named the actor. No user and no header: "".
 std::string actorName(const http::Request& r);
 
-// Appends an audit record with the request's actor. Call it after the change
-// has succeeded and before answering. A failure is logged ("аудит: %s %s#%d
-// не записан: %v") and never changes the answer.
+// The audit record of a change made by this request, with the request's
+// actor; the store writes it in the change's own transaction (store.h).
+store::AuditEntry auditEntry(const http::Request& r, std::string_view action, std::string_view entity,
+                             int64_t entityID, std::string_view details);
+
+// Appends an audit record that goes with no stored change (a refused
+// sign-in). A failure is logged ("аудит: %s %s#%d не записан: %v") and
+// never changes the answer.
 void writeAudit(store::Store& s, const http::Request& r, std::string_view action, std::string_view entity,
                 int64_t entityID, std::string_view details);
 
-// Wraps the configuration handler: a PUT whose answer has a status below 300
-// writes the record update/config/0 "справочники и настройки M-REF
-// изменены"; other methods pass through unaudited. The store must outlive
-// the handler.
-http::Handler AuditedConfig(store::Store& s, http::Handler inner);
+// The configuration handler with its audit: a PUT that saves the document
+// stores the record update/config/0 "справочники и настройки M-REF
+// изменены" in the same transaction as the document; a PUT that is refused
+// writes none; other methods are not audited.
+http::Handler AuditedConfig();
 
 // GET /api/audit?entity=&before=&limit= (level 2): the records newest first;
 // `entity` filters when not empty, `before` ≥ 1 keeps ids below it, `limit`

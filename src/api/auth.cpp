@@ -11,6 +11,7 @@
 #include "api/catalog_json.h"
 #include "auth/random.h"
 #include "auth/secret.h"
+#include "auth/token_hash.h"
 #include "http/body.h"
 #include "http/cookie.h"
 #include "util/format.h"
@@ -61,8 +62,25 @@ bool LoginThrottle::locked(int64_t userID) {
   return it != lockedUntil_.end() && now_() < it->second;
 }
 
+bool LoginThrottle::admit(int64_t userID) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (auto it = lockedUntil_.find(userID); it != lockedUntil_.end() && now_() < it->second) return false;
+  int& flying = inFlight_[userID];
+  const auto failed = failures_.find(userID);
+  if ((failed == failures_.end() ? 0 : failed->second) + flying > kMaxFailures) return false;
+  ++flying;
+  return true;
+}
+
+void LoginThrottle::endAttemptLocked(int64_t userID) {
+  auto it = inFlight_.find(userID);
+  if (it == inFlight_.end()) return;
+  if (--it->second <= 0) inFlight_.erase(it);
+}
+
 void LoginThrottle::fail(int64_t userID) {
   std::lock_guard<std::mutex> lock(mu_);
+  endAttemptLocked(userID);
   int& count = failures_[userID];
   if (++count > kMaxFailures) {
     lockedUntil_[userID] = now_() + kLockTime;
@@ -72,9 +90,44 @@ void LoginThrottle::fail(int64_t userID) {
 
 void LoginThrottle::ok(int64_t userID) {
   std::lock_guard<std::mutex> lock(mu_);
+  endAttemptLocked(userID);
   failures_.erase(userID);
   lockedUntil_.erase(userID);
 }
+
+void LoginThrottle::release(int64_t userID) {
+  std::lock_guard<std::mutex> lock(mu_);
+  endAttemptLocked(userID);
+}
+
+namespace {
+
+// One admitted sign-in attempt: released on every way out unless a verdict
+// (fail or ok) ended it first.
+class Attempt {
+ public:
+  Attempt(LoginThrottle& t, int64_t userID) : t_(t), id_(userID) {}
+  Attempt(const Attempt&) = delete;
+  Attempt& operator=(const Attempt&) = delete;
+  ~Attempt() {
+    if (open_) t_.release(id_);
+  }
+  void fail() {
+    open_ = false;
+    t_.fail(id_);
+  }
+  void ok() {
+    open_ = false;
+    t_.ok(id_);
+  }
+
+ private:
+  LoginThrottle& t_;
+  int64_t id_;
+  bool open_ = true;
+};
+
+}  // namespace
 
 // ---- Endpoints --------------------------------------------------------------
 
@@ -94,18 +147,23 @@ void Auth::registerRoutes(http::Router& router) {
 void Auth::startSession(http::ResponseWriter& w, http::Request& r, const store::User& u, std::string_view how) {
   auto token = auth::NewToken();
   if (!token) return writeError(w, 500, "генерация токена: " + token.error().message());
+  auto hash = auth::TokenHash(*token);
+  if (!hash) return writeError(w, 500, "генерация токена: " + hash.error().message());
   const std::time_t expires = std::time(nullptr) + kSessionSeconds;
-  if (auto st = store_.CreateAuthSession(*token, u.ID, expires); !st) return writeStoreErr(w, st.error());
-  http::setCookie(w, sessionCookie(std::move(*token), kSessionSeconds));
+  // The user signs himself in: he is the actor of the record.
   withUser(r, u);
-  writeAudit(store_, r, kActLogin, kAuthEntity, u.ID, how);
+  store::AuditEntry audit;
+  if (!how.empty()) audit = auditEntry(r, kActLogin, kAuthEntity, u.ID, how);
+  if (auto st = store_.CreateAuthSession(*hash, u.ID, expires, audit); !st) return writeStoreErr(w, st.error());
+  http::setCookie(w, sessionCookie(std::move(*token), kSessionSeconds));
   writeJSON(w, 200, toJson(u));
 }
 
 void Auth::login(http::ResponseWriter& w, http::Request& r) {
   Credentials in;
   if (!readCredentials(w, r, in)) return;
-  if (throttle_.locked(in.userID)) return writeError(w, 429, kThrottledText);
+  if (!throttle_.admit(in.userID)) return writeError(w, 429, kThrottledText);
+  Attempt attempt(throttle_, in.userID);
   auto user = store_.GetUser(in.userID);
   if (!user) return writeStoreErr(w, user.error());
   if (!user->Active) return writeError(w, 403, kUserInactiveText);
@@ -113,13 +171,15 @@ void Auth::login(http::ResponseWriter& w, http::Request& r) {
   if (!stored) return writeStoreErr(w, stored.error());
   if (stored->empty()) return writeError(w, 409, kNoSecretText);
   auto match = auth::VerifySecret(in.secret, *stored);
+  // Too many derivations queued: refused at once rather than waiting.
+  if (!match && match.error().is(auth::ErrBusy)) return writeError(w, 429, kThrottledText);
   if (!match) return writeError(w, 500, match.error().message());
   if (*match) {
-    throttle_.ok(user->ID);
+    attempt.ok();
     startSession(w, r, *user, kHowLogin);
     return;
   }
-  throttle_.fail(user->ID);
+  attempt.fail();
   writeAudit(store_, r, kActLoginFail, kAuthEntity, user->ID, kWrongSecretDetails);
   writeError(w, 401, kWrongSecretText);
 }
@@ -136,6 +196,7 @@ void Auth::setSecret(http::ResponseWriter& w, http::Request& r) {
   if (!stored->empty()) return writeError(w, 409, kSecretExistsText);
   // The secret is hashed as received, spaces included.
   auto hash = auth::HashSecret(in.secret);
+  if (!hash && hash.error().is(auth::ErrBusy)) return writeError(w, 429, kThrottledText);
   if (!hash) return writeError(w, 500, hash.error().message());
   {
     // Looked at again under the lock: another first sign-in of the same
@@ -144,15 +205,22 @@ void Auth::setSecret(http::ResponseWriter& w, http::Request& r) {
     auto again = store_.UserSecretHash(user->ID);
     if (!again) return writeStoreErr(w, again.error());
     if (!again->empty()) return writeError(w, 409, kSecretExistsText);
-    if (auto st = store_.SetUserSecret(user->ID, *hash); !st) return writeStoreErr(w, st.error());
+    // The secret is the change; its record is the first sign-in, written
+    // with it. The user signs himself in, so he is the actor.
+    withUser(r, *user);
+    const store::AuditEntry audit = auditEntry(r, kActLogin, kAuthEntity, user->ID, kHowFirstLogin);
+    if (auto st = store_.SetUserSecret(user->ID, *hash, audit); !st) return writeStoreErr(w, st.error());
   }
-  startSession(w, r, *user, kHowFirstLogin);
+  startSession(w, r, *user, "");
 }
 
 void Auth::logout(http::ResponseWriter& w, http::Request& r) {
   if (auto token = r.cookie(kSessionCookie)) {
-    if (auto u = RequestUser(r)) writeAudit(store_, r, kActLogout, kAuthEntity, u->ID, "");
-    if (auto st = store_.DeleteAuthSession(*token); !st) return writeStoreErr(w, st.error());
+    auto hash = auth::TokenHash(*token);
+    if (!hash) return writeError(w, 500, hash.error().message());
+    store::AuditEntry audit;
+    if (auto u = RequestUser(r)) audit = auditEntry(r, kActLogout, kAuthEntity, u->ID, "");
+    if (auto st = store_.DeleteAuthSession(*hash, audit); !st) return writeStoreErr(w, st.error());
   }
   http::setCookie(w, sessionCookie("", 0));
   w.writeHeader(204);
@@ -175,8 +243,9 @@ void Auth::me(http::ResponseWriter& w, http::Request& r) {
 void Auth::reset(http::ResponseWriter& w, http::Request& r) {
   auto id = pathID(r);
   if (!id) return writeError(w, 400, kBadIDText);
-  if (auto st = store_.SetUserSecret(*id, ""); !st) return writeStoreErr(w, st.error());
-  writeAudit(store_, r, kActUpdate, "user", *id, kSecretResetText);
+  // Emptying the secret also ends the user's open sessions.
+  if (auto st = store_.SetUserSecret(*id, "", auditEntry(r, kActUpdate, "user", *id, kSecretResetText)); !st)
+    return writeStoreErr(w, st.error());
   w.writeHeader(204);
 }
 

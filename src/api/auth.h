@@ -5,11 +5,14 @@
 //   POST /api/auth/set-secret  {userId, secret} → 200 user, cookie set    (open; first sign-in)
 //   POST /api/auth/logout      → 204, cookie deleted                       (open)
 //   GET  /api/auth/me          → 200 user                                  (open)
-//   POST /api/auth/reset/{id}  → 204, the user's secret emptied            (administrators)
+//   POST /api/auth/reset/{id}  → 204, the user's secret emptied and his
+//                                 sessions ended                          (administrators)
 //
 // Secrets are hashed and checked by the auth module (Argon2id, at most four
-// derivations at once); they never reach a log, an answer or the audit
-// trail. A session lives 12 hours from sign-in and is not extended by use.
+// derivations at once and twelve waiting; an attempt beyond that is refused
+// at once with the throttle's 429); they never reach a log, an answer or
+// the audit trail. A session lives 12 hours from sign-in and is not
+// extended by use; the database keeps only the SHA-256 of its token.
 #pragma once
 
 #include <chrono>
@@ -43,8 +46,12 @@ inline constexpr int kSessionSeconds = 12 * 60 * 60;
 
 // Consecutive wrong secrets per user id: the fifth locks sign-in of that id
 // for 30 seconds and starts the count again; a successful sign-in forgets
-// both. In memory, lost at restart; entries are never dropped (they are
-// small). Each call takes mu_ once; safe from any thread.
+// both. Attempts being judged count too: an attempt is admitted only while
+// the user is not locked and his failures so far plus the attempts in
+// flight are below five, so parallel guesses cannot outrun the lock (at
+// most five wrong secrets are judged per lock window). In memory, lost at
+// restart; entries are never dropped (they are small). Each call takes mu_
+// once; safe from any thread.
 class LoginThrottle {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -54,13 +61,24 @@ class LoginThrottle {
   explicit LoginThrottle(Clock now = std::chrono::steady_clock::now) : now_(std::move(now)) {}
 
   bool locked(int64_t userID);
+  // Admits one attempt to be judged; false when locked or when five are
+  // already failed or in flight. Every admitted attempt ends with exactly
+  // one of fail(), ok() or release().
+  bool admit(int64_t userID);
+  // The admitted attempt was a wrong secret.
   void fail(int64_t userID);
+  // The admitted attempt signed in: the count and the lock are forgotten.
   void ok(int64_t userID);
+  // The admitted attempt ended without a verdict on the secret.
+  void release(int64_t userID);
 
  private:
+  void endAttemptLocked(int64_t userID);
+
   Clock now_;
   std::mutex mu_;
   std::map<int64_t, int> failures_;                                      // guarded by mu_
+  std::map<int64_t, int> inFlight_;                                      // guarded by mu_
   std::map<int64_t, std::chrono::steady_clock::time_point> lockedUntil_;  // guarded by mu_
 };
 
@@ -79,9 +97,11 @@ class Auth : public std::enable_shared_from_this<Auth> {
   void reset(http::ResponseWriter& w, http::Request& r);
 
  private:
-  // Opens a 12-hour session for u: token, stored session, cookie, the user
-  // attached to the request and the "login" audit record with `how`; then
-  // 200 with the user. Failures answer 500 (token) or per the store error.
+  // Opens a 12-hour session for u: token, the session stored under the
+  // token's hash (with the "login" audit record of `how` in the same
+  // transaction unless `how` is empty), cookie, the user attached to the
+  // request; then 200 with the user. Failures answer 500 (token) or per the
+  // store error.
   void startSession(http::ResponseWriter& w, http::Request& r, const store::User& u, std::string_view how);
 
   store::Store& store_;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "api/answer.h"
+#include "auth/token_hash.h"
 
 namespace api {
 
@@ -61,7 +62,9 @@ int routeLevel(std::string_view method, std::string_view path) {
 ResolvedSession resolveSession(store::Store& s, const http::Request& r) {
   std::optional<std::string> token = r.cookie(kSessionCookie);
   if (!token) return {SessionState::NoCookie, {}};
-  auto user = s.SessionUser(*token);
+  auto hash = auth::TokenHash(*token);
+  if (!hash) return {SessionState::Dead, {}};
+  auto user = s.SessionUser(*hash);
   if (!user || !user->Active) return {SessionState::Dead, {}};
   return {SessionState::Live, std::move(*user)};
 }

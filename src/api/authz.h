@@ -75,8 +75,8 @@ struct ResolvedSession {
 };
 
 // Resolves the first spc_session cookie of the request: one store lookup
-// (SessionUser, which also removes expired sessions). A store failure of
-// any kind counts as a dead session.
+// by the token's hash (SessionUser, which also removes expired sessions).
+// A failure of any kind counts as a dead session.
 ResolvedSession resolveSession(store::Store& s, const http::Request& r);
 
 // ---- The access layer -----------------------------------------------------

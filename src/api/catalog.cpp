@@ -35,15 +35,6 @@ std::optional<int64_t> idOrAnswer(http::ResponseWriter& w, const http::Request& 
 
 void noContent(http::ResponseWriter& w) { w.writeHeader(204); }
 
-// A store error of the user operations: the last administrator is a 409.
-void writeUserStoreErr(http::ResponseWriter& w, const util::Error& err) {
-  if (err.is(store::ErrLastAdmin)) {
-    writeError(w, 409, err.message());
-    return;
-  }
-  writeStoreErr(w, err);
-}
-
 bool validRole(std::string_view role) {
   return role == store::kRoleController || role == store::kRoleEngineer || role == store::kRoleAdmin;
 }
@@ -139,9 +130,8 @@ void Catalog::createProduct(http::ResponseWriter& w, http::Request& r) {
   if (blank(p.Name)) return writeError(w, 422, kProductNameText);
   p.ID = 0;
   p.Active = true;
-  auto created = store_.CreateProduct(p);
+  auto created = store_.CreateProduct(p, auditEntry(r, kActCreate, kProduct, 0, p.Name));
   if (!created) return writeStoreErr(w, created.error());
-  writeAudit(store_, r, kActCreate, kProduct, created->ID, created->Name);
   writeJSON(w, 201, toJson(*created));
 }
 
@@ -152,16 +142,16 @@ void Catalog::updateProduct(http::ResponseWriter& w, http::Request& r) {
   if (!readRecord(w, r, p)) return;
   if (blank(p.Name)) return writeError(w, 422, kProductNameText);
   p.ID = *id;
-  if (auto st = store_.UpdateProduct(p); !st) return writeStoreErr(w, st.error());
-  writeAudit(store_, r, kActUpdate, kProduct, p.ID, p.Name);
+  if (auto st = store_.UpdateProduct(p, auditEntry(r, kActUpdate, kProduct, p.ID, p.Name)); !st)
+    return writeStoreErr(w, st.error());
   writeJSON(w, 200, toJson(p));
 }
 
 void Catalog::deleteProduct(http::ResponseWriter& w, http::Request& r) {
   auto id = idOrAnswer(w, r);
   if (!id) return;
-  if (auto st = store_.DeleteProduct(*id); !st) return writeStoreErr(w, st.error());
-  writeAudit(store_, r, kActDelete, kProduct, *id, "");
+  if (auto st = store_.DeleteProduct(*id, auditEntry(r, kActDelete, kProduct, *id, "")); !st)
+    return writeStoreErr(w, st.error());
   noContent(w);
 }
 
@@ -179,9 +169,8 @@ void Catalog::createOperation(http::ResponseWriter& w, http::Request& r) {
   if (o.ProductID <= 0 || blank(o.Name)) return writeError(w, 422, kOperationCreateText);
   o.ID = 0;
   o.Active = true;
-  auto created = store_.CreateOperation(o);
+  auto created = store_.CreateOperation(o, auditEntry(r, kActCreate, kOperation, 0, o.Name));
   if (!created) return writeStoreErr(w, created.error());
-  writeAudit(store_, r, kActCreate, kOperation, created->ID, created->Name);
   writeJSON(w, 201, toJson(*created));
 }
 
@@ -192,16 +181,16 @@ void Catalog::updateOperation(http::ResponseWriter& w, http::Request& r) {
   if (!readRecord(w, r, o)) return;
   if (blank(o.Name)) return writeError(w, 422, kOperationNameText);
   o.ID = *id;
-  if (auto st = store_.UpdateOperation(o); !st) return writeStoreErr(w, st.error());
-  writeAudit(store_, r, kActUpdate, kOperation, o.ID, o.Name);
+  if (auto st = store_.UpdateOperation(o, auditEntry(r, kActUpdate, kOperation, o.ID, o.Name)); !st)
+    return writeStoreErr(w, st.error());
   writeJSON(w, 200, toJson(o));
 }
 
 void Catalog::deleteOperation(http::ResponseWriter& w, http::Request& r) {
   auto id = idOrAnswer(w, r);
   if (!id) return;
-  if (auto st = store_.DeleteOperation(*id); !st) return writeStoreErr(w, st.error());
-  writeAudit(store_, r, kActDelete, kOperation, *id, "");
+  if (auto st = store_.DeleteOperation(*id, auditEntry(r, kActDelete, kOperation, *id, "")); !st)
+    return writeStoreErr(w, st.error());
   noContent(w);
 }
 
@@ -227,10 +216,9 @@ void Catalog::createCharacteristic(http::ResponseWriter& w, http::Request& r) {
   if (auto fault = validCharacteristic(c)) return writeError(w, 422, *fault);
   c.ID = 0;
   c.Active = true;
-  auto created = store_.CreateCharacteristic(c);
+  const std::string details = util::format("%s (LSL %s, USL %s)", c.Name, fmtOptF(c.LSL), fmtOptF(c.USL));
+  auto created = store_.CreateCharacteristic(c, auditEntry(r, kActCreate, kCharacteristic, 0, details));
   if (!created) return writeStoreErr(w, created.error());
-  writeAudit(store_, r, kActCreate, kCharacteristic, created->ID,
-             util::format("%s (LSL %s, USL %s)", created->Name, fmtOptF(created->LSL), fmtOptF(created->USL)));
   writeJSON(w, 201, toJson(*created));
 }
 
@@ -241,19 +229,24 @@ void Catalog::updateCharacteristic(http::ResponseWriter& w, http::Request& r) {
   if (!readRecord(w, r, c)) return;
   if (auto fault = validCharacteristic(c)) return writeError(w, 422, *fault);
   c.ID = *id;
-  auto before = store_.UpdateCharacteristicReturningOld(c);
+  // The changes are described against the row as it was inside the
+  // transaction that changes it.
+  auto details = [&c](const store::Characteristic& before) {
+    std::string changes = charDiff(before, c);
+    if (changes.empty()) changes = "без изменений";
+    return c.Name + ": " + changes;
+  };
+  auto before =
+      store_.UpdateCharacteristicReturningOld(c, auditEntry(r, kActUpdate, kCharacteristic, c.ID, ""), details);
   if (!before) return writeStoreErr(w, before.error());
-  std::string changes = charDiff(*before, c);
-  if (changes.empty()) changes = "без изменений";
-  writeAudit(store_, r, kActUpdate, kCharacteristic, c.ID, c.Name + ": " + changes);
   writeJSON(w, 200, toJson(c));
 }
 
 void Catalog::deleteCharacteristic(http::ResponseWriter& w, http::Request& r) {
   auto id = idOrAnswer(w, r);
   if (!id) return;
-  if (auto st = store_.DeleteCharacteristic(*id); !st) return writeStoreErr(w, st.error());
-  writeAudit(store_, r, kActDelete, kCharacteristic, *id, "");
+  if (auto st = store_.DeleteCharacteristic(*id, auditEntry(r, kActDelete, kCharacteristic, *id, "")); !st)
+    return writeStoreErr(w, st.error());
   noContent(w);
 }
 
@@ -269,9 +262,8 @@ void Catalog::createInstrument(http::ResponseWriter& w, http::Request& r) {
   if (blank(i.Designation)) return writeError(w, 422, kDesignationText);
   i.ID = 0;
   i.Active = true;
-  auto created = store_.CreateInstrument(i);
+  auto created = store_.CreateInstrument(i, auditEntry(r, kActCreate, kInstrument, 0, i.Designation));
   if (!created) return writeStoreErr(w, created.error());
-  writeAudit(store_, r, kActCreate, kInstrument, created->ID, created->Designation);
   writeJSON(w, 201, toJson(*created));
 }
 
@@ -282,16 +274,16 @@ void Catalog::updateInstrument(http::ResponseWriter& w, http::Request& r) {
   if (!readRecord(w, r, i)) return;
   if (blank(i.Designation)) return writeError(w, 422, kDesignationText);
   i.ID = *id;
-  if (auto st = store_.UpdateInstrument(i); !st) return writeStoreErr(w, st.error());
-  writeAudit(store_, r, kActUpdate, kInstrument, i.ID, i.Designation);
+  if (auto st = store_.UpdateInstrument(i, auditEntry(r, kActUpdate, kInstrument, i.ID, i.Designation)); !st)
+    return writeStoreErr(w, st.error());
   writeJSON(w, 200, toJson(i));
 }
 
 void Catalog::deleteInstrument(http::ResponseWriter& w, http::Request& r) {
   auto id = idOrAnswer(w, r);
   if (!id) return;
-  if (auto st = store_.DeleteInstrument(*id); !st) return writeStoreErr(w, st.error());
-  writeAudit(store_, r, kActDelete, kInstrument, *id, "");
+  if (auto st = store_.DeleteInstrument(*id, auditEntry(r, kActDelete, kInstrument, *id, "")); !st)
+    return writeStoreErr(w, st.error());
   noContent(w);
 }
 
@@ -307,9 +299,8 @@ void Catalog::createUser(http::ResponseWriter& w, http::Request& r) {
   if (blank(u.Name) || !validRole(u.Role)) return writeError(w, 422, kUserRuleText);
   u.ID = 0;
   u.Active = true;
-  auto created = store_.CreateUser(u);
-  if (!created) return writeUserStoreErr(w, created.error());
-  writeAudit(store_, r, kActCreate, kUser, created->ID, util::format("%s (%s)", created->Name, created->Role));
+  auto created = store_.CreateUser(u, auditEntry(r, kActCreate, kUser, 0, util::format("%s (%s)", u.Name, u.Role)));
+  if (!created) return writeStoreErr(w, created.error());
   writeJSON(w, 201, toJson(*created));
 }
 
@@ -320,16 +311,18 @@ void Catalog::updateUser(http::ResponseWriter& w, http::Request& r) {
   if (!readRecord(w, r, u)) return;
   if (blank(u.Name) || !validRole(u.Role)) return writeError(w, 422, kUserRuleText);
   u.ID = *id;
-  if (auto st = store_.UpdateUserGuarded(u); !st) return writeUserStoreErr(w, st.error());
-  writeAudit(store_, r, kActUpdate, kUser, u.ID, util::format("%s (%s)", u.Name, u.Role));
+  // Deactivating a user also ends his sessions (in the same transaction).
+  if (auto st = store_.UpdateUserGuarded(u, auditEntry(r, kActUpdate, kUser, u.ID, util::format("%s (%s)", u.Name, u.Role)));
+      !st)
+    return writeStoreErr(w, st.error());
   writeJSON(w, 200, toJson(u));
 }
 
 void Catalog::deleteUser(http::ResponseWriter& w, http::Request& r) {
   auto id = idOrAnswer(w, r);
   if (!id) return;
-  if (auto st = store_.DeleteUserGuarded(*id); !st) return writeUserStoreErr(w, st.error());
-  writeAudit(store_, r, kActDelete, kUser, *id, "");
+  if (auto st = store_.DeleteUserGuarded(*id, auditEntry(r, kActDelete, kUser, *id, "")); !st)
+    return writeStoreErr(w, st.error());
   noContent(w);
 }
 

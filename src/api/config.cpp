@@ -7,7 +7,9 @@
 
 namespace api {
 
-void ConfigHandler(http::ResponseWriter& w, http::Request& r) {
+void ConfigHandler(http::ResponseWriter& w, http::Request& r) { ConfigHandler(w, r, refdata::AuditNote{}); }
+
+void ConfigHandler(http::ResponseWriter& w, http::Request& r, const refdata::AuditNote& audit) {
   if (r.method == "GET") {
     writeJSON(w, 200, refdata::ToJson(refdata::Load()));
     return;
@@ -27,7 +29,7 @@ void ConfigHandler(http::ResponseWriter& w, http::Request& r) {
   if (!value) return fail(value.error().message());
   auto doc = refdata::DecodeRequest(*value);
   if (!doc) return fail(doc.error().message());
-  auto saved = refdata::Save(std::move(*doc));
+  auto saved = refdata::Save(std::move(*doc), audit);
   if (!saved) {
     writeError(w, 422, saved.error().message());
     return;

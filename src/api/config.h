@@ -1,12 +1,14 @@
 // The reference configuration endpoints: /api/config (the M-REF document)
 // and /api/protocol/next (protocol numbers). Plain handlers over the
-// process's configuration (refdata::Process()); the router wraps
-// ConfigHandler in the audit of configuration saves.
+// process's configuration (refdata::Process()); the router serves
+// /api/config through AuditedConfig (api/audit.h), which adds the audit
+// record of a save.
 #pragma once
 
 #include <cstddef>
 
 #include "http/message.h"
+#include "refdata/cache.h"
 
 namespace api {
 
@@ -20,6 +22,9 @@ inline constexpr size_t kMaxConfigBodyBytes = 64 * 1024 * 1024;
 // refdata::Save: its error → 422 with the error's text; success → 200 the
 // stored document. Other methods → 405 "поддерживаются GET и PUT".
 void ConfigHandler(http::ResponseWriter& w, http::Request& r);
+// The same, a saved document stored together with `audit` (one
+// transaction in the database).
+void ConfigHandler(http::ResponseWriter& w, http::Request& r, const refdata::AuditNote& audit);
 
 // POST only (else 405 "поддерживается только POST"). The body, when it is a
 // JSON object, may give `workshop` and `kind` (texts; anything else in it,

@@ -31,10 +31,7 @@ void ProtocolNextHandler(http::ResponseWriter& w, http::Request& r) {
   if (std::string q = r.query("kind"); !q.empty()) kind = q;
 
   auto number = refdata::NextProtocolNoKind(workshop, kind);
-  if (!number) {
-    writeError(w, number.error().is(refdata::ErrProtocolKind) ? 400 : 500, number.error().message());
-    return;
-  }
+  if (!number) return writeStoreErr(w, number.error());
   Json answer = Json::object();
   answer["number"] = *number;
   writeJSON(w, 200, answer);

@@ -8,6 +8,7 @@
 #include "api/compute.h"
 #include "api/config.h"
 #include "api/msa.h"
+#include "http/origin_guard.h"
 #include "web/handler.h"
 
 namespace app {
@@ -21,7 +22,7 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   router_.handle("/api/msa/linearity", api::LinearityHandler);
   router_.handle("/api/msa/type1", api::Type1Handler);
   router_.handle("/api/msa/stability", api::StabilityHandler);
-  router_.handle("/api/config", api::AuditedConfig(store, api::ConfigHandler));
+  router_.handle("/api/config", api::AuditedConfig());
   router_.handle("/api/protocol/next", api::ProtocolNextHandler);
   std::make_shared<api::Catalog>(store)->registerRoutes(router_);
   std::make_shared<api::Audit>(store)->registerRoutes(router_);
@@ -29,10 +30,12 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   router_.handle("/", web::Handler(std::move(interface)));
 }
 
-// The access layer in front of the router. The process asks once; each
-// handler made here has its own record that an active administrator exists.
+// Cross-site writes refused first, then the access layer in front of the
+// router. The process asks once; each handler made here has its own record
+// that an active administrator exists.
 http::Handler Application::handler() const {
-  return api::AuthMiddleware::handler(std::make_shared<api::AuthMiddleware>(store_, router_.handler()));
+  return http::OriginGuard(
+      api::AuthMiddleware::handler(std::make_shared<api::AuthMiddleware>(store_, router_.handler())));
 }
 
 std::shared_ptr<const http::FileTree> builtInInterface() {

@@ -22,8 +22,9 @@ struct Params {
 };
 
 // Argon2id 1.3 of the secret into key.size() bytes, through the gate.
-// Returns the library's code (ARGON2_OK on success).
-int derive(std::string_view secret, std::string_view salt, const Params& p, std::string& key) {
+// Returns the library's code (ARGON2_OK on success), or none when the gate's
+// queue is full.
+std::optional<int> derive(std::string_view secret, std::string_view salt, const Params& p, std::string& key) {
   return derivationGate().run([&] {
     return argon2id_hash_raw(p.time, p.memoryKiB, p.lanes, secret.data(), secret.size(), salt.data(), salt.size(),
                              key.data(), key.size());
@@ -111,7 +112,9 @@ util::Result<std::string> HashSecret(std::string_view secret) {
   std::string salt(kSaltBytes, '\0');
   if (auto s = randomBytes(reinterpret_cast<unsigned char*>(salt.data()), salt.size()); !s) return s.error();
   std::string key(kKeyBytes, '\0');
-  const int rc = derive(secret, salt, Params{kArgonMemoryKiB, kArgonTime, kArgonLanes}, key);
+  const std::optional<int> done = derive(secret, salt, Params{kArgonMemoryKiB, kArgonTime, kArgonLanes}, key);
+  if (!done) return ErrBusy;
+  const int rc = *done;
   if (rc != ARGON2_OK) return util::errorf("auth: хэширование секрета: %s", argon2_error_message(rc));
   return util::format("argon2id$v=%d$m=%d,t=%d,p=%d$%s$%s", kArgonVersion, kArgonMemoryKiB, kArgonTime,
                       kArgonLanes, util::base64EncodeRaw(salt), util::base64EncodeRaw(key));
@@ -121,7 +124,9 @@ util::Result<bool> VerifySecret(std::string_view secret, std::string_view stored
   auto parsed = parseStored(stored);
   if (!parsed || !derivable(*parsed)) return ErrBadHash;
   std::string key(parsed->key.size(), '\0');
-  const int rc = derive(secret, parsed->salt, parsed->params, key);
+  const std::optional<int> done = derive(secret, parsed->salt, parsed->params, key);
+  if (!done) return ErrBusy;
+  const int rc = *done;
   if (rc != ARGON2_OK) return util::errorf("auth: проверка секрета: %s", argon2_error_message(rc));
   return constantTimeEqual(key, parsed->key);
 }

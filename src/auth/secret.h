@@ -18,6 +18,8 @@ namespace auth {
 
 // The stored text of a secret cannot be read.
 inline const util::ErrorClass ErrBadHash{"auth: повреждённый формат хэша секрета"};
+// The gate's queue is full (auth/gate.h): too many derivations at once.
+inline const util::ErrorClass ErrBusy{"auth: слишком много проверок секретов одновременно"};
 
 // Parameters of new secrets.
 inline constexpr int kArgonVersion = 0x13;
@@ -28,17 +30,19 @@ inline constexpr size_t kSaltBytes = 16;
 inline constexpr size_t kKeyBytes = 32;
 
 // Hashes the secret's bytes exactly as given (not trimmed) with a fresh
-// random salt. Failures: the random source's error; "auth: хэширование
+// random salt. Failures: the random source's error; ErrBusy when the gate
+// refuses to queue it; "auth: хэширование
 // секрета: <cause>" when the derivation fails (out of memory).
 util::Result<std::string> HashSecret(std::string_view secret);
 
 // True when the secret derives, under the salt and m, t, p of the stored
 // text, the stored key (compared in constant time over the whole key). The
 // version is read but not compared; the derivation is always Argon2id 1.3.
-// Failures: ErrBadHash when the text does not have the stored form or names
-// values the derivation cannot take (t or p of 0, m below 8 KiB per lane, a
-// salt shorter than 8 bytes or a key shorter than 4); "auth: проверка
-// секрета: <cause>" when the derivation itself fails (out of memory).
+// Failures: ErrBadHash when the text does not have the stored form or
+// names values the derivation cannot take (t or p of 0, m below 8 KiB per
+// lane, a salt shorter than 8 bytes or a key shorter than 4); ErrBusy when
+// the gate refuses to queue it; "auth: проверка секрета: <cause>" when the
+// derivation itself fails (out of memory).
 util::Result<bool> VerifySecret(std::string_view secret, std::string_view stored);
 
 }  // namespace auth

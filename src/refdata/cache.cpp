@@ -87,7 +87,8 @@ util::Status ConfigCache::UseBackend(std::shared_ptr<Backend> backend) {
   if (auto text = readFile(ConfigFilePath())) taken = LayOverText(std::move(taken), *text);
   auto encoded = EncodeStored(taken);
   if (!encoded) return util::errorf("миграция конфига в БД: %v", encoded.error());
-  if (auto st = backend_->SaveJSON(*encoded); !st) return util::errorf("миграция конфига в БД: %w", st.error());
+  if (auto st = backend_->SaveJSON(*encoded, AuditNote{}); !st)
+    return util::errorf("миграция конфига в БД: %w", st.error());
   return {};
 }
 
@@ -103,8 +104,8 @@ std::shared_ptr<const Config> ConfigCache::currentLocked() {
   return cached_;
 }
 
-util::Status ConfigCache::storeLocked(const std::string& text) {
-  if (backend_) return backend_->SaveJSON(text);
+util::Status ConfigCache::storeLocked(const std::string& text, const AuditNote& audit) {
+  if (backend_) return backend_->SaveJSON(text, audit);
   return writeFile(ConfigFilePath(), text);
 }
 
@@ -117,7 +118,7 @@ Config ConfigCache::Load() {
   return *currentLocked();
 }
 
-util::Result<Config> ConfigCache::Save(Config c) {
+util::Result<Config> ConfigCache::Save(Config c, const AuditNote& audit) {
   auto checked = Normalize(std::move(c));
   if (!checked) return checked.error();
   auto text = EncodeStored(*checked);
@@ -125,7 +126,7 @@ util::Result<Config> ConfigCache::Save(Config c) {
   auto next = std::make_shared<const Config>(std::move(*checked));
 
   std::unique_lock lock(mu_);
-  if (auto st = storeLocked(*text); !st) return st.error();
+  if (auto st = storeLocked(*text, audit); !st) return st.error();
   cached_ = next;
   return *next;
 }
@@ -139,6 +140,6 @@ util::Status UseBackend(std::shared_ptr<Backend> backend) { return Process().Use
 
 Config Load() { return Process().Load(); }
 
-util::Result<Config> Save(Config c) { return Process().Save(std::move(c)); }
+util::Result<Config> Save(Config c, const AuditNote& audit) { return Process().Save(std::move(c), audit); }
 
 }  // namespace refdata

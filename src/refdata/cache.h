@@ -16,6 +16,7 @@
 // operation or transaction.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -35,19 +36,31 @@ struct StoredText {
   bool found = false;
 };
 
+// The audit record that goes with a saved document (who saved it). The
+// database backend writes it in the same transaction as the document; an
+// empty action means no record. The file backend keeps no audit.
+struct AuditNote {
+  std::string actor;
+  std::string action;
+  std::string entity;
+  int64_t entityID = 0;
+  std::string details;
+};
+
 // Where the document lives. Implementations must be safe to call from any
 // thread; the cache calls them only while it holds its lock exclusively.
 class Backend {
  public:
   virtual ~Backend() = default;
   virtual util::Result<StoredText> LoadJSON() = 0;
-  // Inserts or replaces the one stored document.
-  virtual util::Status SaveJSON(std::string_view text) = 0;
+  // Inserts or replaces the one stored document, with its audit record.
+  virtual util::Status SaveJSON(std::string_view text, const AuditNote& audit) = 0;
 };
 
 // A Backend over any store whose LoadJSON() gives a Result of {text, found}
-// and whose SaveJSON(text) gives a Status (the database store). The store
-// must outlive the adapter. Errors pass unchanged.
+// and whose SaveJSON(text, audit record) gives a Status (the database
+// store; its record has the members Actor, Action, Entity, EntityID and
+// Details). The store must outlive the adapter. Errors pass unchanged.
 template <class S>
 class BackendOf final : public Backend {
  public:
@@ -57,7 +70,10 @@ class BackendOf final : public Backend {
     if (!r) return r.error();
     return StoredText{std::move(r->text), r->found};
   }
-  util::Status SaveJSON(std::string_view text) override { return store_.SaveJSON(text); }
+  util::Status SaveJSON(std::string_view text, const AuditNote& a) override {
+    return store_.SaveJSON(
+        text, {.Actor = a.actor, .Action = a.action, .Entity = a.entity, .EntityID = a.entityID, .Details = a.details});
+  }
 
  private:
   S& store_;
@@ -91,10 +107,11 @@ class ConfigCache {
   // which is then cached. Never fails.
   Config Load();
 
-  // Normalize(c), then stores the encoded document and caches it; returns it
-  // as stored. Errors: Normalize's (nothing stored), or the backend's or the
-  // file's write error unchanged (cache and stored document unchanged).
-  util::Result<Config> Save(Config c);
+  // Normalize(c), then stores the encoded document (with `audit`, see
+  // AuditNote) and caches it; returns it as stored. Errors: Normalize's
+  // (nothing stored), or the backend's or the file's write error unchanged
+  // (cache and stored document unchanged).
+  util::Result<Config> Save(Config c, const AuditNote& audit = {});
 
   // Draws the next protocol number of a kind; see refdata/numbering.h.
   util::Result<std::string> NextProtocolNoKind(std::string_view workshop, std::string_view kind);
@@ -103,7 +120,7 @@ class ConfigCache {
   // The cached document, reloaded when there is none. mu_ held exclusively.
   std::shared_ptr<const Config> currentLocked();
   // Writes the encoded text to the backend or the file. mu_ held exclusively.
-  util::Status storeLocked(const std::string& text);
+  util::Status storeLocked(const std::string& text, const AuditNote& audit);
 
   std::shared_mutex mu_;
   std::shared_ptr<Backend> backend_;      // guarded by mu_
@@ -120,6 +137,6 @@ util::Status UseBackend(std::shared_ptr<Backend> backend);
 // Process().Load: every reader calls it per request and keeps no copy.
 Config Load();
 // Process().Save.
-util::Result<Config> Save(Config c);
+util::Result<Config> Save(Config c, const AuditNote& audit = {});
 
 }  // namespace refdata

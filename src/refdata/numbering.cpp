@@ -81,7 +81,7 @@ util::Result<std::string> ConfigCache::NextProtocolNoKind(std::string_view works
 
   auto text = EncodeStored(next);
   if (!text) return text.error();
-  if (auto st = storeLocked(*text); !st) return st.error();
+  if (auto st = storeLocked(*text, AuditNote{}); !st) return st.error();
   cached_ = std::make_shared<const Config>(std::move(next));
   return number;
 }

@@ -1,6 +1,7 @@
 // The audit log: appended to, listed newest first.
 #include "store/rows.h"
 #include "store/store.h"
+#include "util/log.h"
 
 namespace store {
 
@@ -11,12 +12,32 @@ constexpr int64_t kAuditMaxLimit = 500;
 
 }  // namespace
 
+namespace {
+
+util::Status insertAudit(sqlite::Connection& c, const AuditEntry& e) {
+  auto st = c.prepare("INSERT INTO audit_log (actor, action, entity, entity_id, details) VALUES (?, ?, ?, ?, ?)");
+  if (!st) return st.error();
+  return st->bindAll(e.Actor, e.Action, e.Entity, e.EntityID, e.Details).run();
+}
+
+}  // namespace
+
+namespace detail {
+
+util::Status appendAudit(sqlite::Connection& c, const AuditEntry& e) {
+  auto st = insertAudit(c, e);
+  if (st) return st;
+  // A full disk or an I/O error may have rolled the whole transaction back:
+  // then the change is gone too and must not be answered as done.
+  if (!c.inTransaction()) return st.error();
+  util::logf("аудит: %s %s#%d не записан: %v", e.Action, e.Entity, e.EntityID, st.error());
+  return {};
+}
+
+}  // namespace detail
+
 util::Status Store::AddAudit(const AuditEntry& e) {
-  return withConn([&e](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("INSERT INTO audit_log (actor, action, entity, entity_id, details) VALUES (?, ?, ?, ?, ?)");
-    if (!st) return st.error();
-    return st->bindAll(e.Actor, e.Action, e.Entity, e.EntityID, e.Details).run();
-  });
+  return withConn([&e](sqlite::Connection& c) { return insertAudit(c, e); });
 }
 
 util::Result<std::vector<AuditEntry>> Store::ListAudit(std::string_view entity, int64_t limit, int64_t beforeID) {

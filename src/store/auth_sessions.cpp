@@ -16,27 +16,31 @@ util::Result<std::string> Store::UserSecretHash(int64_t userID) {
   });
 }
 
-util::Status Store::SetUserSecret(int64_t userID, std::string_view hash) {
-  return withConn([userID, hash](sqlite::Connection& c) -> util::Status {
+util::Status Store::SetUserSecret(int64_t userID, std::string_view hash, const AuditEntry& audit) {
+  return withAuditedTx(audit, [userID, hash](sqlite::Connection& c) -> util::Status {
     auto st = c.prepare("UPDATE users SET secret_hash = ? WHERE id = ?");
     if (!st) return st.error();
     util::Status ran = st->bindAll(hash, userID).run();
-    return mustAffect(ran, c.changes());
+    if (auto s = mustAffect(ran, c.changes()); !s) return s;
+    return detail::endSessions(c, userID);
   });
 }
 
-util::Status Store::CreateAuthSession(std::string_view token, int64_t userID, std::time_t expires) {
+util::Status Store::CreateAuthSession(std::string_view tokenHash, int64_t userID, std::time_t expires,
+                                      const AuditEntry& audit) {
   const std::string expiresAt = util::utcTimestamp(expires);
-  return withConn([&](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("INSERT INTO auth_sessions (token, user_id, expires_at) VALUES (?, ?, ?)");
+  return withAuditedTx(audit, [&](sqlite::Connection& c) -> util::Status {
+    auto st = c.prepare("INSERT INTO auth_sessions (token_hash, user_id, expires_at) VALUES (?, ?, ?)");
     if (!st) return st.error();
-    return wrapConstraint(st->bindAll(token, userID, expiresAt).run());
+    return wrapConstraint(st->bindAll(tokenHash, userID, expiresAt).run());
   });
 }
 
-util::Result<User> Store::SessionUser(std::string_view token) { return SessionUser(token, std::time(nullptr)); }
+util::Result<User> Store::SessionUser(std::string_view tokenHash) {
+  return SessionUser(tokenHash, std::time(nullptr));
+}
 
-util::Result<User> Store::SessionUser(std::string_view token, std::time_t now) {
+util::Result<User> Store::SessionUser(std::string_view tokenHash, std::time_t now) {
   // Both texts have the fixed form, so comparing them as text compares times.
   const std::string nowText = util::utcTimestamp(now);
   return withConn([&](sqlite::Connection& c) -> util::Result<User> {
@@ -45,20 +49,20 @@ util::Result<User> Store::SessionUser(std::string_view token, std::time_t now) {
     }
     auto st = c.prepare(
         "SELECT u.id, u.name, u.role, u.active FROM auth_sessions s JOIN users u ON u.id = s.user_id "
-        "WHERE s.token = ? AND s.expires_at >= ?");
+        "WHERE s.token_hash = ? AND s.expires_at >= ?");
     if (!st) return st.error();
-    st->bindAll(token, nowText);
+    st->bindAll(tokenHash, nowText);
     return readOne<User>(*st, [](const sqlite::Statement& s) {
       return User{s.column<int64_t>(0), s.column<std::string>(1), s.column<std::string>(2), s.column<bool>(3)};
     });
   });
 }
 
-util::Status Store::DeleteAuthSession(std::string_view token) {
-  return withConn([token](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("DELETE FROM auth_sessions WHERE token = ?");
+util::Status Store::DeleteAuthSession(std::string_view tokenHash, const AuditEntry& audit) {
+  return withAuditedTx(audit, [tokenHash](sqlite::Connection& c) -> util::Status {
+    auto st = c.prepare("DELETE FROM auth_sessions WHERE token_hash = ?");
     if (!st) return st.error();
-    return st->bind(1, token).run();
+    return st->bind(1, tokenHash).run();
   });
 }
 

@@ -130,8 +130,8 @@ util::Result<std::vector<Product>> Store::ListProducts() {
   });
 }
 
-util::Result<Product> Store::CreateProduct(const Product& p) {
-  return withConn([&p](sqlite::Connection& c) -> util::Result<Product> {
+util::Result<Product> Store::CreateProduct(const Product& p, const AuditEntry& audit) {
+  return withAuditedTx(audit, [&p](sqlite::Connection& c) -> util::Result<Product> {
     auto st = c.prepare("INSERT INTO products (name, drawing_no, active) VALUES (?, ?, ?)");
     if (!st) return st.error();
     st->bindAll(p.Name, p.DrawingNo, p.Active);
@@ -143,8 +143,8 @@ util::Result<Product> Store::CreateProduct(const Product& p) {
   });
 }
 
-util::Status Store::UpdateProduct(const Product& p) {
-  return withConn([&p](sqlite::Connection& c) -> util::Status {
+util::Status Store::UpdateProduct(const Product& p, const AuditEntry& audit) {
+  return withAuditedTx(audit, [&p](sqlite::Connection& c) -> util::Status {
     auto st = c.prepare("UPDATE products SET name = ?, drawing_no = ?, active = ? WHERE id = ?");
     if (!st) return st.error();
     util::Status ran = st->bindAll(p.Name, p.DrawingNo, p.Active, p.ID).run();
@@ -152,8 +152,8 @@ util::Status Store::UpdateProduct(const Product& p) {
   });
 }
 
-util::Status Store::DeleteProduct(int64_t id) {
-  return withConn(
+util::Status Store::DeleteProduct(int64_t id, const AuditEntry& audit) {
+  return withAuditedTx(audit, 
       [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM products WHERE id = ?", id); });
 }
 
@@ -168,8 +168,8 @@ util::Result<std::vector<Operation>> Store::ListOperations(int64_t productID) {
   });
 }
 
-util::Result<Operation> Store::CreateOperation(const Operation& o) {
-  return withConn([&o](sqlite::Connection& c) -> util::Result<Operation> {
+util::Result<Operation> Store::CreateOperation(const Operation& o, const AuditEntry& audit) {
+  return withAuditedTx(audit, [&o](sqlite::Connection& c) -> util::Result<Operation> {
     auto st = c.prepare("INSERT INTO operations (product_id, name, workshop, active) VALUES (?, ?, ?, ?)");
     if (!st) return st.error();
     st->bindAll(o.ProductID, o.Name, o.Workshop, o.Active);
@@ -181,8 +181,8 @@ util::Result<Operation> Store::CreateOperation(const Operation& o) {
   });
 }
 
-util::Status Store::UpdateOperation(const Operation& o) {
-  return withConn([&o](sqlite::Connection& c) -> util::Status {
+util::Status Store::UpdateOperation(const Operation& o, const AuditEntry& audit) {
+  return withAuditedTx(audit, [&o](sqlite::Connection& c) -> util::Status {
     auto st = c.prepare("UPDATE operations SET name = ?, workshop = ?, active = ? WHERE id = ?");
     if (!st) return st.error();
     util::Status ran = st->bindAll(o.Name, o.Workshop, o.Active, o.ID).run();
@@ -190,8 +190,8 @@ util::Status Store::UpdateOperation(const Operation& o) {
   });
 }
 
-util::Status Store::DeleteOperation(int64_t id) {
-  return withConn(
+util::Status Store::DeleteOperation(int64_t id, const AuditEntry& audit) {
+  return withAuditedTx(audit, 
       [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM operations WHERE id = ?", id); });
 }
 
@@ -216,8 +216,8 @@ util::Result<Characteristic> Store::GetCharacteristic(int64_t id) {
   });
 }
 
-util::Result<Characteristic> Store::CreateCharacteristic(const Characteristic& ch) {
-  return withConn([&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
+util::Result<Characteristic> Store::CreateCharacteristic(const Characteristic& ch, const AuditEntry& audit) {
+  return withAuditedTx(audit, [&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
     auto st = c.prepare(
         "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
         "instrument_id, chart_type, active) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -236,8 +236,9 @@ util::Status Store::UpdateCharacteristic(const Characteristic& ch) {
   return withConn([&ch](sqlite::Connection& c) { return updatePassport(c, ch); });
 }
 
-util::Result<Characteristic> Store::UpdateCharacteristicReturningOld(const Characteristic& ch) {
-  return withTx([&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
+util::Result<Characteristic> Store::UpdateCharacteristicReturningOld(
+    const Characteristic& ch, AuditEntry audit, const std::function<std::string(const Characteristic&)>& details) {
+  return withTx([&](sqlite::Connection& c) -> util::Result<Characteristic> {
     auto st = c.prepare(select(kCharacteristicColumns, "FROM characteristics WHERE id = ?"));
     if (!st) return st.error();
     st->bind(1, ch.ID);
@@ -245,12 +246,16 @@ util::Result<Characteristic> Store::UpdateCharacteristicReturningOld(const Chara
     if (!old) return old.error();
     st->reset();  // release the read before writing
     if (auto s = updatePassport(c, ch); !s) return s.error();
+    if (!audit.Action.empty()) {
+      if (details) audit.Details = details(*old);
+      if (auto s = detail::appendAudit(c, audit); !s) return s.error();
+    }
     return old;
   });
 }
 
-util::Status Store::DeleteCharacteristic(int64_t id) {
-  return withConn(
+util::Status Store::DeleteCharacteristic(int64_t id, const AuditEntry& audit) {
+  return withAuditedTx(audit, 
       [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM characteristics WHERE id = ?", id); });
 }
 
@@ -273,8 +278,8 @@ util::Result<Instrument> Store::GetInstrument(int64_t id) {
   });
 }
 
-util::Result<Instrument> Store::CreateInstrument(const Instrument& i) {
-  return withConn([&i](sqlite::Connection& c) -> util::Result<Instrument> {
+util::Result<Instrument> Store::CreateInstrument(const Instrument& i, const AuditEntry& audit) {
+  return withAuditedTx(audit, [&i](sqlite::Connection& c) -> util::Result<Instrument> {
     auto st = c.prepare(
         "INSERT INTO instruments (designation, kind, unit, resolution, range_min, range_max, verified_at, "
         "verified_until, note, active) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -289,8 +294,8 @@ util::Result<Instrument> Store::CreateInstrument(const Instrument& i) {
   });
 }
 
-util::Status Store::UpdateInstrument(const Instrument& i) {
-  return withConn([&i](sqlite::Connection& c) -> util::Status {
+util::Status Store::UpdateInstrument(const Instrument& i, const AuditEntry& audit) {
+  return withAuditedTx(audit, [&i](sqlite::Connection& c) -> util::Status {
     auto st = c.prepare(
         "UPDATE instruments SET designation = ?, kind = ?, unit = ?, resolution = ?, range_min = ?, "
         "range_max = ?, verified_at = ?, verified_until = ?, note = ?, active = ? WHERE id = ?");
@@ -302,8 +307,8 @@ util::Status Store::UpdateInstrument(const Instrument& i) {
   });
 }
 
-util::Status Store::DeleteInstrument(int64_t id) {
-  return withConn(
+util::Status Store::DeleteInstrument(int64_t id, const AuditEntry& audit) {
+  return withAuditedTx(audit, 
       [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM instruments WHERE id = ?", id); });
 }
 

@@ -8,7 +8,7 @@
 
 namespace store {
 
-// The built-in scripts "0001_init.sql" … "0007_feedback_v11.sql".
+// The built-in scripts "0001_init.sql" … "0008_session_hashes.sql".
 util::EmbeddedFiles migrationFiles();
 
 // Creates schema_migrations if missing, then applies, in ascending byte order

@@ -32,4 +32,8 @@ util::Result<T> readOne(sqlite::Statement& st, F&& read) {
   return read(st);
 }
 
+// Deletes every sign-in session of the user (inside the caller's
+// transaction, if any).
+util::Status endSessions(sqlite::Connection& c, int64_t userID);
+
 }  // namespace store::detail

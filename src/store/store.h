@@ -10,6 +10,13 @@
 // its class). Errors of the database passed "unchanged" carry SQLite's own
 // message and no class.
 //
+// Changes of enterprise data take the audit record that describes them
+// (`audit`, an AuditEntry whose Action is empty means "no record") and write
+// it in the change's own transaction, so a change is stored with its record
+// or not at all. On a create the record's entity id is the new row's id.
+// A record that cannot be inserted while the transaction still stands is
+// logged ("аудит: %s %s#%d не записан: %v") and does not undo the change.
+//
 // The operations of each area (catalogue, users, sessions, protocols, audit,
 // backup) are member functions declared here and defined in one .cpp per
 // area; they reach the connection only through withConn()/withTx() below:
@@ -26,6 +33,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,6 +49,12 @@
 #include "util/embedded.h"
 
 namespace store {
+
+namespace detail {
+// Appends `e` inside the caller's open transaction (see the audit rule
+// above). Fails only when the transaction itself was lost.
+util::Status appendAudit(sqlite::Connection& c, const AuditEntry& e);
+}  // namespace detail
 
 // The configuration document row: `found` is false (and `text` empty) when
 // no document was ever saved.
@@ -77,7 +91,7 @@ class Store {
   // The path given to Open, unchanged (backslashes not turned).
   const std::string& Path() const { return path_; }
 
-  // The highest applied migration version, 0 when none; 7 after the
+  // The highest applied migration version, 0 when none; 8 after the
   // built-in migrations. Failure: "версия схемы: %w".
   util::Result<int64_t> SchemaVersion();
 
@@ -86,7 +100,7 @@ class Store {
   util::Result<ConfigDocument> LoadJSON();
   // Writes the document into config row 1, inserting the row if missing
   // (one statement). Failures: the database's error, unchanged.
-  util::Status SaveJSON(std::string_view text);
+  util::Status SaveJSON(std::string_view text, const AuditEntry& audit = {});
 
   // ---- Catalogue (catalog.cpp) -------------------------------------------
   // Lists hold active and inactive rows, ordered by name (designation for
@@ -97,43 +111,46 @@ class Store {
   // refusal ErrInUse. CHECK failures come back as the database gives them.
 
   util::Result<std::vector<Product>> ListProducts();
-  util::Result<Product> CreateProduct(const Product& p);
+  util::Result<Product> CreateProduct(const Product& p, const AuditEntry& audit = {});
   // Sets name, drawing number and flag.
-  util::Status UpdateProduct(const Product& p);
+  util::Status UpdateProduct(const Product& p, const AuditEntry& audit = {});
   // Deletes the product with its operations and characteristics; any
   // measurement session under it gives ErrInUse and nothing is deleted.
-  util::Status DeleteProduct(int64_t id);
+  util::Status DeleteProduct(int64_t id, const AuditEntry& audit = {});
 
   util::Result<std::vector<Operation>> ListOperations(int64_t productID);
-  util::Result<Operation> CreateOperation(const Operation& o);
+  util::Result<Operation> CreateOperation(const Operation& o, const AuditEntry& audit = {});
   // Sets name, workshop and flag; the product link never changes.
-  util::Status UpdateOperation(const Operation& o);
+  util::Status UpdateOperation(const Operation& o, const AuditEntry& audit = {});
   // Deletes with the characteristics; history under it gives ErrInUse.
-  util::Status DeleteOperation(int64_t id);
+  util::Status DeleteOperation(int64_t id, const AuditEntry& audit = {});
 
   util::Result<std::vector<Characteristic>> ListCharacteristics(int64_t operationID);
   // No row: ErrNotFound.
   util::Result<Characteristic> GetCharacteristic(int64_t id);
-  util::Result<Characteristic> CreateCharacteristic(const Characteristic& c);
+  util::Result<Characteristic> CreateCharacteristic(const Characteristic& c, const AuditEntry& audit = {});
   // Sets the passport (name, unit, nominal, lsl, usl, data kind, subgroup
   // size, instrument, chart type, flag); the operation link never changes.
   util::Status UpdateCharacteristic(const Characteristic& c);
   // The same change in one transaction with the read of the row before it;
-  // returns that previous state. No row: ErrNotFound; any failure changes
-  // nothing.
-  util::Result<Characteristic> UpdateCharacteristicReturningOld(const Characteristic& c);
+  // returns that previous state. The audit record's details are
+  // details(previous state) when `details` is given. No row: ErrNotFound;
+  // any failure changes nothing.
+  util::Result<Characteristic> UpdateCharacteristicReturningOld(
+      const Characteristic& c, AuditEntry audit = {},
+      const std::function<std::string(const Characteristic& before)>& details = nullptr);
   // A characteristic with any measurement session gives ErrInUse; protocols
   // pointing to it keep their rows with the link cleared.
-  util::Status DeleteCharacteristic(int64_t id);
+  util::Status DeleteCharacteristic(int64_t id, const AuditEntry& audit = {});
 
   util::Result<std::vector<Instrument>> ListInstruments();
   // No row: ErrNotFound.
   util::Result<Instrument> GetInstrument(int64_t id);
-  util::Result<Instrument> CreateInstrument(const Instrument& i);
+  util::Result<Instrument> CreateInstrument(const Instrument& i, const AuditEntry& audit = {});
   // Sets all ten fields besides the id.
-  util::Status UpdateInstrument(const Instrument& i);
+  util::Status UpdateInstrument(const Instrument& i, const AuditEntry& audit = {});
   // Characteristics using the instrument lose the link.
-  util::Status DeleteInstrument(int64_t id);
+  util::Status DeleteInstrument(int64_t id, const AuditEntry& audit = {});
 
   // Active products → their active operations → their active
   // characteristics with the suggested chart, each level ordered by name,
@@ -151,14 +168,15 @@ class Store {
   // No row: ErrNotFound.
   util::Result<User> GetUser(int64_t id);
   // A role outside the three fails on the CHECK rule (no class).
-  util::Result<User> CreateUser(const User& u);
-  // Sets name, role and flag, in one transaction with the guard. No row:
-  // ErrNotFound.
-  util::Status UpdateUserGuarded(const User& u);
+  util::Result<User> CreateUser(const User& u, const AuditEntry& audit = {});
+  // Sets name, role and flag, in one transaction with the guard. Deactivating
+  // a user ends his sign-in sessions (reactivation does not bring them
+  // back). No row: ErrNotFound.
+  util::Status UpdateUserGuarded(const User& u, const AuditEntry& audit = {});
   // Deletes in one transaction with the guard, and the user's sign-in
   // sessions with him; sessions and protocols keep their rows with the user
   // link cleared. No row: ErrNotFound.
-  util::Status DeleteUserGuarded(int64_t id);
+  util::Status DeleteUserGuarded(int64_t id, const AuditEntry& audit = {});
   util::Result<int64_t> CountUsers();
   // Users with role "admin" and the active flag.
   util::Result<int64_t> CountActiveAdmins();
@@ -168,19 +186,25 @@ class Store {
   // The user's stored secret hash, empty when none is set. No user:
   // ErrNotFound.
   util::Result<std::string> UserSecretHash(int64_t userID);
-  // Stores the hash as given (empty resets the secret). No user: ErrNotFound.
-  util::Status SetUserSecret(int64_t userID, std::string_view hash);
+  // Stores the hash as given (empty resets the secret) and ends every
+  // sign-in session of the user: sessions opened with the old secret do not
+  // outlive it. No user: ErrNotFound.
+  util::Status SetUserSecret(int64_t userID, std::string_view hash, const AuditEntry& audit = {});
+  // Sessions are kept by the hash of their token (auth::TokenHash), never by
+  // the token itself, so neither the file nor a backup holds a live token.
+  //
   // Stores a session valid up to and including the second of `expires`
   // (written as UTC text). A user id that does not exist gives ErrInUse.
-  util::Status CreateAuthSession(std::string_view token, int64_t userID, std::time_t expires);
-  // The user of the live session with this token, with his stored flag.
-  // Removes every expired session first (a failure of that is ignored).
-  // No live session: ErrNotFound.
-  util::Result<User> SessionUser(std::string_view token);
+  util::Status CreateAuthSession(std::string_view tokenHash, int64_t userID, std::time_t expires,
+                                 const AuditEntry& audit = {});
+  // The user of the live session with this token hash, with his stored
+  // flag. Removes every expired session first (a failure of that is
+  // ignored). No live session: ErrNotFound.
+  util::Result<User> SessionUser(std::string_view tokenHash);
   // The same, as seen at the moment `now`.
-  util::Result<User> SessionUser(std::string_view token, std::time_t now);
-  // Deleting a token that does not exist is no error.
-  util::Status DeleteAuthSession(std::string_view token);
+  util::Result<User> SessionUser(std::string_view tokenHash, std::time_t now);
+  // Deleting a session that does not exist is no error.
+  util::Status DeleteAuthSession(std::string_view tokenHash, const AuditEntry& audit = {});
 
   // ---- Audit log (audit.cpp) ---------------------------------------------
 
@@ -215,6 +239,12 @@ class Store {
   template <class F>
   auto withTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
+  // withTx, with `audit` (when its action is set) appended after f succeeds
+  // and before the commit. Its entity id, when 0, is the ID of f's result
+  // (the new row of a create).
+  template <class F>
+  auto withAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+
   friend struct StoreTestAccess;  // tests reach the connection through it
 
   const std::string path_;
@@ -238,6 +268,21 @@ auto Store::withTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
     R result = f(conn);
     if (!result.ok()) return result;  // the guard rolls back
     if (auto s = tx->commit(); !s) return s.error();
+    return result;
+  });
+}
+
+template <class F>
+auto Store::withAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+  using R = std::invoke_result_t<F&, sqlite::Connection&>;
+  return withTx([&](sqlite::Connection& conn) -> R {
+    R result = f(conn);
+    if (!result.ok() || audit.Action.empty()) return result;
+    AuditEntry e = audit;
+    if constexpr (requires { result->ID; }) {
+      if (e.EntityID == 0) e.EntityID = result->ID;
+    }
+    if (auto st = detail::appendAudit(conn, e); !st) return st.error();
     return result;
   });
 }

@@ -5,6 +5,7 @@
 namespace store {
 
 using detail::readOne;
+using detail::endSessions;
 using detail::readRows;
 
 namespace {
@@ -43,6 +44,16 @@ util::Status guardLastAdmin(sqlite::Connection& c, int64_t id) {
 
 }  // namespace
 
+namespace detail {
+
+util::Status endSessions(sqlite::Connection& c, int64_t userID) {
+  auto st = c.prepare("DELETE FROM auth_sessions WHERE user_id = ?");
+  if (!st) return st.error();
+  return st->bind(1, userID).run();
+}
+
+}  // namespace detail
+
 util::Result<std::vector<User>> Store::ListUsers() {
   return withConn([](sqlite::Connection& c) -> util::Result<std::vector<User>> {
     auto st = c.prepare("SELECT id, name, role, active FROM users ORDER BY name, id");
@@ -60,8 +71,8 @@ util::Result<User> Store::GetUser(int64_t id) {
   });
 }
 
-util::Result<User> Store::CreateUser(const User& u) {
-  return withConn([&u](sqlite::Connection& c) -> util::Result<User> {
+util::Result<User> Store::CreateUser(const User& u, const AuditEntry& audit) {
+  return withAuditedTx(audit, [&u](sqlite::Connection& c) -> util::Result<User> {
     auto st = c.prepare("INSERT INTO users (name, role, active) VALUES (?, ?, ?)");
     if (!st) return st.error();
     if (auto s = wrapConstraint(st->bindAll(u.Name, u.Role, u.Active).run()); !s) return s.error();
@@ -71,8 +82,8 @@ util::Result<User> Store::CreateUser(const User& u) {
   });
 }
 
-util::Status Store::UpdateUserGuarded(const User& u) {
-  return withTx([&u](sqlite::Connection& c) -> util::Status {
+util::Status Store::UpdateUserGuarded(const User& u, const AuditEntry& audit) {
+  return withAuditedTx(audit, [&u](sqlite::Connection& c) -> util::Status {
     const bool staysActiveAdmin = u.Role == kRoleAdmin && u.Active;
     if (!staysActiveAdmin) {
       if (auto s = guardLastAdmin(c, u.ID); !s) return s;
@@ -80,12 +91,15 @@ util::Status Store::UpdateUserGuarded(const User& u) {
     auto st = c.prepare("UPDATE users SET name = ?, role = ?, active = ? WHERE id = ?");
     if (!st) return st.error();
     util::Status ran = st->bindAll(u.Name, u.Role, u.Active, u.ID).run();
-    return mustAffect(ran, c.changes());
+    if (auto s = mustAffect(ran, c.changes()); !s) return s;
+    // A deactivated user is signed out everywhere at once.
+    if (!u.Active) return endSessions(c, u.ID);
+    return {};
   });
 }
 
-util::Status Store::DeleteUserGuarded(int64_t id) {
-  return withTx([id](sqlite::Connection& c) -> util::Status {
+util::Status Store::DeleteUserGuarded(int64_t id, const AuditEntry& audit) {
+  return withAuditedTx(audit, [id](sqlite::Connection& c) -> util::Status {
     if (auto s = guardLastAdmin(c, id); !s) return s;
     auto st = c.prepare("DELETE FROM users WHERE id = ?");
     if (!st) return st.error();

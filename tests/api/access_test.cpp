@@ -264,7 +264,8 @@ TEST_F(AppFixture, BootstrapAttachesASessionUserWhenThereIsOne) {
   auto trail = audit("product");
   ASSERT_EQ(trail.size(), 2u);
   EXPECT_EQ(trail[1].Actor, "Инженер");
-  EXPECT_EQ(trail[0].Actor, "Первичная настройка");
+  // Nobody signed in: the header's name is only a claim and is marked so.
+  EXPECT_EQ(trail[0].Actor, "Первичная настройка (не подтверждено входом)");
 }
 
 TEST_F(AppFixture, NonAPIPathsPassWithoutAnyCheck) {

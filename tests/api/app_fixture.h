@@ -14,6 +14,7 @@
 
 #include "app/application.h"
 #include "auth/random.h"
+#include "auth/token_hash.h"
 #include "http/message.h"
 #include "http/static_files.h"
 #include "refdata/cache.h"
@@ -100,11 +101,11 @@ class AppFixture : public ::testing::Test {
   }
 
   // A session of the user valid for `seconds` from now (negative: expired),
-  // made straight in the store.
+  // made straight in the store (which keeps the token's hash).
   std::string sessionFor(int64_t userID, long seconds = 3600) {
     auto token = auth::NewToken();
     EXPECT_TRUE(token.ok());
-    auto st = db->CreateAuthSession(*token, userID, std::time(nullptr) + seconds);
+    auto st = db->CreateAuthSession(*auth::TokenHash(*token), userID, std::time(nullptr) + seconds);
     EXPECT_TRUE(st.ok()) << st.error().message();
     return *token;
   }

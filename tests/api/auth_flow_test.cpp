@@ -13,6 +13,7 @@
 #include "api/auth.h"
 #include "api/authz.h"
 #include "app_fixture.h"
+#include "auth/token_hash.h"
 #include "http/router.h"
 #include "util/base64.h"
 #include "util/clock.h"
@@ -65,7 +66,12 @@ TEST_F(AppFixture, FirstSignInThenSignInAndOutWithASecretKeptAsTyped) {
   // Twelve hours from sign-in, to the second.
   std::vector<std::string> expiry;
   (void)store::StoreTestAccess::withConn(*db, [&](store::sqlite::Connection& c) -> util::Status {
-    expiry = store::testing::column(c, "SELECT expires_at FROM auth_sessions WHERE token = '" + firstToken + "'");
+    // Only the token's SHA-256 is stored, never the token itself.
+    EXPECT_EQ(store::testing::column(c, "SELECT token_hash FROM auth_sessions WHERE token_hash = '" + firstToken + "'")
+                  .size(),
+              0u);
+    expiry = store::testing::column(
+        c, "SELECT expires_at FROM auth_sessions WHERE token_hash = '" + *auth::TokenHash(firstToken) + "'");
     return {};
   });
   const std::time_t now = std::time(nullptr);
@@ -203,9 +209,28 @@ TEST_F(AppFixture, AdministratorResetsASecret) {
   EXPECT_EQ(trail[0].EntityID, u.ID);
   EXPECT_EQ(trail[0].Details, "секрет сброшен — будет задан при следующем входе");
 
-  // Open sessions stay; the next sign-in goes through setting the secret.
-  EXPECT_EQ(get("/api/auth/me", userCookie).status, 200);
+  // His open sessions end with the secret; the next sign-in goes through
+  // setting the secret.
+  EXPECT_EQ(get("/api/auth/me", userCookie).status, 401);
+  EXPECT_EQ(get("/api/auth/me", adminCookie).status, 200);
   EXPECT_EQ(post("/api/auth/login", credentials(u.ID, "1234")).status, 409);
+}
+
+TEST_F(AppFixture, DeactivationEndsSessionsForGood) {
+  const store::User admin = addUser("Администратор", "admin");
+  const store::User u = addUser("Петров", "engineer");
+  const std::string adminCookie = sessionFor(admin.ID);
+  const std::string userCookie = sessionFor(u.ID);
+  const std::string path = "/api/users/" + std::to_string(u.ID);
+  ASSERT_EQ(put(path, {{"name", u.Name}, {"role", u.Role}, {"active", false}}, adminCookie).status, 200);
+  ASSERT_EQ(put(path, {{"name", u.Name}, {"role", u.Role}, {"active", true}}, adminCookie).status, 200);
+  // Reactivation does not bring the old session back.
+  EXPECT_EQ(get("/api/auth/me", userCookie).status, 401);
+  EXPECT_EQ(get("/api/products", userCookie).error(), "сессия истекла — войдите заново");
+  // An update that keeps the user active leaves his sessions alone.
+  const std::string fresh = sessionFor(u.ID);
+  ASSERT_EQ(put(path, {{"name", "Петров П."}, {"role", u.Role}, {"active", true}}, adminCookie).status, 200);
+  EXPECT_EQ(get("/api/auth/me", fresh).status, 200);
 }
 
 // The throttle under a clock the test moves.
@@ -266,7 +291,35 @@ TEST_F(Throttle, OnlyWrongSecretsCount) {
   EXPECT_EQ(login(user, "1234"), 429);
 }
 
-TEST(ActorName, SignedInUserElseTheDecodedHeader) {
+TEST(LoginThrottle, AttemptsInFlightCountTowardsTheLock) {
+  std::chrono::steady_clock::time_point now{};
+  api::LoginThrottle t([&now] { return now; });
+  // Five attempts being judged at once: a sixth is not admitted, even for
+  // another secret, until one of them ends.
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(t.admit(1)) << i;
+  EXPECT_FALSE(t.admit(1));
+  EXPECT_TRUE(t.admit(2));  // other users are not affected
+  t.release(1);             // ended without a verdict (no secret, store error)
+  EXPECT_TRUE(t.admit(1));
+  EXPECT_FALSE(t.admit(1));
+  // All five were wrong: locked for 30 seconds.
+  for (int i = 0; i < 5; ++i) t.fail(1);
+  EXPECT_TRUE(t.locked(1));
+  EXPECT_FALSE(t.admit(1));
+  now += std::chrono::seconds(30);
+  EXPECT_FALSE(t.locked(1));
+  // Four failures so far leave room for one attempt at a time.
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(t.admit(1));
+    t.fail(1);
+  }
+  EXPECT_TRUE(t.admit(1));
+  EXPECT_FALSE(t.admit(1));
+  t.ok(1);  // the right secret forgets the failures
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(t.admit(1)) << i;
+}
+
+TEST(ActorName, SignedInUserElseTheHeaderMarkedUnverified) {
   const struct {
     const char* header;  // nullptr: none
     bool signedIn;
@@ -274,10 +327,11 @@ TEST(ActorName, SignedInUserElseTheDecodedHeader) {
   } cases[] = {
       {nullptr, false, ""},
       {"", false, ""},
-      {"%D0%98%D0%B2%D0%B0%D0%BD+%D0%9F%D0%B5%D1%82%D1%80%D0%BE%D0%B2", false, "Иван Петров"},
-      {"  Сидоров\t", false, "Сидоров"},
-      {"%20%20Ann%20", false, "Ann"},
-      {" 100%zz ", false, "100%zz"},  // not percent-encoding: the raw value, trimmed
+      {"   ", false, ""},
+      {"%D0%98%D0%B2%D0%B0%D0%BD+%D0%9F%D0%B5%D1%82%D1%80%D0%BE%D0%B2", false, "Иван Петров (не подтверждено входом)"},
+      {"  Сидоров\t", false, "Сидоров (не подтверждено входом)"},
+      {"%20%20Ann%20", false, "Ann (не подтверждено входом)"},
+      {" 100%zz ", false, "100%zz (не подтверждено входом)"},  // not percent-encoding: the raw value, trimmed
       {"Someone Else", true, "Инженер"},
   };
   for (const auto& c : cases) {

@@ -378,29 +378,21 @@ TEST_F(Catalog, AuditListingFiltersAndBounds) {
 }
 
 TEST_F(AppFixture, AuditedConfigRecordsSuccessfulSavesOnly) {
-  int status = 200;
-  http::Handler audited = api::AuditedConfig(*db, [&status](http::ResponseWriter& w, http::Request&) {
-    w.writeHeader(status);
-    w.write("{}");
-  });
-  auto run = [&](const char* method, int answer) {
-    status = answer;
-    http::Request r = http::Request::make(method, "/api/config", "{}");
-    api::withUser(r, {1, "Инженер", "engineer", true});
-    http::BufferedResponse w;
-    audited(w, r);
-    EXPECT_EQ(w.status(), answer);
+  const std::string cookie = sessionFor(addUser("Инженер", "engineer").ID);
+  addUser("Админ", "admin");
+  auto send = [&](const char* method, const std::string& body, int want) {
+    Reply r = AppFixture::send({method, "/api/config", body, cookie, {}});
+    EXPECT_EQ(r.status, want) << method << " " << body << ": " << r.raw;
   };
-  run("PUT", 422);
-  run("GET", 200);
-  run("PUT", 400);
-  EXPECT_TRUE(audit().empty());
-  run("PUT", 200);
-  auto trail = audit();
+  send("PUT", R"({"ruleSet":"gost"})", 422);
+  send("GET", "", 200);
+  send("PUT", "{", 400);
+  EXPECT_TRUE(audit("config").empty());
+  send("PUT", R"({"ruleSet":"WE"})", 200);
+  auto trail = audit("config");
   ASSERT_EQ(trail.size(), 1u);
   EXPECT_EQ(trail[0].Actor, "Инженер");
   EXPECT_EQ(trail[0].Action, "update");
-  EXPECT_EQ(trail[0].Entity, "config");
   EXPECT_EQ(trail[0].EntityID, 0);
   EXPECT_EQ(trail[0].Details, "справочники и настройки M-REF изменены");
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <regex>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "auth/gate.h"
 #include "auth/random.h"
+#include "auth/token_hash.h"
 #include "util/base64.h"
 
 namespace auth {
@@ -124,7 +126,7 @@ TEST(DerivationGate, LetsAtMostFourRunAtOnce) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 12; ++i) {
     threads.emplace_back([&] {
-      const int r = gate.run([&] {
+      const auto r = gate.run([&] {
         const int now = ++running;
         int seen = peak.load();
         while (now > seen && !peak.compare_exchange_weak(seen, now)) {
@@ -140,6 +142,33 @@ TEST(DerivationGate, LetsAtMostFourRunAtOnce) {
   EXPECT_LE(peak.load(), DerivationGate::kMaxConcurrent);
   EXPECT_GE(peak.load(), 1);
   EXPECT_EQ(running.load(), 0);
+}
+
+TEST(DerivationGate, RefusesAtOnceWhenTheQueueIsFull) {
+  DerivationGate gate;
+  std::promise<void> open;
+  std::shared_future<void> opened = open.get_future().share();
+  constexpr int kAdmitted = DerivationGate::kMaxConcurrent + DerivationGate::kMaxWaiting;
+  std::vector<std::thread> threads;
+  std::atomic<int> ran{0};
+  for (int i = 0; i < kAdmitted; ++i)
+    threads.emplace_back([&] {
+      EXPECT_TRUE(gate.run([&] {
+        opened.wait();
+        return ++ran;
+      }));
+    });
+  while (gate.admitted() < kAdmitted) std::this_thread::yield();
+  EXPECT_FALSE(gate.run([] { return 0; }).has_value());
+  open.set_value();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ran.load(), kAdmitted);
+  EXPECT_EQ(gate.run([] { return 5; }), 5);  // room again
+}
+
+TEST(TokenHash, IsTheLowercaseHexSHA256OfTheToken) {
+  EXPECT_EQ(*TokenHash("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(*TokenHash(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 }  // namespace

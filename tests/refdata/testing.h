@@ -27,7 +27,7 @@ class MemoryBackend : public Backend {
     if (!text_) return StoredText{};
     return StoredText{*text_, true};
   }
-  util::Status SaveJSON(std::string_view text) override {
+  util::Status SaveJSON(std::string_view text, const AuditNote&) override {
     std::lock_guard lock(mu_);
     if (failSave_) return util::Error("database is locked");
     text_ = std::string(text);

@@ -95,6 +95,42 @@ TEST_F(AuditTest, PagingBackWithTheSmallestIdReachesTheStart) {
   EXPECT_EQ(before, 1);
 }
 
+// A change and its audit record are one transaction: both are stored, or
+// neither.
+TEST_F(AuditTest, AChangeAndItsRecordAreStoredTogether) {
+  const AuditEntry note{0, "", "Анна", "create", "product", 0, "Вал"};
+  auto created = store_->CreateProduct(Product{0, "Вал", "", true}, note);
+  ASSERT_TRUE(created.ok()) << created.error().message();
+  auto trail = store_->ListAudit("product", 10, 0);
+  ASSERT_EQ(trail->size(), 1u);
+  EXPECT_EQ((*trail)[0].EntityID, created->ID);  // the new row's id
+  EXPECT_EQ((*trail)[0].Actor, "Анна");
+
+  // A change that fails writes no record.
+  EXPECT_TRUE(store_->DeleteProduct(999, {0, "", "Анна", "delete", "product", 999, ""}).error().is(ErrNotFound));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log"), 1);
+
+  // A record that takes the whole transaction down takes the change with it.
+  exec("CREATE TRIGGER audit_gone BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ROLLBACK, 'журнал недоступен'); END");
+  auto lost = store_->CreateProduct(Product{0, "Ось", "", true}, note);
+  ASSERT_FALSE(lost.ok());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE name = 'Ось'"), 0);
+  EXPECT_FALSE(store_->UpdateProduct(Product{created->ID, "Вал-2", "", true}, note).ok());
+  EXPECT_EQ(text("SELECT name FROM products"), "Вал");
+}
+
+TEST_F(AuditTest, ARefusedRecordIsLoggedAndTheChangeStands) {
+  exec("CREATE TRIGGER audit_refused BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'журнал недоступен'); END");
+  ::testing::internal::CaptureStderr();
+  auto created = store_->CreateProduct(Product{0, "Вал", "", true}, {0, "", "Анна", "create", "product", 0, "Вал"});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(created.ok()) << created.error().message();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 1);
+  EXPECT_NE(log.find("аудит: create product#" + std::to_string(created->ID) + " не записан: журнал недоступен"),
+            std::string::npos)
+      << log;
+}
+
 class MetaTest : public AreaTest {};
 
 TEST_F(MetaTest, MissingKeyIsEmptyAndSetReplaces) {

@@ -60,7 +60,7 @@ TEST_F(AuthSessionsTest, AnyLookupRemovesTheExpiredSessionsOfAllUsers) {
   ASSERT_TRUE(store_->CreateAuthSession("b-live", b, kNoon + 3600).ok());
 
   EXPECT_TRUE(store_->SessionUser("no-such-token", kNoon).error().is(ErrNotFound));
-  EXPECT_EQ(text("SELECT group_concat(token) FROM auth_sessions"), "b-live");
+  EXPECT_EQ(text("SELECT group_concat(token_hash) FROM auth_sessions"), "b-live");
   EXPECT_EQ(store_->SessionUser("b-live", kNoon)->ID, b);
 }
 
@@ -78,4 +78,22 @@ TEST_F(AuthSessionsTest, SessionOfAMissingUserIsInUseAndDeleteIsIdempotent) {
 }
 
 }  // namespace
+TEST_F(AuthSessionsTest, NewSecretOrDeactivationEndsTheUsersSessions) {
+  const int64_t id = user("Иван", kRoleController);
+  const int64_t other = user("Анна", kRoleAdmin);
+  const std::time_t later = std::time(nullptr) + 3600;
+  ASSERT_TRUE(store_->CreateAuthSession("a", id, later).ok());
+  ASSERT_TRUE(store_->CreateAuthSession("b", other, later).ok());
+  ASSERT_TRUE(store_->SetUserSecret(id, "").ok());  // reset
+  EXPECT_TRUE(store_->SessionUser("a").error().is(ErrNotFound));
+  EXPECT_TRUE(store_->SessionUser("b").ok());
+
+  ASSERT_TRUE(store_->CreateAuthSession("c", id, later).ok());
+  ASSERT_TRUE(store_->UpdateUserGuarded({id, "Иван", kRoleController, true}).ok());
+  EXPECT_TRUE(store_->SessionUser("c").ok());  // still active: kept
+  ASSERT_TRUE(store_->UpdateUserGuarded({id, "Иван", kRoleController, false}).ok());
+  ASSERT_TRUE(store_->UpdateUserGuarded({id, "Иван", kRoleController, true}).ok());
+  EXPECT_TRUE(store_->SessionUser("c").error().is(ErrNotFound));
+}
+
 }  // namespace store

@@ -17,7 +17,7 @@ using testing::scalar;
 using testing::TempDir;
 using Files = std::vector<util::EmbeddedFile>;
 
-const std::vector<std::string> kAllVersions = {"1", "2", "3", "4", "5", "6", "7"};
+const std::vector<std::string> kAllVersions = {"1", "2", "3", "4", "5", "6", "7", "8"};
 
 std::vector<std::string> versions(const std::string& path) {
   sqlite::Connection c = openRaw(path);
@@ -35,12 +35,12 @@ class MigrateTest : public ::testing::Test {
   const std::string path_ = dir_.file("kvarta.db");
 };
 
-TEST_F(MigrateTest, BuiltInScriptsAreTheSevenInOrder) {
+TEST_F(MigrateTest, BuiltInScriptsAreTheEightInOrder) {
   std::vector<std::string> names;
   for (const auto& f : migrationFiles()) names.emplace_back(f.path);
   EXPECT_EQ(names, (std::vector<std::string>{"0001_init.sql", "0002_protocol_summary.sql", "0003_draft_unique.sql",
                                              "0004_events.sql", "0005_audit.sql", "0006_auth.sql",
-                                             "0007_feedback_v11.sql"}));
+                                             "0007_feedback_v11.sql", "0008_session_hashes.sql"}));
 }
 
 TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
@@ -49,13 +49,13 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
     ASSERT_TRUE(s.ok()) << s.error().message();
     auto v = (*s)->SchemaVersion();
     ASSERT_TRUE(v.ok());
-    EXPECT_EQ(*v, 7);
+    EXPECT_EQ(*v, 8);
   }
   EXPECT_EQ(versions(path_), kAllVersions);
   // A second run of any built-in script would fail (its tables exist).
   auto again = Store::Open(path_);
   ASSERT_TRUE(again.ok()) << again.error().message();
-  EXPECT_EQ(*(*again)->SchemaVersion(), 7);
+  EXPECT_EQ(*(*again)->SchemaVersion(), 8);
 }
 
 TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
@@ -163,6 +163,26 @@ TEST_F(MigrateTest, Migration7MarksOnlyTopLevelGRRSnapshotsAsMSA) {
               std::vector<std::string>{tc.kind})
         << tc.no << " " << tc.snapshot;
   }
+}
+
+TEST_F(MigrateTest, Migration8DropsSessionsStoredWithPlainTokens) {
+  {
+    auto s = Store::Open(path_, migrationFiles().first(7));
+    ASSERT_TRUE(s.ok()) << s.error().message();
+  }
+  {
+    sqlite::Connection c = openRaw(path_);
+    testing::execOrFail(c,
+                        "INSERT INTO users (name, role) VALUES ('Анна', 'admin');"
+                        "INSERT INTO auth_sessions (token, user_id, expires_at) VALUES ('plain', 1, '2999-01-01T00:00:00Z')");
+  }
+  auto s = Store::Open(path_);
+  ASSERT_TRUE(s.ok()) << s.error().message();
+  sqlite::Connection c = openRaw(path_);
+  EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM auth_sessions"), 0);
+  EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM pragma_table_info('auth_sessions') WHERE name = 'token_hash' AND pk = 1"),
+            1);
+  EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM users"), 1);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(SchemaTest, TablesAndColumnsAreExactlyTheDefinedOnes) {
         "action TEXT NOT NULL", "entity TEXT NOT NULL", "entity_id INTEGER NOT NULL DEFAULT 0",
         "details TEXT NOT NULL DEFAULT ''"}},
       {"auth_sessions",
-       {"token TEXT PK", "user_id INTEGER NOT NULL", "created_at TEXT NOT NULL " + kNow,
+       {"token_hash TEXT PK", "user_id INTEGER NOT NULL", "created_at TEXT NOT NULL " + kNow,
         "expires_at TEXT NOT NULL"}},
       {"app_meta", {"k TEXT PK", "v TEXT NOT NULL"}},
       {"schema_migrations", {"version INTEGER PK"}},
