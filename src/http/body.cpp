@@ -1,6 +1,10 @@
 #include "http/body.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "util/allocator.h"
 
 namespace http {
 
@@ -28,20 +32,107 @@ class CappedBody : public BodyReader {
   size_t left_;
 };
 
+// The Content-Length the request declares, when it is a plain number.
+std::optional<size_t> declaredLength(const Request& r) {
+  const std::string v = r.headers.get("Content-Length");
+  size_t n = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+  return n;
+}
+
 }  // namespace
+
+class LargeBodies::Ticket {
+ public:
+  explicit Ticket(LargeBodies& owner) : owner_(owner) { owner_.active_.fetch_add(1); }
+  Ticket(const Ticket&) = delete;
+  Ticket& operator=(const Ticket&) = delete;
+  ~Ticket() {
+    bytes_.reset();
+    place_.reset();
+    if (owner_.active_.fetch_sub(1) == 1 && owner_.onIdle_) owner_.onIdle_();
+  }
+
+  bool takeBytes(size_t n, std::chrono::steady_clock::time_point deadline) {
+    bytes_ = owner_.bodyBytes_.take(n, deadline);
+    return bytes_.has_value();
+  }
+  bool takePlace(std::chrono::steady_clock::time_point deadline) {
+    place_ = owner_.requests_.take(1, deadline);
+    return place_.has_value();
+  }
+
+ private:
+  LargeBodies& owner_;
+  std::optional<util::Budget::Lease> bytes_;
+  std::optional<util::Budget::Lease> place_;
+};
+
+namespace {
+
+// The request's body after it has been read, holding the request's ticket
+// until the request ends.
+class HoldingBody : public BodyReader {
+ public:
+  HoldingBody(std::unique_ptr<BodyReader> inner, std::unique_ptr<LargeBodies::Ticket> ticket)
+      : inner_(std::move(inner)), ticket_(std::move(ticket)) {}
+  util::Result<size_t> read(char* buf, size_t n) override { return inner_->read(buf, n); }
+
+ private:
+  std::unique_ptr<BodyReader> inner_;
+  std::unique_ptr<LargeBodies::Ticket> ticket_;
+};
+
+}  // namespace
+
+LargeBodies::LargeBodies(const Limits& limits, std::function<void()> onIdle)
+    : limits_(limits), onIdle_(std::move(onIdle)), bodyBytes_(limits.bodyBytes), requests_(limits.requests) {}
+
+LargeBodies& LargeBodies::process() {
+  static LargeBodies bodies(kProcess, util::releaseFreeMemory);
+  return bodies;
+}
 
 void capBody(Request& r, size_t cap) { r.body = std::make_unique<CappedBody>(std::move(r.body), cap); }
 
-util::Result<std::string> readBody(Request& r, size_t cap) {
+util::Result<std::string> readBody(Request& r, size_t cap, LargeBodies& large) {
+  const std::optional<size_t> declared = declaredLength(r);
+  if (declared && *declared > cap) return util::Error(ErrBodyTooLarge);
   capBody(r, cap);
+
   std::string out;
+  std::unique_ptr<LargeBodies::Ticket> ticket;
+  std::chrono::steady_clock::time_point deadline;
+  // Room for the whole body (as declared, or up to the cap) before more of
+  // it is read.
+  auto enlist = [&]() {
+    ticket = std::make_unique<LargeBodies::Ticket>(large);
+    deadline = std::chrono::steady_clock::now() + large.limits().wait;
+    const size_t room = declared ? *declared : cap;
+    if (!ticket->takeBytes(room, deadline)) return false;
+    if (declared) out.reserve(*declared);
+    return true;
+  };
+  if (declared && *declared > large.limits().largeFrom) {
+    if (!enlist()) return util::Error(ErrBusy);
+  } else if (declared) {
+    out.reserve(*declared);
+  }
+
   char buf[16384];
   for (;;) {
+    if (!ticket && out.size() > large.limits().largeFrom && !enlist()) return util::Error(ErrBusy);
     auto n = r.body->read(buf, sizeof buf);
     if (!n) return n.error();
-    if (*n == 0) return out;
+    if (*n == 0) break;
     out.append(buf, *n);
   }
+  if (ticket) {
+    if (!ticket->takePlace(deadline)) return util::Error(ErrBusy);
+    r.body = std::make_unique<HoldingBody>(std::move(r.body), std::move(ticket));
+  }
+  return out;
 }
 
 }  // namespace http

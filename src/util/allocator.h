@@ -9,4 +9,10 @@ namespace util {
 // faults than the computation itself. Call once at the start of main.
 void tuneAllocator();
 
+// Gives the memory the allocator keeps free back to the system (every
+// arena, glibc's malloc_trim). Takes a few milliseconds on a large heap:
+// call it when the process has nothing large under way (http/body.h does,
+// after the last large request of a busy spell).
+void releaseFreeMemory();
+
 }  // namespace util
