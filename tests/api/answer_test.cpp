@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "json/decode.h"
+#include "refdata/numbering.h"
 #include "store/errors.h"
 #include "util/format.h"
 
@@ -132,6 +133,11 @@ TEST(WriteStoreErr, ClassesMapToStatuses) {
   } cases[] = {
       {util::errorf("товар 5: %w", util::Error(store::ErrNotFound)), 404},
       {util::Error(store::ErrInUse), 409},
+      {util::Error(store::ErrDuplicateNo), 409},
+      {util::errorf("пользователь 3: %w", util::Error(store::ErrLastAdmin)), 409},
+      {util::Error(store::ErrVoidReasonRequired), 422},
+      {util::errorf("восстановление: %w", util::Error(store::ErrNotBackup)), 422},
+      {util::Error(refdata::ErrProtocolKind), 400},
       {util::errorf("шаг: %v", util::Error(store::ErrNotFound)), 500},  // %v drops the class
       {util::Error("disk I/O error"), 500},
   };
