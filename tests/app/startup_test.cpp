@@ -84,7 +84,9 @@ int freePort() {
   return ntohs(a.sin_port);
 }
 
-bool healthAnswers(int port) {
+// Sends one raw request and reads until the program closes; "" when it
+// cannot connect.
+std::string roundTrip(int port, const std::string& req) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -92,16 +94,20 @@ bool healthAnswers(int port) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     close(fd);
-    return false;
+    return "";
   }
-  std::string req = "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
   send(fd, req.data(), req.size(), MSG_NOSIGNAL);
   std::string out;
   char buf[1024];
   ssize_t n;
   while ((n = recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<size_t>(n));
   close(fd);
-  return out.find("\"status\":\"ok\"") != std::string::npos;
+  return out;
+}
+
+bool healthAnswers(int port) {
+  return roundTrip(port, "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+             .find("\"status\":\"ok\"") != std::string::npos;
 }
 
 TEST_F(Startup, MissingDatabaseFolderIsFatalAndNotCreated) {
@@ -161,6 +167,31 @@ TEST_F(Startup, ServesUntilSigtermThenClosesTheDatabase) {
   EXPECT_TRUE(fs::exists(dir / "spc.db"));
   // A cleanly closed WAL database leaves no journal behind.
   EXPECT_FALSE(fs::exists(dir / "spc.db-wal"));
+}
+
+TEST_F(Startup, RefusesCrossSiteWritesAndFramingOfItsPages) {
+  int port = freePort();
+  pid_t pid = start({"SPC_DB=" + (dir / "spc.db").string(), "PORT=" + std::to_string(port)});
+  bool up = false;
+  for (int i = 0; i < 200 && !up; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    up = healthAnswers(port);
+  }
+  EXPECT_TRUE(up);
+  std::string host = "127.0.0.1:" + std::to_string(port);
+  std::string foreign = roundTrip(port, "POST /api/products HTTP/1.1\r\nHost: " + host +
+                                           "\r\nOrigin: http://evil.example\r\nContent-Type: application/json\r\n"
+                                           "Content-Length: 2\r\nConnection: close\r\n\r\n{}");
+  EXPECT_TRUE(foreign.starts_with("HTTP/1.1 403 Forbidden\r\n")) << foreign;
+  EXPECT_TRUE(foreign.ends_with("\r\n\r\n{\"error\":\"запрос с другого сайта отклонён\"}")) << foreign;
+  std::string own = roundTrip(port, "POST /api/products HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
+                                       "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+                                       "Connection: close\r\n\r\n{}");
+  EXPECT_FALSE(own.starts_with("HTTP/1.1 403")) << own;
+  std::string page = roundTrip(port, "GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(page.find("\r\nX-Frame-Options: DENY\r\n"), std::string::npos) << page.substr(0, 400);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait(pid).exitCode, 0);
 }
 
 }  // namespace
