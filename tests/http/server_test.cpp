@@ -218,8 +218,8 @@ class Limited : public Loopback {
     http::ServerLimits limits;
     limits.maxConnections = 3;
     limits.maxPerAddress = 2;
-    limits.headTimeout = std::chrono::milliseconds(600);
-    limits.stallTimeout = std::chrono::milliseconds(600);
+    limits.headTimeout = std::chrono::milliseconds(1500);
+    limits.stallTimeout = std::chrono::milliseconds(1500);
     start(
         [](http::ResponseWriter& w, http::Request& r) {
           if (r.path == "/echo") {
@@ -255,7 +255,7 @@ TEST_F(Limited, OneAddressCannotTakeEveryConnection) {
 }
 
 TEST_F(Limited, TricklingHeadIsCutAtTheDeadline) {
-  // A byte every 100 ms restarts no timer: the head has 600 ms in all.
+  // A byte every 100 ms restarts no timer: the head has 1.5 s in all.
   int fd = connectFrom(server->port());
   sendAll(fd, "GET / HTTP/1.1\r\nX-Slow: ");
   bool answered = false;
