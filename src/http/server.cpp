@@ -51,6 +51,9 @@ struct Server::State {
   tcp::acceptor acceptor{io};
   Handler handler;
   ServerLimits limits;
+  // Set once by stop(). Read anywhere; a connection checks it under mu
+  // before it starts to wait for a request or to serve one, so shutdown()
+  // (which takes mu) misses no idle connection.
   std::atomic<bool> stopping{false};
 
   std::mutex mu;
