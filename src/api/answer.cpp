@@ -36,6 +36,11 @@ bool decodeBody(http::ResponseWriter& w, http::Request& r, const std::function<u
   };
   auto body = http::readBody(r, kMaxBodyBytes);
   if (!body) {
+    if (body.error().is(http::ErrBusy)) {
+      w.header().set("Retry-After", "1");
+      writeError(w, 503, body.error().message());
+      return false;
+    }
     if (body.error().is(http::ErrBodyTooLarge))
       return fail(util::Error("тело запроса больше " + std::to_string(kMaxBodyBytes) + " байт"));
     return fail(body.error());

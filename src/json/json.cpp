@@ -120,13 +120,13 @@ class TreeBuilder {
  public:
   TreeBuilder(Json& root, const ReadLimits& limits) : root_(root), limits_(limits) {}
 
-  bool null() { return scalar(Json(nullptr)); }
-  bool boolean(bool v) { return scalar(Json(v)); }
-  bool number_integer(Json::number_integer_t v) { return scalar(Json(v)); }
-  bool number_unsigned(Json::number_unsigned_t v) { return scalar(Json(v)); }
-  bool number_float(Json::number_float_t v, const std::string&) { return scalar(Json(v)); }
-  bool string(std::string& v) { return charge(kBoxed) && place(Json(std::move(v))) != nullptr; }
-  bool binary(Json::binary_t& v) { return charge(kBoxed) && place(Json(std::move(v))) != nullptr; }
+  bool null() { return charge(1) && place(nullptr); }
+  bool boolean(bool v) { return charge(1) && place(v); }
+  bool number_integer(Json::number_integer_t v) { return charge(1) && place(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return charge(1) && place(v); }
+  bool number_float(Json::number_float_t v, const std::string&) { return charge(1) && place(v); }
+  bool string(std::string& v) { return charge(kBoxed) && place(std::move(v)); }
+  bool binary(Json::binary_t& v) { return charge(kBoxed) && place(std::move(v)); }
 
   bool start_object(size_t) { return open(Json::value_t::object); }
   bool start_array(size_t) { return open(Json::value_t::array); }
@@ -198,22 +198,21 @@ class TreeBuilder {
     return true;
   }
 
-  bool scalar(Json v) { return charge(1) && place(std::move(v)) != nullptr; }
-
-  // Adds v as the root, the next element of the open array or the value of
-  // the member just named.
-  Json* place(Json v) {
+  // Adds a value made from v as the root, the next element of the open
+  // array or the value of the member just named.
+  template <class V>
+  Json* place(V&& v) {
     if (stack_.empty()) {
-      root_ = std::move(v);
+      root_ = Json(std::forward<V>(v));
       return &root_;
     }
     Json& top = *stack_.back().value;
     if (top.is_array()) {
       auto& arr = *top.get_ptr<Json::array_t*>();
-      arr.push_back(std::move(v));
+      arr.emplace_back(std::forward<V>(v));
       return &arr.back();
     }
-    *member_ = std::move(v);
+    *member_ = Json(std::forward<V>(v));
     return member_;
   }
 
@@ -223,7 +222,7 @@ class TreeBuilder {
       return false;
     }
     if (!charge(kBoxed)) return false;
-    stack_.push_back(Frame{place(Json(type)), nullptr});
+    stack_.push_back(Frame{place(type), nullptr});
     return true;
   }
 

@@ -61,8 +61,10 @@ TEST(DecodeBody, FaultsAnswer400WithTheCause) {
       {R"({"count":9223372036854775808})", "поле \"count\": число вне диапазона целых"},
       {R"({"count":1.5})", "поле \"count\": ожидается целое число"},
       {std::string(api::kMaxBodyBytes + 1, ' '), "тело запроса больше 8388608 байт"},
-      {std::string(200000, '['), "parse error"},
-      {std::string(500000, '[') + std::string(500000, ']'), "ожидается объект"},  // deep but valid
+      // Nesting is refused at the 65th level, before any more is built.
+      {std::string(200000, '['), "вложенность массивов и объектов глубже 64 уровней"},
+      {std::string(500000, '[') + std::string(500000, ']'), "вложенность массивов и объектов глубже 64 уровней"},
+      {"{\"values\":[" + std::string(64, '[') + "]}", "вложенность массивов и объектов глубже 64 уровней"},
   };
   for (const Case& c : cases) {
     Item item;
