@@ -58,10 +58,10 @@ class StringBody : public BodyReader {
 };
 
 struct Request {
-  std::string method;     // "GET", "POST", ...
-  std::string target;     // as received: path and query, still encoded
-  std::string path;       // decoded path, e.g. "/api/products/7"
-  std::string rawQuery;   // after '?', still encoded
+  std::string method;    // "GET", "POST", ...
+  std::string target;    // as received: path and query, still encoded
+  std::string path;      // decoded path, e.g. "/api/products/7"
+  std::string rawQuery;  // after '?', still encoded
   Headers headers;
   std::unique_ptr<BodyReader> body;  // never null
   std::string remoteAddr;

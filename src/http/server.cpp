@@ -223,9 +223,10 @@ class SocketBody : public BodyReader {
 // A whole plain-text answer that closes the connection, as raw bytes (also
 // sent from the accept loop, where nothing may block).
 std::string plainAnswer(int status, std::string_view text) {
-  return util::format("HTTP/1.1 %d %s\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n"
-                      "Content-Length: %d\r\n\r\n%s",
-                      status, statusText(status), text.size(), text);
+  return util::format(
+      "HTTP/1.1 %d %s\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n"
+      "Content-Length: %d\r\n\r\n%s",
+      status, statusText(status), text.size(), text);
 }
 
 void sendPlain(TimedStream& io, int status, std::string_view text) {
@@ -349,8 +350,7 @@ std::optional<Answer> toAnswer(BufferedResponse& out, bool head, unsigned versio
 
 // Sends the answer; one that cannot be sent as written is replaced by a
 // 500 (logged). Fails when the peer cannot be written to.
-beast::error_code writeAnswer(TimedStream& io, BufferedResponse out, const Request& req, unsigned version,
-                              bool reuse) {
+beast::error_code writeAnswer(TimedStream& io, BufferedResponse out, const Request& req, unsigned version, bool reuse) {
   std::optional<Answer> res;
   std::string failure = "недопустимое поле заголовка";
   try {

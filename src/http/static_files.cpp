@@ -110,17 +110,28 @@ std::vector<std::string> FileTree::list(std::string_view folder) const {
 
 std::string contentTypeFor(std::string_view name) {
   static const std::pair<std::string_view, std::string_view> types[] = {
-      {".html", "text/html; charset=utf-8"},   {".htm", "text/html; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},     {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".json", "application/json"},
-      {".map", "application/json"},            {".svg", "image/svg+xml"},
-      {".png", "image/png"},                   {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},                 {".gif", "image/gif"},
-      {".webp", "image/webp"},                 {".ico", "image/vnd.microsoft.icon"},
-      {".woff", "font/woff"},                  {".woff2", "font/woff2"},
-      {".ttf", "font/ttf"},                    {".txt", "text/plain; charset=utf-8"},
-      {".wasm", "application/wasm"},           {".xml", "text/xml; charset=utf-8"},
-      {".pdf", "application/pdf"},             {".webmanifest", "application/manifest+json"},
+      {".html", "text/html; charset=utf-8"},
+      {".htm", "text/html; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".json", "application/json"},
+      {".map", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".webp", "image/webp"},
+      {".ico", "image/vnd.microsoft.icon"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
+      {".ttf", "font/ttf"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".wasm", "application/wasm"},
+      {".xml", "text/xml; charset=utf-8"},
+      {".pdf", "application/pdf"},
+      {".webmanifest", "application/manifest+json"},
   };
   size_t dot = name.rfind('.');
   size_t slash = name.rfind('/');
@@ -163,8 +174,8 @@ void serveFile(ResponseWriter& w, const Request& r, std::string_view name, const
     }
     if (ranges->size() == 1) {
       const Range& g = ranges->front();
-      w.header().set("Content-Range", "bytes " + std::to_string(g.start) + "-" + std::to_string(g.start + g.length - 1) +
-                                          "/" + std::to_string(size));
+      w.header().set("Content-Range", "bytes " + std::to_string(g.start) + "-" +
+                                          std::to_string(g.start + g.length - 1) + "/" + std::to_string(size));
       w.writeHeader(206);
       w.write(f.data.substr(g.start, g.length));
       return;

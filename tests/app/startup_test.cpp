@@ -180,13 +180,13 @@ TEST_F(Startup, RefusesCrossSiteWritesAndFramingOfItsPages) {
   EXPECT_TRUE(up);
   std::string host = "127.0.0.1:" + std::to_string(port);
   std::string foreign = roundTrip(port, "POST /api/products HTTP/1.1\r\nHost: " + host +
-                                           "\r\nOrigin: http://evil.example\r\nContent-Type: application/json\r\n"
-                                           "Content-Length: 2\r\nConnection: close\r\n\r\n{}");
+                                            "\r\nOrigin: http://evil.example\r\nContent-Type: application/json\r\n"
+                                            "Content-Length: 2\r\nConnection: close\r\n\r\n{}");
   EXPECT_TRUE(foreign.starts_with("HTTP/1.1 403 Forbidden\r\n")) << foreign;
   EXPECT_TRUE(foreign.ends_with("\r\n\r\n{\"error\":\"запрос с другого сайта отклонён\"}")) << foreign;
   std::string own = roundTrip(port, "POST /api/products HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
-                                       "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
-                                       "Connection: close\r\n\r\n{}");
+                                        "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+                                        "Connection: close\r\n\r\n{}");
   EXPECT_FALSE(own.starts_with("HTTP/1.1 403")) << own;
   std::string page = roundTrip(port, "GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
   EXPECT_NE(page.find("\r\nX-Frame-Options: DENY\r\n"), std::string::npos) << page.substr(0, 400);

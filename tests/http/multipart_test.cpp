@@ -26,8 +26,8 @@ class ChunkedBody : public http::BodyReader {
 
 std::string form(const std::string& field, const std::string& content) {
   return "preamble\r\n--XyZ\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhello\r\n"
-         "--XyZ\r\nContent-Disposition: form-data; name=\"" + field +
-         "\"; filename=\"копия.spcdb\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content +
+         "--XyZ\r\nContent-Disposition: form-data; name=\"" +
+         field + "\"; filename=\"копия.spcdb\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content +
          "\r\n--XyZ--\r\n";
 }
 
@@ -44,7 +44,8 @@ util::Result<http::ReceivedFile> receive(const std::string& body, size_t step, s
 
 TEST(Multipart, StreamsTheFilePartWhateverTheReadSizes) {
   // Content that contains near-delimiters and CRLFs.
-  std::string content = std::string("SQLite format 3") + '\0' + "\r\n--XY\r\n-XyZ\r\n" + std::string(100000, 'z') + "\r\n";
+  std::string content = std::string("SQLite format 3") + '\0' + "\r\n--XY\r\n-XyZ\r\n" + std::string(100000, 'z') +
+                        "\r\n";
   for (size_t step : {1u, 7u, 64u, 70000u}) {
     std::string got;
     auto r = receive(form("file", content), step, got);

@@ -41,15 +41,15 @@ TEST(Router, MostSpecificPatternWins) {
   } cases[] = {
       {"GET", "/api/protocols/summary", "summary|"},  // literal beats {id}
       {"GET", "/api/protocols/17", "get|17"},
-      {"HEAD", "/api/protocols/17", "get|17"},      // GET serves HEAD
+      {"HEAD", "/api/protocols/17", "get|17"},  // GET serves HEAD
       {"POST", "/api/protocols/17/void", "void|17"},
       {"GET", "/api/protocols", "list|"},
       {"POST", "/api/protocols", "create|"},
-      {"PATCH", "/api/protocols", "interface|"},    // no such method: falls to "/"
-      {"DELETE", "/api/health", "health|"},          // method-less pattern serves all
-      {"GET", "/api/config", "config-get|"},         // method beats method-less
+      {"PATCH", "/api/protocols", "interface|"},  // no such method: falls to "/"
+      {"DELETE", "/api/health", "health|"},       // method-less pattern serves all
+      {"GET", "/api/config", "config-get|"},      // method beats method-less
       {"PUT", "/api/config", "config-any|"},
-      {"GET", "/api/protocols/", "interface|"},      // {id} needs a segment
+      {"GET", "/api/protocols/", "interface|"},  // {id} needs a segment
       {"GET", "/api/protocols/1/2", "interface|"},
       {"GET", "/journal", "interface|"},
       {"GET", "/", "interface|"},

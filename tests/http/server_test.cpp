@@ -155,8 +155,8 @@ TEST_F(Loopback, AnAnswerToAnUnreadBodyIsReadBeforeTheClose) {
   // lose the answer.
   int fd = connectFrom(server->port());
   std::string body(16 << 20, 'x');
-  bool sent = sendAll(fd, "POST /other HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
-                              "\r\n\r\n" + body);
+  bool sent = sendAll(
+      fd, "POST /other HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   std::string out = readAnswer(fd);
   ::close(fd);
   EXPECT_TRUE(sent);
@@ -201,7 +201,8 @@ TEST_F(Failing, ThrowsAndUnsendableAnswersBecome500AndTheConnectionGoesOn) {
     EXPECT_TRUE(out.starts_with("HTTP/1.1 500 Internal Server Error\r\n")) << path << "\n" << out;
     EXPECT_NE(out.find("Content-Type: application/json; charset=utf-8\r\n"), std::string::npos) << path;
     EXPECT_NE(out.find("\r\n\r\n{\"error\":\"внутренняя ошибка сервера\"}HTTP/1.1 204"), std::string::npos)
-        << path << "\n" << out;
+        << path << "\n"
+        << out;
     for (const char* leak : {"half written", "Set-Cookie", "text/csv", "vvvv"})
       EXPECT_EQ(out.find(leak), std::string::npos) << path << " " << leak;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << path << "\n" << log;
@@ -240,17 +241,26 @@ class Limited : public Loopback {
   }
 };
 
+// Connections refused at once are never counted, so these sequences do
+// not depend on when a served connection's thread ends.
 TEST_F(Limited, OneAddressCannotTakeEveryConnection) {
-  // Two idle connections fill 127.0.0.1's share; another device is served
-  // until the total is reached.
+  // Two idle connections fill 127.0.0.1's share; another device is served.
   int a = connectFrom(server->port(), "127.0.0.1");
   int b = connectFrom(server->port(), "127.0.0.1");
-  EXPECT_NE(get("127.0.0.1").find("HTTP/1.1 503 Service Unavailable"), std::string::npos);
-  EXPECT_NE(get("127.0.0.2").find("HTTP/1.1 204"), std::string::npos);
+  std::string refused = get("127.0.0.1");
+  EXPECT_TRUE(refused.starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << refused;
+  EXPECT_TRUE(refused.ends_with("too many connections from this address")) << refused;
+  EXPECT_TRUE(get("127.0.0.2").starts_with("HTTP/1.1 204"));
+  for (int fd : {a, b}) ::close(fd);
+}
+
+TEST_F(Limited, NoConnectionPastTheTotal) {
+  int a = connectFrom(server->port(), "127.0.0.1");
+  int b = connectFrom(server->port(), "127.0.0.1");
   int c = connectFrom(server->port(), "127.0.0.2");
   std::string full = get("127.0.0.3");
-  EXPECT_NE(full.find("HTTP/1.1 503"), std::string::npos) << full;
-  EXPECT_NE(full.find("too many connections"), std::string::npos) << full;
+  EXPECT_TRUE(full.starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << full;
+  EXPECT_TRUE(full.ends_with("too many connections")) << full;
   for (int fd : {a, b, c}) ::close(fd);
 }
 
