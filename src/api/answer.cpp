@@ -46,8 +46,11 @@ bool decodeBody(http::ResponseWriter& w, http::Request& r, const std::function<u
     return fail(body.error());
   }
   auto value = json::readFirst(*body);
+  std::string().swap(*body);  // the text is not needed past the tree
   if (!value) return fail(value.error());
-  if (auto st = fill(*value); !st) return fail(st.error());
+  auto st = fill(*value);
+  json::dispose(*value);
+  if (!st) return fail(st.error());
   return true;
 }
 

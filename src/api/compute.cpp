@@ -56,6 +56,7 @@ void answerAttribute(http::ResponseWriter& w, const ComputeRequest& req, std::st
   body["conclusion"] = conclusion::ForAttribute(static_cast<int>(a.OutOfLimits.size()), a.CapabilityP,
                                                 attributeSymbol(req.chartType));
   writeJSON(w, 200, body);
+  json::dispose(body);
 }
 
 // The histogram's bin request narrowed to an int (BuildHistogram caps it).
@@ -172,7 +173,9 @@ void ComputeHandler(http::ResponseWriter& w, http::Request& r) {
   std::string text = computeConclusion(req.tolerances, cfg.thresholds, res);
   ComputeResponse out = newComputeResponse(std::move(res));
   out.Conclusion = std::move(text);
-  writeJSON(w, 200, encode(out));
+  Json body = encode(out);
+  writeJSON(w, 200, body);
+  json::dispose(body);  // a chart of 10^6 values answers with lists of 10^6
 }
 
 }  // namespace api

@@ -78,7 +78,9 @@ void DetectHandler(http::ResponseWriter& w, http::Request& r) {
   out.sigmaSeries = seriesSigma;
   out.ewma = std::move(*ewma);
   out.cusum = std::move(*cusum);
-  writeJSON(w, 200, encode(out));
+  Json body = encode(out);
+  writeJSON(w, 200, body);
+  json::dispose(body);
 }
 
 }  // namespace api

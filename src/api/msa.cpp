@@ -140,7 +140,9 @@ void StabilityHandler(http::ResponseWriter& w, http::Request& r) {
   out.schemeOk = study->SchemeOk;
   out.stable = study->Stable;
   out.signals = std::move(study->Signals);
-  writeJSON(w, 200, encode(out));
+  Json body = encode(out);
+  writeJSON(w, 200, body);
+  json::dispose(body);  // the stability chart's lists
 }
 
 }  // namespace api

@@ -247,6 +247,36 @@ util::Result<std::string> write(const Json& v) {
   return out;
 }
 
+void dispose(Json& v) {
+  if (!v.is_structured()) {
+    v = nullptr;
+    return;
+  }
+  // Containers in an order where each comes before those inside it.
+  std::vector<Json*> containers{&v};
+  for (size_t i = 0; i < containers.size(); ++i) {
+    Json& c = *containers[i];
+    if (c.is_array()) {
+      for (Json& e : *c.get_ptr<Json::array_t*>())
+        if (e.is_structured()) containers.push_back(&e);
+    } else {
+      for (auto& member : *c.get_ptr<Json::object_t*>())
+        if (member.second.is_structured()) containers.push_back(&member.second);
+    }
+  }
+  // From the innermost: each container emptied holds only scalars and
+  // empty containers by then.
+  for (auto it = containers.rbegin(); it != containers.rend(); ++it) {
+    Json& c = **it;
+    if (c.is_array()) {
+      c.get_ptr<Json::array_t*>()->clear();
+    } else {
+      c.get_ptr<Json::object_t*>()->clear();
+    }
+  }
+  v = nullptr;
+}
+
 std::string depthMessage(const ReadLimits& limits) {
   return "вложенность массивов и объектов глубже " + std::to_string(limits.maxDepth) + " уровней";
 }
@@ -264,8 +294,10 @@ util::Result<Json> readFirst(std::string_view text, const ReadLimits& limits) {
   TreeBuilder builder(result, limits);
   try {
     // strict = false: parsing stops after the first complete value.
-    if (!Json::sax_parse(text.substr(i), &builder, nlohmann::detail::input_format_t::json, false))
+    if (!Json::sax_parse(text.substr(i), &builder, nlohmann::detail::input_format_t::json, false)) {
+      dispose(result);
       return util::Error(builder.error());
+    }
   } catch (const nlohmann::json::exception& e) {
     return util::Error(withoutTag(e.what()));
   }

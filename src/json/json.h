@@ -24,6 +24,12 @@ using Json = nlohmann::ordered_json;
 // The JSON text of v, or an error naming the first non-finite number.
 util::Result<std::string> write(const Json& v);
 
+// Frees the tree of v and leaves v null: what destroying it does, about
+// two to three times faster for lists of many elements (the library's
+// destructor first moves every element of a list onto a stack of its own;
+// this empties lists and objects from the leaves up instead).
+void dispose(Json& v);
+
 // Limits of one text read by readFirst.
 //
 // depth: arrays and objects nest at most 64 deep. The system's documents

@@ -119,4 +119,18 @@ TEST(ReadFirst, LargeChartsFitTheDefaultLimits) {
   EXPECT_EQ(pairs->at("subgroups").size(), 500'000u);
 }
 
+// dispose frees nested trees (deep and wide) and leaves the value null, so
+// a handler can drop a large answer before the connection moves on.
+TEST(Dispose, LeavesNullForAnyTree) {
+  auto deep = json::readFirst(repeat("[", 64) + repeat("]", 64));
+  ASSERT_TRUE(deep.ok()) << deep.error().message();
+  auto wide = json::readFirst(R"({"a":[[1,{"b":[2,3]}],{}],"c":"x","d":{"e":[]}})");
+  ASSERT_TRUE(wide.ok()) << wide.error().message();
+  Json scalar = 5;
+  for (Json* v : {&*deep, &*wide, &scalar}) {
+    json::dispose(*v);
+    EXPECT_TRUE(v->is_null());
+  }
+}
+
 }  // namespace
