@@ -43,12 +43,20 @@ bool readCredentials(http::ResponseWriter& w, http::Request& r, Credentials& out
   };
   auto body = http::readBody(r, kMaxBodyBytes);
   if (!body) {
+    if (body.error().is(http::ErrBusy)) {
+      w.header().set("Retry-After", "1");
+      writeError(w, 503, body.error().message());
+      return false;
+    }
     if (body.error().is(http::ErrBodyTooLarge)) return fail(util::format("тело запроса больше %d байт", kMaxBodyBytes));
     return fail(body.error().message());
   }
   auto value = json::readFirst(*body);
+  std::string().swap(*body);
   if (!value) return fail(value.error().message());
-  if (auto st = fromJson(*value, out); !st) return fail(st.error().message());
+  auto st = fromJson(*value, out);
+  json::dispose(*value);
+  if (!st) return fail(st.error().message());
   return true;
 }
 

@@ -50,9 +50,9 @@ class LargeBodies {
   // API's 8 MiB cap, or two at the 64 MiB cap of the configuration
   // endpoints); two large requests handled at once (the machines this runs
   // on have two to four cores, and each may build a tree of up to ~100 MB
-  // for a hostile body); a wait of at most 1.5 s, so that under a flood
+  // for a hostile body); a wait of at most 1 s, so that under a flood
   // every request is answered, served or refused, within about 2 s.
-  static constexpr Limits kProcess{64 * 1024, 128 * 1024 * 1024, 2, std::chrono::milliseconds(1500)};
+  static constexpr Limits kProcess{64 * 1024, 128 * 1024 * 1024, 2, std::chrono::milliseconds(1000)};
   static LargeBodies& process();
 
   LargeBodies(const Limits& limits, std::function<void()> onIdle);
