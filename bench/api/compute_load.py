@@ -45,7 +45,11 @@ def main():
             conn = None
             while time.perf_counter() < stop_at:
                 if conn is None:
-                    conn = http.client.HTTPConnection("127.0.0.1", srv.port, timeout=60)
+                    # Each client from its own loopback address, as tablets on a
+                    # LAN each have their own (the listener limits connections
+                    # per address).
+                    conn = http.client.HTTPConnection("127.0.0.1", srv.port, timeout=60,
+                                                      source_address=(f"127.0.{1 + i // 250}.{2 + i % 250}", 0))
                 t0 = time.perf_counter()
                 try:
                     conn.request("POST", "/api/compute", body=bodies[i % len(bodies)],
