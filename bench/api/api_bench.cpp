@@ -17,9 +17,9 @@
 #include "api/msa.h"
 #include "http/message.h"
 #include "json/json.h"
+#include "msa/reference_study.h"  // the study data shared with the tests
 #include "refdata/cache.h"
 #include "util/allocator.h"
-#include "msa/reference_study.h"  // the study data shared with the tests
 
 namespace {
 
@@ -109,7 +109,10 @@ std::string grrBody() {
     for (const auto& trials : part) ops.push_back(trials);
     data.push_back(ops);
   }
-  Json body = {{"method", "ANOVA"}, {"data", data}, {"usl", 2.5}, {"lsl", -2.5},
+  Json body = {{"method", "ANOVA"},
+               {"data", data},
+               {"usl", 2.5},
+               {"lsl", -2.5},
                {"operatorNames", {"Иванов", "Петров", "Сидоров"}}};
   return body.dump();
 }

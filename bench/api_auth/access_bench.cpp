@@ -47,14 +47,16 @@ struct World {
       controllers.push_back(id);
     }
     // Other people's live sessions, as on a working shift.
-    for (int i = 0; i < 50; ++i) (void)db->CreateAuthSession(auth::NewToken().value(), engineer, std::time(nullptr) + 3600);
+    for (int i = 0; i < 50; ++i)
+      (void)db->CreateAuthSession(auth::NewToken().value(), engineer, std::time(nullptr) + 3600);
     engineerToken = auth::NewToken().value();
     (void)db->CreateAuthSession(engineerToken, engineer, std::time(nullptr) + 3600);
     app = std::make_unique<app::Application>(*db, std::make_shared<const http::FileTree>(util::EmbeddedFiles{}));
     handler = app->handler();
     std::make_shared<api::Catalog>(*db)->registerRoutes(catalog);
     guarded = api::AuthMiddleware::handler(std::make_shared<api::AuthMiddleware>(*db, catalog.handler()));
-    for (int i = 0; i < 20; ++i) (void)db->CreateProduct({0, "Изделие " + std::to_string(i), "Ч-" + std::to_string(i), true});
+    for (int i = 0; i < 20; ++i)
+      (void)db->CreateProduct({0, "Изделие " + std::to_string(i), "Ч-" + std::to_string(i), true});
   }
   ~World() {
     app.reset();
@@ -72,8 +74,8 @@ struct World {
   std::unique_ptr<store::Store> db;
   std::unique_ptr<app::Application> app;
   http::Handler handler;
-  http::Router catalog;    // the catalogue endpoints alone
-  http::Handler guarded;   // the same behind the access layer
+  http::Router catalog;   // the catalogue endpoints alone
+  http::Handler guarded;  // the same behind the access layer
   int64_t engineer = 0;
   std::string engineerToken;
   std::vector<int64_t> controllers;

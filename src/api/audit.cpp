@@ -37,8 +37,8 @@ std::string actorName(const http::Request& r) {
   return util::format(kUnverifiedActorFormat, claimed);
 }
 
-store::AuditEntry auditEntry(const http::Request& r, std::string_view action, std::string_view entity,
-                             int64_t entityID, std::string_view details) {
+store::AuditEntry auditEntry(const http::Request& r, std::string_view action, std::string_view entity, int64_t entityID,
+                             std::string_view details) {
   store::AuditEntry e;
   e.Actor = actorName(r);
   e.Action = std::string(action);
@@ -73,8 +73,7 @@ void Audit::registerRoutes(http::Router& router) {
 void Audit::list(http::ResponseWriter& w, http::Request& r) {
   const int64_t before = intParam(r.query("before"));
   const int64_t limit = intParam(r.query("limit"));
-  listJSON(w, store_.ListAudit(r.query("entity"), limit, before),
-           [](const store::AuditEntry& e) { return toJson(e); });
+  listJSON(w, store_.ListAudit(r.query("entity"), limit, before), [](const store::AuditEntry& e) { return toJson(e); });
 }
 
 }  // namespace api

@@ -38,8 +38,8 @@ std::string actorName(const http::Request& r);
 
 // The audit record of a change made by this request, with the request's
 // actor; the store writes it in the change's own transaction (store.h).
-store::AuditEntry auditEntry(const http::Request& r, std::string_view action, std::string_view entity,
-                             int64_t entityID, std::string_view details);
+store::AuditEntry auditEntry(const http::Request& r, std::string_view action, std::string_view entity, int64_t entityID,
+                             std::string_view details);
 
 // Appends an audit record that goes with no stored change (a refused
 // sign-in). A failure is logged ("аудит: %s %s#%d не записан: %v") and

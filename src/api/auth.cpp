@@ -30,7 +30,7 @@ constexpr std::string_view kCookiePath = "/";
 
 http::Cookie sessionCookie(std::string value, int maxAge) {
   return http::Cookie{std::string(kSessionCookie), std::move(value), std::string(kCookiePath), maxAge,
-                      /*httpOnly=*/true,           /*secure=*/false,  http::SameSite::Lax};
+                      /*httpOnly=*/true,           /*secure=*/false, http::SameSite::Lax};
 }
 
 // decodeBody for the sign-in bodies, except that the parser's quote of what

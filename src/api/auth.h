@@ -77,8 +77,8 @@ class LoginThrottle {
 
   Clock now_;
   std::mutex mu_;
-  std::map<int64_t, int> failures_;                                      // guarded by mu_
-  std::map<int64_t, int> inFlight_;                                      // guarded by mu_
+  std::map<int64_t, int> failures_;                                       // guarded by mu_
+  std::map<int64_t, int> inFlight_;                                       // guarded by mu_
   std::map<int64_t, std::chrono::steady_clock::time_point> lockedUntil_;  // guarded by mu_
 };
 

@@ -44,8 +44,7 @@ bool isProtocolVoidPath(std::string_view path) {
 
 int routeLevel(std::string_view method, std::string_view path) {
   if (path == "/api/health") return 0;
-  if (startsWithAny(path, {"/api/auth/login", "/api/auth/set-secret", "/api/auth/logout", "/api/auth/me"}))
-    return 0;
+  if (startsWithAny(path, {"/api/auth/login", "/api/auth/set-secret", "/api/auth/logout", "/api/auth/me"})) return 0;
   if (method == "GET" && path == "/api/users") return 0;
   if (startsWith(path, "/api/users")) return 3;
   if (startsWith(path, "/api/auth/reset/")) return 3;

@@ -67,8 +67,7 @@ std::string charDiff(const store::Characteristic& before, const store::Character
   if (before.DataKind != after.DataKind) item("тип признака", before.DataKind, after.DataKind);
   if (before.SubgroupSize != after.SubgroupSize)
     item("объём подгруппы", std::to_string(before.SubgroupSize), std::to_string(after.SubgroupSize));
-  if (before.InstrumentID != after.InstrumentID)
-    item("СИ", optInt(before.InstrumentID), optInt(after.InstrumentID));
+  if (before.InstrumentID != after.InstrumentID) item("СИ", optInt(before.InstrumentID), optInt(after.InstrumentID));
   if (before.ChartType != after.ChartType) item("тип карты", chart(before.ChartType), chart(after.ChartType));
   if (before.Active != after.Active) item("активна", yesNo(before.Active), yesNo(after.Active));
   return out;
@@ -236,8 +235,8 @@ void Catalog::updateCharacteristic(http::ResponseWriter& w, http::Request& r) {
     if (changes.empty()) changes = "без изменений";
     return c.Name + ": " + changes;
   };
-  auto before =
-      store_.UpdateCharacteristicReturningOld(c, auditEntry(r, kActUpdate, kCharacteristic, c.ID, ""), details);
+  auto before = store_.UpdateCharacteristicReturningOld(c, auditEntry(r, kActUpdate, kCharacteristic, c.ID, ""),
+                                                        details);
   if (!before) return writeStoreErr(w, before.error());
   writeJSON(w, 200, toJson(c));
 }
@@ -312,7 +311,8 @@ void Catalog::updateUser(http::ResponseWriter& w, http::Request& r) {
   if (blank(u.Name) || !validRole(u.Role)) return writeError(w, 422, kUserRuleText);
   u.ID = *id;
   // Deactivating a user also ends his sessions (in the same transaction).
-  if (auto st = store_.UpdateUserGuarded(u, auditEntry(r, kActUpdate, kUser, u.ID, util::format("%s (%s)", u.Name, u.Role)));
+  if (auto st = store_.UpdateUserGuarded(
+          u, auditEntry(r, kActUpdate, kUser, u.ID, util::format("%s (%s)", u.Name, u.Role)));
       !st)
     return writeStoreErr(w, st.error());
   writeJSON(w, 200, toJson(u));

@@ -28,10 +28,10 @@ namespace api {
 
 // The body of /api/msa/grr.
 struct MSARequest {
-  std::string method;    // "ARM", "ANOVA" or "RANGE"
-  msa::StudyData data;   // [part][operator][trial], "ARM" and "ANOVA"
-  std::vector<double> a;  // "RANGE": each part once by the first operator
-  std::vector<double> b;  // "RANGE": the same parts by the second operator
+  std::string method;         // "ARM", "ANOVA" or "RANGE"
+  msa::StudyData data;        // [part][operator][trial], "ARM" and "ANOVA"
+  std::vector<double> a;      // "RANGE": each part once by the first operator
+  std::vector<double> b;      // "RANGE": the same parts by the second operator
   std::optional<double> usl;  // tolerance: both or neither
   std::optional<double> lsl;
   std::vector<std::string> operatorNames;  // echoed, not computed with

@@ -39,8 +39,9 @@ std::string dbPath(const Getenv& env) {
   bool created = fs::create_directories(folder, ec);
   if (!ec && created) {
     // A new data folder is 0755: readable by all, written by its owner only.
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec,
+    fs::permissions(folder,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
                     fs::perm_options::replace, ec);
     ec.clear();
   }

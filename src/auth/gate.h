@@ -44,7 +44,7 @@ class DerivationGate {
 
  private:
   std::counting_semaphore<kMaxConcurrent> places_{kMaxConcurrent};  // free places
-  std::atomic<int> admitted_{0};  // derivations running or waiting for a place
+  std::atomic<int> admitted_{0};                                    // derivations running or waiting for a place
 };
 
 // The process-wide gate every derivation of this module goes through.

@@ -116,8 +116,8 @@ util::Result<std::string> HashSecret(std::string_view secret) {
   if (!done) return ErrBusy;
   const int rc = *done;
   if (rc != ARGON2_OK) return util::errorf("auth: хэширование секрета: %s", argon2_error_message(rc));
-  return util::format("argon2id$v=%d$m=%d,t=%d,p=%d$%s$%s", kArgonVersion, kArgonMemoryKiB, kArgonTime,
-                      kArgonLanes, util::base64EncodeRaw(salt), util::base64EncodeRaw(key));
+  return util::format("argon2id$v=%d$m=%d,t=%d,p=%d$%s$%s", kArgonVersion, kArgonMemoryKiB, kArgonTime, kArgonLanes,
+                      util::base64EncodeRaw(salt), util::base64EncodeRaw(key));
 }
 
 util::Result<bool> VerifySecret(std::string_view secret, std::string_view stored) {

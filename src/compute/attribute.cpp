@@ -59,8 +59,7 @@ AttributeResult start(std::string_view type, size_t k) {
 
 }  // namespace
 
-util::Result<AttributeResult> ComputeP(std::span<const std::int64_t> counts,
-                                       std::span<const std::int64_t> sizes) {
+util::Result<AttributeResult> ComputeP(std::span<const std::int64_t> counts, std::span<const std::int64_t> sizes) {
   if (util::Status st = checkCounts(counts); !st) return st.error();
   if (util::Status st = checkSizes(counts, sizes, true); !st) return st.error();
   AttributeResult r = start(kChartP, counts.size());
@@ -82,8 +81,7 @@ util::Result<AttributeResult> ComputeNP(std::span<const std::int64_t> counts, st
   }
   AttributeResult r = start(kChartNP, counts.size());
   const double dn = static_cast<double>(n);
-  const double pBar =
-      static_cast<double>(sum(counts)) / static_cast<double>(static_cast<Wide>(counts.size()) * n);
+  const double pBar = static_cast<double>(sum(counts)) / static_cast<double>(static_cast<Wide>(counts.size()) * n);
   const double centre = dn * pBar;
   const double half = 3 * std::sqrt(dn * pBar * (1 - pBar));
   r.CL = centre;
@@ -104,8 +102,7 @@ util::Result<AttributeResult> ComputeC(std::span<const std::int64_t> counts) {
   return r;
 }
 
-util::Result<AttributeResult> ComputeU(std::span<const std::int64_t> counts,
-                                       std::span<const std::int64_t> sizes) {
+util::Result<AttributeResult> ComputeU(std::span<const std::int64_t> counts, std::span<const std::int64_t> sizes) {
   if (util::Status st = checkCounts(counts); !st) return st.error();
   if (util::Status st = checkSizes(counts, sizes, false); !st) return st.error();
   AttributeResult r = start(kChartU, counts.size());

@@ -18,13 +18,11 @@ namespace compute {
 
 // Sizes: as many as counts, else ErrAttrSizes; then sample by sample a size
 // ≤ 0 → ErrAttrSizes, a count above its size → ErrAttrOverCount.
-util::Result<AttributeResult> ComputeP(std::span<const std::int64_t> counts,
-                                       std::span<const std::int64_t> sizes);
+util::Result<AttributeResult> ComputeP(std::span<const std::int64_t> counts, std::span<const std::int64_t> sizes);
 // n ≤ 0 → ErrAttrSizes; a count above n → ErrAttrOverCount.
 util::Result<AttributeResult> ComputeNP(std::span<const std::int64_t> counts, std::int64_t n);
 util::Result<AttributeResult> ComputeC(std::span<const std::int64_t> counts);
 // Sizes as ComputeP, without the count-versus-size test.
-util::Result<AttributeResult> ComputeU(std::span<const std::int64_t> counts,
-                                       std::span<const std::int64_t> sizes);
+util::Result<AttributeResult> ComputeU(std::span<const std::int64_t> counts, std::span<const std::int64_t> sizes);
 
 }  // namespace compute

@@ -19,8 +19,7 @@ constexpr int kMaxSubgroupXS = 25;
 
 // The common subgroup size: the size of the first subgroup, which must lie in
 // lo … hi and be shared by every subgroup; `bad` otherwise.
-util::Result<int> subgroupSize(const Subgroups& subgroups, size_t lo, size_t hi,
-                               const util::ErrorClass& bad) {
+util::Result<int> subgroupSize(const Subgroups& subgroups, size_t lo, size_t hi, const util::ErrorClass& bad) {
   if (subgroups.empty()) return ErrEmptyInput;
   const size_t n = subgroups.front().size();
   if (n < lo || n > hi) return bad;
@@ -112,8 +111,7 @@ util::Result<Result> ComputeXMR(std::span<const double> values, const Tolerances
 }
 
 util::Result<Result> ComputeXR(const Subgroups& subgroups, const Tolerances& tol) {
-  util::Result<int> n = subgroupSize(subgroups, SizeTable<Coeff>::kFirst, SizeTable<Coeff>::kLast,
-                                     ErrUnsupportedN);
+  util::Result<int> n = subgroupSize(subgroups, SizeTable<Coeff>::kFirst, SizeTable<Coeff>::kLast, ErrUnsupportedN);
   if (!n) return n.error();
   const Coeff& c = Coefficients.at(*n);
   Result r;
@@ -163,8 +161,7 @@ util::Result<Result> ComputeXS(const Subgroups& subgroups, const Tolerances& tol
 }
 
 util::Result<Result> ComputeMeR(const Subgroups& subgroups, const Tolerances& tol) {
-  util::Result<int> n = subgroupSize(subgroups, SizeTable<Coeff>::kFirst, SizeTable<Coeff>::kLast,
-                                     ErrUnsupportedN);
+  util::Result<int> n = subgroupSize(subgroups, SizeTable<Coeff>::kFirst, SizeTable<Coeff>::kLast, ErrUnsupportedN);
   if (!n) return n.error();
   const Coeff& c = Coefficients.at(*n);
   const double aTilde2 = ATilde2.at(*n);

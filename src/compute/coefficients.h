@@ -49,7 +49,15 @@ inline constexpr SizeTable<Coeff> Coefficients{{{
 
 // Ã2, the limit factor of the median chart.
 inline constexpr SizeTable<double> ATilde2{{{
-    1.88, 1.187, 0.796, 0.691, 0.548, 0.508, 0.433, 0.412, 0.362,
+    1.88,
+    1.187,
+    0.796,
+    0.691,
+    0.548,
+    0.508,
+    0.433,
+    0.412,
+    0.362,
 }}};
 
 // c4(n) = √(2/(n−1)) · exp(lnΓ(n/2) − lnΓ((n−1)/2)); NaN for n < 2.

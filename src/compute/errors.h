@@ -9,17 +9,14 @@ namespace compute {
 // Variable charts (charts.h); ErrTooFewValues also for EWMA and CUSUM.
 inline const util::ErrorClass ErrTooFewValues{"compute: нужно не менее 2 значений"};
 inline const util::ErrorClass ErrEmptyInput{"compute: пустой ввод"};
-inline const util::ErrorClass ErrUnsupportedN{
-    "compute: нет коэффициентов для данного n (поддерживается 2…10)"};
+inline const util::ErrorClass ErrUnsupportedN{"compute: нет коэффициентов для данного n (поддерживается 2…10)"};
 inline const util::ErrorClass ErrUnsupportedNXS{"compute: X̄-S поддерживает объём подгруппы 2…25"};
 
 // Attribute charts (attribute.h).
 inline const util::ErrorClass ErrAttrTooFew{"compute: нужно не менее 2 выборок"};
 inline const util::ErrorClass ErrAttrNegative{"compute: счётчики должны быть неотрицательными"};
-inline const util::ErrorClass ErrAttrSizes{
-    "compute: число выборок и число объёмов должны совпадать, объёмы ≥ 1"};
-inline const util::ErrorClass ErrAttrOverCount{
-    "compute: число несоответствующих не может превышать объём выборки"};
+inline const util::ErrorClass ErrAttrSizes{"compute: число выборок и число объёмов должны совпадать, объёмы ≥ 1"};
+inline const util::ErrorClass ErrAttrOverCount{"compute: число несоответствующих не может превышать объём выборки"};
 
 // EWMA and CUSUM (ewma_cusum.h).
 inline const util::ErrorClass ErrNotFiniteIn{

@@ -23,8 +23,8 @@ util::Status checkInput(std::span<const double> series, std::initializer_list<do
 
 }  // namespace
 
-util::Result<EWMAResult> ComputeEWMA(std::span<const double> series, double target, double sigma,
-                                     double lambda, double l) {
+util::Result<EWMAResult> ComputeEWMA(std::span<const double> series, double target, double sigma, double lambda,
+                                     double l) {
   if (util::Status st = checkInput(series, {target, sigma, lambda, l}); !st) return st.error();
   if (lambda <= 0 || lambda > 1 || l <= 0 || sigma < 0) return ErrEWMAParams;
 
@@ -51,8 +51,8 @@ util::Result<EWMAResult> ComputeEWMA(std::span<const double> series, double targ
   return r;
 }
 
-util::Result<CUSUMResult> ComputeCUSUM(std::span<const double> series, double target, double sigma,
-                                       double k, double h) {
+util::Result<CUSUMResult> ComputeCUSUM(std::span<const double> series, double target, double sigma, double k,
+                                       double h) {
   if (util::Status st = checkInput(series, {target, sigma, k, h}); !st) return st.error();
   if (k < 0 || h <= 0 || sigma < 0) return ErrCUSUMParams;
 

@@ -25,8 +25,7 @@ std::vector<int> consecutive(std::span<const double> points, int n, Pred inRun) 
   return out;
 }
 
-void addHit(std::vector<RuleHit>& hits, std::string_view rule, std::string_view desc,
-            std::vector<int> indices) {
+void addHit(std::vector<RuleHit>& hits, std::string_view rule, std::string_view desc, std::vector<int> indices) {
   if (indices.empty()) return;
   hits.push_back(RuleHit{std::string(rule), std::string(desc), std::move(indices)});
 }
@@ -88,8 +87,7 @@ std::vector<int> alternatingRuns(std::span<const double> points, int n) {
   return out;
 }
 
-std::vector<int> kOfNBeyond(std::span<const double> points, int k, int n, double cl, double sigma,
-                            double multiple) {
+std::vector<int> kOfNBeyond(std::span<const double> points, int k, int n, double cl, double sigma, double multiple) {
   std::vector<int> out;
   if (n <= 0) return out;
   const double dist = multiple * sigma;
@@ -110,8 +108,7 @@ std::vector<int> kOfNBeyond(std::span<const double> points, int k, int n, double
   return out;
 }
 
-std::vector<RuleHit> DetectRules(std::span<const double> points, std::string_view set, double cl,
-                                 double sigma) {
+std::vector<RuleHit> DetectRules(std::span<const double> points, std::string_view set, double cl, double sigma) {
   std::vector<RuleHit> hits;
   const bool zones = sigma > 0;
   if (set == kRuleSetWE) {
@@ -127,10 +124,8 @@ std::vector<RuleHit> DetectRules(std::span<const double> points, std::string_vie
     if (zones) {
       addHit(hits, "N5", text::kRuleN5, kOfNBeyond(points, 2, 3, cl, sigma, 2));
       addHit(hits, "N6", text::kRuleN6, kOfNBeyond(points, 4, 5, cl, sigma, 1));
-      addHit(hits, "N7", text::kRuleN7,
-             consecutive(points, 15, [&](double p) { return std::fabs(p - cl) < sigma; }));
-      addHit(hits, "N8", text::kRuleN8,
-             consecutive(points, 8, [&](double p) { return std::fabs(p - cl) >= sigma; }));
+      addHit(hits, "N7", text::kRuleN7, consecutive(points, 15, [&](double p) { return std::fabs(p - cl) < sigma; }));
+      addHit(hits, "N8", text::kRuleN8, consecutive(points, 8, [&](double p) { return std::fabs(p - cl) >= sigma; }));
     }
   } else {
     addHit(hits, "G2", text::kRuleG2, runsSameSide(points, 7, cl));

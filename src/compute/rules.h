@@ -18,8 +18,7 @@ namespace compute {
 // "WE" and "NELSON" select those sets, any other text selects GOST. `cl` is
 // the centre line; `sigma` the zone width (one sigma of the plotted
 // statistic): the zone rules run only when sigma > 0.
-std::vector<RuleHit> DetectRules(std::span<const double> points, std::string_view set, double cl,
-                                 double sigma);
+std::vector<RuleHit> DetectRules(std::span<const double> points, std::string_view set, double cl, double sigma);
 
 // Positions where at least n consecutive points lie on the same side of cl
 // (a point on cl belongs to no side and breaks the run).
@@ -35,7 +34,6 @@ std::vector<int> alternatingRuns(std::span<const double> points, int n);
 // Positions i (from n − 1 on) whose window i−n+1 … i holds at least k points
 // at multiple·sigma or more above cl, or at least k as far below it
 // (boundary included). No positions for n ≤ 0.
-std::vector<int> kOfNBeyond(std::span<const double> points, int k, int n, double cl, double sigma,
-                            double multiple);
+std::vector<int> kOfNBeyond(std::span<const double> points, int k, int n, double cl, double sigma, double multiple);
 
 }  // namespace compute

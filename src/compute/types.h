@@ -101,7 +101,7 @@ struct Result {
   std::string Status;  // StatusLevel code
   std::vector<int> OutOfLimitsX;
   std::vector<int> OutOfLimitsR;
-  compute::Histogram Histogram;  // filled by the caller (BuildHistogram)
+  compute::Histogram Histogram;    // filled by the caller (BuildHistogram)
   std::vector<RuleHit> RuleHitsX;  // filled by the caller (DetectRules)
   std::vector<RuleHit> RuleHitsR;  // filled by the caller (DetectRules)
 };
@@ -115,8 +115,8 @@ struct AttributeResult {
   std::vector<std::optional<double>> LCL;  // one per point; absent where negative
   double CapabilityP = 0;                  // p̄ ("P", "NP"), c̄ ("C"), ū ("U")
   std::vector<int> OutOfLimits;
-  std::string AdequacyMsg;          // set by the c chart only; empty otherwise
-  std::vector<RuleHit> RuleHits;    // filled by the caller (DetectRules)
+  std::string AdequacyMsg;        // set by the c chart only; empty otherwise
+  std::vector<RuleHit> RuleHits;  // filled by the caller (DetectRules)
 };
 
 struct EWMAResult {

@@ -22,8 +22,8 @@ std::string numRu(double v, int decimals) {
   if (!std::isfinite(v)) return "—";
   decimals = std::clamp(decimals, 0, kMaxDecimals);
   std::string buf(static_cast<size_t>(kIntegerRoom + decimals), '\0');
-  const std::to_chars_result res =
-      std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
+  const std::to_chars_result res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed,
+                                                 decimals);
   buf.resize(static_cast<size_t>(res.ptr - buf.data()));
   std::replace(buf.begin(), buf.end(), '.', ',');
   return buf;
@@ -32,8 +32,7 @@ std::string numRu(double v, int decimals) {
 Thresholds normalizeThresholds(double excellent, double acceptable, double warning) {
   // NaN fails every comparison, so only the finiteness of `excellent` needs
   // its own test.
-  const bool valid = warning > 0 && acceptable >= warning && excellent >= acceptable &&
-                     std::isfinite(excellent);
+  const bool valid = warning > 0 && acceptable >= warning && excellent >= acceptable && std::isfinite(excellent);
   if (!valid) return kDefaultThresholds;
   return Thresholds{excellent, acceptable, warning};
 }

@@ -26,10 +26,17 @@ std::string formatSetCookie(const Cookie& c) {
   if (c.httpOnly) s += "; HttpOnly";
   if (c.secure) s += "; Secure";
   switch (c.sameSite) {
-    case SameSite::Lax: s += "; SameSite=Lax"; break;
-    case SameSite::Strict: s += "; SameSite=Strict"; break;
-    case SameSite::None: s += "; SameSite=None"; break;
-    case SameSite::Unset: break;
+    case SameSite::Lax:
+      s += "; SameSite=Lax";
+      break;
+    case SameSite::Strict:
+      s += "; SameSite=Strict";
+      break;
+    case SameSite::None:
+      s += "; SameSite=None";
+      break;
+    case SameSite::Unset:
+      break;
   }
   return s;
 }

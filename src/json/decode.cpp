@@ -21,15 +21,22 @@ util::Error typeError(const Json& v, const std::string& path, std::string_view w
 
 std::string typeName(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::object: return "объект";
-    case Json::value_t::array: return "массив";
-    case Json::value_t::string: return "строка";
-    case Json::value_t::boolean: return "логическое значение";
-    case Json::value_t::null: return "null";
+    case Json::value_t::object:
+      return "объект";
+    case Json::value_t::array:
+      return "массив";
+    case Json::value_t::string:
+      return "строка";
+    case Json::value_t::boolean:
+      return "логическое значение";
+    case Json::value_t::null:
+      return "null";
     case Json::value_t::number_float:
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "число";
-    default: return "значение";
+    case Json::value_t::number_unsigned:
+      return "число";
+    default:
+      return "значение";
   }
 }
 
@@ -118,9 +125,9 @@ util::Result<std::vector<T>> asList(const Json& v, const std::string& path, F co
 
 }  // namespace
 
-#define KV_FIELD(T, CONVERT)                                                    \
-  void ObjectReader::field(std::string_view name, T& out) {                    \
-    readInto(find(name), memberPath(prefix_, name), out, CONVERT, error_);      \
+#define KV_FIELD(T, CONVERT)                                               \
+  void ObjectReader::field(std::string_view name, T& out) {                \
+    readInto(find(name), memberPath(prefix_, name), out, CONVERT, error_); \
   }
 
 KV_FIELD(double, asNumber)
@@ -145,24 +152,28 @@ void ObjectReader::field(std::string_view name, int& out) {
 }
 
 void ObjectReader::field(std::string_view name, std::vector<double>& out) {
-  readInto(find(name), memberPath(prefix_, name), out,
-           [](const Json& v, const std::string& p) { return asList<double>(v, p, asNumber); }, error_);
+  readInto(
+      find(name), memberPath(prefix_, name), out,
+      [](const Json& v, const std::string& p) { return asList<double>(v, p, asNumber); }, error_);
 }
 
 void ObjectReader::field(std::string_view name, std::vector<int64_t>& out) {
-  readInto(find(name), memberPath(prefix_, name), out,
-           [](const Json& v, const std::string& p) { return asList<int64_t>(v, p, asInteger); }, error_);
+  readInto(
+      find(name), memberPath(prefix_, name), out,
+      [](const Json& v, const std::string& p) { return asList<int64_t>(v, p, asInteger); }, error_);
 }
 
 void ObjectReader::field(std::string_view name, std::vector<std::string>& out) {
-  readInto(find(name), memberPath(prefix_, name), out,
-           [](const Json& v, const std::string& p) { return asList<std::string>(v, p, asText); }, error_);
+  readInto(
+      find(name), memberPath(prefix_, name), out,
+      [](const Json& v, const std::string& p) { return asList<std::string>(v, p, asText); }, error_);
 }
 
 void ObjectReader::field(std::string_view name, std::vector<std::vector<double>>& out) {
   auto row = [](const Json& v, const std::string& p) { return asList<double>(v, p, asNumber); };
-  readInto(find(name), memberPath(prefix_, name), out,
-           [&](const Json& v, const std::string& p) { return asList<std::vector<double>>(v, p, row); }, error_);
+  readInto(
+      find(name), memberPath(prefix_, name), out,
+      [&](const Json& v, const std::string& p) { return asList<std::vector<double>>(v, p, row); }, error_);
 }
 
 void ObjectReader::field(std::string_view name,

@@ -14,8 +14,8 @@ constexpr double kPercent = 100;
 
 }  // namespace
 
-util::Result<BiasResult> ComputeBias(std::span<const double> values,
-                                     const std::optional<Tolerance>& tol, double reference) {
+util::Result<BiasResult> ComputeBias(std::span<const double> values, const std::optional<Tolerance>& tol,
+                                     double reference) {
   if (values.size() < 2) return ErrBiasN;
   if (!allFinite(values) || !std::isfinite(reference)) return ErrNotFinite;
   if (auto st = validTol(tol); !st) return st.error();
@@ -41,9 +41,7 @@ util::Result<BiasResult> ComputeBias(std::span<const double> values,
     r.Significant = r.Bias != 0;
   }
   if (tol) r.PctBiasTol = kPercent * std::fabs(r.Bias) / (tol->USL - tol->LSL);
-  if (auto st = checkFinite({r.Mean, r.Bias, r.SD, r.SE, r.TCrit, r.CILo, r.CIHi},
-                            {r.T, r.PctBiasTol});
-      !st) {
+  if (auto st = checkFinite({r.Mean, r.Bias, r.SD, r.SE, r.TCrit, r.CILo, r.CIHi}, {r.T, r.PctBiasTol}); !st) {
     return st.error();
   }
   return r;

@@ -18,9 +18,7 @@ constexpr double kTolSpreads = 6;
 constexpr int kRangeTableMax = 10;
 constexpr int kRangeLargeFrom = 16;
 
-double pctOfTol(double grr, const Tolerance& t) {
-  return kPercent * grr / ((t.USL - t.LSL) / kTolSpreads);
-}
+double pctOfTol(double grr, const Tolerance& t) { return kPercent * grr / ((t.USL - t.LSL) / kTolSpreads); }
 
 std::vector<double> flatten(const StudyData& data) {
   std::vector<double> all;
@@ -32,15 +30,13 @@ std::vector<double> flatten(const StudyData& data) {
 
 // Distinct values, percentages, NDC, verdicts, then the overflow check over
 // every real the result reports.
-util::Result<GRRResult> complete(GRRResult r, const StudyData& data,
-                                 const std::optional<Tolerance>& tol) {
+util::Result<GRRResult> complete(GRRResult r, const StudyData& data, const std::optional<Tolerance>& tol) {
   const DistinctResolution res = resolutionOf(flatten(data));
   r.DistinctValues = res.distinct;
   r.Resolution = res.resolution;
   if (auto st = finish(r, tol); !st) return st.error();
-  if (auto st = checkFinite({r.EV, r.AV, r.INT, r.GRR, r.PV, r.TV, r.PctEV, r.PctAV, r.PctINT,
-                             r.PctGRR, r.PctPV, r.NDC, r.MSParts, r.MSOperators,
-                             r.MSInteraction, r.MSError},
+  if (auto st = checkFinite({r.EV, r.AV, r.INT, r.GRR, r.PV, r.TV, r.PctEV, r.PctAV, r.PctINT, r.PctGRR, r.PctPV, r.NDC,
+                             r.MSParts, r.MSOperators, r.MSInteraction, r.MSError},
                             {r.PctGRRTol, r.Resolution});
       !st) {
     return st.error();
@@ -105,8 +101,7 @@ util::Status finish(GRRResult& r, const std::optional<Tolerance>& tol) {
   if (tol) {
     if (auto st = validTol(tol); !st) return st;
     r.PctGRRTol = pctOfTol(r.GRR, *tol);
-    r.VerdictTol =
-        verdictFor(*r.PctGRRTol, kFixedThresholds.AcceptPct, kFixedThresholds.ConditionalPct);
+    r.VerdictTol = verdictFor(*r.PctGRRTol, kFixedThresholds.AcceptPct, kFixedThresholds.ConditionalPct);
   }
   return {};
 }
@@ -231,8 +226,7 @@ util::Result<RangeResult> ComputeRange(std::span<const double> a, std::span<cons
   if (tol) {
     if (auto st = validTol(tol); !st) return st.error();
     r.PctGRRTol = pctOfTol(r.GRR, *tol);
-    r.VerdictTol =
-        verdictFor(*r.PctGRRTol, kFixedThresholds.AcceptPct, kFixedThresholds.ConditionalPct);
+    r.VerdictTol = verdictFor(*r.PctGRRTol, kFixedThresholds.AcceptPct, kFixedThresholds.ConditionalPct);
   }
   if (auto st = checkFinite({r.RBar, r.GRR}, {r.PctGRRTol}); !st) return st.error();
   return r;

@@ -48,8 +48,8 @@ struct GRRResult {
   double PctINT = 0;
   double PctGRR = 0;
   double PctPV = 0;
-  double NDC = 0;       // 1.41 · PV / GRR; 0 when GRR = 0
-  int NDCFloor = 0;     // ⌊NDC⌋, saturated at the largest int
+  double NDC = 0;    // 1.41 · PV / GRR; 0 when GRR = 0
+  int NDCFloor = 0;  // ⌊NDC⌋, saturated at the largest int
   bool NDCOk = false;
   Verdict VerdictTV;
   std::optional<double> PctGRRTol;  // absent without tolerance
@@ -74,7 +74,7 @@ struct RangeResult {
   std::string Method;  // "RANGE"
   double RBar = 0;     // mean |A_i − B_i|
   double D2Star = 0;
-  double GRR = 0;      // RBar / D2Star
+  double GRR = 0;  // RBar / D2Star
   std::optional<double> PctGRRTol;
   Verdict VerdictTol;  // empty without tolerance
 

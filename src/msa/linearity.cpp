@@ -91,8 +91,7 @@ util::Result<LinearityResult> ComputeLinearity(std::span<const LinearityPart> pa
       r.BiasOk = true;
     }
   }
-  if (auto st = checkFinite({r.Slope, r.Intercept, r.S, r.SESlope, r.SEIntercept, r.TCrit},
-                            {r.TSlope, r.TIntercept});
+  if (auto st = checkFinite({r.Slope, r.Intercept, r.S, r.SESlope, r.SEIntercept, r.TCrit}, {r.TSlope, r.TIntercept});
       !st) {
     return st.error();
   }

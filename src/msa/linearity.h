@@ -17,9 +17,9 @@ struct LinearityPart {
 };
 
 struct LinearityResult {
-  int N = 0;           // total measurements
-  int DF = 0;          // n − 2
-  double Slope = 0;    // of bias against reference
+  int N = 0;         // total measurements
+  int DF = 0;        // n − 2
+  double Slope = 0;  // of bias against reference
   double Intercept = 0;
   double S = 0;        // residual standard deviation
   double SESlope = 0;  // 0 when s = 0
@@ -30,7 +30,7 @@ struct LinearityResult {
   double TCrit = 0;  // t(0.975; n − 2)
   bool LinearityOk = false;
   bool BiasOk = false;
-  bool SchemeOk = false;  // ≥ 5 part entries and ≥ 10 measurements on each
+  bool SchemeOk = false;         // ≥ 5 part entries and ≥ 10 measurements on each
   std::vector<double> PartBias;  // mean bias per part, input order
 };
 

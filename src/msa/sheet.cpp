@@ -122,8 +122,7 @@ util::Result<CollectionSheet> BuildSheet(const StudyData& data) {
   // Sums and differences of huge values can leave the doubles; the spreads
   // and limits are built from every mean and range, so checking them (and
   // the lists) covers the sheet.
-  bool finite = allFinite(allRanges) && allFinite(opMeans) && allFinite(s.PartMeans) &&
-                allFinite(s.PartRanges);
+  bool finite = allFinite(allRanges) && allFinite(opMeans) && allFinite(s.PartMeans) && allFinite(s.PartRanges);
   for (const auto& b : s.Ops) finite = finite && allFinite(b.Means) && std::isfinite(b.RangeAvg);
   if (!finite) return ErrOverflow;
   if (auto st = checkFinite({s.RBarBar, s.XBarBar, s.XDiff, s.Rp, s.UCLR, s.UCLX, s.LCLX}); !st) {

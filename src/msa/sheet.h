@@ -46,20 +46,20 @@ struct CollectionSheet {
   int Parts = 0;
   int Operators = 0;
   int Trials = 0;
-  std::vector<OperatorBlock> Ops;   // input order
-  std::vector<double> PartMeans;    // mean of each part's o·r values
-  std::vector<double> PartRanges;   // mean over operators of the part's cell ranges
-  double RBarBar = 0;               // mean of all p·o cell ranges
-  double XBarBar = 0;               // mean of the part means
-  double XDiff = 0;                 // largest − smallest operator mean
-  double Rp = 0;                    // largest − smallest part mean
-  double D4 = 0;                    // for n = r
-  double UCLR = 0;                  // D4 · R̿
-  std::vector<CellPos> OutOfCtl;    // cells with range > UCLR, part by part
-  double A2 = 0;                    // for n = r
-  double UCLX = 0;                  // X̿ + A2 · R̿
-  double LCLX = 0;                  // X̿ − A2 · R̿
-  int PartsOutsideX = 0;            // part means strictly outside the X limits
+  std::vector<OperatorBlock> Ops;  // input order
+  std::vector<double> PartMeans;   // mean of each part's o·r values
+  std::vector<double> PartRanges;  // mean over operators of the part's cell ranges
+  double RBarBar = 0;              // mean of all p·o cell ranges
+  double XBarBar = 0;              // mean of the part means
+  double XDiff = 0;                // largest − smallest operator mean
+  double Rp = 0;                   // largest − smallest part mean
+  double D4 = 0;                   // for n = r
+  double UCLR = 0;                 // D4 · R̿
+  std::vector<CellPos> OutOfCtl;   // cells with range > UCLR, part by part
+  double A2 = 0;                   // for n = r
+  double UCLX = 0;                 // X̿ + A2 · R̿
+  double LCLX = 0;                 // X̿ − A2 · R̿
+  int PartsOutsideX = 0;           // part means strictly outside the X limits
   double K1 = 0;
   double K2 = 0;
   double K3 = 0;

@@ -16,8 +16,7 @@ constexpr size_t kMinGroups = 2;
 constexpr size_t kMaxGroupSize = 10;
 constexpr int kSchemeMinGroups = 20;
 
-util::Status validateGroups(const std::vector<std::vector<double>>& groups,
-                            std::optional<double> reference) {
+util::Status validateGroups(const std::vector<std::vector<double>>& groups, std::optional<double> reference) {
   if (groups.size() < kMinGroups) return ErrStabilityDims;
   const size_t n = groups[0].size();
   if (n < 1 || n > kMaxGroupSize) return ErrStabilityDims;
@@ -37,8 +36,7 @@ bool chartFinite(const compute::Result& c) {
 }  // namespace
 
 util::Result<StabilityResult> ComputeStability(const std::vector<std::vector<double>>& groups,
-                                               std::optional<double> reference,
-                                               std::string_view ruleSet) {
+                                               std::optional<double> reference, std::string_view ruleSet) {
   if (auto st = validateGroups(groups, reference); !st) return st.error();
 
   const compute::Tolerances none{};
@@ -71,12 +69,10 @@ util::Result<StabilityResult> ComputeStability(const std::vector<std::vector<dou
   c.RuleHitsR = compute::DetectRules(c.RValues, ruleSet, c.RBar, 0);
 
   if (!c.OutOfLimitsX.empty()) {
-    r.Signals.push_back(
-        {"X", std::string(kSignalLimit), std::string(kSignalLimitDescX), c.OutOfLimitsX});
+    r.Signals.push_back({"X", std::string(kSignalLimit), std::string(kSignalLimitDescX), c.OutOfLimitsX});
   }
   if (!c.OutOfLimitsR.empty()) {
-    r.Signals.push_back(
-        {"R", std::string(kSignalLimit), std::string(kSignalLimitDescR), c.OutOfLimitsR});
+    r.Signals.push_back({"R", std::string(kSignalLimit), std::string(kSignalLimitDescR), c.OutOfLimitsR});
   }
   for (const auto& h : c.RuleHitsX) r.Signals.push_back({"X", h.Rule, h.Desc, h.Indices});
   for (const auto& h : c.RuleHitsR) r.Signals.push_back({"R", h.Rule, h.Desc, h.Indices});

@@ -14,8 +14,8 @@ namespace msa {
 
 // One signal of instability on the upper ("X") or lower ("R") chart.
 struct StabilitySignal {
-  std::string Series;        // "X" or "R"
-  std::string Rule;          // "LIMIT" or a run-rule code
+  std::string Series;  // "X" or "R"
+  std::string Rule;    // "LIMIT" or a run-rule code
   std::string Desc;
   std::vector<int> Indices;  // positions from 0 in that series
 };
@@ -24,17 +24,16 @@ struct StabilityResult {
   compute::Result Chart;  // capability members NaN, Status empty, no normality
   int GroupCount = 0;
   int TrialsPerGroup = 0;
-  std::optional<double> Reference;  // echoed; enters no computation
-  bool SchemeOk = false;            // at least 20 groups
-  bool Stable = false;              // no signal at all
+  std::optional<double> Reference;       // echoed; enters no computation
+  bool SchemeOk = false;                 // at least 20 groups
+  bool Stable = false;                   // no signal at all
   std::vector<StabilitySignal> Signals;  // limits X, limits R, rules X, rules R
 };
 
 // The signal texts of the limit checks.
 inline constexpr std::string_view kSignalLimit = "LIMIT";
 inline constexpr std::string_view kSignalLimitDescX = "выход за контрольные границы";
-inline constexpr std::string_view kSignalLimitDescR =
-    "выход за контрольные границы карты размахов";
+inline constexpr std::string_view kSignalLimitDescR = "выход за контрольные границы карты размахов";
 
 // Groups of 1 value give an X-MR chart, larger groups an X̄-R chart; the run
 // rules of `ruleSet` (as compute::DetectRules selects it) are applied to
@@ -45,7 +44,6 @@ inline constexpr std::string_view kSignalLimitDescR =
 // ErrNotFinite; chart errors unchanged; chart figures that overflow →
 // ErrOverflow.
 util::Result<StabilityResult> ComputeStability(const std::vector<std::vector<double>>& groups,
-                                               std::optional<double> reference,
-                                               std::string_view ruleSet);
+                                               std::optional<double> reference, std::string_view ruleSet);
 
 }  // namespace msa

@@ -54,8 +54,7 @@ double betacf(double a, double b, double x) {
 double betai(double a, double b, double x) {
   if (x <= 0) return 0;
   if (x >= 1) return 1;
-  const double front = std::exp(lnGamma(a + b) - lnGamma(a) - lnGamma(b) + a * std::log(x) +
-                                b * std::log(1 - x));
+  const double front = std::exp(lnGamma(a + b) - lnGamma(a) - lnGamma(b) + a * std::log(x) + b * std::log(1 - x));
   if (x < (a + 1) / (a + b + 2)) return front * betacf(a, b, x) / a;
   return 1 - front * betacf(b, a, 1 - x) / b;
 }

@@ -15,11 +15,10 @@ constexpr double kMinIndex = 1.33;
 
 }  // namespace
 
-util::Result<Type1Result> ComputeType1(std::span<const double> values, double reference,
-                                       double usl, double lsl, double k, double l) {
+util::Result<Type1Result> ComputeType1(std::span<const double> values, double reference, double usl, double lsl,
+                                       double k, double l) {
   if (values.size() < 2) return ErrType1N;
-  if (!allFinite(values) || !std::isfinite(reference) || !std::isfinite(k) ||
-      !std::isfinite(l)) {
+  if (!allFinite(values) || !std::isfinite(reference) || !std::isfinite(k) || !std::isfinite(l)) {
     return ErrNotFinite;
   }
   if (auto st = validTol(Tolerance{usl, lsl}); !st) return st.error();

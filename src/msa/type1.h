@@ -34,7 +34,7 @@ struct Type1Result {
 
 // Errors: fewer than 2 values → ErrType1N; a value, the reference, k or l NaN
 // or infinite → ErrNotFinite; USL/LSL as validTol; ErrOverflow.
-util::Result<Type1Result> ComputeType1(std::span<const double> values, double reference,
-                                       double usl, double lsl, double k, double l);
+util::Result<Type1Result> ComputeType1(std::span<const double> values, double reference, double usl, double lsl,
+                                       double k, double l);
 
 }  // namespace msa

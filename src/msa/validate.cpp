@@ -33,8 +33,7 @@ util::Status validTol(const std::optional<Tolerance>& tol) {
   return {};
 }
 
-util::Status checkFinite(std::initializer_list<double> values,
-                         std::initializer_list<std::optional<double>> optionals) {
+util::Status checkFinite(std::initializer_list<double> values, std::initializer_list<std::optional<double>> optionals) {
   for (double v : values) {
     if (!std::isfinite(v)) return ErrOverflow;
   }

@@ -19,7 +19,7 @@ const Config& DefaultConfig() {
     c.units = std::vector<std::string>{"мм", "мкм", "°", "кг", "г"};
     c.thresholds = conclusion::kDefaultThresholds;
     c.grr = kDefaultGRRThresholds;
-    c.eventTypes = {"Переналадка",        "Смена оснастки",   "Партия материала",
+    c.eventTypes = {"Переналадка",         "Смена оснастки",   "Партия материала",
                     "Ремонт оборудования", "Смена контролёра", "Другое"};
     c.protocolTemplate = kDefaultProtocolTemplate;
     c.protocolTemplateMsa = kDefaultProtocolTemplateMsa;

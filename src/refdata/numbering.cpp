@@ -31,8 +31,7 @@ std::string padded(int64_t v, int width) {
 
 }  // namespace
 
-std::string FormatProtocolNo(std::string_view tmpl, std::string_view workshop, int year, int month,
-                             int64_t counter) {
+std::string FormatProtocolNo(std::string_view tmpl, std::string_view workshop, int year, int month, int64_t counter) {
   const std::pair<std::string_view, std::string> values[] = {
       {"{ЦЕХ}", util::trimSpace(workshop)},
       {"{ГГГГ}", padded(year, 4)},
@@ -68,9 +67,9 @@ util::Result<std::string> ConfigCache::NextProtocolNoKind(std::string_view works
   Config next = *currentLocked();
   std::string& tmpl = msa ? next.protocolTemplateMsa : next.protocolTemplate;
   int64_t& counter = msa ? next.protocolCounterMsa : next.protocolCounter;
-  const std::string_view use =
-      util::trimSpace(tmpl).empty() ? (msa ? kDefaultProtocolTemplateMsa : kDefaultProtocolTemplate)
-                                    : std::string_view(tmpl);
+  const std::string_view use = util::trimSpace(tmpl).empty()
+                                   ? (msa ? kDefaultProtocolTemplateMsa : kDefaultProtocolTemplate)
+                                   : std::string_view(tmpl);
   if (counter == std::numeric_limits<int64_t>::max()) return util::errorf("счётчик номеров %s исчерпан", *k);
   ++counter;
 

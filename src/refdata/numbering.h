@@ -28,8 +28,7 @@ util::Result<std::string> normalizeKind(std::string_view kind);
 
 // The template with its placeholders replaced (see above); workshop is
 // trimmed here.
-std::string FormatProtocolNo(std::string_view tmpl, std::string_view workshop, int year, int month,
-                             int64_t counter);
+std::string FormatProtocolNo(std::string_view tmpl, std::string_view workshop, int year, int month, int64_t counter);
 
 // Process().NextProtocolNoKind: normalises the kind (its error ends the
 // draw), then, holding the configuration lock exclusively to the end, takes

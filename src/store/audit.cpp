@@ -43,8 +43,7 @@ util::Status Store::AddAudit(const AuditEntry& e) {
 util::Result<std::vector<AuditEntry>> Store::ListAudit(std::string_view entity, int64_t limit, int64_t beforeID) {
   if (limit < 1 || limit > kAuditMaxLimit) limit = kAuditDefaultLimit;
   // The SQL text is chosen from fixed pieces; the values are bound.
-  std::string sql =
-      "SELECT id, created_at, actor, action, entity, entity_id, details FROM audit_log WHERE 1 = 1";
+  std::string sql = "SELECT id, created_at, actor, action, entity, entity_id, details FROM audit_log WHERE 1 = 1";
   if (!entity.empty()) sql += " AND entity = ?1";
   if (beforeID >= 1) sql += " AND id < ?2";
   sql += " ORDER BY id DESC LIMIT ?3";

@@ -36,9 +36,7 @@ util::Status Store::CreateAuthSession(std::string_view tokenHash, int64_t userID
   });
 }
 
-util::Result<User> Store::SessionUser(std::string_view tokenHash) {
-  return SessionUser(tokenHash, std::time(nullptr));
-}
+util::Result<User> Store::SessionUser(std::string_view tokenHash) { return SessionUser(tokenHash, std::time(nullptr)); }
 
 util::Result<User> Store::SessionUser(std::string_view tokenHash, std::time_t now) {
   // Both texts have the fixed form, so comparing them as text compares times.

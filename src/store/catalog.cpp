@@ -32,8 +32,8 @@ Product readProduct(const sqlite::Statement& st) {
 }
 
 Operation readOperation(const sqlite::Statement& st) {
-  return Operation{st.column<int64_t>(0), st.column<int64_t>(1), st.column<std::string>(2),
-                   st.column<std::string>(3), st.column<bool>(4)};
+  return Operation{st.column<int64_t>(0), st.column<int64_t>(1), st.column<std::string>(2), st.column<std::string>(3),
+                   st.column<bool>(4)};
 }
 
 Characteristic readCharacteristic(const sqlite::Statement& st) {
@@ -153,8 +153,8 @@ util::Status Store::UpdateProduct(const Product& p, const AuditEntry& audit) {
 }
 
 util::Status Store::DeleteProduct(int64_t id, const AuditEntry& audit) {
-  return withAuditedTx(audit, 
-      [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM products WHERE id = ?", id); });
+  return withAuditedTx(audit,
+                       [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM products WHERE id = ?", id); });
 }
 
 // ---- Operations -------------------------------------------------------------
@@ -191,16 +191,16 @@ util::Status Store::UpdateOperation(const Operation& o, const AuditEntry& audit)
 }
 
 util::Status Store::DeleteOperation(int64_t id, const AuditEntry& audit) {
-  return withAuditedTx(audit, 
-      [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM operations WHERE id = ?", id); });
+  return withAuditedTx(
+      audit, [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM operations WHERE id = ?", id); });
 }
 
 // ---- Characteristics --------------------------------------------------------
 
 util::Result<std::vector<Characteristic>> Store::ListCharacteristics(int64_t operationID) {
   return withConn([operationID](sqlite::Connection& c) -> util::Result<std::vector<Characteristic>> {
-    auto st =
-        c.prepare(select(kCharacteristicColumns, "FROM characteristics WHERE operation_id = ? ORDER BY name, id"));
+    auto st = c.prepare(
+        select(kCharacteristicColumns, "FROM characteristics WHERE operation_id = ? ORDER BY name, id"));
     if (!st) return st.error();
     st->bind(1, operationID);
     return readRows<Characteristic>(*st, readCharacteristic);
@@ -255,8 +255,8 @@ util::Result<Characteristic> Store::UpdateCharacteristicReturningOld(
 }
 
 util::Status Store::DeleteCharacteristic(int64_t id, const AuditEntry& audit) {
-  return withAuditedTx(audit, 
-      [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM characteristics WHERE id = ?", id); });
+  return withAuditedTx(
+      audit, [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM characteristics WHERE id = ?", id); });
 }
 
 // ---- Instruments ------------------------------------------------------------
@@ -300,16 +300,16 @@ util::Status Store::UpdateInstrument(const Instrument& i, const AuditEntry& audi
         "UPDATE instruments SET designation = ?, kind = ?, unit = ?, resolution = ?, range_min = ?, "
         "range_max = ?, verified_at = ?, verified_until = ?, note = ?, active = ? WHERE id = ?");
     if (!st) return st.error();
-    util::Status ran = st->bindAll(i.Designation, i.Kind, i.Unit, i.Resolution, i.RangeMin, i.RangeMax,
-                                   i.VerifiedAt, i.VerifiedUntil, i.Note, i.Active, i.ID)
+    util::Status ran = st->bindAll(i.Designation, i.Kind, i.Unit, i.Resolution, i.RangeMin, i.RangeMax, i.VerifiedAt,
+                                   i.VerifiedUntil, i.Note, i.Active, i.ID)
                            .run();
     return mustAffect(ran, c.changes());
   });
 }
 
 util::Status Store::DeleteInstrument(int64_t id, const AuditEntry& audit) {
-  return withAuditedTx(audit, 
-      [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM instruments WHERE id = ?", id); });
+  return withAuditedTx(
+      audit, [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM instruments WHERE id = ?", id); });
 }
 
 // ---- Tree -------------------------------------------------------------------
@@ -333,9 +333,9 @@ util::Result<std::vector<TreeProduct>> Store::Tree() {
 
     std::unordered_map<int64_t, std::vector<TreeCharacteristic>> byOperation;
     for (const Characteristic& ch : *characteristics) {
-      byOperation[ch.OperationID].push_back(TreeCharacteristic{
-          ch.ID, ch.OperationID, ch.Name, ch.Unit, ch.Nominal, ch.LSL, ch.USL, ch.DataKind, ch.SubgroupSize,
-          ch.InstrumentID, ch.ChartType, ch.Active, suggestedChart(ch)});
+      byOperation[ch.OperationID].push_back(
+          TreeCharacteristic{ch.ID, ch.OperationID, ch.Name, ch.Unit, ch.Nominal, ch.LSL, ch.USL, ch.DataKind,
+                             ch.SubgroupSize, ch.InstrumentID, ch.ChartType, ch.Active, suggestedChart(ch)});
     }
     std::unordered_map<int64_t, std::vector<TreeOperation>> byProduct;
     for (Operation& o : *operations) {

@@ -18,9 +18,7 @@ util::Error dbError(sqlite3* db, int rc) {
 // --- Statement ---
 
 Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)),
-      bindError_(std::move(other.bindError_)),
-      code_(other.code_) {}
+    : stmt_(std::exchange(other.stmt_, nullptr)), bindError_(std::move(other.bindError_)), code_(other.code_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
@@ -51,8 +49,7 @@ Statement& Statement::bindDouble(int index, double v) {
 
 Statement& Statement::bindText(int index, std::string_view v) {
   // A non-null pointer even for the empty text: a null one would bind NULL.
-  noteBind(sqlite3_bind_text64(stmt_, index, v.empty() ? "" : v.data(), v.size(), SQLITE_TRANSIENT,
-                               SQLITE_UTF8));
+  noteBind(sqlite3_bind_text64(stmt_, index, v.empty() ? "" : v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
   return *this;
 }
 

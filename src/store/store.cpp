@@ -62,7 +62,8 @@ util::Result<ConfigDocument> Store::LoadJSON() {
 
 util::Status Store::SaveJSON(std::string_view text, const AuditEntry& audit) {
   return withAuditedTx(audit, [text](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("INSERT INTO config (id, json) VALUES (1, ?) ON CONFLICT (id) DO UPDATE SET json = excluded.json");
+    auto st = c.prepare(
+        "INSERT INTO config (id, json) VALUES (1, ?) ON CONFLICT (id) DO UPDATE SET json = excluded.json");
     if (!st) return st.error();
     return st->bind(1, text).run();
   });

@@ -4,8 +4,8 @@
 
 namespace store {
 
-using detail::readOne;
 using detail::endSessions;
+using detail::readOne;
 using detail::readRows;
 
 namespace {
@@ -28,8 +28,9 @@ util::Status guardLastAdmin(sqlite::Connection& c, int64_t id) {
     std::string role;
     bool active;
   };
-  auto cur = readOne<Current>(
-      *st, [](const sqlite::Statement& s) { return Current{s.column<std::string>(0), s.column<bool>(1)}; });
+  auto cur = readOne<Current>(*st, [](const sqlite::Statement& s) {
+    return Current{s.column<std::string>(0), s.column<bool>(1)};
+  });
   if (!cur) return cur.error();
   if (cur->role != kRoleAdmin || !cur->active) return {};
 

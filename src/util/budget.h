@@ -54,9 +54,9 @@ class Budget {
   const size_t capacity_;
   mutable std::mutex mu_;
   std::condition_variable cv_;
-  size_t used_ = 0;                 // guarded by mu_
-  uint64_t nextTicket_ = 0;         // guarded by mu_
-  std::deque<uint64_t> waiting_;    // guarded by mu_: tickets in arrival order
+  size_t used_ = 0;               // guarded by mu_
+  uint64_t nextTicket_ = 0;       // guarded by mu_
+  std::deque<uint64_t> waiting_;  // guarded by mu_: tickets in arrival order
 };
 
 }  // namespace util

@@ -25,8 +25,7 @@ struct ErrorClass {
 
 class Error {
  public:
-  explicit Error(std::string message, const ErrorClass* cls = nullptr)
-      : message_(std::move(message)), class_(cls) {}
+  explicit Error(std::string message, const ErrorClass* cls = nullptr) : message_(std::move(message)), class_(cls) {}
   // The class's own error: message and class from the class.
   Error(const ErrorClass& cls)  // NOLINT(google-explicit-constructor)
       : message_(cls.message), class_(&cls) {}
@@ -44,8 +43,8 @@ class Error {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}          // NOLINT
+  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}      // NOLINT
   Result(const ErrorClass& cls) : v_(std::in_place_index<1>, Error(cls)) {}  // NOLINT
 
   bool ok() const { return v_.index() == 0; }
@@ -70,7 +69,7 @@ class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(Error error) : err_(std::move(error)), failed_(true) {}  // NOLINT
-  Result(const ErrorClass& cls) : err_(cls), failed_(true) {}  // NOLINT
+  Result(const ErrorClass& cls) : err_(cls), failed_(true) {}     // NOLINT
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }

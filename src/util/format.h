@@ -18,14 +18,14 @@ namespace util {
 // One argument of a format, already rendered for %s/%d/%v and %q.
 class FormatArg {
  public:
-  FormatArg(std::string_view s) : text_(s) {}            // NOLINT
-  FormatArg(const std::string& s) : text_(s) {}          // NOLINT
-  FormatArg(const char* s) : text_(s) {}                 // NOLINT
+  FormatArg(std::string_view s) : text_(s) {}                                // NOLINT
+  FormatArg(const std::string& s) : text_(s) {}                              // NOLINT
+  FormatArg(const char* s) : text_(s) {}                                     // NOLINT
   FormatArg(const Error& e) : text_(e.message()), class_(e.errorClass()) {}  // NOLINT
-  FormatArg(double v);                                   // NOLINT
+  FormatArg(double v);                                                       // NOLINT
   template <typename I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
-  FormatArg(I v) : text_(std::to_string(v)) {}           // NOLINT
-  FormatArg(bool b) : text_(b ? "true" : "false") {}     // NOLINT
+  FormatArg(I v) : text_(std::to_string(v)) {}        // NOLINT
+  FormatArg(bool b) : text_(b ? "true" : "false") {}  // NOLINT
 
   const std::string& text() const { return text_; }
   const ErrorClass* errorClass() const { return class_; }
@@ -35,8 +35,7 @@ class FormatArg {
   const ErrorClass* class_ = nullptr;
 };
 
-std::string formatArgs(std::string_view fmt, const FormatArg* args, size_t n,
-                       const ErrorClass** wrapped);
+std::string formatArgs(std::string_view fmt, const FormatArg* args, size_t n, const ErrorClass** wrapped);
 
 template <typename... A>
 std::string format(std::string_view fmt, const A&... a) {

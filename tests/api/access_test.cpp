@@ -104,11 +104,11 @@ TEST(RouteLevel, RulesApplyToPathsWithoutRoutesToo) {
     const char* path;
     int level;
   } cases[] = {
-      {"PATCH", "/api/products", 2},         // not GET on a catalogue prefix
-      {"HEAD", "/api/users", 3},             // only GET lists users openly
+      {"PATCH", "/api/products", 2},  // not GET on a catalogue prefix
+      {"HEAD", "/api/users", 3},      // only GET lists users openly
       {"GET", "/api/users/5", 3},
-      {"GET", "/api/usersX", 3},             // prefix rule
-      {"GET", "/api/auth/me/extra", 0},      // prefix rule
+      {"GET", "/api/usersX", 3},         // prefix rule
+      {"GET", "/api/auth/me/extra", 0},  // prefix rule
       {"GET", "/api/auth/reset/5", 3},
       {"GET", "/api/backupX", 3},
       {"GET", "/api/restore", 3},
@@ -130,9 +130,9 @@ TEST(RouteLevel, VoidingPaths) {
     const char* path;
     bool voiding;
   } cases[] = {
-      {"/api/protocols/12/void", true},  {"/api/protocols/12/unvoid", true}, {"/api/protocols/x/void", true},
-      {"/api/protocols//void", false},   {"/api/protocols/12/void/", false}, {"/api/protocols/12/voids", false},
-      {"/api/protocols/void", false},    {"/api/protocols/12/13/void", false}, {"/api/protocolsX/12/void", false},
+      {"/api/protocols/12/void", true}, {"/api/protocols/12/unvoid", true},   {"/api/protocols/x/void", true},
+      {"/api/protocols//void", false},  {"/api/protocols/12/void/", false},   {"/api/protocols/12/voids", false},
+      {"/api/protocols/void", false},   {"/api/protocols/12/13/void", false}, {"/api/protocolsX/12/void", false},
   };
   for (const auto& c : cases) EXPECT_EQ(api::isProtocolVoidPath(c.path), c.voiding) << c.path;
 }
@@ -150,12 +150,18 @@ enum class Caller { None, Dead, Deactivated, Controller, Engineer, Admin };
 
 const char* callerName(Caller c) {
   switch (c) {
-    case Caller::None: return "no cookie";
-    case Caller::Dead: return "dead session";
-    case Caller::Deactivated: return "deactivated user";
-    case Caller::Controller: return "controller";
-    case Caller::Engineer: return "engineer";
-    case Caller::Admin: return "admin";
+    case Caller::None:
+      return "no cookie";
+    case Caller::Dead:
+      return "dead session";
+    case Caller::Deactivated:
+      return "deactivated user";
+    case Caller::Controller:
+      return "controller";
+    case Caller::Engineer:
+      return "engineer";
+    case Caller::Admin:
+      return "admin";
   }
   return "";
 }
@@ -178,12 +184,20 @@ class AccessMatrix : public AppFixture {
     if (bootstrap && (route.level <= 2 || usersCreate)) return "";
     int callerLevel = 0;
     switch (c) {
-      case Caller::None: return "401 " + std::string(api::kNeedSignInText);
+      case Caller::None:
+        return "401 " + std::string(api::kNeedSignInText);
       case Caller::Dead:
-      case Caller::Deactivated: return "401 " + std::string(api::kSessionEndedText);
-      case Caller::Controller: callerLevel = 1; break;
-      case Caller::Engineer: callerLevel = 2; break;
-      case Caller::Admin: callerLevel = 3; break;
+      case Caller::Deactivated:
+        return "401 " + std::string(api::kSessionEndedText);
+      case Caller::Controller:
+        callerLevel = 1;
+        break;
+      case Caller::Engineer:
+        callerLevel = 2;
+        break;
+      case Caller::Admin:
+        callerLevel = 3;
+        break;
     }
     return callerLevel < route.level ? "403 " + std::string(api::kForbiddenText) : "";
   }
@@ -204,12 +218,23 @@ class AccessMatrix : public AppFixture {
         // A fresh session per request: sign-out ends the one it is sent with.
         std::string cookie;
         switch (c) {
-          case Caller::None: break;
-          case Caller::Dead: cookie = std::string(64, 'a'); break;
-          case Caller::Deactivated: cookie = sessionFor(deactivated); break;
-          case Caller::Controller: cookie = sessionFor(controller); break;
-          case Caller::Engineer: cookie = sessionFor(engineer); break;
-          case Caller::Admin: cookie = sessionFor(admin); break;
+          case Caller::None:
+            break;
+          case Caller::Dead:
+            cookie = std::string(64, 'a');
+            break;
+          case Caller::Deactivated:
+            cookie = sessionFor(deactivated);
+            break;
+          case Caller::Controller:
+            cookie = sessionFor(controller);
+            break;
+          case Caller::Engineer:
+            cookie = sessionFor(engineer);
+            break;
+          case Caller::Admin:
+            cookie = sessionFor(admin);
+            break;
         }
         Reply r = send({route.method, route.path, "", cookie, {}});
         EXPECT_EQ(verdict(r), expected(route, c, bootstrap))
@@ -254,13 +279,21 @@ TEST_F(AppFixture, BootstrapFlagStaysSetOnceAnAdministratorWasSeen) {
 
 TEST_F(AppFixture, BootstrapAttachesASessionUserWhenThereIsOne) {
   const int64_t engineer = addUser("Инженер", "engineer").ID;
-  Reply r = send({"POST", "/api/products", Json{{"name", "Вал"}}.dump(), sessionFor(engineer),
-                  {{"X-User-Name", "%D0%9F%D0%B5%D1%80%D0%B2%D0%B8%D1%87%D0%BD%D0%B0%D1%8F+%D0%BD%D0%B0%D1%81%D1%82"
-                                   "%D1%80%D0%BE%D0%B9%D0%BA%D0%B0"}}});
+  Reply r = send({"POST",
+                  "/api/products",
+                  Json{{"name", "Вал"}}.dump(),
+                  sessionFor(engineer),
+                  {{"X-User-Name",
+                    "%D0%9F%D0%B5%D1%80%D0%B2%D0%B8%D1%87%D0%BD%D0%B0%D1%8F+%D0%BD%D0%B0%D1%81%D1%82"
+                    "%D1%80%D0%BE%D0%B9%D0%BA%D0%B0"}}});
   ASSERT_EQ(r.status, 201);
-  send({"POST", "/api/products", Json{{"name", "Ось"}}.dump(), "",
-        {{"X-User-Name", "%D0%9F%D0%B5%D1%80%D0%B2%D0%B8%D1%87%D0%BD%D0%B0%D1%8F+%D0%BD%D0%B0%D1%81%D1%82"
-                         "%D1%80%D0%BE%D0%B9%D0%BA%D0%B0"}}});
+  send({"POST",
+        "/api/products",
+        Json{{"name", "Ось"}}.dump(),
+        "",
+        {{"X-User-Name",
+          "%D0%9F%D0%B5%D1%80%D0%B2%D0%B8%D1%87%D0%BD%D0%B0%D1%8F+%D0%BD%D0%B0%D1%81%D1%82"
+          "%D1%80%D0%BE%D0%B9%D0%BA%D0%B0"}}});
   auto trail = audit("product");
   ASSERT_EQ(trail.size(), 2u);
   EXPECT_EQ(trail[1].Actor, "Инженер");
@@ -308,16 +341,16 @@ TEST_F(AppFixture, DeactivationAndRoleChangesApplyAtTheNextRequest) {
   const std::string engineerCookie = sessionFor(engineer);
 
   EXPECT_EQ(post("/api/products", {{"name", "Вал"}}, engineerCookie).status, 201);
-  ASSERT_EQ(put("/api/users/" + std::to_string(engineer), {{"name", "Инженер"}, {"role", "controller"}, {"active", true}},
-                adminCookie)
+  ASSERT_EQ(put("/api/users/" + std::to_string(engineer),
+                {{"name", "Инженер"}, {"role", "controller"}, {"active", true}}, adminCookie)
                 .status,
             200);
   EXPECT_EQ(post("/api/products", {{"name", "Ось"}}, engineerCookie).error(), api::kForbiddenText);
   EXPECT_EQ(get("/api/products", engineerCookie).status, 200);
 
-  ASSERT_EQ(put("/api/users/" + std::to_string(engineer), {{"name", "Инженер"}, {"role", "controller"}}, adminCookie)
-                .status,
-            200);
+  ASSERT_EQ(
+      put("/api/users/" + std::to_string(engineer), {{"name", "Инженер"}, {"role", "controller"}}, adminCookie).status,
+      200);
   Reply after = get("/api/products", engineerCookie);
   EXPECT_EQ(after.status, 401);
   EXPECT_EQ(after.error(), api::kSessionEndedText);

@@ -115,8 +115,13 @@ TEST(IDs, PathAndQuery) {
   struct Case {
     const char* text;
     std::optional<int64_t> want;
-  } cases[] = {{"7", 7}, {"0", std::nullopt}, {"-3", std::nullopt}, {"abc", std::nullopt},
-               {"12x", std::nullopt}, {"", std::nullopt}, {"9223372036854775807", INT64_MAX},
+  } cases[] = {{"7", 7},
+               {"0", std::nullopt},
+               {"-3", std::nullopt},
+               {"abc", std::nullopt},
+               {"12x", std::nullopt},
+               {"", std::nullopt},
+               {"9223372036854775807", INT64_MAX},
                {"9223372036854775808", std::nullopt}};
   for (const Case& c : cases) {
     http::Request r = http::Request::make("PUT", "/api/products/x");

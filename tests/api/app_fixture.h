@@ -34,7 +34,7 @@ struct Reply {
   // The `error` member of an error answer, "" otherwise.
   std::string error() const {
     return body.is_object() && body.contains("error") && body["error"].is_string() ? body["error"].get<std::string>()
-                                                                                      : "";
+                                                                                   : "";
   }
 };
 

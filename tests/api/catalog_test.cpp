@@ -23,17 +23,16 @@ TEST(FmtOptF, ShortestFormWithExponentOutsideTheUsualRange) {
     std::optional<double> v;
     const char* text;
   } cases[] = {
-      {std::nullopt, "—"}, {0.0, "0"},       {10.0, "10"},          {10.5, "10.5"},      {-0.25, "-0.25"},
-      {0.1 + 0.2, "0.30000000000000004"},    {1e6, "1e+06"},        {999999.0, "999999"}, {1234567.0, "1.234567e+06"},
-      {2.5e-5, "2.5e-05"},                   {0.0001, "0.0001"},    {1e21, "1e+21"},     {-3e-7, "-3e-07"},
-      {1e100, "1e+100"},
+      {std::nullopt, "—"}, {0.0, "0"},           {10.0, "10"},
+      {10.5, "10.5"},      {-0.25, "-0.25"},     {0.1 + 0.2, "0.30000000000000004"},
+      {1e6, "1e+06"},      {999999.0, "999999"}, {1234567.0, "1.234567e+06"},
+      {2.5e-5, "2.5e-05"}, {0.0001, "0.0001"},   {1e21, "1e+21"},
+      {-3e-7, "-3e-07"},   {1e100, "1e+100"},
   };
   for (const auto& c : cases) EXPECT_EQ(api::fmtOptF(c.v), c.text);
 }
 
-store::Characteristic diameter() {
-  return {5, 2, "Диаметр", "мм", 10.25, 10.0, 10.5, "variable", 1, 3, "", true};
-}
+store::Characteristic diameter() { return {5, 2, "Диаметр", "мм", 10.25, 10.0, 10.5, "variable", 1, 3, "", true}; }
 
 TEST(CharDiff, EveryFieldInPassportOrder) {
   const store::Characteristic a = diameter();
@@ -157,13 +156,14 @@ TEST_F(Catalog, OperationRules) {
   EXPECT_EQ(post("/api/operations", {{"productId", product}, {"name", " "}}, engineerCookie).status, 422);
   EXPECT_EQ(post("/api/operations", {{"productId", 999}, {"name", "Токарная"}}, engineerCookie).status, 409);
   const int64_t op = newOperation(product, "Токарная");
-  EXPECT_EQ(put("/api/operations/" + std::to_string(op), {{"productId", product}, {"name", ""}}, engineerCookie).error(),
-            "наименование операции обязательно");
+  EXPECT_EQ(
+      put("/api/operations/" + std::to_string(op), {{"productId", product}, {"name", ""}}, engineerCookie).error(),
+      "наименование операции обязательно");
   Reply updated = put("/api/operations/" + std::to_string(op),
                       {{"productId", product}, {"name", "Фрезерная"}, {"workshop", "Цех 2"}, {"active", true}},
                       engineerCookie);
-  EXPECT_EQ(updated.body, (Json{{"id", op}, {"productId", product}, {"name", "Фрезерная"}, {"workshop", "Цех 2"},
-                                {"active", true}}));
+  EXPECT_EQ(updated.body,
+            (Json{{"id", op}, {"productId", product}, {"name", "Фрезерная"}, {"workshop", "Цех 2"}, {"active", true}}));
   EXPECT_EQ(audit("operation")[0].Details, "Фрезерная");
 }
 
@@ -255,9 +255,15 @@ TEST_F(Catalog, DeletingARecordWithHistoryIsAConflict) {
 
 TEST_F(Catalog, Instruments) {
   EXPECT_EQ(post("/api/instruments", {{"designation", " "}}, engineerCookie).error(), "обозначение СИ обязательно");
-  const Json full = {{"designation", "ШЦ-I-125"}, {"kind", "штангенциркуль"}, {"unit", "мм"},
-                     {"resolution", 0.01},        {"rangeMin", 0},            {"rangeMax", 125},
-                     {"verifiedAt", "2024-01-10"}, {"verifiedUntil", "2025-01-10"}, {"note", "инв. 17"}};
+  const Json full = {{"designation", "ШЦ-I-125"},
+                     {"kind", "штангенциркуль"},
+                     {"unit", "мм"},
+                     {"resolution", 0.01},
+                     {"rangeMin", 0},
+                     {"rangeMax", 125},
+                     {"verifiedAt", "2024-01-10"},
+                     {"verifiedUntil", "2025-01-10"},
+                     {"note", "инв. 17"}};
   Reply created = post("/api/instruments", full, engineerCookie);
   ASSERT_EQ(created.status, 201) << created.raw;
   Json want = {{"id", created.body["id"]}};

@@ -103,10 +103,11 @@ TEST_F(ComputeEndpoint, ZeroSpreadSendsNullCapabilityInTheRecordOrder) {
   auto r = post(kCompute, {{"chartType", "XMR"}, {"values", {10, 10, 10}}, {"tolerances", {{"usl", 11}, {"lsl", 9}}}});
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(keys(r.body),
-            (std::vector<std::string>{"chartType", "n", "xValues", "xBar", "uclX", "lclX", "rValues", "rBar", "uclR",
-                                      "lclR", "rLabel", "sigmaHat", "cp", "cpk", "pp", "ppk", "ppmExpected",
-                                      "normality", "status", "outOfLimitsX", "outOfLimitsR", "histogram",
-                                      "ruleHitsX", "ruleHitsR", "conclusion"}));
+            (std::vector<std::string>{"chartType",    "n",           "xValues",   "xBar",      "uclX",
+                                      "lclX",         "rValues",     "rBar",      "uclR",      "lclR",
+                                      "rLabel",       "sigmaHat",    "cp",        "cpk",       "pp",
+                                      "ppk",          "ppmExpected", "normality", "status",    "outOfLimitsX",
+                                      "outOfLimitsR", "histogram",   "ruleHitsX", "ruleHitsR", "conclusion"}));
   EXPECT_EQ(r.body["sigmaHat"], 0);
   for (const char* m : {"cp", "cpk", "pp", "ppk", "ppmExpected", "lclR"}) EXPECT_TRUE(r.body[m].is_null()) << m;
   EXPECT_EQ(r.body["status"], "excellent");
@@ -114,9 +115,12 @@ TEST_F(ComputeEndpoint, ZeroSpreadSendsNullCapabilityInTheRecordOrder) {
   EXPECT_EQ(r.body["outOfLimitsX"], Json::array());
   EXPECT_EQ(r.body["ruleHitsX"], Json::array());
   EXPECT_EQ(r.body["ruleHitsR"], Json::array());
-  EXPECT_EQ(r.body["normality"],
-            Json({{"performed", false}, {"n", 3}, {"a2star", 0}, {"critical", 0.752}, {"normal", true},
-                  {"note", "N < 8 — критерий нормальности не применяется (ТЗ §4.12)"}}));
+  EXPECT_EQ(r.body["normality"], Json({{"performed", false},
+                                       {"n", 3},
+                                       {"a2star", 0},
+                                       {"critical", 0.752},
+                                       {"normal", true},
+                                       {"note", "N < 8 — критерий нормальности не применяется (ТЗ §4.12)"}}));
   EXPECT_EQ(r.body["histogram"],
             Json({{"binCount", 1}, {"bins", {{{"lo", 9.5}, {"hi", 10.5}, {"count", 3}}}}, {"normal", nullptr}}));
   EXPECT_EQ(r.body["conclusion"],
@@ -240,13 +244,16 @@ TEST_F(ComputeEndpoint, UnknownStoredRuleSetActsAsGOST) {
 }
 
 TEST_F(ComputeEndpoint, AttributeAnswerHasExactlyTheChartAndTheConclusion) {
-  auto r = post(kCompute, {{"chartType", "P"}, {"counts", {1, 2}}, {"sampleSizes", {50, 100}},
-                           {"values", {1}}, {"tolerances", {{"usl", 1}}}});
+  auto r = post(kCompute, {{"chartType", "P"},
+                           {"counts", {1, 2}},
+                           {"sampleSizes", {50, 100}},
+                           {"values", {1}},
+                           {"tolerances", {{"usl", 1}}}});
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(keys(r.body), (std::vector<std::string>{"attribute", "conclusion"}));
   const Json& a = r.body["attribute"];
-  EXPECT_EQ(keys(a), (std::vector<std::string>{"chartType", "points", "cl", "ucl", "lcl", "capabilityP",
-                                                "outOfLimits", "ruleHits"}));
+  EXPECT_EQ(keys(a), (std::vector<std::string>{"chartType", "points", "cl", "ucl", "lcl", "capabilityP", "outOfLimits",
+                                               "ruleHits"}));
   EXPECT_EQ(a["lcl"], Json::array({nullptr, nullptr}));
   EXPECT_EQ(a["outOfLimits"], Json::array());
   EXPECT_EQ(a["ruleHits"], Json::array());
@@ -275,9 +282,8 @@ TEST_F(ComputeEndpoint, AttributeChartsUseTheirSymbolAndRules) {
   auto c = post(kCompute, cases[2].body);
   EXPECT_TRUE(c.body["attribute"].contains("adequacyMsg"));
   EXPECT_EQ(c.body["attribute"]["ruleHits"],
-            Json::array({{{"rule", "G2"},
-                          {"desc", "7 подряд по одну сторону от CL (ГОСТ Р 51814.3)"},
-                          {"indices", {6, 13}}}}));
+            Json::array(
+                {{{"rule", "G2"}, {"desc", "7 подряд по одну сторону от CL (ГОСТ Р 51814.3)"}, {"indices", {6, 13}}}}));
 }
 
 // Inputs at the edge of the number range: an answer that cannot be encoded

@@ -39,8 +39,8 @@ TEST_F(DetectEndpoint, PostOnlyWithAllowHeader) {
 }
 
 TEST_F(DetectEndpoint, BadBodiesAre400) {
-  for (const char* body : {R"({"values":[1,2],"mode":"XMR"})", R"({"values":[1,2],"k":"0.5"})",
-                           R"({"subgroups":[1,2]})", "[]"}) {
+  for (const char* body :
+       {R"({"values":[1,2],"mode":"XMR"})", R"({"values":[1,2],"k":"0.5"})", R"({"subgroups":[1,2]})", "[]"}) {
     auto r = call(kDetect, "POST", body);
     EXPECT_EQ(r.status, 400) << body;
     EXPECT_EQ(r.body.value("error", "").rfind("неверный JSON: ", 0), 0u) << body;
@@ -63,8 +63,8 @@ TEST_F(DetectEndpoint, ValuesAloneUseTheDefaults) {
   EXPECT_EQ(e["l"], 3);
   EXPECT_EQ(e["z"].size(), 20u);
   const Json& c = r.body["cusum"];
-  EXPECT_EQ(keys(c), (std::vector<std::string>{"k", "h", "kAbs", "hAbs", "target", "sigma", "cPlus", "cMinus",
-                                                "signals"}));
+  EXPECT_EQ(keys(c),
+            (std::vector<std::string>{"k", "h", "kAbs", "hAbs", "target", "sigma", "cPlus", "cMinus", "signals"}));
   EXPECT_EQ(c["k"], 0.5);
   EXPECT_EQ(c["h"], 5);
   EXPECT_TRUE(c["signals"].is_array());

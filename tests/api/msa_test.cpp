@@ -66,26 +66,29 @@ TEST_F(MSAEndpoints, BadBodiesAre400) {
 // The published reference study by the average-and-range method, without a
 // tolerance and with the default thresholds 10 / 30 / 5.
 TEST_F(MSAEndpoints, GRRReferenceStudyWithoutTolerance) {
-  auto r = post(kGRR, {{"method", "ARM"}, {"data", referenceData()}, {"operatorNames", {"Иванов", "Петров", "Сидоров"}}});
+  auto r = post(kGRR,
+                {{"method", "ARM"}, {"data", referenceData()}, {"operatorNames", {"Иванов", "Петров", "Сидоров"}}});
   ASSERT_EQ(r.status, 200) << r.raw;
-  EXPECT_EQ(keys(r.body), (std::vector<std::string>{"method", "ev", "av", "int", "grr", "pv", "tv", "pctEv", "pctAv",
-                                                     "pctInt", "pctGrr", "pctPv", "ndc", "ndcFloor", "ndcOk",
-                                                     "verdictTv", "distinctValues", "resolution", "sheet",
-                                                     "operatorNames", "conclusion"}));
+  EXPECT_EQ(
+      keys(r.body),
+      (std::vector<std::string>{
+          "method",         "ev",         "av",     "int",           "grr",       "pv",       "tv",    "pctEv",
+          "pctAv",          "pctInt",     "pctGrr", "pctPv",         "ndc",       "ndcFloor", "ndcOk", "verdictTv",
+          "distinctValues", "resolution", "sheet",  "operatorNames", "conclusion"}));
   EXPECT_NEAR(r.body["pctGrr"].get<double>(), 26.678049841026672, 1e-9);
   EXPECT_NEAR(r.body["ev"].get<double>(), 0.20185666666666667, 1e-12);
   EXPECT_EQ(r.body["ndcFloor"], 5);
   EXPECT_EQ(r.body["ndcOk"], true);
   EXPECT_EQ(r.body["verdictTv"], "conditional");
   EXPECT_EQ(r.body["operatorNames"], Json({"Иванов", "Петров", "Сидоров"}));
-  EXPECT_EQ(r.body["conclusion"],
-            conclusion::ForGRR({r.body["pctGrr"].get<double>(), "conditional", 5, true,
-                                std::string(conclusion::text::kBaseTotalVariation)}));
+  EXPECT_EQ(r.body["conclusion"], conclusion::ForGRR({r.body["pctGrr"].get<double>(), "conditional", 5, true,
+                                                      std::string(conclusion::text::kBaseTotalVariation)}));
 
   const Json& sheet = r.body["sheet"];
-  EXPECT_EQ(keys(sheet), (std::vector<std::string>{"parts", "operators", "trials", "ops", "partMeans", "partRanges",
-                                                    "rBarBar", "xBarBar", "xDiff", "rp", "d4", "uclR", "outOfCtl",
-                                                    "a2", "uclX", "lclX", "partsOutsideX", "k1", "k2", "k3"}));
+  EXPECT_EQ(keys(sheet), (std::vector<std::string>{"parts",      "operators",     "trials",   "ops",   "partMeans",
+                                                   "partRanges", "rBarBar",       "xBarBar",  "xDiff", "rp",
+                                                   "d4",         "uclR",          "outOfCtl", "a2",    "uclX",
+                                                   "lclX",       "partsOutsideX", "k1",       "k2",    "k3"}));
   EXPECT_EQ(sheet["ops"].size(), 3u);
   EXPECT_EQ(keys(sheet["ops"][0]),
             (std::vector<std::string>{"index", "label", "trials", "means", "ranges", "mean", "rangeAvg"}));
@@ -153,11 +156,11 @@ TEST_F(MSAEndpoints, InvalidStoredGRRThresholdsFallBackToTheFixedOnes) {
 TEST_F(MSAEndpoints, GRRRangeMethod) {
   std::vector<double> a = {0.85, 0.75, 1.00, 0.45, 0.50};
   std::vector<double> b = {0.80, 0.70, 0.95, 0.55, 0.60};
-  auto r = post(kGRR, {{"method", "RANGE"}, {"a", a}, {"b", b}, {"usl", 1.5}, {"lsl", 0.5},
-                       {"operatorNames", {"A", "B"}}});
+  auto r = post(kGRR,
+                {{"method", "RANGE"}, {"a", a}, {"b", b}, {"usl", 1.5}, {"lsl", 0.5}, {"operatorNames", {"A", "B"}}});
   ASSERT_EQ(r.status, 200) << r.raw;
-  EXPECT_EQ(keys(r.body), (std::vector<std::string>{"method", "rBar", "d2star", "grr", "pctGrrTol", "verdictTol",
-                                                     "operatorNames"}));
+  EXPECT_EQ(keys(r.body),
+            (std::vector<std::string>{"method", "rBar", "d2star", "grr", "pctGrrTol", "verdictTol", "operatorNames"}));
   EXPECT_NEAR(r.body["rBar"].get<double>(), 0.07, 1e-12);
   EXPECT_EQ(r.body["d2star"], 1.19);
 
@@ -181,9 +184,11 @@ TEST_F(MSAEndpoints, GRRRefusalsInTheirOrder) {
     std::string_view error;
   } cases[] = {
       {{{"method", "ARM"}}, 422, "для ARM/ANOVA требуется data: [деталь][оператор][повтор]"},
-      {{{"method", "ANOVA"}, {"data", Json::array()}, {"usl", 1}}, 422,
+      {{{"method", "ANOVA"}, {"data", Json::array()}, {"usl", 1}},
+       422,
        "для ARM/ANOVA требуется data: [деталь][оператор][повтор]"},
-      {{{"method", "ARM"}, {"data", referenceData()}, {"usl", 1}}, 422,
+      {{{"method", "ARM"}, {"data", referenceData()}, {"usl", 1}},
+       422,
        "допуск задаётся парой USL+LSL либо не задаётся вовсе"},
       // The tolerance pair is checked before the method.
       {{{"method", "arm"}, {"lsl", 1}}, 422, "допуск задаётся парой USL+LSL либо не задаётся вовсе"},
@@ -207,7 +212,7 @@ TEST_F(MSAEndpoints, Bias) {
   auto r = post(kBias, {{"values", {10.01, 10.02, 10.03}}, {"reference", 10}});
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(keys(r.body), (std::vector<std::string>{"n", "mean", "bias", "sd", "se", "t", "tCrit", "ciLo", "ciHi",
-                                                     "significant", "schemeOk"}));
+                                                    "significant", "schemeOk"}));
   EXPECT_NEAR(r.body["bias"].get<double>(), 0.02, 1e-12);
   EXPECT_NEAR(r.body["t"].get<double>(), 3.4641, 1e-3);
   EXPECT_EQ(r.body["significant"], false);
@@ -241,9 +246,9 @@ TEST_F(MSAEndpoints, Linearity) {
   for (double ref : {2.0, 4.0, 6.0}) parts.push_back({{"reference", ref}, {"values", {ref, ref}}});
   auto r = post(kLinearity, {{"parts", parts}});
   ASSERT_EQ(r.status, 200) << r.raw;
-  EXPECT_EQ(keys(r.body), (std::vector<std::string>{"n", "df", "slope", "intercept", "s", "seSlope", "seIntercept",
-                                                     "tSlope", "tIntercept", "tCrit", "linearityOk", "biasOk",
-                                                     "schemeOk", "partBias"}));
+  EXPECT_EQ(keys(r.body),
+            (std::vector<std::string>{"n", "df", "slope", "intercept", "s", "seSlope", "seIntercept", "tSlope",
+                                      "tIntercept", "tCrit", "linearityOk", "biasOk", "schemeOk", "partBias"}));
   EXPECT_EQ(r.body["n"], 6);
   EXPECT_EQ(r.body["tSlope"], 0);
   EXPECT_EQ(r.body["linearityOk"], true);
@@ -273,12 +278,16 @@ TEST_F(MSAEndpoints, Linearity) {
 }
 
 TEST_F(MSAEndpoints, Type1) {
-  auto r = post(kType1, {{"values", {10.02, 9.98, 10.0, 10.01, 9.99}}, {"reference", 10}, {"usl", 10.5},
-                         {"lsl", 9.5}, {"k", 0}, {"l", -1}});
+  auto r = post(kType1, {{"values", {10.02, 9.98, 10.0, 10.01, 9.99}},
+                         {"reference", 10},
+                         {"usl", 10.5},
+                         {"lsl", 9.5},
+                         {"k", 0},
+                         {"l", -1}});
   ASSERT_EQ(r.status, 200) << r.raw;
-  EXPECT_EQ(keys(r.body), (std::vector<std::string>{"n", "mean", "bias", "sd", "k", "l", "cg", "cgk", "cgOk",
-                                                     "cgkOk", "t", "tCrit", "biasSignificant", "schemeOk",
-                                                     "perfectRepeatability"}));
+  EXPECT_EQ(keys(r.body),
+            (std::vector<std::string>{"n", "mean", "bias", "sd", "k", "l", "cg", "cgk", "cgOk", "cgkOk", "t", "tCrit",
+                                      "biasSignificant", "schemeOk", "perfectRepeatability"}));
   EXPECT_EQ(r.body["k"], 0.2);
   EXPECT_EQ(r.body["l"], 6);
   EXPECT_NEAR(r.body["cg"].get<double>(), 0.2 / (6 * r.body["sd"].get<double>()), 1e-12);
@@ -321,7 +330,7 @@ TEST_F(MSAEndpoints, StabilityUnderTheConfiguredRuleSet) {
   auto r = post(kStability, {{"groups", stabilityGroups()}, {"reference", 10}});
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(keys(r.body), (std::vector<std::string>{"chart", "groupCount", "trialsPerGroup", "reference", "schemeOk",
-                                                     "stable", "signals"}));
+                                                    "stable", "signals"}));
   const Json& chart = r.body["chart"];
   EXPECT_EQ(chart["chartType"], "XR");
   for (const char* m : {"cp", "cpk", "pp", "ppk", "ppmExpected"}) EXPECT_TRUE(chart[m].is_null()) << m;

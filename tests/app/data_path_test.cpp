@@ -35,7 +35,7 @@ TEST_F(DataPath, SpcDbIsUsedUnchanged) {
 TEST_F(DataPath, ConfigurationFolderGetsTheDataFolder) {
   std::string xdg = (root / "cfg").string();
   EXPECT_EQ(app::dbPath(envOf({{"SPC_DB", ""}, {"XDG_CONFIG_HOME", xdg}})), xdg + "/Kvarta/spc.db");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((xdg + "/Kvarta").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
   EXPECT_EQ(app::dbPath(envOf({{"HOME", root.string()}})), (root / ".config/Kvarta/spc.db").string());

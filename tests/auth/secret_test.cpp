@@ -25,9 +25,9 @@ const std::string kSalt = "0123456789abcdef";  // 16 bytes
 std::string storedByHand(const std::string& secret, int version, uint32_t m, uint32_t t, uint32_t p,
                          size_t keyLen = 32) {
   std::string key(keyLen, '\0');
-  EXPECT_EQ(argon2id_hash_raw(t, m, p, secret.data(), secret.size(), kSalt.data(), kSalt.size(), key.data(),
-                              key.size()),
-            ARGON2_OK);
+  EXPECT_EQ(
+      argon2id_hash_raw(t, m, p, secret.data(), secret.size(), kSalt.data(), kSalt.size(), key.data(), key.size()),
+      ARGON2_OK);
   return "argon2id$v=" + std::to_string(version) + "$m=" + std::to_string(m) + ",t=" + std::to_string(t) +
          ",p=" + std::to_string(p) + "$" + util::base64EncodeRaw(kSalt) + "$" + util::base64EncodeRaw(key);
 }
@@ -84,15 +84,15 @@ TEST(VerifySecret, MalformedStoredTextsAreBadHash) {
   const std::string tail = "$" + salt + "$" + key;
   const std::string bad[] = {
       "",
-      "argon2id$v=19$m=64,t=1,p=1$" + salt,          // four parts
-      "argon2id$v=19$m=64,t=1,p=1" + tail + "$x",    // six parts
-      "argon2i$v=19$m=64,t=1,p=1" + tail,            // another variant
-      "argon2id$19$m=64,t=1,p=1" + tail,             // no "v="
+      "argon2id$v=19$m=64,t=1,p=1$" + salt,        // four parts
+      "argon2id$v=19$m=64,t=1,p=1" + tail + "$x",  // six parts
+      "argon2i$v=19$m=64,t=1,p=1" + tail,          // another variant
+      "argon2id$19$m=64,t=1,p=1" + tail,           // no "v="
       "argon2id$v=x$m=64,t=1,p=1" + tail,
-      "argon2id$v=19$m=64,t=1" + tail,               // p missing
-      "argon2id$v=19$t=1,m=64,p=1" + tail,           // order
-      "argon2id$v=19$m=64,t=1,p=256" + tail,         // p beyond 8 bits
-      "argon2id$v=19$m=4294967296,t=1,p=1" + tail,   // m beyond 32 bits
+      "argon2id$v=19$m=64,t=1" + tail,              // p missing
+      "argon2id$v=19$t=1,m=64,p=1" + tail,          // order
+      "argon2id$v=19$m=64,t=1,p=256" + tail,        // p beyond 8 bits
+      "argon2id$v=19$m=4294967296,t=1,p=1" + tail,  // m beyond 32 bits
       "argon2id$v=19$m=-64,t=1,p=1" + tail,
       "argon2id$v=19$m=64,t=1,p=1$" + salt + "==$" + key,  // padded
       "argon2id$v=19$m=64,t=1,p=1$" + salt + "$" + key + "!",

@@ -16,8 +16,8 @@ using Counts = std::vector<std::int64_t>;
 TEST(ComputeP, TextbookOrangeJuiceCans) {
   // 30 samples of 50 cans; printed p̄ = 0.2313, UCL = 0.4102, LCL = 0.0524,
   // samples 15 and 23 beyond.
-  const Counts d{12, 15, 8, 10, 4, 7, 16, 9, 14, 10, 5, 6, 17, 12, 22,
-                 8, 10, 5, 13, 11, 20, 18, 24, 15, 9, 12, 7, 13, 9, 6};
+  const Counts d{12, 15, 8, 10, 4,  7,  16, 9,  14, 10, 5,  6, 17, 12, 22,
+                 8,  10, 5, 13, 11, 20, 18, 24, 15, 9,  12, 7, 13, 9,  6};
   util::Result<AttributeResult> r = ComputeP(d, Counts(30, 50));
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->ChartType, "P");
@@ -38,8 +38,7 @@ TEST(ComputeP, TextbookOrangeJuiceCans) {
 TEST(ComputeC, TextbookCircuitBoards) {
   // 26 boards; printed c̄ = 19.85, UCL = 33.22, LCL = 6.48 (from the rounded
   // c̄), samples 6 and 20 beyond.
-  const Counts c{21, 24, 16, 12, 15, 5, 28, 20, 31, 25, 20, 24, 16,
-                 19, 10, 17, 13, 22, 18, 39, 30, 24, 16, 19, 17, 15};
+  const Counts c{21, 24, 16, 12, 15, 5, 28, 20, 31, 25, 20, 24, 16, 19, 10, 17, 13, 22, 18, 39, 30, 24, 16, 19, 17, 15};
   util::Result<AttributeResult> r = ComputeC(c);
   ASSERT_TRUE(r.ok());
   EXPECT_NEAR(r->CL, 19.85, 0.005);
@@ -127,19 +126,66 @@ TEST(AttributeCharts, ValidationOrder) {
       {"NP one sample", [] { return ComputeNP(Counts{1}, 0); }, &ErrAttrTooFew},
       {"C one sample", [] { return ComputeC(Counts{-1}); }, &ErrAttrTooFew},
       {"U no samples", [] { return ComputeU(Counts{}, Counts{}); }, &ErrAttrTooFew},
-      {"P negative before sizes", [] { return ComputeP(Counts{1, -1}, Counts{}); }, &ErrAttrNegative},
-      {"NP negative before n", [] { return ComputeNP(Counts{-1, 1}, 0); }, &ErrAttrNegative},
-      {"C negative", [] { return ComputeC(Counts{3, -2}); }, &ErrAttrNegative},
-      {"P without sizes", [] { return ComputeP(Counts{1, 2}, Counts{}); }, &ErrAttrSizes},
-      {"U fewer sizes", [] { return ComputeU(Counts{1, 2}, Counts{5}); }, &ErrAttrSizes},
-      {"P size 0", [] { return ComputeP(Counts{1, 2}, Counts{5, 0}); }, &ErrAttrSizes},
-      {"U negative size", [] { return ComputeU(Counts{1, 2}, Counts{5, -5}); }, &ErrAttrSizes},
-      {"P count above size", [] { return ComputeP(Counts{6, 1}, Counts{5, 5}); }, &ErrAttrOverCount},
-      {"P size tested first", [] { return ComputeP(Counts{6, 1}, Counts{0, 5}); }, &ErrAttrSizes},
-      {"P first faulty sample decides", [] { return ComputeP(Counts{6, 1}, Counts{5, 0}); },
+      {"P negative before sizes",
+       [] {
+         return ComputeP(Counts{1, -1}, Counts{});
+       },
+       &ErrAttrNegative},
+      {"NP negative before n",
+       [] {
+         return ComputeNP(Counts{-1, 1}, 0);
+       },
+       &ErrAttrNegative},
+      {"C negative",
+       [] {
+         return ComputeC(Counts{3, -2});
+       },
+       &ErrAttrNegative},
+      {"P without sizes",
+       [] {
+         return ComputeP(Counts{1, 2}, Counts{});
+       },
+       &ErrAttrSizes},
+      {"U fewer sizes",
+       [] {
+         return ComputeU(Counts{1, 2}, Counts{5});
+       },
+       &ErrAttrSizes},
+      {"P size 0",
+       [] {
+         return ComputeP(Counts{1, 2}, Counts{5, 0});
+       },
+       &ErrAttrSizes},
+      {"U negative size",
+       [] {
+         return ComputeU(Counts{1, 2}, Counts{5, -5});
+       },
+       &ErrAttrSizes},
+      {"P count above size",
+       [] {
+         return ComputeP(Counts{6, 1}, Counts{5, 5});
+       },
        &ErrAttrOverCount},
-      {"NP n = 0", [] { return ComputeNP(Counts{1, 2}, 0); }, &ErrAttrSizes},
-      {"NP count above n", [] { return ComputeNP(Counts{11, 2}, 10); }, &ErrAttrOverCount},
+      {"P size tested first",
+       [] {
+         return ComputeP(Counts{6, 1}, Counts{0, 5});
+       },
+       &ErrAttrSizes},
+      {"P first faulty sample decides",
+       [] {
+         return ComputeP(Counts{6, 1}, Counts{5, 0});
+       },
+       &ErrAttrOverCount},
+      {"NP n = 0",
+       [] {
+         return ComputeNP(Counts{1, 2}, 0);
+       },
+       &ErrAttrSizes},
+      {"NP count above n",
+       [] {
+         return ComputeNP(Counts{11, 2}, 10);
+       },
+       &ErrAttrOverCount},
   };
   for (const Case& c : cases) {
     util::Result<AttributeResult> r = c.chart();

@@ -16,7 +16,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-
 TEST(ComputeXMR, TextbookLoanCostsMatchPrintedAndReferenceFigures) {
   util::Result<Result> r = ComputeXMR(testdata::kLoanCosts, {300, 320, 280});
   ASSERT_TRUE(r.ok());
@@ -149,8 +148,7 @@ TEST(Charts, RefuseBadInputWithTheirErrors) {
   }
   EXPECT_TRUE(ComputeXS({std::vector<double>(25, 1.0)}, {}).ok());
   EXPECT_EQ(ComputeXR({}, {}).error().message(), "compute: пустой ввод");
-  EXPECT_EQ(ComputeXR({{1}}, {}).error().message(),
-            "compute: нет коэффициентов для данного n (поддерживается 2…10)");
+  EXPECT_EQ(ComputeXR({{1}}, {}).error().message(), "compute: нет коэффициентов для данного n (поддерживается 2…10)");
   EXPECT_EQ(ComputeXS({{1}}, {}).error().message(), "compute: X̄-S поддерживает объём подгруппы 2…25");
 }
 
@@ -200,16 +198,13 @@ TEST(Charts, EqualValuesGiveZeroSigmaAndTheSpecialCapabilityValues) {
     double cp, cpk;  // NaN compared as NaN
     const char* status;
   } cases[] = {
-      {0.1, 0.05, 0.15, kInf, kInf, "excellent"},
-      {10, 9, 11, kInf, kInf, "excellent"},
-      {10, 9, 10, kInf, NAN, "critical"},   // centre on USL
-      {10, 10, 11, kInf, NAN, "critical"},  // centre on LSL
-      {12, 9, 11, kInf, -kInf, "critical"}, // outside
-      {10, 10, 10, NAN, NAN, "critical"},   // USL = LSL
+      {0.1, 0.05, 0.15, kInf, kInf, "excellent"}, {10, 9, 11, kInf, kInf, "excellent"},
+      {10, 9, 10, kInf, NAN, "critical"},    // centre on USL
+      {10, 10, 11, kInf, NAN, "critical"},   // centre on LSL
+      {12, 9, 11, kInf, -kInf, "critical"},  // outside
+      {10, 10, 10, NAN, NAN, "critical"},    // USL = LSL
   };
-  const auto same = [](double got, double want) {
-    return std::isnan(want) ? std::isnan(got) : got == want;
-  };
+  const auto same = [](double got, double want) { return std::isnan(want) ? std::isnan(got) : got == want; };
   for (const Case& c : cases) {
     const Tolerances tol{0, c.usl, c.lsl};
     const std::vector<double> values(10, c.value);
@@ -292,8 +287,11 @@ TEST(C4, MatchesTheGammaFormula) {
   struct {
     int n;
     double want;
-  } cases[] = {{2, 0.79788456080286536}, {5, 0.93998560298662519}, {6, 0.95153286194814459},
-               {10, 0.97265927412158824}, {25, 0.98964037558570308}};
+  } cases[] = {{2, 0.79788456080286536},
+               {5, 0.93998560298662519},
+               {6, 0.95153286194814459},
+               {10, 0.97265927412158824},
+               {25, 0.98964037558570308}};
   for (const auto& c : cases) EXPECT_REL(C4(c.n), c.want, 1e-14);
   EXPECT_TRUE(std::isnan(C4(1)));
   EXPECT_TRUE(std::isnan(C4(0)));

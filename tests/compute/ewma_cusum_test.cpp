@@ -22,8 +22,8 @@ TEST(ComputeEWMA, StatisticLimitsAndSignalsAgainstReference) {
   EXPECT_EQ(r->Target, 10);
   EXPECT_EQ(r->Sigma, 0.4);
   const double z[] = {10.06, 9.982, 10.1374, 10.39618, 10.547326, 10.7731282};
-  const double ucl[] = {10.324, 10.395492401949772, 10.426167781044039,
-                        10.44041945804426, 10.447237024989837, 10.450539974581238};
+  const double ucl[] = {
+      10.324, 10.395492401949772, 10.426167781044039, 10.44041945804426, 10.447237024989837, 10.450539974581238};
   ASSERT_EQ(r->Z.size(), 6u);
   for (int i = 0; i < 6; ++i) {
     EXPECT_REL(r->Z[i], z[i], 1e-14);

@@ -5,9 +5,8 @@
 
 #include <cmath>
 
-#define EXPECT_REL(actual, expected, rel)                                             \
-  EXPECT_NEAR((actual), (expected), (rel) * std::fabs(static_cast<double>(expected))) \
-      << #actual
+#define EXPECT_REL(actual, expected, rel) \
+  EXPECT_NEAR((actual), (expected), (rel)*std::fabs(static_cast<double>(expected))) << #actual
 
 // Reference figures are computed to 50 digits from the same double inputs;
 // careful double arithmetic stays well inside this.

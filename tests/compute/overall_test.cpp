@@ -17,10 +17,10 @@ TEST(PpmFromIndices, NormalTailsOnBothSides) {
   struct {
     double ppu, ppl, want;
   } cases[] = {
-      {1, 1, 2699.796063260207},           // two tails of 0.00135
-      {2, 2, 0.001973175400848959},        // 1 − (1 + erf)/2 as stated, not the exact tail 0.00197317529…
-      {kInf, 1, 1349.8980316301036},       // an infinite index contributes nothing
-      {-1, 1, 1000000.0},                  // centre outside: more than half on that side
+      {1, 1, 2699.796063260207},      // two tails of 0.00135
+      {2, 2, 0.001973175400848959},   // 1 − (1 + erf)/2 as stated, not the exact tail 0.00197317529…
+      {kInf, 1, 1349.8980316301036},  // an infinite index contributes nothing
+      {-1, 1, 1000000.0},             // centre outside: more than half on that side
       {0.5, 1.5, 66810.59894198283},
   };
   for (const auto& c : cases) EXPECT_REL(PpmFromIndices(c.ppu, c.ppl), c.want, 1e-13);

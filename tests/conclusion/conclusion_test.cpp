@@ -42,11 +42,16 @@ TEST(NumRu, FixedPointCorrectlyRoundedWithDecimalComma) {
     int decimals;
     const char* want;
   } cases[] = {
-      {8.5, 2, "8,50"},       {0.0375, 4, "0,0375"}, {12, 0, "12"},
+      {8.5, 2, "8,50"},
+      {0.0375, 4, "0,0375"},
+      {12, 0, "12"},
       {0.03125, 4, "0,0312"},  // exact tie: to even
-      {2.5, 0, "2"},          {3.5, 0, "4"},         {0.375, 2, "0,38"},
-      {1.005, 2, "1,00"},     // the double is just below 1.005
-      {-0.5, 2, "-0,50"},     {1234567.891, 1, "1234567,9"},
+      {2.5, 0, "2"},
+      {3.5, 0, "4"},
+      {0.375, 2, "0,38"},
+      {1.005, 2, "1,00"},  // the double is just below 1.005
+      {-0.5, 2, "-0,50"},
+      {1234567.891, 1, "1234567,9"},
       {1e21, 0, "1000000000000000000000"},
       {0.1, 20, "0,10000000000000000555"},
   };
@@ -62,10 +67,9 @@ TEST(NormalizeThresholds, InvalidTriplesFallBackTogether) {
     double e, a, w;
     bool kept;
   } cases[] = {
-      {1.67, 1.33, 1.0, true},  {2, 2, 2, true},        {3, 1.5, 0.01, true},
-      {1.0, 1.33, 1.67, false}, {1.67, 1.33, 0, false}, {1.67, 1.33, -1, false},
-      {NAN, 1.33, 1, false},    {1.67, NAN, 1, false},  {1.67, 1.33, NAN, false},
-      {kInf, 1.33, 1, false},   {kInf, kInf, 1, false}, {kInf, kInf, kInf, false},
+      {1.67, 1.33, 1.0, true},  {2, 2, 2, true},         {3, 1.5, 0.01, true},   {1.0, 1.33, 1.67, false},
+      {1.67, 1.33, 0, false},   {1.67, 1.33, -1, false}, {NAN, 1.33, 1, false},  {1.67, NAN, 1, false},
+      {1.67, 1.33, NAN, false}, {kInf, 1.33, 1, false},  {kInf, kInf, 1, false}, {kInf, kInf, kInf, false},
       {1.5, 1.6, 1, false},
   };
   for (const auto& c : cases) {
@@ -87,13 +91,13 @@ TEST(ForCapability, GradesWithThresholdsInclusive) {
     double cpk, e, a, w;
     const std::string* want;
   } cases[] = {
-      {1.67, 1.67, 1.33, 1.0, &kExcellent}, {1.669, 1.67, 1.33, 1.0, &kAcceptable},
+      {1.67, 1.67, 1.33, 1.0, &kExcellent},  {1.669, 1.67, 1.33, 1.0, &kAcceptable},
       {1.33, 1.67, 1.33, 1.0, &kAcceptable}, {1.0, 1.67, 1.33, 1.0, &kWarning},
-      {0.99, 1.67, 1.33, 1.0, &kCritical},  {-5, 1.67, 1.33, 1.0, &kCritical},
+      {0.99, 1.67, 1.33, 1.0, &kCritical},   {-5, 1.67, 1.33, 1.0, &kCritical},
       {1.6, 2, 1.5, 1.2, &kAcceptable},      // configured thresholds
       {1.5, 1.0, 1.33, 1.67, &kAcceptable},  // wrong order: defaults
       {1.5, 1.67, 1.33, 0, &kAcceptable},    // zero warning: defaults
-      {NAN, 1.67, 1.33, 1.0, &kUndefined},  {kInf, 1.67, 1.33, 1.0, &kUndefined},
+      {NAN, 1.67, 1.33, 1.0, &kUndefined},   {kInf, 1.67, 1.33, 1.0, &kUndefined},
       {-kInf, NAN, NAN, NAN, &kUndefined},
   };
   for (const auto& c : cases) EXPECT_EQ(ForCapability(c.cpk, c.e, c.a, c.w), *c.want) << c.cpk;
@@ -101,8 +105,7 @@ TEST(ForCapability, GradesWithThresholdsInclusive) {
 }
 
 TEST(ForStability, CountsAreClampedAtZero) {
-  const std::string stable =
-      "Признаков особых причин изменчивости не выявлено — процесс статистически управляем.";
+  const std::string stable = "Признаков особых причин изменчивости не выявлено — процесс статистически управляем.";
   EXPECT_EQ(ForStability(0, 0), stable);
   EXPECT_EQ(ForStability(-3, 0), stable);
   EXPECT_EQ(ForStability(-1, 2),
@@ -169,9 +172,9 @@ TEST(ForGRR, VerdictsAndTheNdcCriterion) {
             acceptableHead +
                 "Число различимых категорий ndc = 7 — система уверенно разделяет детали по величине "
                 "параметра. Дополнительных мероприятий не требуется.");
-  EXPECT_EQ(ForGRR({8.5, " acceptable ", 3, false, tv}),
-            acceptableHead + "Число различимых категорий ndc = 3. Дополнительных мероприятий не требуется." +
-                ndcFailed3);
+  EXPECT_EQ(
+      ForGRR({8.5, " acceptable ", 3, false, tv}),
+      acceptableHead + "Число различимых категорий ndc = 3. Дополнительных мероприятий не требуется." + ndcFailed3);
   EXPECT_EQ(ForGRR({8.5, "acceptable", 0, true, tv}),
             acceptableHead +
                 "Погрешность измерения не обнаружена, поэтому число различимых категорий ndc не "

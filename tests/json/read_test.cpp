@@ -71,8 +71,8 @@ TEST(ReadFirst, DepthLimit) {
   ASSERT_TRUE(ok.ok()) << ok.error().message();
 
   const std::string kDepth = "вложенность массивов и объектов глубже 64 уровней";
-  for (const std::string& text : {repeat("[", 65) + repeat("]", 65), repeat("{\"a\":", 65) + "0" + repeat("}", 65),
-                                  repeat("[", 1 << 20)}) {
+  for (const std::string& text :
+       {repeat("[", 65) + repeat("]", 65), repeat("{\"a\":", 65) + "0" + repeat("}", 65), repeat("[", 1 << 20)}) {
     auto v = json::readFirst(text);
     ASSERT_FALSE(v.ok());
     EXPECT_EQ(v.error().message(), kDepth);
@@ -88,10 +88,10 @@ TEST(ReadFirst, UnitLimitCountsBoxedValuesFourTimes) {
     bool ok;
   };
   const Case cases[] = {
-      {zeros(36), true},                              // 36 numbers + the array
+      {zeros(36), true},  // 36 numbers + the array
       {zeros(37), false},
-      {"[" + repeat("\"\",", 8) + "\"\"]", true},     // 9 strings + the array
-      {"[" + repeat("[],", 9) + "[]]", false},        // 10 arrays + the array
+      {"[" + repeat("\"\",", 8) + "\"\"]", true},  // 9 strings + the array
+      {"[" + repeat("[],", 9) + "[]]", false},     // 10 arrays + the array
       // 4 + (4+1) + (4+4+2) + (4+4+(4+4)) + (4+1) = 40
       {R"({"a":1,"b":[1,2],"c":{"d":"e","f":1}})", true},
       {R"({"a":1,"b":[1,2],"c":{"d":"e","f":[]}})", false},

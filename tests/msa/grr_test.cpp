@@ -221,8 +221,10 @@ TEST(Finish, VerdictBoundaries) {
     double grr, tv;
     const char* want;
   } cases[] = {
-      {0.999, 10, "acceptable"},  {1, 10, "conditional"},      // exactly 10 %
-      {3, 10, "conditional"},     {3.001, 10, "unacceptable"},  // exactly 30 %, 30.01 %
+      {0.999, 10, "acceptable"},
+      {1, 10, "conditional"},  // exactly 10 %
+      {3, 10, "conditional"},
+      {3.001, 10, "unacceptable"},  // exactly 30 %, 30.01 %
   };
   for (const auto& c : cases) {
     GRRResult r = components(c.grr, 1, c.tv);
@@ -291,12 +293,12 @@ TEST(ApplyThresholds, RegradesWithConfiguredThresholds) {
 TEST(ComputeRange, D2StarByPartCount) {
   struct Case {
     size_t g;
-    double d2;                          // 0 when refused
+    double d2;  // 0 when refused
     const util::ErrorClass* err;
   } cases[] = {
-      {2, 1.28, nullptr},     {10, 1.16, nullptr},          {16, 1.128, nullptr},
-      {40, 1.128, nullptr},   {11, 0, &ErrRangeD2Gap},      {12, 0, &ErrRangeD2Gap},
-      {15, 0, &ErrRangeD2Gap}, {1, 0, &ErrRangeDims},       {0, 0, &ErrRangeDims},
+      {2, 1.28, nullptr},      {10, 1.16, nullptr},     {16, 1.128, nullptr},
+      {40, 1.128, nullptr},    {11, 0, &ErrRangeD2Gap}, {12, 0, &ErrRangeD2Gap},
+      {15, 0, &ErrRangeD2Gap}, {1, 0, &ErrRangeDims},   {0, 0, &ErrRangeDims},
   };
   for (const auto& c : cases) {
     std::vector<double> a(c.g, 1.0), b(c.g, 1.5);

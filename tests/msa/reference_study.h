@@ -32,7 +32,6 @@ inline msa::StudyData referenceStudy() {
 inline double relTol(double expected, double rel) {
   return rel * (expected == 0 ? 1.0 : (expected < 0 ? -expected : expected));
 }
-#define EXPECT_REL(actual, expected, rel) \
-  EXPECT_NEAR((actual), (expected), ::msa_test::relTol((expected), (rel)))
+#define EXPECT_REL(actual, expected, rel) EXPECT_NEAR((actual), (expected), ::msa_test::relTol((expected), (rel)))
 
 }  // namespace msa_test

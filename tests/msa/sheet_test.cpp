@@ -110,8 +110,7 @@ TEST(BuildSheet, ReferenceStudy) {
   EXPECT_REL(s->Ops[1].Ranges[3], 1.02, 1e-12);
   ASSERT_EQ(s->PartMeans.size(), 10u);
   // Part 1: all nine values.
-  EXPECT_REL(s->PartMeans[0], (0.29 + 0.41 + 0.64 + 0.08 + 0.25 + 0.07 + 0.04 - 0.11 - 0.15) / 9,
-             1e-12);
+  EXPECT_REL(s->PartMeans[0], (0.29 + 0.41 + 0.64 + 0.08 + 0.25 + 0.07 + 0.04 - 0.11 - 0.15) / 9, 1e-12);
   // Part 1 ranges: A 0.35, B 0.18, C 0.19.
   EXPECT_REL(s->PartRanges[0], (0.35 + 0.18 + 0.19) / 3, 1e-12);
 }

@@ -12,7 +12,7 @@ TEST(TQuantile, UpperQuantiles) {
   struct Case {
     double nu, want;
   } cases[] = {
-      {1, 12.706204736174705}, {2, 4.3026527297494639},  {9, 2.2621571627982055},
+      {1, 12.706204736174705},  {2, 4.3026527297494639},  {9, 2.2621571627982055},
       {14, 2.1447866879178038}, {24, 2.0638985616280258}, {58, 2.0017174841452361},
   };
   for (const auto& c : cases) EXPECT_REL(tQuantile(c.nu, 0.975), c.want, 1e-9) << c.nu;
@@ -28,7 +28,10 @@ TEST(Betai, KnownValuesAndBounds) {
   struct Case {
     double a, b, x, want;
   } cases[] = {
-      {2, 3, -0.5, 0},   {2, 3, 0, 0}, {2, 3, 1, 1}, {2, 3, 1.5, 1},
+      {2, 3, -0.5, 0},
+      {2, 3, 0, 0},
+      {2, 3, 1, 1},
+      {2, 3, 1.5, 1},
       {1, 1, 0.3, 0.3},                                   // uniform
       {2, 3, 0.4, 0.5248},                                // continued fraction in a, b
       {2, 3, 0.9, 0.9963},                                // the mirrored branch

@@ -21,8 +21,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // mean 6.0067, bias 0.0067, σr 0.2120, σb 0.0547, t 0.1218, t(14) 2.1448,
 // interval −0.1107 … 0.1241. Digits from an independent evaluation.
 TEST(ComputeBias, PublishedExample) {
-  const std::vector<double> v = {5.8, 5.7, 5.9, 5.9, 6.0, 6.1, 6.0, 6.1,
-                                 6.4, 6.3, 6.0, 6.1, 6.2, 5.6, 6.0};
+  const std::vector<double> v = {5.8, 5.7, 5.9, 5.9, 6.0, 6.1, 6.0, 6.1, 6.4, 6.3, 6.0, 6.1, 6.2, 5.6, 6.0};
   auto r = ComputeBias(v, std::nullopt, 6.0);
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->N, 15);
@@ -134,8 +133,7 @@ TEST(ComputeLinearity, PublishedExample) {
   EXPECT_FALSE(r->LinearityOk);
   EXPECT_FALSE(r->BiasOk);
   EXPECT_TRUE(r->SchemeOk);
-  const double bias[] = {0.49166666666666667, 0.125, 0.025, -0.29166666666666667,
-                         -0.61666666666666667};
+  const double bias[] = {0.49166666666666667, 0.125, 0.025, -0.29166666666666667, -0.61666666666666667};
   ASSERT_EQ(r->PartBias.size(), 5u);
   for (int i = 0; i < 5; ++i) EXPECT_REL(r->PartBias[i], bias[i], 1e-9) << i;
 }

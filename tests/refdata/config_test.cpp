@@ -57,9 +57,7 @@ const char* const kDefaultText = R"({
   "signCheckerName": ""
 })";
 
-TEST(ConfigEncoding, DefaultDocumentIsStoredIndentedInMemberOrder) {
-  EXPECT_EQ(stored(DefaultConfig()), kDefaultText);
-}
+TEST(ConfigEncoding, DefaultDocumentIsStoredIndentedInMemberOrder) { EXPECT_EQ(stored(DefaultConfig()), kDefaultText); }
 
 TEST(ConfigEncoding, StoredTextReadsBackToTheSameDocument) {
   Config c = DefaultConfig();
@@ -75,11 +73,10 @@ TEST(ConfigEncoding, StoredTextReadsBackToTheSameDocument) {
 
 TEST(ConfigEncoding, EmptyDocumentHasNullListsAndEmptyEventTypes) {
   const std::string compact = *json::write(ToJson(Config{}));
-  EXPECT_EQ(compact,
-            R"({"workshops":null,"operators":null,"units":null,"thresholds":{"excellent":0,"acceptable":0,)"
-            R"("warning":0},"grr":{"acceptPct":0,"conditionalPct":0,"minNdc":0},"eventTypes":[],)"
-            R"("protocolTemplate":"","protocolCounter":0,"protocolTemplateMsa":"","protocolCounterMsa":0,)"
-            R"("ruleSet":"","signAuthorRole":"","signCheckerRole":"","signCheckerName":""})");
+  EXPECT_EQ(compact, R"({"workshops":null,"operators":null,"units":null,"thresholds":{"excellent":0,"acceptable":0,)"
+                     R"("warning":0},"grr":{"acceptPct":0,"conditionalPct":0,"minNdc":0},"eventTypes":[],)"
+                     R"("protocolTemplate":"","protocolCounter":0,"protocolTemplateMsa":"","protocolCounterMsa":0,)"
+                     R"("ruleSet":"","signAuthorRole":"","signCheckerRole":"","signCheckerName":""})");
 }
 
 TEST(LayOverText, ReplacesListsWholeAndEntersThresholdsMemberByMember) {
@@ -113,8 +110,8 @@ TEST(LayOverText, WrongTypedMembersKeepTheirValueWhileOthersApply) {
 }
 
 TEST(LayOverText, TextThatIsNotOneJsonObjectChangesNothing) {
-  for (const char* text : {"", "   ", "{\"ruleSet\":\"WE\"", "{\"ruleSet\":\"WE\"} trailing", "[1,2]", "null",
-                           "\"WE\"", "{\"protocolCounter\":1e400}"}) {
+  for (const char* text : {"", "   ", "{\"ruleSet\":\"WE\"", "{\"ruleSet\":\"WE\"} trailing", "[1,2]", "null", "\"WE\"",
+                           "{\"protocolCounter\":1e400}"}) {
     EXPECT_EQ(stored(LayOverText(DefaultConfig(), text)), kDefaultText) << text;
   }
 }
@@ -165,15 +162,49 @@ TEST(Normalize, ValidationErrorsInTheirOrder) {
     void (*change)(Config&);
     const util::ErrorClass& error;
   } cases[] = {
-      {"thresholds rise", [](Config& c) { c.thresholds = {1.33, 1.67, 1.0}; }, ErrThresholdsOrder},
-      {"warning above acceptable", [](Config& c) { c.thresholds = {1.67, 1.0, 1.33}; }, ErrThresholdsOrder},
-      {"order before GRR", [](Config& c) { c.thresholds = {0, 1, 0}; c.grr = {0, 0, 1}; c.ruleSet = "x"; },
+      {"thresholds rise",
+       [](Config& c) {
+         c.thresholds = {1.33, 1.67, 1.0};
+       },
        ErrThresholdsOrder},
-      {"acceptPct equals conditionalPct", [](Config& c) { c.grr = {30, 30, 5}; }, ErrGRRPercent},
-      {"acceptPct zero", [](Config& c) { c.grr = {0, 30, 5}; }, ErrGRRPercent},
-      {"percent before minNdc", [](Config& c) { c.grr = {-1, 30, 0}; }, ErrGRRPercent},
-      {"minNdc zero", [](Config& c) { c.grr = {10, 30, 0}; }, ErrGRRMinNdc},
-      {"minNdc before ruleSet", [](Config& c) { c.grr = {10, 30, -2}; c.ruleSet = "x"; }, ErrGRRMinNdc},
+      {"warning above acceptable",
+       [](Config& c) {
+         c.thresholds = {1.67, 1.0, 1.33};
+       },
+       ErrThresholdsOrder},
+      {"order before GRR",
+       [](Config& c) {
+         c.thresholds = {0, 1, 0};
+         c.grr = {0, 0, 1};
+         c.ruleSet = "x";
+       },
+       ErrThresholdsOrder},
+      {"acceptPct equals conditionalPct",
+       [](Config& c) {
+         c.grr = {30, 30, 5};
+       },
+       ErrGRRPercent},
+      {"acceptPct zero",
+       [](Config& c) {
+         c.grr = {0, 30, 5};
+       },
+       ErrGRRPercent},
+      {"percent before minNdc",
+       [](Config& c) {
+         c.grr = {-1, 30, 0};
+       },
+       ErrGRRPercent},
+      {"minNdc zero",
+       [](Config& c) {
+         c.grr = {10, 30, 0};
+       },
+       ErrGRRMinNdc},
+      {"minNdc before ruleSet",
+       [](Config& c) {
+         c.grr = {10, 30, -2};
+         c.ruleSet = "x";
+       },
+       ErrGRRMinNdc},
       {"ruleSet lower case", [](Config& c) { c.ruleSet = "gost"; }, ErrRuleSet},
       {"ruleSet padded", [](Config& c) { c.ruleSet = " WE"; }, ErrRuleSet},
   };

@@ -21,7 +21,7 @@ using testing::MemoryBackend;
 TEST(NormalizeKind, AcceptsSpcAndMsaInAnyCaseAndQuotesAnythingElse) {
   struct Case {
     const char* in;
-    const char* kind;   // nullptr: refused
+    const char* kind;  // nullptr: refused
     const char* error;
   } cases[] = {
       {"", "SPC", nullptr},

@@ -34,9 +34,8 @@ class AreaTest : public ::testing::Test {
     ASSERT_TRUE(s.ok()) << sql << ": " << s.error().message();
   }
   int64_t count(const std::string& sql) {
-    auto r = StoreTestAccess::withConn(*store_, [&](sqlite::Connection& c) -> util::Result<int64_t> {
-      return testing::scalar(c, sql);
-    });
+    auto r = StoreTestAccess::withConn(
+        *store_, [&](sqlite::Connection& c) -> util::Result<int64_t> { return testing::scalar(c, sql); });
     return r.ok() ? *r : -1;
   }
   std::string text(const std::string& sql) {
@@ -82,8 +81,7 @@ class AreaTest : public ::testing::Test {
   }
   // A measurement session (history) on a characteristic.
   void measure(int64_t characteristicID) {
-    exec("INSERT INTO sessions (characteristic_id, status) VALUES (" + std::to_string(characteristicID) +
-         ", 'done')");
+    exec("INSERT INTO sessions (characteristic_id, status) VALUES (" + std::to_string(characteristicID) + ", 'done')");
   }
 
   TempDir dir_;

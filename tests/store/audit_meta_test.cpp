@@ -52,10 +52,9 @@ TEST_F(AuditTest, ListFiltersAndBounds) {
     int64_t wantFirst;  // id of the first (newest) entry
   };
   const Case cases[] = {
-      {"", 0, 0, 200, 600},   {"", -5, 0, 200, 600},       {"", 501, 0, 200, 600},
-      {"", 500, 0, 500, 600}, {"", 1, 0, 1, 600},          {"", 10, -3, 10, 600},
-      {"", 10, 1, 0, 0},      {"", 10, 5, 4, 4},           {"protocol", 0, 40, 13, 39},
-      {"protocol", 5, 100, 5, 99}, {"event", 0, 0, 0, 0},
+      {"", 0, 0, 200, 600},        {"", -5, 0, 200, 600},       {"", 501, 0, 200, 600}, {"", 500, 0, 500, 600},
+      {"", 1, 0, 1, 600},          {"", 10, -3, 10, 600},       {"", 10, 1, 0, 0},      {"", 10, 5, 4, 4},
+      {"protocol", 0, 40, 13, 39}, {"protocol", 5, 100, 5, 99}, {"event", 0, 0, 0, 0},
   };
   for (const Case& tc : cases) {
     const std::string what = "entity=" + tc.entity + " limit=" + std::to_string(tc.limit) +

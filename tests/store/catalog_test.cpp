@@ -77,7 +77,10 @@ TEST_F(CatalogTest, CreateUnderAMissingParentIsInUse) {
   withMissingInstrument.InstrumentID = 777;
 
   const std::vector<std::pair<std::string, std::function<util::Status()>>> cases = {
-      {"operation", [&] { return statusOf(store_->CreateOperation(Operation{0, 777, "x", "", true})); }},
+      {"operation",
+       [&] {
+         return statusOf(store_->CreateOperation(Operation{0, 777, "x", "", true}));
+       }},
       {"characteristic", [&] { return statusOf(store_->CreateCharacteristic(passport(777, "x"))); }},
       {"instrument link", [&] { return statusOf(store_->CreateCharacteristic(withMissingInstrument)); }},
   };
@@ -94,9 +97,15 @@ TEST_F(CatalogTest, MissingIdsAreNotFound) {
   Characteristic c = passport(1, "x");
   c.ID = 404;
   const std::vector<std::pair<std::string, std::function<util::Status()>>> cases = {
-      {"UpdateProduct", [&] { return store_->UpdateProduct(Product{404, "x", "", true}); }},
+      {"UpdateProduct",
+       [&] {
+         return store_->UpdateProduct(Product{404, "x", "", true});
+       }},
       {"DeleteProduct", [&] { return store_->DeleteProduct(404); }},
-      {"UpdateOperation", [&] { return store_->UpdateOperation(Operation{404, 1, "x", "", true}); }},
+      {"UpdateOperation",
+       [&] {
+         return store_->UpdateOperation(Operation{404, 1, "x", "", true});
+       }},
       {"DeleteOperation", [&] { return store_->DeleteOperation(404); }},
       {"UpdateCharacteristic", [&] { return store_->UpdateCharacteristic(c); }},
       {"UpdateCharacteristicReturningOld", [&] { return statusOf(store_->UpdateCharacteristicReturningOld(c)); }},
@@ -104,7 +113,9 @@ TEST_F(CatalogTest, MissingIdsAreNotFound) {
       {"DeleteCharacteristic", [&] { return store_->DeleteCharacteristic(404); }},
       {"GetInstrument", [&] { return statusOf(store_->GetInstrument(404)); }},
       {"UpdateInstrument",
-       [&] { return store_->UpdateInstrument(Instrument{404, "x", "", "", {}, {}, {}, "", "", "", true}); }},
+       [&] {
+         return store_->UpdateInstrument(Instrument{404, "x", "", "", {}, {}, {}, "", "", "", true});
+       }},
       {"DeleteInstrument", [&] { return store_->DeleteInstrument(404); }},
   };
   for (const auto& [name, run] : cases) {
@@ -220,8 +231,8 @@ TEST_F(CatalogTest, DeletesWithoutHistoryCascadeAndClearLinks) {
   c.InstrumentID = inst->ID;
   const int64_t ch = characteristic(c);
   characteristic(operation(p, "Фрезерная"), "Длина");
-  exec("INSERT INTO protocols (protocol_no, characteristic_id, snapshot_json) VALUES ('П-1', " +
-       std::to_string(ch) + ", '{}')");
+  exec("INSERT INTO protocols (protocol_no, characteristic_id, snapshot_json) VALUES ('П-1', " + std::to_string(ch) +
+       ", '{}')");
 
   ASSERT_TRUE(store_->DeleteInstrument(inst->ID).ok());
   EXPECT_FALSE(store_->GetCharacteristic(ch)->InstrumentID.has_value());
@@ -243,8 +254,8 @@ TEST(SuggestedChart, FollowsThePassport) {
     std::string want;
   };
   const Case cases[] = {
-      {"variable", 1, "", "XMR"},  {"variable", 2, "", "XR"},     {"variable", 9, "", "XR"},
-      {"variable", 10, "", "XS"},  {"variable", 25, "", "XS"},    {"attribute", 5, "", "P"},
+      {"variable", 1, "", "XMR"},     {"variable", 2, "", "XR"},   {"variable", 9, "", "XR"},
+      {"variable", 10, "", "XS"},     {"variable", 25, "", "XS"},  {"attribute", 5, "", "P"},
       {"attribute", 1, "MER", "MER"}, {"variable", 1, "XS", "XS"}, {"attribute", 1, "C", "C"},
   };
   for (const Case& tc : cases) {

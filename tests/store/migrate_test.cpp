@@ -172,9 +172,10 @@ TEST_F(MigrateTest, Migration8DropsSessionsStoredWithPlainTokens) {
   }
   {
     sqlite::Connection c = openRaw(path_);
-    testing::execOrFail(c,
-                        "INSERT INTO users (name, role) VALUES ('Анна', 'admin');"
-                        "INSERT INTO auth_sessions (token, user_id, expires_at) VALUES ('plain', 1, '2999-01-01T00:00:00Z')");
+    testing::execOrFail(
+        c,
+        "INSERT INTO users (name, role) VALUES ('Анна', 'admin');"
+        "INSERT INTO auth_sessions (token, user_id, expires_at) VALUES ('plain', 1, '2999-01-01T00:00:00Z')");
   }
   auto s = Store::Open(path_);
   ASSERT_TRUE(s.ok()) << s.error().message();

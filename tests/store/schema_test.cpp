@@ -27,14 +27,16 @@ Lines describeColumns(sqlite::Connection& c, const std::string& table) {
                 "SELECT name || ' ' || type || CASE WHEN \"notnull\" THEN ' NOT NULL' ELSE '' END"
                 " || CASE WHEN dflt_value IS NULL THEN '' ELSE ' DEFAULT ' || dflt_value END"
                 " || CASE WHEN pk THEN ' PK' ELSE '' END"
-                " FROM pragma_table_info('" + table + "') ORDER BY cid");
+                " FROM pragma_table_info('" +
+                    table + "') ORDER BY cid");
 }
 
 // "from -> table(to) ACTION", sorted.
 Lines describeForeignKeys(sqlite::Connection& c, const std::string& table) {
   Lines fks = column(c,
                      "SELECT \"from\" || ' -> ' || \"table\" || '(' || \"to\" || ') ' || on_delete"
-                     " FROM pragma_foreign_key_list('" + table + "')");
+                     " FROM pragma_foreign_key_list('" +
+                         table + "')");
   std::sort(fks.begin(), fks.end());
   return fks;
 }
@@ -72,26 +74,24 @@ TEST_F(SchemaTest, TablesAndColumnsAreExactlyTheDefinedOnes) {
         "subgroup_size INTEGER NOT NULL DEFAULT 1", "instrument_id INTEGER", "chart_type TEXT NOT NULL DEFAULT ''",
         "active INTEGER NOT NULL DEFAULT 1"}},
       {"sessions",
-       {"id INTEGER PK", "characteristic_id INTEGER NOT NULL", "user_id INTEGER",
-        "batch_no TEXT NOT NULL DEFAULT ''", "status TEXT NOT NULL DEFAULT 'draft'",
-        "values_json TEXT NOT NULL DEFAULT '[]'", "created_at TEXT NOT NULL " + kNow,
-        "updated_at TEXT NOT NULL " + kNow}},
+       {"id INTEGER PK", "characteristic_id INTEGER NOT NULL", "user_id INTEGER", "batch_no TEXT NOT NULL DEFAULT ''",
+        "status TEXT NOT NULL DEFAULT 'draft'", "values_json TEXT NOT NULL DEFAULT '[]'",
+        "created_at TEXT NOT NULL " + kNow, "updated_at TEXT NOT NULL " + kNow}},
       {"protocols",
        {"id INTEGER PK", "protocol_no TEXT NOT NULL", "characteristic_id INTEGER", "session_id INTEGER",
         "user_id INTEGER", "snapshot_json TEXT NOT NULL", "created_at TEXT NOT NULL " + kNow,
         "param_name TEXT NOT NULL DEFAULT ''", "part_name TEXT NOT NULL DEFAULT ''",
         "operator TEXT NOT NULL DEFAULT ''", "batch_no TEXT NOT NULL DEFAULT ''", "status TEXT NOT NULL DEFAULT ''",
-        "kind TEXT NOT NULL DEFAULT 'SPC'", "voided_at TEXT NOT NULL DEFAULT ''",
-        "voided_by TEXT NOT NULL DEFAULT ''", "void_reason TEXT NOT NULL DEFAULT ''"}},
+        "kind TEXT NOT NULL DEFAULT 'SPC'", "voided_at TEXT NOT NULL DEFAULT ''", "voided_by TEXT NOT NULL DEFAULT ''",
+        "void_reason TEXT NOT NULL DEFAULT ''"}},
       {"config", {"id INTEGER PK", "json TEXT NOT NULL"}},
       {"session_events",
        {"id INTEGER PK", "session_id INTEGER NOT NULL", "point_index INTEGER NOT NULL DEFAULT 0",
         "event_type TEXT NOT NULL", "comment TEXT NOT NULL DEFAULT ''", "created_by TEXT NOT NULL DEFAULT ''",
         "created_at TEXT NOT NULL " + kNow}},
       {"audit_log",
-       {"id INTEGER PK", "created_at TEXT NOT NULL " + kNow, "actor TEXT NOT NULL DEFAULT ''",
-        "action TEXT NOT NULL", "entity TEXT NOT NULL", "entity_id INTEGER NOT NULL DEFAULT 0",
-        "details TEXT NOT NULL DEFAULT ''"}},
+       {"id INTEGER PK", "created_at TEXT NOT NULL " + kNow, "actor TEXT NOT NULL DEFAULT ''", "action TEXT NOT NULL",
+        "entity TEXT NOT NULL", "entity_id INTEGER NOT NULL DEFAULT 0", "details TEXT NOT NULL DEFAULT ''"}},
       {"auth_sessions",
        {"token_hash TEXT PK", "user_id INTEGER NOT NULL", "created_at TEXT NOT NULL " + kNow,
         "expires_at TEXT NOT NULL"}},
@@ -118,8 +118,7 @@ TEST_F(SchemaTest, TablesAndColumnsAreExactlyTheDefinedOnes) {
 TEST_F(SchemaTest, ForeignKeysCarryTheirDeleteActions) {
   const std::map<std::string, Lines> expected = {
       {"operations", {"product_id -> products(id) CASCADE"}},
-      {"characteristics",
-       {"instrument_id -> instruments(id) SET NULL", "operation_id -> operations(id) CASCADE"}},
+      {"characteristics", {"instrument_id -> instruments(id) SET NULL", "operation_id -> operations(id) CASCADE"}},
       {"sessions", {"characteristic_id -> characteristics(id) RESTRICT", "user_id -> users(id) SET NULL"}},
       {"protocols",
        {"characteristic_id -> characteristics(id) SET NULL", "session_id -> sessions(id) SET NULL",
@@ -180,8 +179,7 @@ TEST_F(SchemaTest, ChecksAndUniqueRules) {
       {"INSERT INTO users (name, role) VALUES ('А', 'admin')", ""},
       {"INSERT INTO characteristics (operation_id, name, data_kind) VALUES (1, 'x', 'mixed')",
        "CHECK constraint failed"},
-      {"INSERT INTO characteristics (operation_id, name, subgroup_size) VALUES (1, 'x', 0)",
-       "CHECK constraint failed"},
+      {"INSERT INTO characteristics (operation_id, name, subgroup_size) VALUES (1, 'x', 0)", "CHECK constraint failed"},
       {"INSERT INTO sessions (characteristic_id, status) VALUES (1, 'open')", "CHECK constraint failed"},
       {"INSERT INTO config (id, json) VALUES (2, '{}')", "CHECK constraint failed"},
       // One draft per characteristic, any number of finished sessions.

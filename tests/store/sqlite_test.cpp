@@ -29,14 +29,13 @@ TEST(SqliteStatement, BindsAndReadsEveryKindIncludingNull) {
   auto ins = c.prepare("INSERT INTO t VALUES (?, ?, ?, ?, ?, ?)");
   ASSERT_TRUE(ins.ok());
   const std::string text = "Цех №3";
-  ASSERT_TRUE(ins->bindAll(std::numeric_limits<int64_t>::max(), 2.5, text, std::optional<double>(), true,
-                           std::string_view())
-                  .run()
-                  .ok());
+  ASSERT_TRUE(
+      ins->bindAll(std::numeric_limits<int64_t>::max(), 2.5, text, std::optional<double>(), true, std::string_view())
+          .run()
+          .ok());
   ins->reset();
-  ASSERT_TRUE(ins->bindAll(-7, std::optional<double>(0.125), "x", std::optional<double>(-1.5), false, nullptr)
-                  .run()
-                  .ok());
+  ASSERT_TRUE(
+      ins->bindAll(-7, std::optional<double>(0.125), "x", std::optional<double>(-1.5), false, nullptr).run().ok());
   EXPECT_EQ(c.changes(), 1);
   EXPECT_EQ(c.lastInsertId(), 2);
 

@@ -48,9 +48,8 @@ class StoreTest : public ::testing::Test {
     });
   }
   int64_t scalar(const std::string& sql) {
-    auto r = StoreTestAccess::withConn(*store_, [&](sqlite::Connection& c) -> util::Result<int64_t> {
-      return testing::scalar(c, sql);
-    });
+    auto r = StoreTestAccess::withConn(
+        *store_, [&](sqlite::Connection& c) -> util::Result<int64_t> { return testing::scalar(c, sql); });
     return r.ok() ? *r : -1;
   }
   std::string text(const std::string& sql) {
@@ -199,9 +198,8 @@ TEST_F(StoreTest, WithTxCommitsOnSuccessAndRollsBackOnError) {
   });
   ASSERT_TRUE(done.ok());
   EXPECT_EQ(text("SELECT name FROM products WHERE id = " + std::to_string(*done)), "Втулка");
-  auto open = StoreTestAccess::withConn(*store_, [](sqlite::Connection& c) -> util::Result<bool> {
-    return c.inTransaction();
-  });
+  auto open = StoreTestAccess::withConn(*store_,
+                                        [](sqlite::Connection& c) -> util::Result<bool> { return c.inTransaction(); });
   EXPECT_FALSE(*open);
 }
 

@@ -57,9 +57,9 @@ TEST_F(UsersTest, TheLastActiveAdministratorCannotBeDemotedDeactivatedOrDeleted)
   EXPECT_EQ(*store_->CountActiveAdmins(), 1);
 
   const User refused[] = {
-      {b, "Борис", kRoleAdmin, false},      // deactivated
-      {b, "Борис", kRoleEngineer, true},    // demoted
-      {b, "Борис", kRoleController, false}, // both
+      {b, "Борис", kRoleAdmin, false},       // deactivated
+      {b, "Борис", kRoleEngineer, true},     // demoted
+      {b, "Борис", kRoleController, false},  // both
   };
   for (const User& u : refused) {
     util::Status s = store_->UpdateUserGuarded(u);
@@ -109,8 +109,8 @@ TEST_F(UsersTest, DeletingAUserRemovesHisSignInSessionsAndClearsHistoryLinks) {
   user("Анна", kRoleAdmin);
   const int64_t ivan = user("Иван", kRoleController);
   const int64_t ch = characteristic(operation(product("Вал"), "Токарная"), "Диаметр");
-  exec("INSERT INTO sessions (characteristic_id, user_id) VALUES (" + std::to_string(ch) + ", " +
-       std::to_string(ivan) + ")");
+  exec("INSERT INTO sessions (characteristic_id, user_id) VALUES (" + std::to_string(ch) + ", " + std::to_string(ivan) +
+       ")");
   ASSERT_TRUE(store_->CreateAuthSession("tok-ivan", ivan, std::time(nullptr) + 3600).ok());
 
   ASSERT_TRUE(store_->DeleteUserGuarded(ivan).ok());
