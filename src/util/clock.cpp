@@ -1,5 +1,7 @@
 #include "util/clock.h"
 
+#include <chrono>
+
 namespace util {
 
 std::string utcTimestamp(std::time_t t) {
@@ -10,10 +12,19 @@ std::string utcTimestamp(std::time_t t) {
   return buf;
 }
 
-std::string utcNow() { return utcTimestamp(std::time(nullptr)); }
+namespace {
+
+// The precise wall clock, as SQLite's 'now' reads it: std::time may read a
+// coarse clock that lags it by a few milliseconds, so around a second's turn
+// a time taken here after a database write could precede the write's own.
+std::time_t nowSeconds() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
+
+}  // namespace
+
+std::string utcNow() { return utcTimestamp(nowSeconds()); }
 
 std::string localDateTime() {
-  std::time_t t = std::time(nullptr);
+  std::time_t t = nowSeconds();
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[32];
