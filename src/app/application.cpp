@@ -7,6 +7,8 @@
 #include "api/catalog.h"
 #include "api/compute.h"
 #include "api/config.h"
+#include "api/events.h"
+#include "api/journal.h"
 #include "api/msa.h"
 #include "http/origin_guard.h"
 #include "web/handler.h"
@@ -25,6 +27,8 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   router_.handle("/api/config", api::AuditedConfig());
   router_.handle("/api/protocol/next", api::ProtocolNextHandler);
   std::make_shared<api::Catalog>(store)->registerRoutes(router_);
+  std::make_shared<api::Journal>(store)->registerRoutes(router_);
+  std::make_shared<api::Events>(store)->registerRoutes(router_);
   std::make_shared<api::Audit>(store)->registerRoutes(router_);
   std::make_shared<api::Auth>(store)->registerRoutes(router_);
   router_.handle("/", web::Handler(std::move(interface)));
