@@ -76,9 +76,8 @@ Json toJson(const store::ProtocolSummaryReport& r) {
                    {"warning", r.ByStatus.Warning},
                    {"critical", r.ByStatus.Critical}};
   j["byKind"] = {{"SPC", r.ByKind.SPC}, {"MSA", r.ByKind.MSA}};
-  j["grr"] = {{"acceptable", r.GRR.Acceptable},
-              {"conditional", r.GRR.Conditional},
-              {"unacceptable", r.GRR.Unacceptable}};
+  j["grr"] = {
+      {"acceptable", r.GRR.Acceptable}, {"conditional", r.GRR.Conditional}, {"unacceptable", r.GRR.Unacceptable}};
   Json products = Json::array();
   for (const auto& p : r.ByProduct)
     products.push_back({{"partName", p.PartName}, {"total", p.Total}, {"critical", p.Critical}});

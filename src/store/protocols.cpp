@@ -139,8 +139,7 @@ util::Result<std::vector<ProtocolSummary>> Store::ListProtocols(std::string_view
     // The search table holds the five texts folded; the pattern is folded
     // the same way, so letter case never matters. "%" and "_" stay
     // wildcards.
-    f.sql +=
-        " AND (protocol_no LIKE ? OR param_name LIKE ? OR part_name LIKE ? OR operator LIKE ? OR batch_no LIKE ?)";
+    f.sql += " AND (protocol_no LIKE ? OR param_name LIKE ? OR part_name LIKE ? OR operator LIKE ? OR batch_no LIKE ?)";
     f.params.insert(f.params.end(), 5, "%" + foldCase(text) + "%");
   }
   if (limit < 1 || limit > 500) limit = 200;
@@ -160,17 +159,16 @@ util::Result<std::vector<ProtocolSummary>> Store::ListProtocols(std::string_view
 
 util::Result<Protocol> Store::GetProtocol(int64_t id) {
   return withConn([id](sqlite::Connection& c) -> util::Result<Protocol> {
-    auto st = c.prepare(util::format(
-        "SELECT %s, characteristic_id, session_id, user_id, snapshot_json FROM protocols WHERE id = ?",
-        kSummaryColumns));
+    auto st = c.prepare(
+        util::format("SELECT %s, characteristic_id, session_id, user_id, snapshot_json FROM protocols WHERE id = ?",
+                     kSummaryColumns));
     if (!st) return st.error();
     st->bind(1, id);
     return readOne<Protocol>(*st, readProtocol);
   });
 }
 
-util::Status Store::VoidProtocol(int64_t id, std::string_view actor, std::string_view reason,
-                                 const AuditEntry& audit) {
+util::Status Store::VoidProtocol(int64_t id, std::string_view actor, std::string_view reason, const AuditEntry& audit) {
   const std::string why = util::trimSpace(reason);
   if (why.empty()) return util::Error(ErrVoidReasonRequired);
   const std::string who = util::trimSpace(actor);

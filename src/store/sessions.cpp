@@ -128,7 +128,8 @@ util::Result<SessionEvent> Store::AddEvent(const SessionEvent& e, const AuditEnt
     status->bind(1, e.SessionID);
     auto state = readOne<std::string>(*status, [](const sqlite::Statement& st) { return st.column<std::string>(0); });
     if (!state) return state.error();
-    if (*state != kSessionDraft) return util::errorf("%w: сессия завершена — событие добавить нельзя", util::Error(ErrInUse));
+    if (*state != kSessionDraft)
+      return util::errorf("%w: сессия завершена — событие добавить нельзя", util::Error(ErrInUse));
 
     auto st = c.prepare(
         "INSERT INTO session_events (session_id, point_index, event_type, comment, created_by) VALUES (?, ?, ?, ?, ?)");

@@ -21,9 +21,10 @@ class JournalStore : public ::testing::Test {
     auto s = Store::Open(dir_.file("spc.db"));
     ASSERT_TRUE(s.ok()) << s.error().message();
     store_ = std::move(s).value();
-    exec("INSERT INTO products (name) VALUES ('Вал');"
-         "INSERT INTO operations (product_id, name) VALUES (1, 'Токарная');"
-         "INSERT INTO characteristics (operation_id, name) VALUES (1, 'Диаметр'), (1, 'Длина');");
+    exec(
+        "INSERT INTO products (name) VALUES ('Вал');"
+        "INSERT INTO operations (product_id, name) VALUES (1, 'Токарная');"
+        "INSERT INTO characteristics (operation_id, name) VALUES (1, 'Диаметр'), (1, 'Длина');");
   }
 
   void exec(const std::string& sql) {
@@ -39,8 +40,9 @@ class JournalStore : public ::testing::Test {
   // A protocol stored straight in the table, with its creation time.
   void protocolAt(const std::string& no, const std::string& createdAt, const std::string& kind = "SPC",
                   const std::string& part = "", const std::string& status = "", const std::string& voidedAt = "") {
-    exec("INSERT INTO protocols (protocol_no, snapshot_json, created_at, kind, part_name, status, voided_at) VALUES ('" +
-         no + "', '{}', '" + createdAt + "', '" + kind + "', '" + part + "', '" + status + "', '" + voidedAt + "')");
+    exec(
+        "INSERT INTO protocols (protocol_no, snapshot_json, created_at, kind, part_name, status, voided_at) VALUES ('" +
+        no + "', '{}', '" + createdAt + "', '" + kind + "', '" + part + "', '" + status + "', '" + voidedAt + "')");
   }
 
   std::vector<std::string> numbers(const util::Result<std::vector<ProtocolSummary>>& list) {
@@ -171,18 +173,16 @@ TEST_F(JournalStore, ListFiltersLimitsAndOrder) {
     std::string from, to, kind;
     std::vector<std::string> want;
   } cases[] = {
-      {"", "", "", {"D", "C", "B", "A"}},
-      {"2024-05-01", "2024-05-31", "", {"C", "B"}},
-      {"2024-05-01", "2024-05-31", " SPC ", {"C"}},
-      {"", "", "MSA", {"B"}},
-      {"", "", "   ", {"D", "C", "B", "A"}},
-      {"2024-05-31T23:59:59Z", "", "", {"D", "C"}},
+      {"", "", "", {"D", "C", "B", "A"}},           {"2024-05-01", "2024-05-31", "", {"C", "B"}},
+      {"2024-05-01", "2024-05-31", " SPC ", {"C"}}, {"", "", "MSA", {"B"}},
+      {"", "", "   ", {"D", "C", "B", "A"}},        {"2024-05-31T23:59:59Z", "", "", {"D", "C"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(numbers(store_->ListProtocols("", c.from, c.to, c.kind, 0)), c.want) << c.from << ".." << c.to;
 
-  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
-       " INSERT INTO protocols (protocol_no, snapshot_json) SELECT 'X-' || i, '{}' FROM n");
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
+      " INSERT INTO protocols (protocol_no, snapshot_json) SELECT 'X-' || i, '{}' FROM n");
   for (auto [limit, want] : {std::pair<int64_t, size_t>{0, 200}, {1000, 200}, {500, 500}, {7, 7}}) {
     auto list = store_->ListProtocols("", "", "", "", limit);
     ASSERT_TRUE(list.ok());
@@ -208,10 +208,18 @@ TEST_F(JournalStore, SearchIgnoresLetterCaseCyrillicIncluded) {
     std::string search;
     std::vector<std::string> want;
   } cases[] = {
-      {"диаметр", {"SPC-ЦЕХ1-001"}}, {"ВАЛ", {"SPC-ЦЕХ1-001"}},    {"втулка", {"MSA-002"}},
-      {"LENGTH", {"MSA-002"}},        {"цех1", {"SPC-ЦЕХ1-001"}},   {"иВаНоВ", {"SPC-ЦЕХ1-001"}},
-      {" п-7 ", {"SPC-ЦЕХ1-001"}},   {"Д%р", {"SPC-ЦЕХ1-001"}},    {"b_1", {"MSA-002"}},
-      {"в_л", {"SPC-ЦЕХ1-001"}},     {"   ", {"MSA-002", "SPC-ЦЕХ1-001"}}, {"Сидоров", {}},
+      {"диаметр", {"SPC-ЦЕХ1-001"}},
+      {"ВАЛ", {"SPC-ЦЕХ1-001"}},
+      {"втулка", {"MSA-002"}},
+      {"LENGTH", {"MSA-002"}},
+      {"цех1", {"SPC-ЦЕХ1-001"}},
+      {"иВаНоВ", {"SPC-ЦЕХ1-001"}},
+      {" п-7 ", {"SPC-ЦЕХ1-001"}},
+      {"Д%р", {"SPC-ЦЕХ1-001"}},
+      {"b_1", {"MSA-002"}},
+      {"в_л", {"SPC-ЦЕХ1-001"}},
+      {"   ", {"MSA-002", "SPC-ЦЕХ1-001"}},
+      {"Сидоров", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(numbers(store_->ListProtocols(c.search, "", "", "", 0)), c.want) << c.search;
 }
@@ -251,7 +259,7 @@ TEST_F(JournalStore, PeriodSummary) {
   protocolAt("3", "2024-05-04T10:00:00Z", "MSA", "B", "grr-conditional");
   protocolAt("4", "2024-05-05T10:00:00Z", "SPC", "A", "critical", "2024-05-06T00:00:00Z");
   protocolAt("5", "2024-06-01T00:00:00Z", "SPC", "C", "critical");  // outside the period
-  protocolAt("6", "2024-05-07T10:00:00Z", "SPC", "", "warning");     // no part name
+  protocolAt("6", "2024-05-07T10:00:00Z", "SPC", "", "warning");    // no part name
   auto r = store_->SummarizeProtocols("2024-05-01", "2024-05-31", "");
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->Total, 4);
