@@ -1,6 +1,8 @@
 // The protocol journal: storing protocols, the journal list and search,
 // voiding and the period summary.
+#include <algorithm>
 #include <cctype>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "store/fold_case.h"
@@ -139,8 +141,18 @@ util::Result<std::vector<ProtocolSummary>> Store::ListProtocols(std::string_view
     // The search table holds the five texts folded; the pattern is folded
     // the same way, so letter case never matters. "%" and "_" stay
     // wildcards.
-    f.sql += " AND (protocol_no LIKE ? OR param_name LIKE ? OR part_name LIKE ? OR operator LIKE ? OR batch_no LIKE ?)";
-    f.params.insert(f.params.end(), 5, "%" + foldCase(text) + "%");
+    const std::string folded = foldCase(text);
+    if (folded.find_first_of("%_") == std::string::npos) {
+      // No wildcard: a plain substring test, the same match and faster.
+      f.sql +=
+          " AND (instr(protocol_no, ?) OR instr(param_name, ?) OR instr(part_name, ?) OR instr(operator, ?) OR "
+          "instr(batch_no, ?))";
+      f.params.insert(f.params.end(), 5, folded);
+    } else {
+      f.sql +=
+          " AND (protocol_no LIKE ? OR param_name LIKE ? OR part_name LIKE ? OR operator LIKE ? OR batch_no LIKE ?)";
+      f.params.insert(f.params.end(), 5, "%" + folded + "%");
+    }
   }
   if (limit < 1 || limit > 500) limit = 200;
   // The narrow search table picks the ids (newest first, at most `limit`);
@@ -197,48 +209,51 @@ util::Result<ProtocolSummaryReport> Store::SummarizeProtocols(std::string_view f
   report.From = std::string(from);
   report.To = std::string(to);
   const Filter f = journalFilter(from, to, kind);
-  // Both queries read only the columns of idx_protocols_period.
-  const std::string counts = util::format(
-      "SELECT COUNT(*) FILTER (WHERE voided_at = ''),"
-      " COUNT(*) FILTER (WHERE voided_at = '' AND status = 'excellent'),"
-      " COUNT(*) FILTER (WHERE voided_at = '' AND status = 'acceptable'),"
-      " COUNT(*) FILTER (WHERE voided_at = '' AND status = 'warning'),"
-      " COUNT(*) FILTER (WHERE voided_at = '' AND status = 'critical'),"
-      " COUNT(*) FILTER (WHERE voided_at = '' AND kind = 'SPC'),"
-      " COUNT(*) FILTER (WHERE voided_at = '' AND kind = 'MSA'),"
-      " COUNT(*) FILTER (WHERE voided_at = '' AND status = 'grr-acceptable'),"
-      " COUNT(*) FILTER (WHERE voided_at = '' AND status = 'grr-conditional'),"
-      " COUNT(*) FILTER (WHERE voided_at = '' AND status = 'grr-unacceptable'),"
-      " COUNT(*) FILTER (WHERE voided_at <> '')"
-      " FROM protocols INDEXED BY idx_protocols_period WHERE %s",
-      f.sql);
-  const std::string byProduct = util::format(
-      "SELECT part_name, COUNT(*) AS total, COUNT(*) FILTER (WHERE status = 'critical') AS critical"
-      " FROM protocols INDEXED BY idx_protocols_period WHERE %s AND voided_at = ''"
-      " GROUP BY part_name ORDER BY critical DESC, part_name ASC",
+  // One pass over idx_protocols_by_part, which holds every column needed in
+  // the order of the groups: a few rows per product come back and are
+  // counted here.
+  const std::string sql = util::format(
+      "SELECT part_name, kind, status, voided_at <> '', COUNT(*) FROM protocols INDEXED BY idx_protocols_by_part"
+      " WHERE %s GROUP BY part_name, kind, status, voided_at",
       f.sql);
 
   return withTx([&](sqlite::Connection& c) -> util::Result<ProtocolSummaryReport> {
-    auto st = c.prepare(counts);
+    auto st = c.prepare(sql);
     if (!st) return util::errorf("сводка за период: %w", st.error());
     bindTexts(*st, f.params);
-    auto step = st->step();
-    if (!step) return util::errorf("сводка за период: %w", step.error());
-    auto n = [&st](int col) { return st->column<int64_t>(col); };
-    report.Total = n(0);
-    report.ByStatus = {n(1), n(2), n(3), n(4)};
-    report.ByKind = {n(5), n(6)};
-    report.GRR = {n(7), n(8), n(9)};
-    report.Voided = n(10);
-
-    auto products = c.prepare(byProduct);
-    if (!products) return util::errorf("сводка за период (по изделиям): %w", products.error());
-    bindTexts(*products, f.params);
-    auto rows = readRows<ProtocolProductStat>(*products, [](const sqlite::Statement& s) {
-      return ProtocolProductStat{s.column<std::string>(0), s.column<int64_t>(1), s.column<int64_t>(2)};
-    });
-    if (!rows) return rows.error();
-    report.ByProduct = std::move(*rows);
+    std::map<std::string, ProtocolProductStat> products;  // by name in byte order
+    for (;;) {
+      auto step = st->step();
+      if (!step) return util::errorf("сводка за период: %w", step.error());
+      if (*step == sqlite::Step::Done) break;
+      const int64_t n = st->column<int64_t>(4);
+      if (st->column<bool>(3)) {
+        report.Voided += n;
+        continue;
+      }
+      const std::string part = st->column<std::string>(0);
+      const std::string k = st->column<std::string>(1);
+      const std::string status = st->column<std::string>(2);
+      report.Total += n;
+      if (k == kKindSPC) report.ByKind.SPC += n;
+      if (k == kKindMSA) report.ByKind.MSA += n;
+      if (status == "excellent") report.ByStatus.Excellent += n;
+      if (status == "acceptable") report.ByStatus.Acceptable += n;
+      if (status == "warning") report.ByStatus.Warning += n;
+      if (status == "critical") report.ByStatus.Critical += n;
+      if (status == "grr-acceptable") report.GRR.Acceptable += n;
+      if (status == "grr-conditional") report.GRR.Conditional += n;
+      if (status == "grr-unacceptable") report.GRR.Unacceptable += n;
+      ProtocolProductStat& p = products[part];
+      p.PartName = part;
+      p.Total += n;
+      if (status == "critical") p.Critical += n;
+    }
+    for (auto& [name, stat] : products) report.ByProduct.push_back(std::move(stat));
+    // Most critical first; equal ones keep the order by name.
+    std::stable_sort(
+        report.ByProduct.begin(), report.ByProduct.end(),
+        [](const ProtocolProductStat& a, const ProtocolProductStat& b) { return a.Critical > b.Critical; });
     return report;
   });
 }

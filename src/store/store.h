@@ -258,7 +258,7 @@ class Store {
   // ErrNotFound.
   util::Status UnvoidProtocol(int64_t id, const AuditEntry& audit = {});
   // The period summary under the journal filter, read in one transaction.
-  // Failures: "сводка за период: %w", "сводка за период (по изделиям): %w".
+  // Failure: "сводка за период: %w".
   util::Result<ProtocolSummaryReport> SummarizeProtocols(std::string_view from, std::string_view to,
                                                          std::string_view kind);
 

@@ -21,9 +21,10 @@ class JournalAPI : public AppFixture {
     admin = sessionFor(addUser("Админов", "admin").ID);
     controller = sessionFor(addUser("Иванов", "controller").ID);
     tablet = sessionFor(addUser("Петров", "controller").ID);
-    exec("INSERT INTO products (name) VALUES ('Вал');"
-         "INSERT INTO operations (product_id, name, workshop) VALUES (1, 'Токарная', 'Ц1');"
-         "INSERT INTO characteristics (operation_id, name) VALUES (1, 'Диаметр');");
+    exec(
+        "INSERT INTO products (name) VALUES ('Вал');"
+        "INSERT INTO operations (product_id, name, workshop) VALUES (1, 'Токарная', 'Ц1');"
+        "INSERT INTO characteristics (operation_id, name) VALUES (1, 'Диаметр');");
   }
 
   Reply save(const Json& body) { return post("/api/protocols", body, controller); }
@@ -157,8 +158,8 @@ TEST_F(JournalAPI, SavingProtocols) {
   // Other shapes are stored byte for byte; the answer gives the value itself.
   const std::string shapes[] = {"[1,  2]", R"("текст")", "42", R"({"meta":"x","chartType":"GRR"})"};
   for (const std::string& shape : shapes) {
-    auto r = send({"POST", "/api/protocols", R"({"paramName":"P","kind":"MSA","snapshot":)" + shape + "}", controller,
-                   {}});
+    auto r = send(
+        {"POST", "/api/protocols", R"({"paramName":"P","kind":"MSA","snapshot":)" + shape + "}", controller, {}});
     ASSERT_EQ(r.status, 201) << shape << r.raw;
     EXPECT_EQ(stored(r.body["id"]), shape);
     auto read = get("/api/protocols/" + std::to_string(int64_t(r.body["id"])), controller);
@@ -185,7 +186,8 @@ TEST_F(JournalAPI, SavingProtocols) {
       {{{"paramName", "P"}}, 422, "нужны snapshot и paramName"},
       {{{"paramName", "P"}, {"snapshot", nullptr}}, 422, "нужны snapshot и paramName"},
       {{{"paramName", ""}, {"snapshot", Json::object()}}, 422, "нужны snapshot и paramName"},
-      {{{"paramName", "P"}, {"kind", "GRR"}, {"snapshot", Json::object()}}, 422,
+      {{{"paramName", "P"}, {"kind", "GRR"}, {"snapshot", Json::object()}},
+       422,
        "вид протокола должен быть SPC или MSA, получено \"GRR\""},
       {{{"paramName", "P"}, {"status", 5}, {"snapshot", Json::object()}}, 400, ""},
   };
@@ -200,10 +202,11 @@ TEST_F(JournalAPI, SavingProtocols) {
 }
 
 TEST_F(JournalAPI, ListFiltersAndSummary) {
-  exec("INSERT INTO protocols (protocol_no, snapshot_json, created_at, kind, param_name, status) VALUES"
-       " ('A', '{}', '2024-05-01T00:00:00Z', 'SPC', 'Диаметр', 'critical'),"
-       " ('B', '{}', '2024-05-31T23:59:59Z', 'MSA', 'Длина', 'grr-acceptable'),"
-       " ('C', '{}', '2024-06-01T00:00:00Z', 'SPC', 'Диаметр', 'excellent')");
+  exec(
+      "INSERT INTO protocols (protocol_no, snapshot_json, created_at, kind, param_name, status) VALUES"
+      " ('A', '{}', '2024-05-01T00:00:00Z', 'SPC', 'Диаметр', 'critical'),"
+      " ('B', '{}', '2024-05-31T23:59:59Z', 'MSA', 'Длина', 'grr-acceptable'),"
+      " ('C', '{}', '2024-06-01T00:00:00Z', 'SPC', 'Диаметр', 'excellent')");
   auto numbers = [this](const std::string& query) {
     auto r = get("/api/protocols" + query, controller);
     EXPECT_EQ(r.status, 200) << query << r.raw;

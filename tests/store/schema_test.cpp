@@ -157,10 +157,11 @@ TEST_F(SchemaTest, IndexesAndTrigger) {
                          "idx_characteristics_operation characteristics(operation_id)",
                          "idx_operations_product operations(product_id)",
                          "idx_protocol_search_created protocol_search(created_at)",
+                         "idx_protocols_by_part protocols(part_name,kind,status,voided_at,created_at)",
                          "idx_protocols_created protocols(created_at)",
                          "idx_protocols_kind protocols(kind)",
                          "idx_protocols_param protocols(param_name)",
-                         "idx_protocols_period protocols(created_at,kind,status,voided_at,part_name)",
+
                          "idx_session_events_session session_events(session_id)",
                          "idx_sessions_char_draft sessions(characteristic_id) UNIQUE PARTIAL",
                          "idx_sessions_characteristic sessions(characteristic_id)",

@@ -30,5 +30,6 @@ END;
 
 CREATE INDEX idx_protocol_search_created ON protocol_search (created_at);
 
--- The period summary counts from this index alone, never touching the rows.
-CREATE INDEX idx_protocols_period ON protocols (created_at, kind, status, voided_at, part_name);
+-- The period summary counts from this index alone, never touching the rows,
+-- in the order of its groups (by product), so nothing is sorted.
+CREATE INDEX idx_protocols_by_part ON protocols (part_name, kind, status, voided_at, created_at);
