@@ -157,6 +157,7 @@ TEST_F(SchemaTest, IndexesAndTrigger) {
                          "idx_characteristics_operation characteristics(operation_id)",
                          "idx_operations_product operations(product_id)",
                          "idx_protocol_search_created protocol_search(created_at)",
+                         "idx_protocol_search_kind protocol_search(kind,created_at)",
                          "idx_protocols_by_part protocols(part_name,kind,status,voided_at,created_at)",
                          "idx_protocols_created protocols(created_at)",
                          "idx_protocols_kind protocols(kind)",

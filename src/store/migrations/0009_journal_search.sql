@@ -29,6 +29,7 @@ BEGIN
 END;
 
 CREATE INDEX idx_protocol_search_created ON protocol_search (created_at);
+CREATE INDEX idx_protocol_search_kind ON protocol_search (kind, created_at);
 
 -- The period summary counts from this index alone, never touching the rows,
 -- in the order of its groups (by product), so nothing is sorted.
