@@ -51,7 +51,8 @@ void generate(const std::string& path, int64_t n) {
   std::fprintf(stderr, "journal_bench: generating %lld protocols into %s …\n", static_cast<long long>(n), path.c_str());
   { auto s = store::Store::Open(path); }  // the schema
   auto c = store::sqlite::Connection::open(path, store::sqlite::OpenMode::ReadWriteCreate);
-  if (!c || !store::defineFoldCase(*c) || !c->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;")) std::abort();
+  if (!c || !store::defineFoldCase(*c) || !c->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;"))
+    std::abort();
   std::mt19937_64 rnd(42);
   const int64_t batch = 10'000;
   for (int64_t done = 0; done < n;) {
