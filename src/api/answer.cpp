@@ -123,6 +123,11 @@ void StatusRecorder::write(std::string_view data) {
   inner_.write(data);
 }
 
+void StatusRecorder::sendFile(http::FileBody body) {
+  if (!wrote_) writeHeader(200);
+  inner_.sendFile(std::move(body));
+}
+
 void HealthHandler(http::ResponseWriter& w, http::Request&) {
   Json body = Json::object();
   body["service"] = "spc-api";

@@ -82,6 +82,7 @@ class StatusRecorder : public http::ResponseWriter {
   http::Headers& header() override { return inner_.header(); }
   void writeHeader(int status) override;
   void write(std::string_view data) override;
+  void sendFile(http::FileBody body) override;
   int status() const override { return status_; }
 
  private:

@@ -4,6 +4,7 @@
 #include "api/audit.h"
 #include "api/auth.h"
 #include "api/authz.h"
+#include "api/backup.h"
 #include "api/catalog.h"
 #include "api/compute.h"
 #include "api/config.h"
@@ -30,6 +31,7 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   std::make_shared<api::Journal>(store)->registerRoutes(router_);
   std::make_shared<api::Events>(store)->registerRoutes(router_);
   std::make_shared<api::Audit>(store)->registerRoutes(router_);
+  std::make_shared<api::Backup>(store)->registerRoutes(router_);
   std::make_shared<api::Auth>(store)->registerRoutes(router_);
   router_.handle("/", web::Handler(std::move(interface)));
 }

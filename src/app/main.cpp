@@ -18,6 +18,7 @@
 #include "app/data_path.h"
 #include "http/server.h"
 #include "refdata/cache.h"
+#include "store/restore.h"
 #include "store/store.h"
 #include "util/allocator.h"
 #include "util/log.h"
@@ -59,9 +60,9 @@ int main(int argc, char** argv) {
   const app::Getenv env = app::processEnv();
   const std::string path = app::dbPath(env);
 
-  // Opening is where a staged restore will be applied first, once backups
-  // can be restored; until then the store is simply opened and migrated.
-  auto opened = store::Store::Open(path);
+  // A restore staged while the program ran is applied first, then the store
+  // is opened and migrated.
+  auto opened = store::OpenStore(path);
   if (!opened) {
     util::logf("БД: %v", opened.error());
     return 1;

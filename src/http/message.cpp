@@ -1,5 +1,8 @@
 #include "http/message.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -103,6 +106,33 @@ Request Request::make(std::string method, std::string target, std::string body) 
   r.body = std::make_unique<StringBody>(std::move(body));
   r.remoteAddr = "127.0.0.1:0";
   return r;
+}
+
+FileBody::FileBody(std::string path, uint64_t size, std::function<void(const util::Status&)> done)
+    : path_(std::move(path)), size_(size), done_(std::move(done)) {}
+
+FileBody::FileBody(FileBody&& other) noexcept
+    : path_(std::move(other.path_)), size_(other.size_), done_(std::exchange(other.done_, nullptr)) {}
+
+FileBody::~FileBody() { finish(util::Error("ответ не отправлен")); }
+
+void FileBody::finish(const util::Status& outcome) {
+  if (auto done = std::exchange(done_, nullptr)) done(outcome);
+}
+
+void BufferedResponse::sendFile(FileBody body) {
+  if (!wrote_) writeHeader(200);
+  file_.emplace(std::move(body));
+}
+
+void BufferedResponse::drainFile() {
+  auto file = takeFile();
+  if (!file) return;
+  std::ifstream in(file->path(), std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return file->finish(util::Error("чтение " + file->path()));
+  body_ += data;
+  file->finish({});
 }
 
 void BufferedResponse::writeHeader(int status) {

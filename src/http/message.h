@@ -6,6 +6,7 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,9 +85,34 @@ struct Request {
   static Request make(std::string method, std::string target, std::string body = "");
 };
 
+// A response body sent from a file as it is read, never held in memory
+// (a database backup). `done` runs exactly once, after the last byte was
+// sent (success) or when sending failed or never happened (the error): the
+// owner removes the file and records the outcome there.
+class FileBody {
+ public:
+  FileBody(std::string path, uint64_t size, std::function<void(const util::Status&)> done);
+  FileBody(FileBody&& other) noexcept;
+  FileBody& operator=(FileBody&&) = delete;
+  FileBody(const FileBody&) = delete;
+  ~FileBody();  // finish(an error) unless finished
+
+  const std::string& path() const { return path_; }
+  uint64_t size() const { return size_; }
+  void finish(const util::Status& outcome);
+
+ private:
+  std::string path_;
+  uint64_t size_ = 0;
+  std::function<void(const util::Status&)> done_;
+};
+
 class ResponseWriter {
  public:
   virtual ~ResponseWriter() = default;
+  // Sends status 200 (or the one written) with the file as the body;
+  // Content-Length is the body's size. Nothing may be written after it.
+  virtual void sendFile(FileBody body) = 0;
   virtual Headers& header() = 0;
   // Sends the status; only the first call counts.
   virtual void writeHeader(int status) = 0;
@@ -105,8 +131,14 @@ class BufferedResponse : public ResponseWriter {
   void write(std::string_view data) override;
   int status() const override { return status_; }
 
+  void sendFile(FileBody body) override;
+
   const Headers& headers() const { return headers_; }
   const std::string& body() const { return body_; }
+  // The file body, if the handler sent one (the transport streams it).
+  std::optional<FileBody> takeFile() { return std::exchange(file_, std::nullopt); }
+  // Reads a file body into body() and finishes it (tests).
+  void drainFile();
   // Moves the body out (the transport sends it without a copy).
   std::string takeBody() { return std::move(body_); }
   bool wroteHeader() const { return wrote_; }
@@ -114,6 +146,7 @@ class BufferedResponse : public ResponseWriter {
  private:
   Headers headers_;
   std::string body_;
+  std::optional<FileBody> file_;
   int status_ = 200;
   bool wrote_ = false;
 };

@@ -13,12 +13,14 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <fstream>
 #include <limits>
 #include <list>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "http/texts.h"
 #include "util/format.h"
@@ -348,9 +350,29 @@ std::optional<Answer> toAnswer(BufferedResponse& out, bool head, unsigned versio
   return res;
 }
 
+// Sends the file's bytes in pieces as they are read; exactly `size` bytes,
+// or an error.
+beast::error_code sendFileBody(TimedStream& io, const FileBody& file) {
+  std::ifstream in(file.path(), std::ios::binary);
+  if (!in) return beast::error_code(errno ? errno : EIO, beast::system_category());
+  std::vector<char> chunk(256 * 1024);
+  uint64_t left = file.size();
+  beast::error_code ec;
+  while (left > 0) {
+    const auto want = static_cast<std::streamsize>(std::min<uint64_t>(left, chunk.size()));
+    in.read(chunk.data(), want);
+    if (in.gcount() != want) return beast::error_code(EIO, beast::system_category());
+    asio::write(io, asio::buffer(chunk.data(), static_cast<size_t>(want)), ec);
+    if (ec) return ec;
+    left -= static_cast<uint64_t>(want);
+  }
+  return ec;
+}
+
 // Sends the answer; one that cannot be sent as written is replaced by a
 // 500 (logged). Fails when the peer cannot be written to.
 beast::error_code writeAnswer(TimedStream& io, BufferedResponse out, const Request& req, unsigned version, bool reuse) {
+  std::optional<FileBody> file = out.takeFile();
   std::optional<Answer> res;
   std::string failure = "недопустимое поле заголовка";
   try {
@@ -364,8 +386,16 @@ beast::error_code writeAnswer(TimedStream& io, BufferedResponse out, const Reque
     res = toAnswer(fallback, req.method == "HEAD", version);
   }
   res->keep_alive(reuse);
-  bhttp::serializer<false, bhttp::string_body> sr{*res};
   beast::error_code ec;
+  if (file) {
+    res->content_length(file->size());
+    bhttp::response_serializer<bhttp::string_body> head{*res};
+    bhttp::write_header(io, head, ec);
+    if (!ec && req.method != "HEAD") ec = sendFileBody(io, *file);
+    file->finish(ec ? util::Status(util::Error(ec.message())) : util::Status());
+    return ec;
+  }
+  bhttp::serializer<false, bhttp::string_body> sr{*res};
   bhttp::write(io, sr, ec);
   return ec;
 }

@@ -262,6 +262,16 @@ class Store {
   util::Result<ProtocolSummaryReport> SummarizeProtocols(std::string_view from, std::string_view to,
                                                          std::string_view kind);
 
+  // ---- Backup (backup.cpp) -----------------------------------------------
+
+  // Writes a consistent, compacted copy of the whole database as of now into
+  // the destination file (VACUUM INTO on this connection: other operations
+  // wait), replacing an existing file and creating missing folders.
+  // Failures: "резервная копия: пустой путь назначения", "резервная копия:
+  // каталог %s: %w", "резервная копия: не освободить %s: %w", "резервная
+  // копия %s: %w".
+  util::Status Backup(const std::string& destination);
+
   // ---- Audit log (audit.cpp) ---------------------------------------------
 
   // Appends actor, action, entity, entity id and details; the id and the

@@ -76,6 +76,7 @@ class AppFixture : public ::testing::Test {
     for (const auto& [k, v] : c.headers) r.headers.add(k, v);
     http::BufferedResponse w;
     handler(w, r);
+    w.drainFile();  // a streamed body, read as the transport would send it
     Reply out{w.status(), w.body(), Json(), w.headers()};
     out.body = Json::parse(out.raw, nullptr, false);
     if (out.body.is_discarded()) out.body = nullptr;

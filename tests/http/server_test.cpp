@@ -353,3 +353,50 @@ TEST(Server, BusyPortFailsToListen) {
 }
 
 }  // namespace
+
+// A file body goes out as it is read, with its length; the owner hears how
+// the transfer ended, also when the client went away.
+TEST(FileBodyTransfer, StreamsTheFileAndReportsTheOutcome) {
+  char tmpl[] = "/tmp/kvarta-file-body-XXXXXX";
+  const int fd = ::mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  const std::string content(48 * 1024 * 1024 + 7, 'z');  // more than the socket buffers hold
+  ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ::close(fd);
+  const std::string path = tmpl;
+
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> outcomes;
+  auto s = http::Server::listen("127.0.0.1:0", [&](http::ResponseWriter& w, http::Request&) {
+    w.header().set("Content-Type", "application/octet-stream");
+    w.sendFile(http::FileBody(path, content.size(), [&](const util::Status& st) {
+      std::lock_guard lock(mu);
+      outcomes.push_back(st ? "ok" : "error");
+      cv.notify_all();
+    }));
+  });
+  ASSERT_TRUE(s.ok()) << s.error().message();
+  std::thread serving([&] { (void)(*s)->serve(); });
+
+  int c = connectFrom((*s)->port());
+  sendAll(c, "GET /f HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  std::string out = readAnswer(c, "");
+  ::close(c);
+  EXPECT_NE(out.find("Content-Length: " + std::to_string(content.size()) + "\r\n"), std::string::npos);
+  EXPECT_TRUE(out.ends_with("\r\n\r\n" + content));
+
+  // A client that leaves after the head: the transfer ends in an error.
+  c = connectFrom((*s)->port());
+  sendAll(c, "GET /f HTTP/1.1\r\nHost: x\r\n\r\n");
+  readAnswer(c, "\r\n\r\n");
+  ::close(c);
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return outcomes.size() == 2; }));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"ok", "error"}));
+  }
+  (*s)->stop();
+  serving.join();
+  ::unlink(tmpl);
+}

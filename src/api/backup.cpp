@@ -1,0 +1,181 @@
+#include "api/backup.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "api/answer.h"
+#include "api/audit.h"
+#include "http/body.h"
+#include "http/multipart.h"
+#include "store/restore.h"
+#include "util/format.h"
+#include "util/log.h"
+
+namespace api {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A new private folder in the system's temporary folder, named prefix +
+// random characters.
+util::Result<std::string> makeTempDir(std::string_view prefix) {
+  std::error_code ec;
+  fs::path base = fs::temp_directory_path(ec);
+  if (ec) return util::Error(ec.message());
+  std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return util::Error(std::strerror(errno));
+  return pattern;
+}
+
+// Removes a temporary folder with its content, logging a failure.
+void removeTempDir(const std::string& dir, std::string_view logFormat) {
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (ec) util::logf(logFormat, dir, ec.message());
+}
+
+std::string localDate() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+void appendAudit(store::Store& s, const store::AuditEntry& e) {
+  if (auto st = s.AddAudit(e); !st)
+    util::logf("аудит: %s %s#%d не записан: %v", e.Action, e.Entity, e.EntityID, st.error());
+}
+
+}  // namespace
+
+std::string contentDisposition(std::string_view plainName, std::string_view displayName) {
+  std::string out = "attachment; filename=\"" + std::string(plainName) + "\"; filename*=UTF-8''";
+  static const char* kHex = "0123456789ABCDEF";
+  for (unsigned char c : displayName) {
+    if (std::isalnum(c) || c == '-' || c == '.') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+void Backup::registerRoutes(http::Router& router) {
+  using Method = void (Backup::*)(http::ResponseWriter&, http::Request&);
+  auto self = shared_from_this();
+  auto on = [&router, &self](std::string_view pattern, Method m) {
+    router.handle(pattern, [self, m](http::ResponseWriter& w, http::Request& r) { ((*self).*m)(w, r); });
+  };
+  on("GET /api/backup", &Backup::download);
+  on("GET /api/backup/info", &Backup::info);
+  on("POST /api/restore", &Backup::restore);
+}
+
+void Backup::download(http::ResponseWriter& w, http::Request& r) {
+  auto dir = makeTempDir("spc-backup-");
+  if (!dir) return writeError(w, 500, "резервная копия: временный каталог: " + dir.error().message());
+  const std::string file = (fs::path(*dir) / "backup.spcdb").string();
+  if (auto st = store_.Backup(file); !st) {
+    removeTempDir(*dir, "резервная копия: временный каталог %s не удалён: %v");
+    return writeError(w, 500, st.error().message());
+  }
+  std::error_code ec;
+  const uint64_t size = fs::file_size(file, ec);
+  if (ec) {
+    removeTempDir(*dir, "резервная копия: временный каталог %s не удалён: %v");
+    return writeError(w, 500, "резервная копия: " + ec.message());
+  }
+  const std::string date = localDate();
+  const std::string display = "Kvarta-данные-" + date + ".spcdb";
+  w.header().set("Content-Type", "application/octet-stream");
+  w.header().set("Content-Disposition", contentDisposition("Kvarta-data-" + date + ".spcdb", display));
+  w.header().set("Cache-Control", "no-store");
+  // The record is written once the whole file has gone out.
+  const store::AuditEntry entry =
+      auditEntry(r, kActCreate, "backup", 0, util::format("выгружена резервная копия: %s (%d байт)", display, size));
+  store::Store& s = store_;
+  const std::string folder = *dir;
+  w.sendFile(http::FileBody(file, size, [&s, entry, folder](const util::Status& outcome) {
+    if (outcome) {
+      appendAudit(s, entry);
+    } else {
+      util::logf("резервная копия: передача прервана: %v", outcome.error());
+    }
+    removeTempDir(folder, "резервная копия: временный каталог %s не удалён: %v");
+  }));
+}
+
+void Backup::info(http::ResponseWriter& w, http::Request&) {
+  const std::string path = store_.Path();
+  std::error_code ec;
+  std::string absolute = fs::absolute(path, ec).string();
+  if (ec) {
+    util::logf("сведения о БД: путь %s не приведён к абсолютному: %v", path, ec.message());
+    absolute = path;
+  }
+  uint64_t size = fs::file_size(path, ec);
+  if (ec) {
+    util::logf("сведения о БД: размер файла %s не получен: %v", path, ec.message());
+    size = 0;
+  }
+  if (uint64_t wal = fs::file_size(path + "-wal", ec); !ec) size += wal;
+  auto version = store_.SchemaVersion();
+  if (!version) return writeError(w, 500, version.error().message());
+  Json body = Json::object();
+  body["dbPath"] = absolute;
+  body["pendingRestore"] = store::HasPendingRestore(path);
+  body["schemaVersion"] = *version;
+  body["sizeBytes"] = size;
+  writeJSON(w, 200, body);
+}
+
+void Backup::restore(http::ResponseWriter& w, http::Request& r) {
+  http::capBody(r, kMaxRestoreBytes);
+  auto dir = makeTempDir("spc-restore-");
+  if (!dir) return writeError(w, 500, "восстановление: временный каталог: " + dir.error().message());
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { removeTempDir(dir, "восстановление: временный каталог %s не удалён: %v"); }
+  } cleanup{*dir};
+
+  // The upload goes to the disk as it arrives.
+  const std::string incoming = (fs::path(*dir) / "incoming.spcdb").string();
+  std::ofstream out(incoming, std::ios::binary | std::ios::trunc);
+  if (!out) return writeError(w, 500, "восстановление: " + std::string(std::strerror(errno)));
+  auto received = http::receiveFormFile(r, "file", [&out](std::string_view piece) -> util::Status {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (!out) return util::Error("запись на диск не удалась");
+    return {};
+  });
+  if (!received) {
+    out.close();
+    if (received.error().is(http::ErrBodyTooLarge)) return writeError(w, 413, kRestoreTooLargeText);
+    if (received.error().is(http::ErrBadForm))
+      return writeError(w, 400, std::string(kRestoreFormText) + received.error().message());
+    return writeError(w, 400, "восстановление: приём файла: " + received.error().message());
+  }
+  out.close();
+  if (!out) return writeError(w, 500, "восстановление: запись файла: запись на диск не удалась");
+
+  util::Status staged;
+  {
+    std::lock_guard<std::mutex> lock(staging_);
+    staged = store::StageRestore(store_.Path(), incoming);
+  }
+  if (!staged) return writeError(w, staged.error().is(store::ErrNotBackup) ? 422 : 500, staged.error().message());
+  appendAudit(store_, auditEntry(r, kActUpdate, "backup", 0, kRestoreAcceptedText));
+  Json body = Json::object();
+  body["ok"] = true;
+  body["restartRequired"] = true;
+  writeJSON(w, 200, body);
+}
+
+}  // namespace api

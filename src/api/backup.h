@@ -1,0 +1,47 @@
+// The backup endpoints (administrators only, authz.h):
+//
+//   GET /api/backup        the whole database as a download (a consistent
+//                          copy, streamed from a temporary file)
+//   GET /api/backup/info   where the database is, its size and schema
+//                          version, whether a restore waits
+//   POST /api/restore      a backup file (multipart field "file", at most
+//                          256 MiB) validated and staged; applied at the
+//                          next start
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "http/message.h"
+#include "http/router.h"
+#include "store/store.h"
+
+namespace api {
+
+inline constexpr size_t kMaxRestoreBytes = 256 * 1024 * 1024;
+inline constexpr std::string_view kRestoreTooLargeText = "файл больше 256 МБ — восстановление отклонено";
+inline constexpr std::string_view kRestoreFormText = "ожидается форма с файлом в поле «file»: ";
+inline constexpr std::string_view kRestoreAcceptedText = "загружен файл восстановления (применится при следующем запуске)";
+
+// Content-Disposition of a download: the ASCII name, then the UTF-8 name
+// percent-encoded (letters, digits, "-" and "." stay).
+std::string contentDisposition(std::string_view plainName, std::string_view displayName);
+
+class Backup : public std::enable_shared_from_this<Backup> {
+ public:
+  // The store must outlive the group (and every download in flight).
+  explicit Backup(store::Store& s) : store_(s) {}
+  void registerRoutes(http::Router& router);
+
+  void download(http::ResponseWriter& w, http::Request& r);
+  void info(http::ResponseWriter& w, http::Request& r);
+  void restore(http::ResponseWriter& w, http::Request& r);
+
+ private:
+  store::Store& store_;
+  std::mutex staging_;  // staging works with fixed names beside the database
+};
+
+}  // namespace api
