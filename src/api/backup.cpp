@@ -99,8 +99,8 @@ void Backup::download(http::ResponseWriter& w, http::Request& r) {
   w.header().set("Content-Disposition", contentDisposition("Kvarta-data-" + date + ".spcdb", display));
   w.header().set("Cache-Control", "no-store");
   // The record is written once the whole file has gone out.
-  const store::AuditEntry entry =
-      auditEntry(r, kActCreate, "backup", 0, util::format("выгружена резервная копия: %s (%d байт)", display, size));
+  const store::AuditEntry entry = auditEntry(r, kActCreate, "backup", 0,
+                                             util::format("выгружена резервная копия: %s (%d байт)", display, size));
   store::Store& s = store_;
   const std::string folder = *dir;
   w.sendFile(http::FileBody(file, size, [&s, entry, folder](const util::Status& outcome) {

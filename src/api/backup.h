@@ -23,7 +23,8 @@ namespace api {
 inline constexpr size_t kMaxRestoreBytes = 256 * 1024 * 1024;
 inline constexpr std::string_view kRestoreTooLargeText = "файл больше 256 МБ — восстановление отклонено";
 inline constexpr std::string_view kRestoreFormText = "ожидается форма с файлом в поле «file»: ";
-inline constexpr std::string_view kRestoreAcceptedText = "загружен файл восстановления (применится при следующем запуске)";
+inline constexpr std::string_view kRestoreAcceptedText =
+    "загружен файл восстановления (применится при следующем запуске)";
 
 // Content-Disposition of a download: the ASCII name, then the UTF-8 name
 // percent-encoded (letters, digits, "-" and "." stay).

@@ -13,12 +13,13 @@ namespace store {
 
 namespace fs = std::filesystem;
 
+util::Status (*detail::restoreMove)(const std::string& from, const std::string& to) = moveIfExists;
+
 namespace {
 
 constexpr std::string_view kHeader{"SQLite format 3\0", 16};
-const char* const kRequiredTables[] = {"schema_migrations", "users",           "instruments",
-                                       "products",          "operations",      "characteristics",
-                                       "sessions",          "protocols",       "config"};
+const char* const kRequiredTables[] = {"schema_migrations", "users",    "instruments", "products", "operations",
+                                       "characteristics",   "sessions", "protocols",   "config"};
 
 std::string nowSeconds() { return std::to_string(static_cast<long long>(std::time(nullptr))); }
 
@@ -56,8 +57,8 @@ std::string rollbackRestore(const std::string& p, const std::string& b) {
     if (!failed.empty()) failed += "; ";
     failed += st.error().message();
   };
-  note(moveIfExists(b, p));
-  note(moveIfExists(b + "-wal", p + "-wal"));
+  note(detail::restoreMove(b, p));
+  note(detail::restoreMove(b + "-wal", p + "-wal"));
   if (failed.empty()) return "";
   return " (откат неполон: " + failed + "; рабочая база лежит как " + b + ")";
 }
@@ -119,7 +120,8 @@ util::Status StageRestore(const std::string& dbPath, const std::string& incoming
   }
   const std::string staged = pendingRestorePath(dbPath);
   const std::string part = staged + ".part";
-  if (auto st = removeIfExists(part); !st) return util::errorf("восстановление: не освободить %s: %w", part, st.error());
+  if (auto st = removeIfExists(part); !st)
+    return util::errorf("восстановление: не освободить %s: %w", part, st.error());
   if (auto st = copyFile(incoming, part); !st) {
     (void)removeIfExists(part);
     return util::errorf("восстановление: копирование файла: %w", st.error());
@@ -141,16 +143,16 @@ util::Result<bool> ApplyPendingRestore(const std::string& p) {
   const std::string seconds = nowSeconds();
   if (auto valid = ValidateBackup(s); !valid) {
     const std::string rejected = p + ".restore-rejected-" + seconds;
-    if (auto moved = moveIfExists(s, rejected); !moved) {
+    if (auto moved = detail::restoreMove(s, rejected); !moved) {
       return util::errorf("восстановление отклонено (%v); файл не убран из очереди: %w", valid.error(), moved.error());
     }
     return util::errorf("восстановление отклонено, файл сохранён как %s: %w", rejected, valid.error());
   }
   const std::string b = p + ".bak-" + seconds;
   if (fileExists(p)) {
-    if (auto st = moveIfExists(p, b); !st)
+    if (auto st = detail::restoreMove(p, b); !st)
       return util::errorf("восстановление: не сохранить текущую базу как %s: %w", b, st.error());
-    if (auto st = moveIfExists(p + "-wal", b + "-wal"); !st)
+    if (auto st = detail::restoreMove(p + "-wal", b + "-wal"); !st)
       return util::errorf("восстановление: не убрать журнал WAL: %w%s", st.error(), rollbackRestore(p, b));
     if (auto st = removeIfExists(p + "-shm"); !st)
       return util::errorf("восстановление: не удалить %s-shm: %w%s", p, st.error(), rollbackRestore(p, b));
@@ -164,7 +166,7 @@ util::Result<bool> ApplyPendingRestore(const std::string& p) {
     if (auto st = removeIfExists(s + side); !st)
       return util::errorf("восстановление: уборка очереди: %w%s", st.error(), rollbackRestore(p, b));
   }
-  if (auto st = moveIfExists(s, p); !st)
+  if (auto st = detail::restoreMove(s, p); !st)
     return util::errorf("восстановление: не поставить файл на место: %w%s", st.error(), rollbackRestore(p, b));
   return true;
 }

@@ -45,4 +45,10 @@ bool HasPendingRestore(const std::string& dbPath);
 // happened, then opens the store.
 util::Result<std::unique_ptr<Store>> OpenStore(const std::string& dbPath);
 
+namespace detail {
+// The rename that applying a restore and its rollback use (moveIfExists);
+// tests put a failing one in its place to check the rollback.
+extern util::Status (*restoreMove)(const std::string& from, const std::string& to);
+}  // namespace detail
+
 }  // namespace store

@@ -171,6 +171,4 @@ TEST(OpenStore, AppliesAStagedRestoreOrSetsARejectedOneAside) {
   EXPECT_TRUE(rejected);
 }
 
-
-
 }  // namespace
