@@ -1,0 +1,25 @@
+// Debian's Chromium driven through playwright-core (from the interface's
+// locked packages). Every launch gets a fresh profile of its own.
+import { createRequire } from "node:module";
+import path from "node:path";
+import { ROOT } from "./program.mjs";
+
+const require = createRequire(path.join(ROOT, "frontend", "package.json"));
+const { chromium } = require("playwright-core");
+
+export const CHROMIUM = process.env.CHROMIUM ?? "/usr/bin/chromium";
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
