@@ -69,7 +69,10 @@ export function Header({ user, route, selection, onNavigate, onSettings, onSignO
         </nav>
       )}
       <button type="button" className="header__chip" title="Выйти и сменить пользователя" onClick={onSignOut}>
-        {user.name} · {roleLabel(user.role)} ⏻
+        <span className="header__chip-who">
+          {user.name} · {roleLabel(user.role)}
+        </span>{" "}
+        ⏻
       </button>
     </header>
   );
