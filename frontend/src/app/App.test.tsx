@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { act } from "react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { jsonResponse, type Responder } from "../testing/fake-fetch";
 import { click, getButton, getText, mount, queryText, settle } from "../testing/dom";
@@ -67,6 +68,14 @@ describe("shell", () => {
     expect(window.location.hash).toBe("#/pick");
     expect(getText(container, "Что измеряем?")).toBeTruthy();
     expect(queryText(container, "Журнал")).toBeNull();
+    for (const section of ["#/msa", "#/catalog/users", "#/learn/xmr"]) {
+      await act(async () => {
+        window.location.hash = section;
+        window.dispatchEvent(new HashChangeEvent("hashchange"));
+      });
+      await settle();
+      expect(window.location.hash).toBe("#/pick");
+    }
   });
 
   it("signs out on a 401 from any request", async () => {

@@ -28,7 +28,7 @@ const SECTION_TITLES = { catalog: "Изделия", journal: "Журнал", msa
  */
 export function App() {
   const api = useApi();
-  const { route, navigate, replace } = useHashRoute();
+  const { route, hash, navigate, replace } = useHashRoute();
   const [started, setStarted] = useState(false);
   const [user, setUser] = useState<CurrentUser | null>(null);
   const [config, setConfig] = useState<Config | null>(null);
@@ -75,13 +75,14 @@ export function App() {
     : null;
   const shownHash = shown === null ? null : routeHash(shown);
 
+  // The address bar shows the route on screen: guarded and in its canonical form.
   useEffect(() => {
-    if (shown !== null) {
+    if (shown !== null && shownHash !== hash) {
       replace(shown);
     }
     // shownHash stands for shown.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [shownHash, replace]);
+  }, [shownHash, hash, replace]);
 
   if (shown === null) {
     return <div className="booting" aria-busy="true" />;

@@ -3,6 +3,8 @@ import { parseRoute, routeHash, type Route } from "./routes";
 
 export interface HashRoute {
   route: Route;
+  /** The fragment as the address bar holds it. */
+  hash: string;
   /** Opens a route as a new history entry. */
   navigate: (r: Route) => void;
   /** Shows a route in place of the current one (guards, canonical forms). */
@@ -34,5 +36,5 @@ export function useHashRoute(): HashRoute {
     }
   }, []);
 
-  return { route: parseRoute(hash), navigate, replace };
+  return { route: parseRoute(hash), hash, navigate, replace };
 }
