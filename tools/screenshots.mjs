@@ -46,9 +46,10 @@ async function signInAs(page, program, userId) {
   }, { userId, pin: DEMO_PIN });
 }
 
+// A full load of the route (a hash change alone would keep the page's state).
 async function open(page, program, hash, waitText) {
+  await page.goto("about:blank");
   await page.goto(`${program.url}/${hash}`);
-  await page.reload();
   if (waitText) {
     await page.getByText(waitText, { exact: false }).first().waitFor();
   }
@@ -76,7 +77,6 @@ try {
   const api = apiClient(demo.url);
   const { admin, controller, chars } = await seedDemo(api);
   const diameter = chars["Диаметр Ø20h7"].id;
-  const roughness = chars["Шероховатость Ra"].id;
   await api.post("/api/auth/set-secret", { userId: controller.id, secret: DEMO_PIN });
 
   for (const size of SIZES) {
@@ -134,7 +134,6 @@ try {
       await page.getByRole("button", { name: "Настройки" }).click();
       await page.getByText("Справочники и настройки (M-REF)").waitFor();
       await shoot(page, size, "16-settings");
-      void roughness;
     });
 
     await withPage(demo, size, async (page) => {
