@@ -64,6 +64,26 @@ describe("sign-in terminal", () => {
     expect(onSignedIn).toHaveBeenCalledOnce();
   });
 
+  it("takes the PIN from the on-screen digits, into the field last touched", async () => {
+    const { container, calls } = await openPin({
+      "POST /api/auth/login": () => jsonResponse(409, { error: "секрет не установлен — задайте PIN при первом входе" }),
+      "POST /api/auth/set-secret": () => jsonResponse(200, ivanov),
+    });
+    for (const key of ["7", "3", "9", "0"]) {
+      await click(getButton(container, key));
+    }
+    await click(container.querySelector<HTMLButtonElement>('[aria-label="Стереть"]')!);
+    await click(getButton(container, "1"));
+    expect(getInput(container, "PIN").value).toBe("7391");
+    await click(getButton(container, "Войти"));
+    for (const key of ["7", "3", "9", "1"]) {
+      await click(getButton(container, key));
+    }
+    expect(getInput(container, "повторите PIN").value).toBe("7391");
+    await click(getButton(container, "Установить и войти"));
+    expect(body(calls[2]!)).toEqual({ userId: 3, secret: "7391" });
+  });
+
   it("shows a refused sign-in as text and clears the PIN", async () => {
     const { container, onSignedIn } = await openPin({
       "POST /api/auth/login": () => jsonResponse(401, { error: "<b>неверный</b> PIN/пароль" }),
