@@ -93,6 +93,7 @@ try {
     }
   }
   const tree = await api.get("/api/tree");
+  const treeBytes = Buffer.byteLength(JSON.stringify(tree));
   const total = tree.reduce((n, p) => n + p.operations.reduce((m, o) => m + o.characteristics.length, 0), 0);
 
   const context = await browser.newContext({ viewport: { width: 1920, height: 1080 } });
@@ -128,7 +129,7 @@ try {
     }), { id: big.id, name: big.name, count: BIG }));
   }
   await context.close();
-  console.log(`выбор характеристики (${total} в справочнике, ${BIG} в колонке; ${RUNS} прогонов): медиана ${ms(median(picks))}, худший ${ms(worst(picks))} (бюджет 200 ms)`);
+  console.log(`выбор характеристики (${total} в справочнике, ${BIG} в колонке, /api/tree ${(treeBytes / 1024).toFixed(0)} KB; ${RUNS} прогонов): медиана ${ms(median(picks))}, худший ${ms(worst(picks))} (бюджет 200 ms)`);
 } finally {
   await browser.close();
   await program.stop();
