@@ -1,10 +1,22 @@
 // @vitest-environment jsdom
+import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { getButton, getText, mount } from "../testing/dom";
+import { click, getButton, getText, mount } from "../testing/dom";
 import { CrashGuard } from "./CrashGuard";
 
 function Broken(): never {
   throw new Error("x is <undefined>");
+}
+
+/** A screen that fails on one route only, guarded as the shell guards it. */
+function Routed() {
+  const [route, setRoute] = useState("#/msa");
+  return (
+    <>
+      <button onClick={() => setRoute("#/journal")}>Журнал</button>
+      <CrashGuard key={route}>{route === "#/msa" ? <Broken /> : <p>Журнал открыт</p>}</CrashGuard>
+    </>
+  );
 }
 
 describe("crash guard", () => {
@@ -21,6 +33,16 @@ describe("crash guard", () => {
     expect(container.querySelector("pre")?.textContent).toBe("x is <undefined>");
     expect(getButton(container, "Перезагрузить")).toBeTruthy();
     expect(log.mock.calls.some((c) => c[0] === "Аварийное завершение экрана:")).toBe(true);
+    log.mockRestore();
+  });
+
+  it("shows the next route's screen again after a crash", async () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    const { container } = await mount(<Routed />, {});
+    expect(getText(container, "⚠ Экран аварийно завершился")).toBeTruthy();
+    await click(getButton(container, "Журнал"));
+    expect(getText(container, "Журнал открыт")).toBeTruthy();
+    expect(container.textContent).not.toContain("аварийно");
     log.mockRestore();
   });
 });
