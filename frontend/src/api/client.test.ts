@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ApiError, UNAUTHORIZED_EVENT, createApiClient } from "./client";
+import { ApiError, BAD_ANSWER, NO_CONNECTION, UNAUTHORIZED_EVENT, createApiClient } from "./client";
 import { createFakeFetch, jsonResponse, type Responder } from "../testing/fake-fetch";
 
 function setup(routes: Record<string, Responder>) {
@@ -123,5 +123,24 @@ describe("downloads", () => {
     const err = await rejection(client.download("/api/backup"));
     expect([err.status, err.message]).toEqual([401, "Требуется вход."]);
     expect(unauthorized).toEqual(["event"]);
+  });
+});
+
+describe("failures without an answer", () => {
+  it("report a lost connection and a 2xx answer that is not JSON in Russian", async () => {
+    const events = new EventTarget();
+    const client = createApiClient({
+      events,
+      fetch: async (path) => {
+        if (path === "/api/tree") {
+          throw new TypeError("Failed to fetch");
+        }
+        return new Response("<html>", { status: 200 });
+      },
+    });
+    const lost = await rejection(client.get("/api/tree"));
+    expect([lost.status, lost.message]).toEqual([0, NO_CONNECTION]);
+    const garbled = await rejection(client.get("/api/users"));
+    expect([garbled.status, garbled.message]).toEqual([200, BAD_ANSWER]);
   });
 });

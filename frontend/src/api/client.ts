@@ -10,7 +10,9 @@
 //    else "HTTP <status>";
 //  - a 401 answer first raises UNAUTHORIZED_EVENT on the client's event target
 //    (the window), so that the shell signs the user out;
-//  - a 204 answer has no body and resolves to undefined.
+//  - a 204 answer has no body and resolves to undefined;
+//  - a request that gets no answer at all rejects with status 0 and a Russian
+//    text, as does a 2xx answer whose body is not JSON.
 //
 // Answers are not validated: the type parameter states what the endpoint
 // promises to send.
@@ -18,7 +20,21 @@
 /** Raised on the window when any request is answered 401. */
 export const UNAUTHORIZED_EVENT = "spc:unauthorized";
 
-/** A non-2xx answer of the program. */
+/** The text of a request that reached no answer (status 0). */
+export const NO_CONNECTION = "нет связи с программой — проверьте сеть и что программа запущена";
+
+/** The text of a 2xx answer whose body is not the JSON it should be. */
+export const BAD_ANSWER = "программа прислала неразборчивый ответ";
+
+/** The message to show for any failure a request or a screen may raise. */
+export function errorMessage(e: unknown): string {
+  if (e instanceof Error && e.message !== "") {
+    return e.message;
+  }
+  return typeof e === "string" && e !== "" ? e : "неизвестная ошибка";
+}
+
+/** A non-2xx answer of the program, or status 0 when there was no answer. */
 export class ApiError extends Error {
   readonly status: number;
 
@@ -57,6 +73,22 @@ export interface ApiClient {
   upload<T = void>(path: string, form: FormData): Promise<T>;
   /** Reads a file answer (a workbook, a backup) as bytes. */
   download(path: string, options?: DownloadOptions): Promise<Blob>;
+  /** Downloads a file answer and saves it under the given name. */
+  saveFile(path: string, fileName: string, options?: DownloadOptions): Promise<void>;
+}
+
+/** Saves bytes as a file through a temporary object link. */
+export function saveBlob(blob: Blob, fileName: string): void {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = fileName;
+  link.style.display = "none";
+  document.body.append(link);
+  link.click();
+  link.remove();
+  // The download has started from the click; the link may go once it is handled.
+  setTimeout(() => URL.revokeObjectURL(url), 0);
 }
 
 const browserFetch: FetchFn = (path, init) => globalThis.fetch(path, init);
@@ -86,7 +118,12 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
   let userName: string | null = null;
 
   async function send(path: string, init: RequestInit): Promise<Response> {
-    const res = await doFetch(path, init);
+    let res: Response;
+    try {
+      res = await doFetch(path, init);
+    } catch {
+      throw new ApiError(0, NO_CONNECTION);
+    }
     if (res.ok) {
       return res;
     }
@@ -117,11 +154,21 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
     if (res.status === 204) {
       return undefined as T;
     }
-    return (await res.json()) as T;
+    try {
+      return (await res.json()) as T;
+    } catch {
+      throw new ApiError(res.status, BAD_ANSWER);
+    }
   }
 
   function write<T>(method: WriteMethod, path: string, body: unknown): Promise<T> {
     return send(path, writeInit(method, body)).then((res) => json<T>(res));
+  }
+
+  async function download(path: string, { method = "GET", body }: DownloadOptions = {}): Promise<Blob> {
+    const init = method === "GET" ? { method } : writeInit(method, body);
+    const res = await send(path, init);
+    return res.blob();
   }
 
   return {
@@ -133,10 +180,9 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
     put: (path, body) => write("PUT", path, body),
     del: (path, body) => write("DELETE", path, body),
     upload: (path, form) => write("POST", path, form),
-    async download(path, { method = "GET", body } = {}) {
-      const init = method === "GET" ? { method } : writeInit(method, body);
-      const res = await send(path, init);
-      return res.blob();
+    download,
+    async saveFile(path, fileName, options) {
+      saveBlob(await download(path, options), fileName);
     },
   };
 }

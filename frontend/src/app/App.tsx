@@ -1,11 +1,148 @@
-import "./app.css";
+import { useCallback, useEffect, useState } from "react";
+import { logout, me } from "../api/auth";
+import { UNAUTHORIZED_EVENT } from "../api/client";
+import { getConfig, type Config } from "../api/config";
+import { ConfigContext } from "../api/config-context";
+import { useApi } from "../api/context";
+import { PickerScreen } from "../features/picker/PickerScreen";
+import { SectionPlaceholder } from "../features/sections/SectionPlaceholder";
+import { SettingsDialog } from "../features/sections/SettingsDialog";
+import { SignInScreen } from "../features/signin/SignInScreen";
+import { WorkspacePlaceholder } from "../features/workspace/WorkspacePlaceholder";
+import type { CurrentUser } from "../lib/current-user";
+import type { Selection } from "../lib/selection";
+import { CrashGuard } from "./CrashGuard";
+import { guardRoute } from "./guards";
+import { BootstrapBanner, Header } from "./Header";
+import { SIGN_IN, pickRoute, routeHash, type Route } from "./routes";
+import { useHashRoute } from "./use-hash-route";
+import "./tokens.css";
+import "./shell.css";
 
-/** The start page shown until the screens arrive. */
+const SECTION_TITLES = { catalog: "Изделия", journal: "Журнал", msa: "MSA", learn: "Обучение" } as const;
+
+/**
+ * The shell: finds out who is signed in, keeps the user, the configuration
+ * and the picker's selection, guards the routes and shows the screen of the
+ * route under the header.
+ */
 export function App() {
+  const api = useApi();
+  const { route, hash, navigate, replace } = useHashRoute();
+  const [started, setStarted] = useState(false);
+  const [user, setUser] = useState<CurrentUser | null>(null);
+  const [config, setConfig] = useState<Config | null>(null);
+  const [selection, setSelection] = useState<Selection | null>(null);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+
+  const becomeUser = useCallback(
+    (u: CurrentUser | null) => {
+      api.setUserName(u?.name ?? null);
+      setUser(u);
+    },
+    [api],
+  );
+
+  // A failed configuration load is silent: screens keep the defaults until the next load.
+  const loadConfig = useCallback(() => {
+    getConfig(api).then(setConfig, () => {});
+  }, [api]);
+
+  useEffect(() => {
+    let live = true;
+    loadConfig();
+    me(api)
+      .then((u) => live && becomeUser({ id: u.id, name: u.name, role: u.role }))
+      .catch(() => {})
+      .finally(() => live && setStarted(true));
+    return () => {
+      live = false;
+    };
+  }, [api, becomeUser, loadConfig]);
+
+  useEffect(() => {
+    const signedOut = () => {
+      becomeUser(null);
+      setSelection(null);
+      navigate(SIGN_IN);
+    };
+    window.addEventListener(UNAUTHORIZED_EVENT, signedOut);
+    return () => window.removeEventListener(UNAUTHORIZED_EVENT, signedOut);
+  }, [becomeUser, navigate]);
+
+  const shown: Route | null = started
+    ? guardRoute(route, user?.role ?? null, selection?.characteristic.id ?? null)
+    : null;
+  const shownHash = shown === null ? null : routeHash(shown);
+
+  // The address bar shows the route on screen: guarded and in its canonical form.
+  useEffect(() => {
+    if (shown !== null && shownHash !== hash) {
+      replace(shown);
+    }
+    // shownHash stands for shown.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [shownHash, hash, replace]);
+
+  if (shown === null) {
+    return <div className="booting" aria-busy="true" />;
+  }
+
+  function signIn(u: CurrentUser) {
+    becomeUser(u);
+    setSelection(null);
+    loadConfig();
+    navigate(pickRoute());
+  }
+
+  function signOut() {
+    logout(api).catch(() => {});
+    becomeUser(null);
+    setSelection(null);
+    navigate(SIGN_IN);
+  }
+
+  function start(s: Selection) {
+    setSelection(s);
+    navigate({ name: "control", id: s.characteristic.id });
+  }
+
+  let screen;
+  switch (shown.name) {
+    case "user":
+      screen = <SignInScreen onSignedIn={signIn} />;
+      break;
+    case "pick":
+      screen = <PickerScreen preselectId={shown.id} onStart={start} />;
+      break;
+    case "control":
+      // The guard opens the workspace only for the selected characteristic.
+      screen = selection !== null && <WorkspacePlaceholder selection={selection} />;
+      break;
+    default:
+      screen = <SectionPlaceholder title={SECTION_TITLES[shown.name]} />;
+  }
+
+  if (user === null || shown.name === "user") {
+    return <CrashGuard key={shownHash}>{screen}</CrashGuard>;
+  }
   return (
-    <main className="start">
-      <h1 className="start__mark">ПК «Kvarta»</h1>
-      <p className="start__note">Интерфейс готовится: экраны появятся в следующих версиях.</p>
-    </main>
+    <ConfigContext value={config}>
+    <div className="shell">
+      <Header
+        user={user}
+        route={shown}
+        selection={selection}
+        onNavigate={navigate}
+        onSettings={() => setSettingsOpen(true)}
+        onSignOut={signOut}
+      />
+      {user.id === null && <BootstrapBanner onCreateUsers={() => navigate({ name: "catalog", tab: "users" })} />}
+      <div className="shell__screen">
+        <CrashGuard key={shownHash}>{screen}</CrashGuard>
+      </div>
+      {settingsOpen && <SettingsDialog onClose={() => setSettingsOpen(false)} />}
+    </div>
+    </ConfigContext>
   );
 }

@@ -1,0 +1,30 @@
+// The reference configuration document.
+import type { Thresholds } from "../lib/status";
+import type { ApiClient } from "./client";
+
+export interface GRRThresholds {
+  acceptPct: number;
+  conditionalPct: number;
+  minNdc: number;
+}
+
+export interface Config {
+  workshops: string[] | null;
+  operators: string[] | null;
+  units: string[] | null;
+  thresholds: Thresholds;
+  grr: GRRThresholds;
+  eventTypes: string[];
+  protocolTemplate: string;
+  protocolCounter: number;
+  protocolTemplateMsa: string;
+  protocolCounterMsa: number;
+  ruleSet: string;
+  signAuthorRole: string;
+  signCheckerRole: string;
+  signCheckerName: string;
+}
+
+export function getConfig(api: ApiClient): Promise<Config> {
+  return api.get<Config>("/api/config");
+}

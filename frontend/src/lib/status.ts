@@ -1,0 +1,56 @@
+// Presentation of the four process statuses: label, shape, colours, hatch
+// and threshold text. A status is told by colour, shape and pattern together,
+// so it survives greyscale printing and colour blindness.
+import { formatNumber } from "./numbers";
+
+export type StatusLevel = "excellent" | "acceptable" | "warning" | "critical";
+
+export const STATUS_LEVELS: readonly StatusLevel[] = ["excellent", "acceptable", "warning", "critical"];
+
+export interface StatusLook {
+  label: string;
+  shape: string;
+  /** Fill and text colours (the same values as the --st-* tokens). */
+  fill: string;
+  text: string;
+  /** Spacing of the diagonal hatch in px; null for no hatch. */
+  hatch: number | null;
+  /** Threshold text for the default thresholds. */
+  defaultThreshold: string;
+}
+
+export const STATUS_LOOK: Readonly<Record<StatusLevel, StatusLook>> = {
+  excellent: { label: "Отлично", shape: "●", fill: "#1F7A45", text: "#FFFFFF", hatch: null, defaultThreshold: "Cpk ≥ 1,67" },
+  acceptable: { label: "Приемлемо", shape: "◆", fill: "#6FB03A", text: "#1A1A1A", hatch: 7, defaultThreshold: "1,33 ≤ Cpk < 1,67" },
+  warning: { label: "Внимание", shape: "▲", fill: "#E0982E", text: "#1A1A1A", hatch: 4, defaultThreshold: "1,00 ≤ Cpk < 1,33" },
+  critical: { label: "Критический", shape: "■", fill: "#C0392B", text: "#FFFFFF", hatch: 3, defaultThreshold: "Cpk < 1,00" },
+};
+
+export function isStatusLevel(code: string): code is StatusLevel {
+  return Object.hasOwn(STATUS_LOOK, code);
+}
+
+/** Cpk boundaries of the statuses, as the configuration holds them. */
+export interface Thresholds {
+  excellent: number;
+  acceptable: number;
+  warning: number;
+}
+
+/** The threshold text of a status; the defaults when the thresholds are not known. */
+export function thresholdText(level: StatusLevel, t: Thresholds | null | undefined): string {
+  if (t == null) {
+    return STATUS_LOOK[level].defaultThreshold;
+  }
+  const n = (v: number) => formatNumber(v, 2);
+  switch (level) {
+    case "excellent":
+      return `Cpk ≥ ${n(t.excellent)}`;
+    case "acceptable":
+      return `${n(t.acceptable)} ≤ Cpk < ${n(t.excellent)}`;
+    case "warning":
+      return `${n(t.warning)} ≤ Cpk < ${n(t.acceptable)}`;
+    case "critical":
+      return `Cpk < ${n(t.warning)}`;
+  }
+}
