@@ -2,7 +2,11 @@
 // whole handler, and the start-up step that applies a staged restore.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <string>
 
@@ -120,6 +124,44 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
     EXPECT_EQ(refused.error(), "недостаточно прав для этого действия");
   }
   EXPECT_EQ(upload(form("file", backup.raw), engineer).status, 403);
+}
+
+// Download while another client writes, upload it, restart: the data are
+// those of the moment of the download.
+TEST_F(BackupAPI, RoundTripOverHTTP) {
+  std::atomic<bool> stop = false;
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) post("/api/products", {{"name", "Изделие " + std::to_string(i)}}, engineer);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto backup = get("/api/backup", admin);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  stop = true;
+  writer.join();
+  ASSERT_EQ(backup.status, 200);
+  const std::string copy = dir.file("copy.spcdb");
+  std::ofstream(copy, std::ios::binary) << backup.raw;
+  std::vector<std::string> atDownload;
+  {
+    auto c = store::testing::openRaw(copy);
+    atDownload = store::testing::column(c, "SELECT name FROM products ORDER BY id");
+  }
+  ASSERT_FALSE(atDownload.empty());
+  EXPECT_LT(atDownload.size(), db->ListProducts()->size());  // writes went on after the copy
+
+  ASSERT_EQ(upload(form("file", backup.raw), admin).status, 200);
+  const std::string path = db->Path();
+  TearDown();  // the program ends
+  auto restarted = store::OpenStore(path);
+  ASSERT_TRUE(restarted.ok()) << restarted.error().message();
+  auto products = (*restarted)->ListProducts();
+  ASSERT_TRUE(products.ok());
+  std::vector<std::string> names;
+  for (const auto& p : *products) names.push_back(p.Name);
+  std::sort(names.begin(), names.end());
+  std::sort(atDownload.begin(), atDownload.end());
+  EXPECT_EQ(names, atDownload);
+  db = std::move(*restarted);  // closed by the fixture
 }
 
 TEST_F(BackupAPI, UploadOverTheCapIs413) {
