@@ -22,11 +22,26 @@ util::Status Store::Backup(const std::string& destination) {
     return util::errorf("резервная копия: не освободить %s: %w", destination, st.error());
   std::string target = destination;
   std::replace(target.begin(), target.end(), '\\', '/');
-  auto st = withConn([&target](sqlite::Connection& c) -> util::Status {
+  auto vacuumOn = [&target](sqlite::Connection& c) -> util::Status {
     auto vacuum = c.prepare("VACUUM INTO ?");
     if (!vacuum) return vacuum.error();
     return vacuum->bind(1, target).run();
-  });
+  };
+  std::string source = path_;
+  std::replace(source.begin(), source.end(), '\\', '/');
+  // A connection of its own, read-only: in WAL mode it reads one consistent
+  // state of the database while the store's connection goes on serving
+  // writes, so a copy of a large database holds up no other request.
+  auto st = [&]() -> util::Status {
+    if (source == ":memory:") return withConn(vacuumOn);  // no file for a second connection
+    if (!withConn([](sqlite::Connection&) { return util::Status(); })) return util::Error(std::string(kClosedText));
+    auto reader = sqlite::Connection::open(source, sqlite::OpenMode::ReadOnly);
+    if (!reader) return reader.error();
+    util::Status ran = reader->exec("PRAGMA busy_timeout = 5000");
+    if (ran) ran = vacuumOn(*reader);
+    util::Status closed = reader->close();
+    return ran ? closed : ran;
+  }();
   if (!st) return util::errorf("резервная копия %s: %w", destination, st.error());
   return {};
 }

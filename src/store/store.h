@@ -265,8 +265,9 @@ class Store {
   // ---- Backup (backup.cpp) -----------------------------------------------
 
   // Writes a consistent, compacted copy of the whole database as of now into
-  // the destination file (VACUUM INTO on this connection: other operations
-  // wait), replacing an existing file and creating missing folders.
+  // the destination file (VACUUM INTO on a read-only connection of its own,
+  // so other operations go on meanwhile), replacing an existing file and
+  // creating missing folders.
   // Failures: "резервная копия: пустой путь назначения", "резервная копия:
   // каталог %s: %w", "резервная копия: не освободить %s: %w", "резервная
   // копия %s: %w".

@@ -178,7 +178,8 @@ TEST_F(Restore, OlderBackupIsBroughtUpToDateAndRejectedFilesSetAside) {
   auto s = OpenStore(p_);
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(s.ok()) << s.error().message();
-  EXPECT_NE(log.find("восстановление данных отклонено: восстановление отклонено, файл сохранён как "), std::string::npos)
+  EXPECT_NE(log.find("восстановление данных отклонено: восстановление отклонено, файл сохранён как "),
+            std::string::npos)
       << log;
   EXPECT_EQ(products(**s), std::vector<std::string>{"Старой схемы"});
   EXPECT_FALSE(HasPendingRestore(p_));
@@ -209,7 +210,8 @@ TEST_F(Restore, AFailedRenameIsRolledBack) {
   ASSERT_FALSE(second.ok());
   const std::string msg = second.error().message();
   EXPECT_EQ(msg.rfind("восстановление: не поставить файл на место: отказ диска (откат неполон: отказ диска; "
-                      "рабочая база лежит как " + p_ + ".bak-",
+                      "рабочая база лежит как " +
+                          p_ + ".bak-",
                       0),
             0u)
       << msg;
