@@ -5,6 +5,7 @@
 
 #include "api/answer.h"
 #include "api/msa_json.h"
+#include "compute/analysis.h"
 #include "conclusion/conclusion.h"
 #include "conclusion/texts.h"
 #include "refdata/cache.h"
@@ -126,7 +127,7 @@ void Type1Handler(http::ResponseWriter& w, http::Request& r) {
 void StabilityHandler(http::ResponseWriter& w, http::Request& r) {
   StabilityRequest req;
   if (!readRequest(w, r, req)) return;
-  const std::string ruleSet(ruleSetName(refdata::Load().ruleSet));
+  const std::string ruleSet(compute::RuleSetName(refdata::Load().ruleSet));
   auto study = msa::ComputeStability(req.groups, req.reference, ruleSet);
   if (!study) {
     writeError(w, 422, study.error().message());
