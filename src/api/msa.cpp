@@ -1,6 +1,5 @@
 #include "api/msa.h"
 
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "api/answer.h"
@@ -24,9 +23,7 @@ bool readRequest(http::ResponseWriter& w, http::Request& r, Request& req) {
 
 msa::VerdictThresholds grrThresholds() {
   const refdata::GRRThresholds g = refdata::Load().grr;
-  if (!(g.acceptPct > 0 && g.acceptPct < g.conditionalPct && g.minNdc > 0)) return msa::kFixedThresholds;
-  const int64_t minNdc = std::min<int64_t>(g.minNdc, std::numeric_limits<int>::max());
-  return {g.acceptPct, g.conditionalPct, static_cast<int>(minNdc)};
+  return msa::ConfiguredThresholds(g.acceptPct, g.conditionalPct, g.minNdc);
 }
 
 std::string grrConclusion(const msa::GRRResult& result) {

@@ -95,8 +95,8 @@ util::Result<AttributeAnalysis> AnalyseAttributeChart(const ChartInput& in, std:
   if (!chart) return chart.error();
   AttributeResult& a = *chart;
   a.RuleHits = DetectRules(a.Points, RuleSetName(ruleSet), a.CL, 0);
-  std::string text =
-      conclusion::ForAttribute(static_cast<int>(a.OutOfLimits.size()), a.CapabilityP, AttributeSymbol(in.chartType));
+  std::string text = conclusion::ForAttribute(static_cast<int>(a.OutOfLimits.size()), a.CapabilityP,
+                                              AttributeSymbol(in.chartType));
   return AttributeAnalysis{std::move(a), std::move(text)};
 }
 

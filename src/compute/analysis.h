@@ -24,13 +24,13 @@ namespace compute {
 // not use are ignored; the views must outlive the call.
 struct ChartInput {
   std::string_view chartType;
-  std::span<const double> values;          // X-MR
-  const Subgroups* subgroups = nullptr;    // X̄-R, X̄-S, Me-R; null counts as none
-  std::span<const std::int64_t> counts;    // attribute charts
+  std::span<const double> values;             // X-MR
+  const Subgroups* subgroups = nullptr;       // X̄-R, X̄-S, Me-R; null counts as none
+  std::span<const std::int64_t> counts;       // attribute charts
   std::span<const std::int64_t> sampleSizes;  // "P", "U"
-  std::int64_t sampleSize = 0;             // "NP"
-  Tolerances tolerances;                   // variable charts
-  int bins = 0;                            // histogram bins; ≤ 0 automatic
+  std::int64_t sampleSize = 0;                // "NP"
+  Tolerances tolerances;                      // variable charts
+  int bins = 0;                               // histogram bins; ≤ 0 automatic
 };
 
 // When the characteristic counts as having a tolerance, for the capability
