@@ -74,8 +74,7 @@ std::optional<Day> dottedDate(std::string_view s, bool shortParts) {
   int y = 0, m = 0, d = 0;
   size_t at = 0;
   auto part = [&](int& out) { return shortParts ? shortNumber(s, at, out) : digits(s, at, 2, out); };
-  if (!part(d) || !literal(s, at, '.') || !part(m) || !literal(s, at, '.') || !digits(s, at, 4, y) ||
-      at != s.size())
+  if (!part(d) || !literal(s, at, '.') || !part(m) || !literal(s, at, '.') || !digits(s, at, 4, y) || at != s.size())
     return std::nullopt;
   return civil(y, m, d);
 }

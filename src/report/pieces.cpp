@@ -54,8 +54,7 @@ double spcWrapHeight(std::string_view text, int width) {
   return std::min(409.0, 15.0 * static_cast<double>(lines) + 6);
 }
 
-void spcWrapText(Sheet& sheet, int row, std::string_view lastCol, std::string_view text, lxw_format* style,
-                 int width) {
+void spcWrapText(Sheet& sheet, int row, std::string_view lastCol, std::string_view text, lxw_format* style, int width) {
   sheet.merge(rowRange(row, lastCol), style);
   sheet.text(cellAt(1, row), text, style);
   sheet.rowHeight(row, spcWrapHeight(text, width));

@@ -27,8 +27,7 @@ double spcWrapHeight(std::string_view text, int width);
 
 // Merges A<row> to the last column with the style on the whole range, writes
 // the text into A<row> and sets the height by spcWrapHeight.
-void spcWrapText(Sheet& sheet, int row, std::string_view lastCol, std::string_view text, lxw_format* style,
-                 int width);
+void spcWrapText(Sheet& sheet, int row, std::string_view lastCol, std::string_view text, lxw_format* style, int width);
 
 // The two signature rows from `row`, with the titles of the configuration
 // read once: "Исследование провёл:" / signAuthorRole / "______________ / " +

@@ -50,7 +50,8 @@ Styles registerStyles(Workbook& wb) {
   Styles s{};
   s.title = makeStyle(wb, {.bold = true, .size = 15, .align = kCentre, .valign = kMiddle});
   s.subtitle = makeStyle(wb, {.size = 11, .color = 0x555555, .align = kCentre});
-  s.blockH = makeStyle(wb, {.bold = true, .size = 11, .color = 0xFFFFFF, .fill = 0x3A4150, .align = kLeft, .valign = kMiddle});
+  s.blockH = makeStyle(
+      wb, {.bold = true, .size = 11, .color = 0xFFFFFF, .fill = 0x3A4150, .align = kLeft, .valign = kMiddle});
   s.label = makeStyle(wb, {.color = 0x555555});
   s.value = makeStyle(wb, {.bold = true});
   s.num3 = makeStyle(wb, {.bold = true, .numFormat = "0.000"});

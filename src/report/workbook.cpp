@@ -71,9 +71,7 @@ void Sheet::number(std::string_view cell, double v, lxw_format* f) {
   (void)worksheet_write_number(ws_, at.row1, at.col1, v, f);
 }
 
-void Sheet::integer(std::string_view cell, std::int64_t v, lxw_format* f) {
-  number(cell, static_cast<double>(v), f);
-}
+void Sheet::integer(std::string_view cell, std::int64_t v, lxw_format* f) { number(cell, static_cast<double>(v), f); }
 
 void Sheet::merge(std::string_view range, lxw_format* f) {
   const Range r = rangeOf(range);

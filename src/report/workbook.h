@@ -28,7 +28,7 @@ class Sheet {
  public:
   explicit Sheet(lxw_worksheet* ws) : ws_(ws) {}
 
-  void columnWidth(std::string_view column, double width);  // "A"
+  void columnWidth(std::string_view column, double width);    // "A"
   void columnWidths(std::string_view columns, double width);  // "B:J"
   void rowHeight(int row, double points);
   void text(std::string_view cell, std::string_view s, lxw_format* f = nullptr);

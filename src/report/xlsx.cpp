@@ -181,8 +181,8 @@ util::Result<std::string> BuildXLSX(const Request& req) {
   in.values = req.Values;
   in.subgroups = &req.Subgroups;
   in.tolerances = req.Tolerances;
-  auto analysis =
-      compute::AnalyseVariableChart(in, {cfg.thresholds, cfg.ruleSet, compute::ToleranceTest::AnyLimitNonZero});
+  auto analysis = compute::AnalyseVariableChart(in,
+                                                {cfg.thresholds, cfg.ruleSet, compute::ToleranceTest::AnyLimitNonZero});
   if (!analysis) return analysis.error();
   const compute::Result& r = analysis->chart;
 
@@ -193,7 +193,7 @@ util::Result<std::string> BuildXLSX(const Request& req) {
   if (!created) return created.error();
   Sheet& sheet = *created;
   static constexpr std::pair<std::string_view, double> kWidths[] = {{"A", 22}, {"B", 14}, {"C", 16}, {"D", 14},
-                                                                     {"E", 16}, {"F", 16}, {"G", 8},  {"H", 12}};
+                                                                    {"E", 16}, {"F", 16}, {"G", 8},  {"H", 12}};
   for (const auto& [col, width] : kWidths) sheet.columnWidth(col, width);
   const Styles st = registerStyles(book);
 

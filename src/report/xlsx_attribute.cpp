@@ -118,7 +118,7 @@ util::Result<std::string> buildAttributeXLSX(const Request& req) {
   if (!created) return created.error();
   Sheet& sheet = *created;
   static constexpr std::pair<std::string_view, double> kWidths[] = {{"A", 24}, {"B", 16}, {"C", 18}, {"D", 14},
-                                                                     {"E", 16}, {"F", 16}, {"G", 8},  {"H", 12}};
+                                                                    {"E", 16}, {"F", 16}, {"G", 8},  {"H", 12}};
   for (const auto& [col, width] : kWidths) sheet.columnWidth(col, width);
   const Styles st = registerStyles(book);
   lxw_format* num4 = makeStyle(book, {.bold = true, .numFormat = "0.0000"});

@@ -53,7 +53,8 @@ GRRStyles grrStyles(Workbook& wb) {
   s.opHead = makeStyle(
       wb, {.bold = true, .size = 11, .fill = 0xE8EAED, .align = LXW_ALIGN_LEFT, .valign = LXW_ALIGN_VERTICAL_CENTER});
   s.calcLabel = makeStyle(wb, {.bold = true, .size = 10, .fill = 0xF2F4F7});
-  s.calcNum = makeStyle(wb, {.bold = true, .size = 10, .fill = 0xF2F4F7, .align = LXW_ALIGN_RIGHT, .numFormat = "0.0000"});
+  s.calcNum = makeStyle(wb,
+                        {.bold = true, .size = 10, .fill = 0xF2F4F7, .align = LXW_ALIGN_RIGHT, .numFormat = "0.0000"});
   s.warn = makeStyle(wb, {.bold = true,
                           .color = 0xC0392B,
                           .fill = 0xFDECEA,
@@ -85,7 +86,8 @@ class Layout {
   // Name, one value per part from column B, the total in column parts + 2.
   void calcRow(int& row, std::string_view name, const std::vector<double>& values, double total) {
     sheet_.text(cellAt(1, row), name, st_.calcLabel);
-    for (size_t i = 0; i < values.size(); ++i) sheet_.number(cellAt(2 + static_cast<int>(i), row), values[i], st_.calcNum);
+    for (size_t i = 0; i < values.size(); ++i)
+      sheet_.number(cellAt(2 + static_cast<int>(i), row), values[i], st_.calcNum);
     sheet_.number(cellAt(static_cast<int>(values.size()) + 2, row), total, st_.calcNum);
     ++row;
   }
@@ -225,8 +227,7 @@ std::string outOfControlNote(const msa::CollectionSheet& sh) {
     if (!cells.empty()) cells += "; ";
     cells += util::format("деталь %d / оператор %s", c[0] + 1, grrOperatorLetter(c[1]));
   }
-  return "Размах превышает UCL_R в ячейках: " + cells +
-         " — повторные измерения этих деталей выполнить заново (MSA-4)";
+  return "Размах превышает UCL_R в ячейках: " + cells + " — повторные измерения этих деталей выполнить заново (MSA-4)";
 }
 
 // The ARM/ANOVA collection from row h; returns the first row after it.
@@ -364,12 +365,12 @@ int writeVerdicts(Layout& l, int h, const Study& study, const msa::VerdictThresh
     }
   }
   s.text(cellAt(1, row), "Критерии приёмлемости:", st.base.label);
-  s.text(cellAt(2, row),
-         util::format("< %s %% — годно; %s–%s %% — условно; > %s %% — негодно; ndc ≥ %d (пороги M-REF; база MSA-4 / "
-                      "ГОСТ Р 51814.5)",
-                      pctRu(t.AcceptPct), pctRu(t.AcceptPct), pctRu(t.ConditionalPct), pctRu(t.ConditionalPct),
-                      t.MinNDC),
-         st.base.value);
+  s.text(
+      cellAt(2, row),
+      util::format("< %s %% — годно; %s–%s %% — условно; > %s %% — негодно; ndc ≥ %d (пороги M-REF; база MSA-4 / "
+                   "ГОСТ Р 51814.5)",
+                   pctRu(t.AcceptPct), pctRu(t.AcceptPct), pctRu(t.ConditionalPct), pctRu(t.ConditionalPct), t.MinNDC),
+      st.base.value);
   return row;
 }
 

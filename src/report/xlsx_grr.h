@@ -25,8 +25,8 @@ struct GRRRequest {
   std::string Instrument;
   std::string InstrumentVerifiedUntil;
   std::vector<std::string> OperatorNames;
-  std::string Method;    // "ARM", "ANOVA" or "RANGE"
-  msa::StudyData Data;   // [part][operator][trial] for ARM and ANOVA
+  std::string Method;     // "ARM", "ANOVA" or "RANGE"
+  msa::StudyData Data;    // [part][operator][trial] for ARM and ANOVA
   std::vector<double> A;  // RANGE: one reading per part by the first operator
   std::vector<double> B;  // RANGE: by the second
   std::optional<double> USL;

@@ -136,7 +136,7 @@ util::Result<std::string> BuildSummaryXLSX(const SummaryRequest& req) {
   if (!created) return created.error();
   Sheet& sheet = *created;
   static constexpr std::pair<std::string_view, double> kWidths[] = {{"A", 34}, {"B", 14}, {"C", 14}, {"D", 18},
-                                                                     {"E", 18}, {"F", 16}, {"G", 10}, {"H", 22}};
+                                                                    {"E", 18}, {"F", 16}, {"G", 10}, {"H", 22}};
   for (const auto& [col, width] : kWidths) sheet.columnWidth(col, width);
   SummaryStyles st{registerStyles(book), nullptr, nullptr};
   st.tblHead = makeStyle(book, {.bold = true, .size = 10, .fill = 0xE8EAED, .align = LXW_ALIGN_LEFT});

@@ -14,8 +14,8 @@
 namespace report {
 
 struct SummaryRequest {
-  Meta meta;         // operator, date and workshop are printed
-  std::string Kind;  // "SPC", "MSA", anything else for both; passed on unchanged
+  Meta meta;                             // operator, date and workshop are printed
+  std::string Kind;                      // "SPC", "MSA", anything else for both; passed on unchanged
   store::ProtocolSummaryReport Summary;  // only From and To are read from a request
 };
 

@@ -34,8 +34,8 @@ struct ProtocolProductStat {
 };
 
 struct ProtocolSummaryReport {
-  std::string From;  // the lower bound as requested ("" open)
-  std::string To;    // the upper bound as requested ("" open)
+  std::string From;   // the lower bound as requested ("" open)
+  std::string To;     // the upper bound as requested ("" open)
   int64_t Total = 0;  // protocols in force
   ProtocolStatusCounts ByStatus;
   ProtocolKindCounts ByKind;
