@@ -106,6 +106,13 @@ util::Result<Sheet> Workbook::addSheet(std::string_view name) {
   lxw_worksheet* ws = wb_ == nullptr ? nullptr : workbook_add_worksheet(wb_, sheetName.c_str());
   if (ws == nullptr) return util::Error(std::string(text::kNoSheet) + sheetName);
   worksheet_activate(ws);
+  // Printed on A4 upright, all columns on one page: a protocol is compared
+  // page by page with its paper copy, and a sheet split across pages by
+  // columns reads as two documents.
+  constexpr uint8_t kPaperA4 = 9;
+  worksheet_set_paper(ws, kPaperA4);
+  worksheet_set_portrait(ws);
+  worksheet_fit_to_pages(ws, 1, 0);
   return Sheet(ws);
 }
 

@@ -53,7 +53,8 @@ class Workbook {
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
 
-  // The one sheet of the workbook, active. Fails with "отчёт: не удалось
+  // The one sheet of the workbook, active, printed on A4 upright with all
+  // its columns on one page wide. Fails with "отчёт: не удалось
   // создать лист " + name.
   util::Result<Sheet> addSheet(std::string_view name);
   // A new empty style (never null for a live workbook).

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -66,7 +67,11 @@ std::string png(uint32_t w, uint32_t h) {
 
 // The reader's verdict on a workbook: "" when it opened the file and every
 // check of `check` passed, otherwise what it printed.
+// With KVARTA_KEEP_WORKBOOKS set to a folder, each checked workbook is also
+// kept there as <check>.xlsx (tools/render-workbook shows them).
 std::string readBack(const std::string& bytes, const std::string& check, const Json& facts = Json::object()) {
+  if (const char* keep = std::getenv("KVARTA_KEEP_WORKBOOKS"))
+    std::ofstream(std::string(keep) + "/" + check + ".xlsx", std::ios::binary) << bytes;
   store::testing::TempDir dir;
   std::ofstream(dir.file("book.xlsx"), std::ios::binary) << bytes;
   std::ofstream(dir.file("facts.json")) << facts.dump();
@@ -98,14 +103,16 @@ Json subgroups(int count, int size, double centre, double spread) {
 }
 
 Json meta(const std::string& no) {
-  return {{"protocolNo", no},   {"date", "31.05.2024"}, {"operator", "Контролёр 1"}, {"workshop", "Цех 1"},
+  return {{"protocolNo", no},  {"date", "31.05.2024"}, {"operator", "Контролёр 1"}, {"workshop", "Цех 1"},
           {"partName", "Вал"}, {"drawingNo", "ВЛ-01"}, {"batchNo", "П-7"}};
 }
 
 Json events(int n) {
   Json out = Json::array();
   for (int i = 0; i < n; ++i)
-    out.push_back({{"pointIndex", i}, {"eventType", "Переналадка"}, {"comment", i % 2 ? "ремонт" : ""},
+    out.push_back({{"pointIndex", i},
+                   {"eventType", "Переналадка"},
+                   {"comment", i % 2 ? "ремонт" : ""},
                    {"createdBy", "Контролёр 1"}});
   return out;
 }
@@ -137,8 +144,9 @@ TEST_F(SPCWorkbook, FullProtocolVoidedWithWarningEventsAndPictures) {
   req["meta"]["voidedAt"] = "2024-06-01 10:00";
   req["meta"]["voidedBy"] = "admin";
   auto r = post(kXLSX, req);
-  expectWorkbook(r, "attachment; filename=\"protocol.xlsx\"; "
-                    "filename*=UTF-8''SPC_SPC-%D0%A6%D0%B5%D1%85_1-2024-05-001.xlsx");
+  expectWorkbook(r,
+                 "attachment; filename=\"protocol.xlsx\"; "
+                 "filename*=UTF-8''SPC_SPC-%D0%A6%D0%B5%D1%85_1-2024-05-001.xlsx");
   EXPECT_EQ(readBack(r.raw, "spc_full", computed(req)), "");
 }
 
@@ -155,8 +163,9 @@ TEST_F(SPCWorkbook, IndividualsWithoutPicturesBannerOrEvents) {
               {"instrument", "Штангенциркуль № 5"},
               {"instrumentVerifiedUntil", "2024-05-31"}};
   auto r = post(kXLSX, req);
-  expectWorkbook(r, "attachment; filename=\"protocol.xlsx\"; "
-                    "filename*=UTF-8''SPC_%D0%94%D0%BB%D0%B8%D0%BD%D0%B0_%D0%B4%D0%B5%D1%82%D0%B0%D0%BB%D0%B8.xlsx");
+  expectWorkbook(r,
+                 "attachment; filename=\"protocol.xlsx\"; "
+                 "filename*=UTF-8''SPC_%D0%94%D0%BB%D0%B8%D0%BD%D0%B0_%D0%B4%D0%B5%D1%82%D0%B0%D0%BB%D0%B8.xlsx");
   Json facts = computed({{"chartType", "XMR"}, {"values", values}, {"tolerances", req["tolerances"]}});
   EXPECT_EQ(readBack(r.raw, "spc_plain", facts), "");
 }
@@ -226,7 +235,8 @@ TEST_F(SPCWorkbook, RefusedRequests) {
       {"", 400, "неверный JSON: пустое тело запроса"},
       {R"({"values":"1,2"})", 400, "неверный JSON: поле \"values\": ожидается массив, получено: строка"},
       {R"({"meta":{"date":5}})", 400, "неверный JSON: поле \"meta.date\": ожидается строка, получено: число"},
-      {R"({"events":[{"pointIndex":1.5}]})", 400, "неверный JSON: поле \"events[0].pointIndex\": ожидается целое число"},
+      {R"({"events":[{"pointIndex":1.5}]})", 400,
+       "неверный JSON: поле \"events[0].pointIndex\": ожидается целое число"},
       {R"({"values":[1]})", 422, "compute: нужно не менее 2 значений"},
       {R"({"chartType":"XR","subgroups":[[1,2],[3]]})", 422,
        "compute: нет коэффициентов для данного n (поддерживается 2…10)"},
@@ -332,8 +342,10 @@ TEST_F(GRRWorkbook, AnovaAndRangeWithoutTolerance) {
                 {"a", {1.0, 1.1, 1.2, 1.3, 1.4}},
                 {"b", {1.01, 1.12, 1.19, 1.33, 1.4}}};
   r = post(kGRR, range);
-  expectWorkbook(r, "attachment; filename=\"grr.xlsx\"; "
-                    "filename*=UTF-8''GRR_%D0%A2%D0%BE%D0%BB%D1%89%D0%B8%D0%BD%D0%B0_%D1%81%D1%82%D0%B5%D0%BD%D0%BA%D0%B8.xlsx");
+  expectWorkbook(
+      r,
+      "attachment; filename=\"grr.xlsx\"; "
+      "filename*=UTF-8''GRR_%D0%A2%D0%BE%D0%BB%D1%89%D0%B8%D0%BD%D0%B0_%D1%81%D1%82%D0%B5%D0%BD%D0%BA%D0%B8.xlsx");
   EXPECT_EQ(readBack(r.raw, "grr_range", studied(range)), "");
 }
 
@@ -347,7 +359,8 @@ TEST_F(GRRWorkbook, RefusedRequests) {
     std::string error;
   } cases[] = {
       {{{"method", "arm"}}, 400, "method: ARM, ANOVA или RANGE"},
-      {{{"method", "ARM"}, {"data", study(5, 2, 2, 0)}, {"usl", 11}}, 422,
+      {{{"method", "ARM"}, {"data", study(5, 2, 2, 0)}, {"usl", 11}},
+       422,
        "допуск задаётся парой USL+LSL либо не задаётся вовсе"},
       {{{"method", "RANGE"}, {"a", {1, 2}}, {"b", {1}}}, 422, ""},
       {{{"method", "ARM"}, {"data", Json::array()}}, 422, ""},
@@ -368,8 +381,8 @@ struct FakeJournal {
   bool fail = false;
 
   api::SummaryAPI api() {
-    return api::SummaryAPI([this](const std::string& f, const std::string& t, const std::string& k)
-                               -> util::Result<store::ProtocolSummaryReport> {
+    return api::SummaryAPI([this](const std::string& f, const std::string& t,
+                                  const std::string& k) -> util::Result<store::ProtocolSummaryReport> {
       from = f, to = t, kind = k;
       if (fail) return util::Error("сводка за период: database is locked");
       store::ProtocolSummaryReport out = report;
@@ -388,7 +401,8 @@ using SummaryWorkbook = EndpointTest;
 TEST_F(SummaryWorkbook, EmptyJournalAndThreeProducts) {
   FakeJournal journal;
   auto r = postSummary(journal.api(), {{"meta", {{"operator", "Инженер 1"}, {"date", "2024-06-01"}}}});
-  expectWorkbook(r, "attachment; filename=\"summary.xlsx\"; filename*=UTF-8''%D0%A1%D0%B2%D0%BE%D0%B4%D0%BA%D0%B0.xlsx");
+  expectWorkbook(r,
+                 "attachment; filename=\"summary.xlsx\"; filename*=UTF-8''%D0%A1%D0%B2%D0%BE%D0%B4%D0%BA%D0%B0.xlsx");
   EXPECT_EQ(readBack(r.raw, "summary_empty"), "");
 
   journal.report.Total = 9;
@@ -399,8 +413,9 @@ TEST_F(SummaryWorkbook, EmptyJournalAndThreeProducts) {
   journal.report.ByProduct = {{"Вал", 4, 1}, {"", 3, 0}, {"Шестерня", 2, 0}};
   Json invented = {{"from", "2024-05-01"}, {"to", "2024-05-31"}, {"total", 1000}, {"voided", 77}};
   r = postSummary(journal.api(), {{"meta", {{"workshop", "Цех 2"}}}, {"kind", " msa "}, {"summary", invented}});
-  expectWorkbook(r, "attachment; filename=\"summary.xlsx\"; "
-                    "filename*=UTF-8''%D0%A1%D0%B2%D0%BE%D0%B4%D0%BA%D0%B0_2024-05-01_2024-05-31.xlsx");
+  expectWorkbook(r,
+                 "attachment; filename=\"summary.xlsx\"; "
+                 "filename*=UTF-8''%D0%A1%D0%B2%D0%BE%D0%B4%D0%BA%D0%B0_2024-05-01_2024-05-31.xlsx");
   EXPECT_EQ(journal.from, "2024-05-01");
   EXPECT_EQ(journal.to, "2024-05-31");
   EXPECT_EQ(journal.kind, " msa ");
