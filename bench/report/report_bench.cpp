@@ -115,8 +115,9 @@ int peak(size_t n) {
   const long before = statusKB("VmHWM:");
   const size_t file = serve(body);
   const long after = statusKB("VmHWM:");
-  std::printf("values %zu: body %.0f KB, file %.0f KB, peak RSS %ld KB → %ld KB (+%ld KB); limit 4×file+30 MB = %.0f KB\n",
-              n, body.size() / 1024.0, file / 1024.0, before, after, after - before, 4 * file / 1024.0 + 30 * 1024);
+  std::printf(
+      "values %zu: body %.0f KB, file %.0f KB, peak RSS %ld KB → %ld KB (+%ld KB); limit 4×file+30 MB = %.0f KB\n", n,
+      body.size() / 1024.0, file / 1024.0, before, after, after - before, 4 * file / 1024.0 + 30 * 1024);
   return 0;
 }
 

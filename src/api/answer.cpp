@@ -29,7 +29,19 @@ void writeError(http::ResponseWriter& w, int status, std::string_view message) {
   writeJSON(w, status, body);
 }
 
+void writeJSONText(http::ResponseWriter& w, int status, std::string text) {
+  w.header().set("Content-Type", "application/json; charset=utf-8");
+  w.writeHeader(status);
+  text.push_back('\n');
+  w.write(text);
+}
+
 bool decodeBody(http::ResponseWriter& w, http::Request& r, const std::function<util::Status(const Json&)>& fill) {
+  return decodeBodyWithText(w, r, [&fill](const Json& v, std::string_view) { return fill(v); });
+}
+
+bool decodeBodyWithText(http::ResponseWriter& w, http::Request& r,
+                        const std::function<util::Status(const Json&, std::string_view text)>& fill) {
   auto fail = [&](const util::Error& e) {
     writeError(w, 400, "неверный JSON: " + e.message());
     return false;
@@ -46,9 +58,9 @@ bool decodeBody(http::ResponseWriter& w, http::Request& r, const std::function<u
     return fail(body.error());
   }
   auto value = json::readFirst(*body);
-  std::string().swap(*body);  // the text is not needed past the tree
   if (!value) return fail(value.error());
-  auto st = fill(*value);
+  auto st = fill(*value, *body);
+  std::string().swap(*body);
   json::dispose(*value);
   if (!st) return fail(st.error());
   return true;

@@ -35,6 +35,12 @@ void writeError(http::ResponseWriter& w, int status, std::string_view message);
 // wrong type, an unknown member — answers 400 "неверный JSON: " + the
 // description and returns false; the caller then stops.
 bool decodeBody(http::ResponseWriter& w, http::Request& r, const std::function<util::Status(const Json&)>& fill);
+// decodeBody for records that keep part of the body as raw JSON text: fill
+// gets the body's text as well.
+bool decodeBodyWithText(http::ResponseWriter& w, http::Request& r,
+                        const std::function<util::Status(const Json&, std::string_view text)>& fill);
+// Writes an already encoded JSON text as writeJSON does.
+void writeJSONText(http::ResponseWriter& w, int status, std::string text);
 
 // The {id} path segment as a decimal int64 > 0.
 std::optional<int64_t> pathID(const http::Request& r);

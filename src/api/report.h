@@ -11,7 +11,7 @@
 #include <string>
 
 #include "http/message.h"
-#include "store/protocol_summary.h"
+#include "store/journal_records.h"
 #include "util/error.h"
 
 namespace api {

@@ -7,6 +7,8 @@
 #include "api/catalog.h"
 #include "api/compute.h"
 #include "api/config.h"
+#include "api/events.h"
+#include "api/journal.h"
 #include "api/msa.h"
 #include "api/report.h"
 #include "http/origin_guard.h"
@@ -16,12 +18,10 @@ namespace app {
 
 namespace {
 
-// The journal's period summary for the summary workbook.
-// TODO: return store.SummarizeProtocols(from, to, kind) once the journal
-// store offers it; until then the route answers 500 with this cause.
-api::SummaryAPI::Summarize journalSummary(store::Store&) {
-  return [](const std::string&, const std::string&, const std::string&) -> util::Result<store::ProtocolSummaryReport> {
-    return util::Error("сводка журнала протоколов недоступна в этой сборке");
+// The journal's period summary, read afresh for every summary workbook.
+api::SummaryAPI::Summarize journalSummary(store::Store& store) {
+  return [&store](const std::string& from, const std::string& to, const std::string& kind) {
+    return store.SummarizeProtocols(from, to, kind);
   };
 }
 
@@ -43,6 +43,8 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   router_.handle("/api/config", api::AuditedConfig());
   router_.handle("/api/protocol/next", api::ProtocolNextHandler);
   std::make_shared<api::Catalog>(store)->registerRoutes(router_);
+  std::make_shared<api::Journal>(store)->registerRoutes(router_);
+  std::make_shared<api::Events>(store)->registerRoutes(router_);
   std::make_shared<api::Audit>(store)->registerRoutes(router_);
   std::make_shared<api::Auth>(store)->registerRoutes(router_);
   router_.handle("/", web::Handler(std::move(interface)));

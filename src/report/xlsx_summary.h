@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "report/meta.h"
-#include "store/protocol_summary.h"
+#include "store/journal_records.h"
 #include "util/error.h"
 
 namespace report {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <new>
+#include <string>
 #include <utility>
 
 namespace store::sqlite {
@@ -145,6 +147,30 @@ util::Status Connection::exec(std::string_view script) {
   util::Error err = msg != nullptr ? util::Error(msg) : dbError(db_, rc);
   sqlite3_free(msg);
   return err;
+}
+
+namespace {
+
+void callTextFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  auto* fn = reinterpret_cast<std::string (*)(std::string_view)>(sqlite3_user_data(ctx));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const int size = sqlite3_value_bytes(argv[0]);
+  try {
+    std::string out = fn(std::string_view(text == nullptr ? "" : text, static_cast<size_t>(size)));
+    sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
+}  // namespace
+
+util::Status Connection::defineTextFunction(const char* name, std::string (*fn)(std::string_view)) {
+  int rc = sqlite3_create_function_v2(db_, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                      reinterpret_cast<void*>(fn), callTextFunction, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return dbError(db_, rc);
+  return {};
 }
 
 int64_t Connection::changes() const { return sqlite3_changes64(db_); }

@@ -121,6 +121,11 @@ class Connection {
   // Executes every statement of a script in order; stops at the first error.
   util::Status exec(std::string_view script);
 
+  // Defines the SQL function name(text) → text for this connection: a
+  // deterministic function of one argument that gives fn(argument) for a
+  // text and NULL for NULL (other values are read as their text form).
+  util::Status defineTextFunction(const char* name, std::string (*fn)(std::string_view));
+
   // Rows changed by the most recent INSERT, UPDATE or DELETE.
   int64_t changes() const;
   int64_t lastInsertId() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/fold_case.h"
 #include "store/migrate.h"
 #include "util/format.h"
 
@@ -27,6 +28,7 @@ util::Result<std::unique_ptr<Store>> Store::Open(const std::string& path, util::
   auto conn = sqlite::Connection::open(file, sqlite::OpenMode::ReadWriteCreate);
   if (!conn) return util::errorf("открытие БД %s: %w", path, conn.error());
   if (auto s = conn->exec(kConnectionSettings); !s) return util::errorf("открытие БД %s: %w", path, s.error());
+  if (auto s = defineFoldCase(*conn); !s) return util::errorf("открытие БД %s: %w", path, s.error());
   if (auto s = migrate(*conn, migrations); !s) return s.error();  // the connection closes with `conn`
   return std::unique_ptr<Store>(new Store(path, std::move(conn).value()));
 }

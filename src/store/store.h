@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "store/errors.h"
+#include "store/journal_records.h"
 #include "store/records.h"
 #include "store/sqlite.h"
 #include "util/embedded.h"
@@ -91,7 +92,7 @@ class Store {
   // The path given to Open, unchanged (backslashes not turned).
   const std::string& Path() const { return path_; }
 
-  // The highest applied migration version, 0 when none; 8 after the
+  // The highest applied migration version, 0 when none; 9 after the
   // built-in migrations. Failure: "версия схемы: %w".
   util::Result<int64_t> SchemaVersion();
 
@@ -205,6 +206,61 @@ class Store {
   util::Result<User> SessionUser(std::string_view tokenHash, std::time_t now);
   // Deleting a session that does not exist is no error.
   util::Status DeleteAuthSession(std::string_view tokenHash, const AuditEntry& audit = {});
+
+  // ---- Measurement sessions and process events (sessions.cpp) -----------
+  // At most one draft per characteristic (the database's unique rule); only
+  // a draft's cells and batch number change; "done" is final.
+
+  // The characteristic's draft (the newest, were there several). None:
+  // ErrNotFound.
+  util::Result<Session> DraftByCharacteristic(int64_t characteristicID);
+  // Opens a draft, or returns the characteristic's existing one unchanged
+  // (a double click or two terminals end on one draft). A characteristic
+  // that does not exist gives ErrInUse.
+  util::Result<Session> CreateSession(int64_t characteristicID, std::optional<int64_t> userID);
+  // Replaces a draft's cells and batch number. Not a draft or no such
+  // session: ErrNotFound, nothing changed.
+  util::Status UpdateDraft(int64_t sessionID, const std::vector<std::string>& cells, std::string_view batchNo);
+  // Makes a draft "done". Not a draft or no such session: ErrNotFound.
+  util::Status CompleteSession(int64_t sessionID);
+  // Attaches an event to a draft and returns it as stored. No session:
+  // ErrNotFound; a finished one: ErrInUse ("…: сессия завершена — событие
+  // добавить нельзя").
+  util::Result<SessionEvent> AddEvent(const SessionEvent& e, const AuditEntry& audit = {});
+  // The session's events by point index, then in the order added.
+  util::Result<std::vector<SessionEvent>> ListEvents(int64_t sessionID);
+  // Whatever the session's state. No such event: ErrNotFound.
+  util::Status DeleteEvent(int64_t eventID, const AuditEntry& audit = {});
+
+  // ---- Protocol journal (protocols.cpp) ----------------------------------
+  // Protocols are never edited or deleted: only their three voiding fields
+  // change.
+
+  // Stores a new protocol and returns it with id, kind (from the snapshot's
+  // "chartType" when empty: "GRR" in any case is MSA, else SPC) and
+  // creation time. A taken number: ErrDuplicateNo ("…: <number>"), nothing
+  // stored; a link to a missing row: ErrInUse.
+  util::Result<Protocol> CreateProtocol(const Protocol& p, const AuditEntry& audit = {});
+  // Journal rows, newest first. from/to bound the creation time (a 10-byte
+  // date covers its whole day), kind (trimmed) selects one kind; search
+  // (trimmed) is a LIKE pattern body ("%" and "_" are wildcards) matched
+  // against number, parameter, part, operator and batch without regard to
+  // letter case, Cyrillic included. limit 1..500, otherwise 200.
+  util::Result<std::vector<ProtocolSummary>> ListProtocols(std::string_view search, std::string_view from,
+                                                           std::string_view to, std::string_view kind, int64_t limit);
+  // No row: ErrNotFound.
+  util::Result<Protocol> GetProtocol(int64_t id);
+  // Marks the protocol voided now by the trimmed actor with the trimmed
+  // reason (replacing an earlier voiding). Blank reason:
+  // ErrVoidReasonRequired; no row: ErrNotFound.
+  util::Status VoidProtocol(int64_t id, std::string_view actor, std::string_view reason, const AuditEntry& audit = {});
+  // Clears the voiding fields (a protocol in force stays so). No row:
+  // ErrNotFound.
+  util::Status UnvoidProtocol(int64_t id, const AuditEntry& audit = {});
+  // The period summary under the journal filter, read in one transaction.
+  // Failure: "сводка за период: %w".
+  util::Result<ProtocolSummaryReport> SummarizeProtocols(std::string_view from, std::string_view to,
+                                                         std::string_view kind);
 
   // ---- Audit log (audit.cpp) ---------------------------------------------
 

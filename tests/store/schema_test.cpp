@@ -85,6 +85,9 @@ TEST_F(SchemaTest, TablesAndColumnsAreExactlyTheDefinedOnes) {
         "kind TEXT NOT NULL DEFAULT 'SPC'", "voided_at TEXT NOT NULL DEFAULT ''", "voided_by TEXT NOT NULL DEFAULT ''",
         "void_reason TEXT NOT NULL DEFAULT ''"}},
       {"config", {"id INTEGER PK", "json TEXT NOT NULL"}},
+      {"protocol_search",
+       {"protocol_id INTEGER PK", "created_at TEXT NOT NULL", "kind TEXT NOT NULL", "protocol_no TEXT NOT NULL",
+        "param_name TEXT NOT NULL", "part_name TEXT NOT NULL", "operator TEXT NOT NULL", "batch_no TEXT NOT NULL"}},
       {"session_events",
        {"id INTEGER PK", "session_id INTEGER NOT NULL", "point_index INTEGER NOT NULL DEFAULT 0",
         "event_type TEXT NOT NULL", "comment TEXT NOT NULL DEFAULT ''", "created_by TEXT NOT NULL DEFAULT ''",
@@ -124,11 +127,13 @@ TEST_F(SchemaTest, ForeignKeysCarryTheirDeleteActions) {
        {"characteristic_id -> characteristics(id) SET NULL", "session_id -> sessions(id) SET NULL",
         "user_id -> users(id) SET NULL"}},
       {"session_events", {"session_id -> sessions(id) CASCADE"}},
+      {"protocol_search", {"protocol_id -> protocols(id) CASCADE"}},
       {"auth_sessions", {"user_id -> users(id) CASCADE"}},
   };
   sqlite::Connection c = openRaw(path_);
-  for (const char* table : {"users", "instruments", "products", "operations", "characteristics", "sessions",
-                            "protocols", "config", "session_events", "audit_log", "auth_sessions", "app_meta"}) {
+  for (const char* table :
+       {"users", "instruments", "products", "operations", "characteristics", "sessions", "protocols", "config",
+        "session_events", "audit_log", "auth_sessions", "app_meta", "protocol_search"}) {
     auto it = expected.find(table);
     EXPECT_EQ(describeForeignKeys(c, table), it == expected.end() ? Lines{} : it->second) << table;
   }
@@ -151,15 +156,19 @@ TEST_F(SchemaTest, IndexesAndTrigger) {
                          "idx_auth_sessions_user auth_sessions(user_id)",
                          "idx_characteristics_operation characteristics(operation_id)",
                          "idx_operations_product operations(product_id)",
+                         "idx_protocol_search_created protocol_search(created_at)",
+                         "idx_protocol_search_kind protocol_search(kind,created_at)",
+                         "idx_protocols_by_part protocols(part_name,kind,status,voided_at,created_at)",
                          "idx_protocols_created protocols(created_at)",
                          "idx_protocols_kind protocols(kind)",
                          "idx_protocols_param protocols(param_name)",
+
                          "idx_session_events_session session_events(session_id)",
                          "idx_sessions_char_draft sessions(characteristic_id) UNIQUE PARTIAL",
                          "idx_sessions_characteristic sessions(characteristic_id)",
                      }));
-  EXPECT_EQ(column(c, "SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type = 'trigger'"),
-            Lines{"trg_sessions_updated sessions"});
+  EXPECT_EQ(column(c, "SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
+            (Lines{"trg_protocols_search protocols", "trg_sessions_updated sessions"}));
 }
 
 TEST_F(SchemaTest, ChecksAndUniqueRules) {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "store/fold_case.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 
@@ -86,6 +87,7 @@ inline void execOrFail(sqlite::Connection& c, const std::string& sql) {
 inline sqlite::Connection openRaw(const std::string& path) {
   auto c = sqlite::Connection::open(path, sqlite::OpenMode::ReadWriteCreate);
   EXPECT_TRUE(c.ok()) << (c.ok() ? "" : c.error().message());
+  if (c.ok()) EXPECT_TRUE(defineFoldCase(*c).ok());  // the journal's triggers call it
   return std::move(c).value();
 }
 

@@ -1,0 +1,140 @@
+// The protocol journal at plant scale: a journal of JOURNAL_BENCH_ROWS
+// protocols (10^6 by default) with snapshots of about 3 KB, generated once
+// into JOURNAL_BENCH_DB (default /tmp/kvarta-journal-<rows>.db) and reused
+// by later runs. Prints the file's size per protocol, then times the
+// journal's reads through the store.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "store/fold_case.h"
+#include "store/sqlite.h"
+#include "store/store.h"
+
+namespace {
+
+int64_t rows() {
+  const char* v = std::getenv("JOURNAL_BENCH_ROWS");
+  return v ? std::atoll(v) : 1'000'000;
+}
+
+std::string dbPath() {
+  const char* v = std::getenv("JOURNAL_BENCH_DB");
+  return v ? v : "/tmp/kvarta-journal-" + std::to_string(rows()) + ".db";
+}
+
+const char* kParts[] = {"Вал", "Втулка", "Корпус", "Фланец", "Шестерня", "Ось", "Крышка", "Кронштейн"};
+const char* kParams[] = {"Диаметр", "Длина", "Шероховатость", "Биение", "Твёрдость", "Ширина паза"};
+const char* kOperators[] = {"Иванов", "Петров", "Сидорова", "Кузнецов", "Смирнова", "Попов"};
+const char* kStatuses[] = {"excellent", "acceptable", "warning", "critical"};
+
+// A snapshot as the interface makes it: meta, 125 values, limits, indices.
+std::string snapshot(std::mt19937_64& rnd, const std::string& no, const std::string& part, const std::string& param) {
+  std::normal_distribution<double> value(10.0, 0.05);
+  std::string s = R"({"chartType":"XMR","meta":{"protocolNo":")" + no + R"(","part":")" + part + R"(","param":")" +
+                  param + R"(","unit":"мм","workshop":"Ц1"},"values":[)";
+  char buf[32];
+  for (int i = 0; i < 125; ++i) {
+    std::snprintf(buf, sizeof buf, "%s%.4f", i ? "," : "", value(rnd));
+    s += buf;
+  }
+  s += R"(],"limits":{"cl":10.0012,"ucl":10.1503,"lcl":9.8521},"indices":{"cp":1.41,"cpk":1.33,"pp":1.38,)"
+       R"("ppk":1.3},"conclusion":"Процесс статистически управляем и воспроизводим.","events":[]})";
+  return s;
+}
+
+void generate(const std::string& path, int64_t n) {
+  std::fprintf(stderr, "journal_bench: generating %lld protocols into %s …\n", static_cast<long long>(n), path.c_str());
+  { auto s = store::Store::Open(path); }  // the schema
+  auto c = store::sqlite::Connection::open(path, store::sqlite::OpenMode::ReadWriteCreate);
+  if (!c || !store::defineFoldCase(*c) || !c->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;"))
+    std::abort();
+  std::mt19937_64 rnd(42);
+  const int64_t batch = 10'000;
+  for (int64_t done = 0; done < n;) {
+    if (!c->exec("BEGIN")) std::abort();
+    auto st = c->prepare(
+        "INSERT INTO protocols (protocol_no, snapshot_json, param_name, part_name, operator, batch_no, status, kind, "
+        "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!st) std::abort();
+    for (int64_t i = 0; i < batch && done < n; ++i, ++done) {
+      // Ten years of protocols, about 270 a day, oldest first.
+      const int64_t minute = done * (10 * 365 * 24 * 60) / n;
+      const int64_t day = minute / (24 * 60);
+      char created[64];
+      std::snprintf(created, sizeof created, "%04lld-%02lld-%02lldT%02lld:%02lld:00Z",
+                    static_cast<long long>(2016 + day / 365), static_cast<long long>(1 + day % 365 / 31 % 12),
+                    static_cast<long long>(1 + day % 365 % 28), static_cast<long long>(minute / 60 % 24),
+                    static_cast<long long>(minute % 60));
+      const bool msa = done % 10 == 0;
+      const std::string no = std::string(msa ? "MSA" : "SPC") + "-Ц1-" + std::to_string(done + 1);
+      const std::string part = kParts[rnd() % 8], param = kParams[rnd() % 6];
+      st->bindAll(no, snapshot(rnd, no, part, param), param, part, std::string(kOperators[rnd() % 6]),
+                  "П-" + std::to_string(rnd() % 5000), std::string(kStatuses[rnd() % 4]),
+                  std::string(msa ? "MSA" : "SPC"), std::string(created));
+      if (!st->run()) std::abort();
+      st->reset();
+    }
+    if (!c->exec("COMMIT")) std::abort();
+  }
+  (void)c->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+store::Store& journal() {
+  static std::unique_ptr<store::Store> s = [] {
+    const std::string path = dbPath();
+    if (!std::filesystem::exists(path)) generate(path, rows());
+    auto opened = store::Store::Open(path);
+    if (!opened) std::abort();
+    const auto size = std::filesystem::file_size(path);
+    std::fprintf(stderr, "journal_bench: %s, %.0f bytes per protocol\n", path.c_str(),
+                 static_cast<double>(size) / static_cast<double>(rows()));
+    return std::move(*opened);
+  }();
+  return *s;
+}
+
+template <class F>
+void run(benchmark::State& state, F&& f) {
+  store::Store& s = journal();
+  for (auto _ : state) {
+    auto r = f(s);
+    if (!r) state.SkipWithError(r.error().message().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_ListUnfiltered(benchmark::State& state) {
+  run(state, [](store::Store& s) { return s.ListProtocols("", "", "", "", 0); });
+}
+void BM_ListKindAndMonth(benchmark::State& state) {
+  run(state, [](store::Store& s) { return s.ListProtocols("", "2020-03-01", "2020-03-31", "MSA", 0); });
+}
+void BM_SearchFewMatches(benchmark::State& state) {
+  // One number: "spc-ц1-77777" matches SPC-Ц1-77777 and the ten with a digit after it.
+  run(state, [](store::Store& s) { return s.ListProtocols("spc-ц1-77777", "", "", "", 0); });
+}
+void BM_SearchNoMatch(benchmark::State& state) {
+  run(state, [](store::Store& s) { return s.ListProtocols("ничего такого", "", "", "", 0); });
+}
+void BM_GetByID(benchmark::State& state) {
+  run(state, [](store::Store& s) { return s.GetProtocol(rows() / 2); });
+}
+void BM_SummaryWholeJournal(benchmark::State& state) {
+  run(state, [](store::Store& s) { return s.SummarizeProtocols("", "", ""); });
+}
+
+BENCHMARK(BM_ListUnfiltered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListKindAndMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFewMatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNoMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetByID)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummaryWholeJournal)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,261 @@
+// The protocol journal: storing protocols, the journal list and search,
+// voiding and the period summary.
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "store/fold_case.h"
+#include "store/rows.h"
+#include "store/store.h"
+#include "util/format.h"
+#include "util/utf8.h"
+
+namespace store {
+
+using detail::readOne;
+using detail::readRows;
+
+namespace {
+
+constexpr std::string_view kSummaryColumns =
+    "id, protocol_no, param_name, part_name, operator, batch_no, status, kind, created_at, voided_at, voided_by, "
+    "void_reason";
+
+void readSummaryInto(const sqlite::Statement& st, ProtocolSummary& p) {
+  p.ID = st.column<int64_t>(0);
+  p.ProtocolNo = st.column<std::string>(1);
+  p.ParamName = st.column<std::string>(2);
+  p.PartName = st.column<std::string>(3);
+  p.Operator = st.column<std::string>(4);
+  p.BatchNo = st.column<std::string>(5);
+  p.Status = st.column<std::string>(6);
+  p.Kind = st.column<std::string>(7);
+  p.CreatedAt = st.column<std::string>(8);
+  p.VoidedAt = st.column<std::string>(9);
+  p.VoidedBy = st.column<std::string>(10);
+  p.VoidReason = st.column<std::string>(11);
+}
+
+ProtocolSummary readSummary(const sqlite::Statement& st) {
+  ProtocolSummary p;
+  readSummaryInto(st, p);
+  return p;
+}
+
+Protocol readProtocol(const sqlite::Statement& st) {
+  Protocol p;
+  readSummaryInto(st, p);
+  p.CharacteristicID = st.column<std::optional<int64_t>>(12);
+  p.SessionID = st.column<std::optional<int64_t>>(13);
+  p.UserID = st.column<std::optional<int64_t>>(14);
+  p.Snapshot = st.column<std::string>(15);
+  return p;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// "MSA" for a snapshot object whose "chartType" is "GRR" in any letter
+// case; "SPC" for every other snapshot, one that is not JSON included.
+std::string kindFromSnapshot(std::string_view snapshot) {
+  auto v = nlohmann::json::parse(snapshot, nullptr, false);
+  if (v.is_object()) {
+    auto it = v.find("chartType");
+    if (it != v.end() && it->is_string() && equalsIgnoringCase(it->get_ref<const std::string&>(), "GRR"))
+      return kKindMSA;
+  }
+  return kKindSPC;
+}
+
+// The journal filter: SQL conditions (joined with AND, after a condition
+// that always holds) over the columns created_at and kind, with the texts
+// they bind in order.
+struct Filter {
+  std::string sql = "1 = 1";
+  std::vector<std::string> params;
+};
+
+Filter journalFilter(std::string_view from, std::string_view to, std::string_view kind) {
+  Filter f;
+  if (!from.empty()) {
+    f.sql += " AND created_at >= ?";
+    f.params.push_back(from.size() == 10 ? std::string(from) + "T00:00:00Z" : std::string(from));
+  }
+  if (!to.empty()) {
+    f.sql += " AND created_at <= ?";
+    f.params.push_back(to.size() == 10 ? std::string(to) + "T23:59:59Z" : std::string(to));
+  }
+  if (std::string k = util::trimSpace(kind); !k.empty()) {
+    f.sql += " AND kind = ?";
+    f.params.push_back(std::move(k));
+  }
+  return f;
+}
+
+// Binds the texts from parameter 1 on; returns the next parameter's index.
+int bindTexts(sqlite::Statement& st, const std::vector<std::string>& params) {
+  int i = 1;
+  for (const std::string& p : params) st.bind(i++, p);
+  return i;
+}
+
+}  // namespace
+
+util::Result<Protocol> Store::CreateProtocol(const Protocol& p, const AuditEntry& audit) {
+  Protocol out = p;
+  if (out.Kind.empty()) out.Kind = kindFromSnapshot(out.Snapshot);
+  return withAuditedTx(audit, [&out](sqlite::Connection& c) -> util::Result<Protocol> {
+    auto st = c.prepare(
+        "INSERT INTO protocols (protocol_no, characteristic_id, session_id, user_id, snapshot_json, param_name, "
+        "part_name, operator, batch_no, status, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!st) return st.error();
+    st->bindAll(out.ProtocolNo, out.CharacteristicID, out.SessionID, out.UserID, out.Snapshot, out.ParamName,
+                out.PartName, out.Operator, out.BatchNo, out.Status, out.Kind);
+    util::Status ran = st->run();
+    if (!ran) {
+      if (ran.error().message().find("UNIQUE constraint failed") != std::string::npos)
+        return util::errorf("%w: %s", util::Error(ErrDuplicateNo), out.ProtocolNo);
+      return wrapConstraint(ran).error();
+    }
+    out.ID = c.lastInsertId();
+    auto read = c.prepare("SELECT created_at FROM protocols WHERE id = ?");
+    if (!read) return read.error();
+    read->bind(1, out.ID);
+    auto created = readOne<std::string>(*read, [](const sqlite::Statement& s) { return s.column<std::string>(0); });
+    if (!created) return created.error();
+    out.CreatedAt = *created;
+    return out;
+  });
+}
+
+util::Result<std::vector<ProtocolSummary>> Store::ListProtocols(std::string_view search, std::string_view from,
+                                                                std::string_view to, std::string_view kind,
+                                                                int64_t limit) {
+  Filter f = journalFilter(from, to, kind);
+  if (std::string text = util::trimSpace(search); !text.empty()) {
+    // The search table holds the five texts folded; the pattern is folded
+    // the same way, so letter case never matters. "%" and "_" stay
+    // wildcards.
+    const std::string folded = foldCase(text);
+    if (folded.find_first_of("%_") == std::string::npos) {
+      // No wildcard: a plain substring test, the same match and faster.
+      f.sql +=
+          " AND (instr(protocol_no, ?) OR instr(param_name, ?) OR instr(part_name, ?) OR instr(operator, ?) OR "
+          "instr(batch_no, ?))";
+      f.params.insert(f.params.end(), 5, folded);
+    } else {
+      f.sql +=
+          " AND (protocol_no LIKE ? OR param_name LIKE ? OR part_name LIKE ? OR operator LIKE ? OR batch_no LIKE ?)";
+      f.params.insert(f.params.end(), 5, "%" + folded + "%");
+    }
+  }
+  if (limit < 1 || limit > 500) limit = 200;
+  // The narrow search table picks the ids (newest first, at most `limit`);
+  // only those rows of the journal are read.
+  const std::string sql = util::format(
+      "SELECT %s FROM protocols WHERE id IN (SELECT protocol_id FROM protocol_search WHERE %s "
+      "ORDER BY protocol_id DESC LIMIT ?) ORDER BY id DESC",
+      kSummaryColumns, f.sql);
+  return withConn([&](sqlite::Connection& c) -> util::Result<std::vector<ProtocolSummary>> {
+    auto st = c.prepare(sql);
+    if (!st) return st.error();
+    st->bind(bindTexts(*st, f.params), limit);
+    return readRows<ProtocolSummary>(*st, readSummary);
+  });
+}
+
+util::Result<Protocol> Store::GetProtocol(int64_t id) {
+  return withConn([id](sqlite::Connection& c) -> util::Result<Protocol> {
+    auto st = c.prepare(
+        util::format("SELECT %s, characteristic_id, session_id, user_id, snapshot_json FROM protocols WHERE id = ?",
+                     kSummaryColumns));
+    if (!st) return st.error();
+    st->bind(1, id);
+    return readOne<Protocol>(*st, readProtocol);
+  });
+}
+
+util::Status Store::VoidProtocol(int64_t id, std::string_view actor, std::string_view reason, const AuditEntry& audit) {
+  const std::string why = util::trimSpace(reason);
+  if (why.empty()) return util::Error(ErrVoidReasonRequired);
+  const std::string who = util::trimSpace(actor);
+  return withAuditedTx(audit, [&](sqlite::Connection& c) -> util::Status {
+    auto st = c.prepare(
+        "UPDATE protocols SET voided_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), voided_by = ?, void_reason = ? "
+        "WHERE id = ?");
+    if (!st) return st.error();
+    util::Status ran = st->bindAll(who, why, id).run();
+    return mustAffect(ran, c.changes());
+  });
+}
+
+util::Status Store::UnvoidProtocol(int64_t id, const AuditEntry& audit) {
+  return withAuditedTx(audit, [id](sqlite::Connection& c) -> util::Status {
+    auto st = c.prepare("UPDATE protocols SET voided_at = '', voided_by = '', void_reason = '' WHERE id = ?");
+    if (!st) return st.error();
+    util::Status ran = st->bind(1, id).run();
+    return mustAffect(ran, c.changes());
+  });
+}
+
+util::Result<ProtocolSummaryReport> Store::SummarizeProtocols(std::string_view from, std::string_view to,
+                                                              std::string_view kind) {
+  ProtocolSummaryReport report;
+  report.From = std::string(from);
+  report.To = std::string(to);
+  const Filter f = journalFilter(from, to, kind);
+  // One pass over idx_protocols_by_part, which holds every column needed in
+  // the order of the groups: a few rows per product come back and are
+  // counted here.
+  const std::string sql = util::format(
+      "SELECT part_name, kind, status, voided_at <> '', COUNT(*) FROM protocols INDEXED BY idx_protocols_by_part"
+      " WHERE %s GROUP BY part_name, kind, status, voided_at",
+      f.sql);
+
+  return withTx([&](sqlite::Connection& c) -> util::Result<ProtocolSummaryReport> {
+    auto st = c.prepare(sql);
+    if (!st) return util::errorf("сводка за период: %w", st.error());
+    bindTexts(*st, f.params);
+    std::map<std::string, ProtocolProductStat> products;  // by name in byte order
+    for (;;) {
+      auto step = st->step();
+      if (!step) return util::errorf("сводка за период: %w", step.error());
+      if (*step == sqlite::Step::Done) break;
+      const int64_t n = st->column<int64_t>(4);
+      if (st->column<bool>(3)) {
+        report.Voided += n;
+        continue;
+      }
+      const std::string part = st->column<std::string>(0);
+      const std::string k = st->column<std::string>(1);
+      const std::string status = st->column<std::string>(2);
+      report.Total += n;
+      if (k == kKindSPC) report.ByKind.SPC += n;
+      if (k == kKindMSA) report.ByKind.MSA += n;
+      if (status == "excellent") report.ByStatus.Excellent += n;
+      if (status == "acceptable") report.ByStatus.Acceptable += n;
+      if (status == "warning") report.ByStatus.Warning += n;
+      if (status == "critical") report.ByStatus.Critical += n;
+      if (status == "grr-acceptable") report.GRR.Acceptable += n;
+      if (status == "grr-conditional") report.GRR.Conditional += n;
+      if (status == "grr-unacceptable") report.GRR.Unacceptable += n;
+      ProtocolProductStat& p = products[part];
+      p.PartName = part;
+      p.Total += n;
+      if (status == "critical") p.Critical += n;
+    }
+    for (auto& [name, stat] : products) report.ByProduct.push_back(std::move(stat));
+    // Most critical first; equal ones keep the order by name.
+    std::stable_sort(
+        report.ByProduct.begin(), report.ByProduct.end(),
+        [](const ProtocolProductStat& a, const ProtocolProductStat& b) { return a.Critical > b.Critical; });
+    return report;
+  });
+}
+
+}  // namespace store

@@ -1,0 +1,312 @@
+// Drafts, process events and the protocol journal in the store.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/errors.h"
+#include "store/fold_case.h"
+#include "store/migrate.h"
+#include "store/store.h"
+#include "store_testing.h"
+
+namespace store {
+namespace {
+
+using testing::TempDir;
+
+class JournalStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = Store::Open(dir_.file("spc.db"));
+    ASSERT_TRUE(s.ok()) << s.error().message();
+    store_ = std::move(s).value();
+    exec(
+        "INSERT INTO products (name) VALUES ('Вал');"
+        "INSERT INTO operations (product_id, name) VALUES (1, 'Токарная');"
+        "INSERT INTO characteristics (operation_id, name) VALUES (1, 'Диаметр'), (1, 'Длина');");
+  }
+
+  void exec(const std::string& sql) {
+    auto st = StoreTestAccess::withConn(*store_, [&](sqlite::Connection& c) { return c.exec(sql); });
+    ASSERT_TRUE(st.ok()) << st.error().message();
+  }
+  int64_t scalar(const std::string& sql) {
+    auto r = StoreTestAccess::withConn(
+        *store_, [&](sqlite::Connection& c) -> util::Result<int64_t> { return testing::scalar(c, sql); });
+    return r.ok() ? *r : -1;
+  }
+
+  // A protocol stored straight in the table, with its creation time.
+  void protocolAt(const std::string& no, const std::string& createdAt, const std::string& kind = "SPC",
+                  const std::string& part = "", const std::string& status = "", const std::string& voidedAt = "") {
+    exec(
+        "INSERT INTO protocols (protocol_no, snapshot_json, created_at, kind, part_name, status, voided_at) VALUES ('" +
+        no + "', '{}', '" + createdAt + "', '" + kind + "', '" + part + "', '" + status + "', '" + voidedAt + "')");
+  }
+
+  std::vector<std::string> numbers(const util::Result<std::vector<ProtocolSummary>>& list) {
+    EXPECT_TRUE(list.ok()) << list.error().message();
+    std::vector<std::string> out;
+    if (list.ok())
+      for (const auto& p : *list) out.push_back(p.ProtocolNo);
+    return out;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Store> store_;
+};
+
+TEST_F(JournalStore, OneDraftPerCharacteristicUntilItIsDone) {
+  auto first = store_->CreateSession(1, std::nullopt);
+  auto second = store_->CreateSession(1, 7);  // a second terminal: the same draft, user unchanged
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_EQ(second->ID, first->ID);
+  EXPECT_FALSE(second->UserID.has_value());
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sessions"), 1);
+
+  ASSERT_TRUE(store_->UpdateDraft(first->ID, {"12.5", "", "12.7"}, "П-7").ok());
+  auto draft = store_->DraftByCharacteristic(1);
+  ASSERT_TRUE(draft.ok());
+  EXPECT_EQ(draft->Cells, (std::vector<std::string>{"12.5", "", "12.7"}));
+  EXPECT_EQ(draft->BatchNo, "П-7");
+  EXPECT_EQ(draft->Status, kSessionDraft);
+
+  ASSERT_TRUE(store_->CompleteSession(first->ID).ok());
+  EXPECT_TRUE(store_->CompleteSession(first->ID).error().is(ErrNotFound));
+  EXPECT_TRUE(store_->UpdateDraft(first->ID, {"1"}, "").error().is(ErrNotFound));
+  EXPECT_TRUE(store_->DraftByCharacteristic(1).error().is(ErrNotFound));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sessions WHERE values_json = '[\"12.5\",\"\",\"12.7\"]'"), 1);
+
+  auto next = store_->CreateSession(1, std::nullopt);
+  ASSERT_TRUE(next.ok());
+  EXPECT_NE(next->ID, first->ID);
+  EXPECT_TRUE(next->Cells.empty());
+
+  EXPECT_TRUE(store_->CreateSession(99, std::nullopt).error().is(ErrInUse));
+}
+
+TEST_F(JournalStore, StoredCellsThatAreNotTextsReadAsNone) {
+  for (const char* stored : {"null", "[1,2]", "[\"a\",", "{}"}) {
+    exec("DELETE FROM sessions");
+    exec(std::string("INSERT INTO sessions (characteristic_id, values_json) VALUES (2, '") + stored + "')");
+    auto s = store_->DraftByCharacteristic(2);
+    ASSERT_TRUE(s.ok()) << stored;
+    EXPECT_TRUE(s->Cells.empty()) << stored;
+  }
+}
+
+TEST_F(JournalStore, EventsOnlyOnDraftsListedByPointThenOrderAdded) {
+  auto s = store_->CreateSession(1, std::nullopt);
+  ASSERT_TRUE(s.ok());
+  for (int64_t point : {3, 0, 3}) {
+    auto e = store_->AddEvent({0, s->ID, point, "Подналадка " + std::to_string(point), "", "Иванов", ""});
+    ASSERT_TRUE(e.ok()) << e.error().message();
+    EXPECT_FALSE(e->CreatedAt.empty());
+  }
+  auto list = store_->ListEvents(s->ID);
+  ASSERT_TRUE(list.ok());
+  std::vector<std::pair<int64_t, int64_t>> order;
+  for (const auto& e : *list) order.emplace_back(e.PointIndex, e.ID);
+  EXPECT_EQ(order, (std::vector<std::pair<int64_t, int64_t>>{{0, 2}, {3, 1}, {3, 3}}));
+
+  EXPECT_TRUE(store_->AddEvent({0, 99, 0, "x", "", "", ""}).error().is(ErrNotFound));
+  ASSERT_TRUE(store_->CompleteSession(s->ID).ok());
+  auto late = store_->AddEvent({0, s->ID, 0, "x", "", "", ""});
+  ASSERT_FALSE(late.ok());
+  EXPECT_TRUE(late.error().is(ErrInUse));
+  EXPECT_EQ(late.error().message(), std::string(ErrInUse.message) + ": сессия завершена — событие добавить нельзя");
+  EXPECT_TRUE(store_->DeleteEvent(1).ok());  // whatever the session's state
+  EXPECT_TRUE(store_->DeleteEvent(1).error().is(ErrNotFound));
+}
+
+TEST_F(JournalStore, ProtocolKindNumberAndSnapshot) {
+  struct Case {
+    std::string kind, snapshot, want;
+  } cases[] = {
+      {"", R"({"chartType":"grr"})", "MSA"},
+      {"", "not json", "SPC"},
+      {"", R"(["GRR"])", "SPC"},
+      {"MSA", R"({"chartType":"XR"})", "MSA"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    Protocol p;
+    p.ProtocolNo = "N-" + std::to_string(++n);
+    p.Kind = c.kind;
+    p.Snapshot = c.snapshot;
+    p.ParamName = "Диаметр";
+    auto saved = store_->CreateProtocol(p, {0, "", "Иванов", "create", "protocol", 0, "№ " + p.ProtocolNo});
+    ASSERT_TRUE(saved.ok()) << saved.error().message();
+    EXPECT_EQ(saved->Kind, c.want) << c.snapshot;
+    EXPECT_GT(saved->ID, 0);
+    EXPECT_FALSE(saved->CreatedAt.empty());
+    auto read = store_->GetProtocol(saved->ID);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->Snapshot, c.snapshot);
+    EXPECT_EQ(read->Kind, c.want);
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_log WHERE entity = 'protocol' AND entity_id > 0"), 4);
+
+  Protocol dup;
+  dup.ProtocolNo = "N-1";
+  dup.Snapshot = "{}";
+  auto taken = store_->CreateProtocol(dup, {0, "", "Иванов", "create", "protocol", 0, "№ N-1"});
+  ASSERT_FALSE(taken.ok());
+  EXPECT_TRUE(taken.error().is(ErrDuplicateNo));
+  EXPECT_EQ(taken.error().message(), std::string(ErrDuplicateNo.message) + ": N-1");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM protocols"), 4);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_log"), 4);
+
+  dup.ProtocolNo = "N-9";
+  dup.CharacteristicID = 99;
+  EXPECT_TRUE(store_->CreateProtocol(dup).error().is(ErrInUse));
+  EXPECT_TRUE(store_->GetProtocol(99).error().is(ErrNotFound));
+}
+
+TEST_F(JournalStore, ListFiltersLimitsAndOrder) {
+  protocolAt("A", "2024-04-30T23:59:59Z");
+  protocolAt("B", "2024-05-01T00:00:00Z", "MSA");
+  protocolAt("C", "2024-05-31T23:59:59Z");
+  protocolAt("D", "2024-06-01T00:00:00Z");
+  struct Case {
+    std::string from, to, kind;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"", "", "", {"D", "C", "B", "A"}},           {"2024-05-01", "2024-05-31", "", {"C", "B"}},
+      {"2024-05-01", "2024-05-31", " SPC ", {"C"}}, {"", "", "MSA", {"B"}},
+      {"", "", "   ", {"D", "C", "B", "A"}},        {"2024-05-31T23:59:59Z", "", "", {"D", "C"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(numbers(store_->ListProtocols("", c.from, c.to, c.kind, 0)), c.want) << c.from << ".." << c.to;
+
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
+      " INSERT INTO protocols (protocol_no, snapshot_json) SELECT 'X-' || i, '{}' FROM n");
+  for (auto [limit, want] : {std::pair<int64_t, size_t>{0, 200}, {1000, 200}, {500, 500}, {7, 7}}) {
+    auto list = store_->ListProtocols("", "", "", "", limit);
+    ASSERT_TRUE(list.ok());
+    EXPECT_EQ(list->size(), want) << limit;
+    EXPECT_EQ(list->front().ProtocolNo, "X-600");
+  }
+}
+
+TEST_F(JournalStore, SearchIgnoresLetterCaseCyrillicIncluded) {
+  auto add = [this](std::string no, std::string param, std::string part, std::string op, std::string batch) {
+    Protocol p;
+    p.ProtocolNo = std::move(no);
+    p.ParamName = std::move(param);
+    p.PartName = std::move(part);
+    p.Operator = std::move(op);
+    p.BatchNo = std::move(batch);
+    p.Snapshot = "{}";
+    ASSERT_TRUE(store_->CreateProtocol(p).ok());
+  };
+  add("SPC-ЦЕХ1-001", "Диаметр", "Вал", "Иванов", "П-7");
+  add("MSA-002", "Length", "ВТУЛКА", "Петров", "b_1");
+  struct Case {
+    std::string search;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"диаметр", {"SPC-ЦЕХ1-001"}},
+      {"ВАЛ", {"SPC-ЦЕХ1-001"}},
+      {"втулка", {"MSA-002"}},
+      {"LENGTH", {"MSA-002"}},
+      {"цех1", {"SPC-ЦЕХ1-001"}},
+      {"иВаНоВ", {"SPC-ЦЕХ1-001"}},
+      {" п-7 ", {"SPC-ЦЕХ1-001"}},
+      {"Д%р", {"SPC-ЦЕХ1-001"}},
+      {"b_1", {"MSA-002"}},
+      {"в_л", {"SPC-ЦЕХ1-001"}},
+      {"   ", {"MSA-002", "SPC-ЦЕХ1-001"}},
+      {"Сидоров", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(numbers(store_->ListProtocols(c.search, "", "", "", 0)), c.want) << c.search;
+}
+
+TEST_F(JournalStore, FoldCaseIsOneCharacterForOne) {
+  EXPECT_EQ(foldCase("ДИАМЕТР Ёж Shaft_%"), "диаметр ёж shaft_%");
+  EXPECT_EQ(foldCase("\xff\xfeА"), "\xff\xfeа");  // broken bytes kept
+}
+
+TEST_F(JournalStore, VoidAndUnvoid) {
+  protocolAt("A", "2024-05-01T00:00:00Z");
+  EXPECT_TRUE(store_->VoidProtocol(1, "Админ", "   ").error().is(ErrVoidReasonRequired));
+  EXPECT_TRUE(store_->VoidProtocol(9, "Админ", "ошибка").error().is(ErrNotFound));
+  ASSERT_TRUE(store_->VoidProtocol(1, "  Админ ", "  ошибка ввода  ").ok());
+  auto p = store_->GetProtocol(1);
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p->VoidedBy, "Админ");
+  EXPECT_EQ(p->VoidReason, "ошибка ввода");
+  EXPECT_EQ(p->VoidedAt.size(), 20u);
+  ASSERT_TRUE(store_->UnvoidProtocol(1).ok());
+  ASSERT_TRUE(store_->UnvoidProtocol(1).ok());  // in force stays in force
+  p = store_->GetProtocol(1);
+  EXPECT_EQ(p->VoidedAt + p->VoidedBy + p->VoidReason, "");
+  EXPECT_TRUE(store_->UnvoidProtocol(9).error().is(ErrNotFound));
+}
+
+TEST_F(JournalStore, PeriodSummary) {
+  auto empty = store_->SummarizeProtocols("2024-05-01", "2024-05-31", "");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->From, "2024-05-01");
+  EXPECT_EQ(empty->To, "2024-05-31");
+  EXPECT_EQ(empty->Total + empty->Voided + empty->ByKind.SPC + empty->ByStatus.Critical, 0);
+  EXPECT_TRUE(empty->ByProduct.empty());
+
+  protocolAt("1", "2024-05-02T10:00:00Z", "SPC", "A", "critical");
+  protocolAt("2", "2024-05-03T10:00:00Z", "SPC", "A", "excellent");
+  protocolAt("3", "2024-05-04T10:00:00Z", "MSA", "B", "grr-conditional");
+  protocolAt("4", "2024-05-05T10:00:00Z", "SPC", "A", "critical", "2024-05-06T00:00:00Z");
+  protocolAt("5", "2024-06-01T00:00:00Z", "SPC", "C", "critical");  // outside the period
+  protocolAt("6", "2024-05-07T10:00:00Z", "SPC", "", "warning");    // no part name
+  auto r = store_->SummarizeProtocols("2024-05-01", "2024-05-31", "");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r->Total, 4);
+  EXPECT_EQ(r->ByStatus.Critical, 1);
+  EXPECT_EQ(r->ByStatus.Excellent, 1);
+  EXPECT_EQ(r->ByStatus.Warning, 1);
+  EXPECT_EQ(r->ByStatus.Acceptable, 0);
+  EXPECT_EQ(r->ByKind.SPC, 3);
+  EXPECT_EQ(r->ByKind.MSA, 1);
+  EXPECT_EQ(r->GRR.Conditional, 1);
+  EXPECT_EQ(r->GRR.Acceptable + r->GRR.Unacceptable, 0);
+  EXPECT_EQ(r->Voided, 1);
+  ASSERT_EQ(r->ByProduct.size(), 3u);
+  // Most critical first, then by name in byte order ("" before "B").
+  EXPECT_EQ(r->ByProduct[0].PartName, "A");
+  EXPECT_EQ(r->ByProduct[0].Total, 2);
+  EXPECT_EQ(r->ByProduct[0].Critical, 1);
+  EXPECT_EQ(r->ByProduct[1].PartName, "");
+  EXPECT_EQ(r->ByProduct[2].PartName, "B");
+  EXPECT_EQ(r->ByProduct[2].Total, 1);
+
+  auto msa = store_->SummarizeProtocols("", "", "MSA");
+  ASSERT_TRUE(msa.ok());
+  EXPECT_EQ(msa->Total, 1);
+  EXPECT_EQ(msa->ByKind.SPC, 0);
+}
+
+// Protocols stored before the search table existed are found after the
+// upgrade.
+TEST(JournalUpgrade, EarlierProtocolsAreSearchable) {
+  TempDir dir;
+  const std::string path = dir.file("old.db");
+  {
+    auto s = Store::Open(path, migrationFiles().first(8));
+    ASSERT_TRUE(s.ok()) << s.error().message();
+    auto st = StoreTestAccess::withConn(**s, [](sqlite::Connection& c) {
+      return c.exec("INSERT INTO protocols (protocol_no, snapshot_json, part_name) VALUES ('OLD-1', '{}', 'ВАЛ')");
+    });
+    ASSERT_TRUE(st.ok()) << st.error().message();
+  }
+  auto s = Store::Open(path);
+  ASSERT_TRUE(s.ok()) << s.error().message();
+  auto list = (*s)->ListProtocols("вал", "", "", "", 0);
+  ASSERT_TRUE(list.ok());
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(list->front().ProtocolNo, "OLD-1");
+}
+
+}  // namespace
+}  // namespace store
