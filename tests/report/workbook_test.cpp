@@ -17,6 +17,7 @@
 #include "api/endpoint.h"
 #include "api/msa.h"
 #include "api/report.h"
+#include "read_back.h"
 #include "store/store_testing.h"
 #include "util/base64.h"
 
@@ -27,63 +28,13 @@ using api_test::EndpointTest;
 using api_test::Json;
 using api_test::post;
 using api_test::Reply;
+using report_test::png;
+using report_test::readBack;
 
 const http::Handler kXLSX = api::XLSXHandler;
 const http::Handler kGRR = api::GRRXLSXHandler;
 const http::Handler kCompute = api::ComputeHandler;
 constexpr const char* kSpreadsheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-
-void chunk(std::string& out, const std::string& type, const std::string& data) {
-  auto be32 = [&](uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((v >> s) & 0xFF);
-  };
-  be32(static_cast<uint32_t>(data.size()));
-  const std::string body = type + data;
-  out += body;
-  be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-}
-
-// A whole PNG of w × h pixels of one colour.
-std::string png(uint32_t w, uint32_t h) {
-  std::string raw;
-  for (uint32_t y = 0; y < h; ++y) {
-    raw += '\0';
-    for (uint32_t x = 0; x < w; ++x) raw += "\xC8\x64\x32";
-  }
-  uLongf size = compressBound(raw.size());
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-  packed.resize(size);
-  std::string ihdr;
-  for (uint32_t v : {w, h})
-    for (int s = 24; s >= 0; s -= 8) ihdr += static_cast<char>((v >> s) & 0xFF);
-  ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-  std::string out = "\x89PNG\r\n\x1a\n";
-  chunk(out, "IHDR", ihdr);
-  chunk(out, "IDAT", packed);
-  chunk(out, "IEND", "");
-  return out;
-}
-
-// The reader's verdict on a workbook: "" when it opened the file and every
-// check of `check` passed, otherwise what it printed.
-// With KVARTA_KEEP_WORKBOOKS set to a folder, each checked workbook is also
-// kept there as <check>.xlsx (tools/render-workbook shows them).
-std::string readBack(const std::string& bytes, const std::string& check, const Json& facts = Json::object()) {
-  if (const char* keep = std::getenv("KVARTA_KEEP_WORKBOOKS"))
-    std::ofstream(std::string(keep) + "/" + check + ".xlsx", std::ios::binary) << bytes;
-  store::testing::TempDir dir;
-  std::ofstream(dir.file("book.xlsx"), std::ios::binary) << bytes;
-  std::ofstream(dir.file("facts.json")) << facts.dump();
-  const std::string log = dir.file("log.txt");
-  const std::string cmd = "/usr/bin/python3 " + std::string(KVARTA_WORKBOOK_CHECKER) + " " + check + " " +
-                          dir.file("book.xlsx") + " " + dir.file("facts.json") + " > " + log + " 2>&1";
-  const int rc = std::system(cmd.c_str());
-  std::stringstream text;
-  text << std::ifstream(log).rdbuf();
-  if (rc == 0) return "";
-  return "проверка " + check + " не прошла:\n" + text.str();
-}
 
 void expectWorkbook(const Reply& r, const std::string& disposition) {
   ASSERT_EQ(r.status, 200) << r.raw.substr(0, 300);
