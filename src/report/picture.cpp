@@ -50,6 +50,11 @@ std::optional<PNGSize> pngSize(std::string_view b) {
       if (size.width == 0 || size.height == 0) return std::nullopt;
       first = false;
     }
+    if (type == "pHYs" && length == 9 && b[at + 16] == 1) {  // unit: the metre
+      const double x = bigEndian(b, at + 8) * 0.0254, y = bigEndian(b, at + 12) * 0.0254;
+      if (x > 0) size.xDPI = x;
+      if (y > 0) size.yDPI = y;
+    }
     if (type == "IEND") return size;
     at += 12 + static_cast<size_t>(length);
   }
@@ -72,8 +77,8 @@ std::string placePicture(Sheet& sheet, std::string_view cell, const std::string&
   lxw_image_options o{};
   o.x_offset = opts.offsetX;
   o.y_offset = opts.offsetY;
-  o.x_scale = opts.scale;
-  o.y_scale = opts.scale;
+  o.x_scale = opts.scale * size->xDPI / 96;
+  o.y_scale = opts.scale * size->yDPI / 96;
   const lxw_error err = worksheet_insert_image_buffer_opt(
       sheet.raw(), lxw_name_to_row(name.c_str()), lxw_name_to_col(name.c_str()),
       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &o);

@@ -19,16 +19,21 @@ std::optional<std::string> decodePNG(std::string_view text);
 
 // Width and height of a PNG whose chunk list is whole: the signature, IHDR
 // first with a width and a height of at least 1, every chunk inside the
-// bytes, up to IEND. Empty for anything else.
+// bytes, up to IEND. Empty for anything else. The resolution is that of a
+// pHYs chunk in pixels per metre, else 96 dpi.
 struct PNGSize {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  double xDPI = 96;
+  double yDPI = 96;
 };
 std::optional<PNGSize> pngSize(std::string_view bytes);
 
 // Placement: the same scale on both axes (targetWidth ÷ the PNG's width, or
 // 0.34 when the width is unknown), aspect locked, offset 4 px right and down
-// from the anchor cell's corner.
+// from the anchor cell's corner. The writer shrinks a picture that declares
+// more than 96 dpi by that ratio; the factors it is given make up for that,
+// so the picture is shown `scale` times its pixel size.
 struct PicOpts {
   double scale = 0.34;
   int offsetX = 4;

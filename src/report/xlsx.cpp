@@ -1,10 +1,9 @@
 #include "report/xlsx.h"
 
-#include <cstdio>
-
 #include "compute/analysis.h"
 #include "refdata/cache.h"
 #include "report/dates.h"
+#include "report/fixed.h"
 #include "report/passport.h"
 #include "report/picture.h"
 #include "report/pieces.h"
@@ -167,9 +166,8 @@ std::string ruleSummary(std::string_view lowerLabel, const std::vector<compute::
 
 std::string normalityLine(const compute::NormalityCheck& n) {
   if (!n.Performed) return n.Note;
-  char a2[64];
-  std::snprintf(a2, sizeof a2, "%.3f", n.A2Star);
-  return util::format(text::kNormalityLine, a2, n.Normal ? text::kNormalNotRejected : text::kNormalRejected);
+  return util::format(text::kNormalityLine, fixed(n.A2Star, 3),
+                      n.Normal ? text::kNormalNotRejected : text::kNormalRejected);
 }
 
 util::Result<std::string> BuildXLSX(const Request& req) {

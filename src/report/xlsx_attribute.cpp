@@ -1,11 +1,11 @@
 #include "report/xlsx_attribute.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "compute/analysis.h"
 #include "conclusion/conclusion.h"
 #include "refdata/cache.h"
+#include "report/fixed.h"
 #include "report/passport.h"
 #include "report/picture.h"
 #include "report/pieces.h"
@@ -38,11 +38,7 @@ AttrNames namesOf(std::string_view type) {
   return {type, "", ""};
 }
 
-std::string range4(double lo, double hi) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%.4f … %.4f", lo, hi);
-  return buf;
-}
+std::string range4(double lo, double hi) { return fixed(lo, 4) + " … " + fixed(hi, 4); }
 
 std::int64_t sum(const std::vector<std::int64_t>& v) {
   std::int64_t s = 0;

@@ -1,8 +1,8 @@
 #include "report/xlsx_summary.h"
 
 #include <cctype>
-#include <cstdio>
 
+#include "report/fixed.h"
 #include "report/pieces.h"
 #include "report/styles.h"
 #include "report/texts.h"
@@ -120,9 +120,7 @@ std::string summaryKindRu(std::string_view kind) {
 
 std::string summaryShare(int64_t part, int64_t total) {
   if (total <= 0) return "—";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.1f", 100.0 * static_cast<double>(part) / static_cast<double>(total));
-  std::string out(buf);
+  std::string out = fixed(100.0 * static_cast<double>(part) / static_cast<double>(total), 1);
   for (char& c : out)
     if (c == '.') c = ',';
   return out;

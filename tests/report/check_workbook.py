@@ -692,6 +692,10 @@ def check_opens(wb, ws, path, facts):
     pass
 
 
+def check_pictures_only(wb, ws, path, facts):
+    check_pictures(path, [tuple(p) for p in facts["pictures"]])
+
+
 def check_cell(wb, ws, path, facts):
     for ref, value in facts.items():
         if ws[ref].value != value:
@@ -702,6 +706,7 @@ CHECKS = {name[len("check_"):]: fn for name, fn in globals().items() if name.sta
           and name[len("check_"):] in ("spc_full", "spc_plain", "spc_broken", "p_vary", "np_const", "c_low",
                                         "u_chart", "grr_arm", "grr_anova", "grr_range", "summary_empty",
                                         "summary_three", "opens", "cell")}
+CHECKS["pictures"] = check_pictures_only
 
 
 def main():

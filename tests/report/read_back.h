@@ -28,8 +28,9 @@ inline void chunk(std::string& out, const std::string& type, const std::string& 
   be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
-// A whole PNG of w × h pixels of one colour.
-inline std::string png(uint32_t w, uint32_t h) {
+// A whole PNG of w × h pixels of one colour; with a resolution in pixels per
+// metre when dpm is not 0.
+inline std::string png(uint32_t w, uint32_t h, uint32_t dpm = 0) {
   std::string raw;
   for (uint32_t y = 0; y < h; ++y) {
     raw += '\0';
@@ -45,6 +46,13 @@ inline std::string png(uint32_t w, uint32_t h) {
   ihdr += std::string("\x08\x02\x00\x00\x00", 5);
   std::string out = "\x89PNG\r\n\x1a\n";
   chunk(out, "IHDR", ihdr);
+  if (dpm != 0) {
+    std::string phys;
+    for (uint32_t v : {dpm, dpm})
+      for (int s = 24; s >= 0; s -= 8) phys += static_cast<char>((v >> s) & 0xFF);
+    phys += '\x01';
+    chunk(out, "pHYs", phys);
+  }
   chunk(out, "IDAT", packed);
   chunk(out, "IEND", "");
   return out;

@@ -42,9 +42,9 @@ TEST_F(SummaryRoute, CountsComeFromTheJournalAndControllersAreRefused) {
 
   auto r = post("/api/report/summary", body, engineer);
   ASSERT_EQ(r.status, 200) << r.raw.substr(0, 300);
-  const Json want = {{"B7", 3},  {"F7", 1},           {"B12", 1}, {"B15", 1}, {"B16", 2}, {"A20", "A"}, {"B20", 2},
-                     {"C20", 1}, {"A21", "B"},        {"B21", 1}, {"C21", 0}, {"B25", 0}, {"B26", 1}, {"B27", 0},
-                     {"B28", 1}, {"C12", "50,0"}, {"C14", "0,0"}};
+  const Json want = {{"B7", 3},  {"F7", 1},  {"B12", 1},   {"B15", 1},      {"B16", 2},    {"A20", "A"},
+                     {"B20", 2}, {"C20", 1}, {"A21", "B"}, {"B21", 1},      {"C21", 0},    {"B25", 0},
+                     {"B26", 1}, {"B27", 0}, {"B28", 1},   {"C12", "50,0"}, {"C14", "0,0"}};
   EXPECT_EQ(report_test::readBack(r.raw, "cell", want), "");
 }
 

@@ -170,6 +170,14 @@ TEST_F(SPCWorkbook, HostileInputGivesAnAnswerOrAReadableWorkbook) {
   EXPECT_EQ(readBack(r.raw, "cell", {{"A16", "(график не встроен: изображение не в формате PNG)"}}), "");
 }
 
+TEST_F(SPCWorkbook, PicturesKeepTheirWidthWhateverResolutionTheyDeclare) {
+  // 192 dpi (7559 pixels per metre), as a picture drawn at pixel ratio 2 may say.
+  auto r = post(kXLSX, {{"values", {1, 2, 3}},
+                        {"chartPng", util::base64Encode(png(860, 400, 7559))},
+                        {"histPng", util::base64Encode(png(600, 400, 2835))}});
+  EXPECT_EQ(readBack(r.raw, "pictures", {{"pictures", {{0, 15, 4, 4, 430, 200}, {7, 15, 4, 4, 300, 200}}}}), "");
+}
+
 TEST_F(SPCWorkbook, RefusedRequests) {
   for (const char* method : {"GET", "PUT"}) {
     auto r = call(kXLSX, method, "");
