@@ -41,15 +41,6 @@ bool hasTolerance(const Tolerances& tol, ToleranceTest test) {
   return !(tol.USL == 0 && tol.LSL == 0);
 }
 
-std::string variableConclusion(const ChartInput& in, const Grading& g, const Result& r) {
-  std::string capability = hasTolerance(in.tolerances, g.toleranceTest) ? conclusion::ForCapability(r.Cpk, g.thresholds)
-                                                                        : std::string(conclusion::text::kNoTolerance);
-  const size_t beyond = r.OutOfLimitsX.size() + r.OutOfLimitsR.size();
-  const size_t rules = r.RuleHitsX.size() + r.RuleHitsR.size();
-  std::string stability = conclusion::ForStability(static_cast<int>(beyond), static_cast<int>(rules));
-  return conclusion::Join({std::move(capability), std::move(stability)});
-}
-
 util::Result<AttributeResult> attributeChart(const ChartInput& in) {
   if (in.chartType == kChartP) return ComputeP(in.counts, in.sampleSizes);
   if (in.chartType == kChartU) return ComputeU(in.counts, in.sampleSizes);
@@ -75,6 +66,15 @@ std::string_view AttributeSymbol(std::string_view t) {
   return "p̄";
 }
 
+std::string VariableConclusion(const Tolerances& tol, ToleranceTest test, const conclusion::Thresholds& thresholds,
+                               const Result& r, size_t ruleHits) {
+  std::string capability = hasTolerance(tol, test) ? conclusion::ForCapability(r.Cpk, thresholds)
+                                                   : std::string(conclusion::text::kNoTolerance);
+  const size_t beyond = r.OutOfLimitsX.size() + r.OutOfLimitsR.size();
+  std::string stability = conclusion::ForStability(static_cast<int>(beyond), static_cast<int>(ruleHits));
+  return conclusion::Join({std::move(capability), std::move(stability)});
+}
+
 util::Result<ChartAnalysis> AnalyseVariableChart(const ChartInput& in, const Grading& g) {
   auto chart = variableChart(in);
   if (!chart) return chart.error();
@@ -86,7 +86,8 @@ util::Result<ChartAnalysis> AnalyseVariableChart(const ChartInput& in, const Gra
   if (zone < 0) zone = 0;
   r.RuleHitsX = DetectRules(r.XValues, ruleSet, r.XBar, zone);
   r.RuleHitsR = DetectRules(r.RValues, ruleSet, r.RBar, 0);
-  std::string text = variableConclusion(in, g, r);
+  std::string text = VariableConclusion(in.tolerances, g.toleranceTest, g.thresholds, r,
+                                        r.RuleHitsX.size() + r.RuleHitsR.size());
   return ChartAnalysis{std::move(r), std::move(text)};
 }
 

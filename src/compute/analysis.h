@@ -71,6 +71,13 @@ bool IsVariableChart(std::string_view chartType);
 // "ū" for "U", "p̄" otherwise.
 std::string_view AttributeSymbol(std::string_view chartType);
 
+// The written conclusion of an analysed variable chart: the capability text
+// of its Cpk under the thresholds (or the no-tolerance text when `tol` fails
+// the test) joined with the stability text of the points beyond both
+// charts' limits and `ruleHits` violations.
+std::string VariableConclusion(const Tolerances& tol, ToleranceTest test, const conclusion::Thresholds& thresholds,
+                               const Result& chart, size_t ruleHits);
+
 // A variable chart: "XR", "XS" and "MER" from the subgroups, any other type
 // as X-MR of the values. Then the histogram (the values, or the subgroups
 // joined in order; mu = x̄, sigma = σ̂), the status, the rule signals (upper

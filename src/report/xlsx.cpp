@@ -90,7 +90,8 @@ void writeFigures(Sheet& sheet, const Styles& st, const compute::Result& r) {
   sheet.integer("B40", static_cast<std::int64_t>(r.OutOfLimitsX.size()), st.value);
   sheet.text("E40", text::kBeyond, st.label);
   sheet.integer("F40", static_cast<std::int64_t>(r.OutOfLimitsR.size()), st.value);
-  const std::string rules = ruleSummary(lower, r.RuleHitsX, r.RuleHitsR);
+  const SPCRuleHits hits = spcRuleHits(r);
+  const std::string rules = ruleSummary(lower, hits.upper, hits.lower);
   if (!rules.empty()) {
     sheet.text("A41", text::kSpecialCauses, st.label);
     sheet.merge("B41:H41");
@@ -140,6 +141,13 @@ void writeSPCPassport(Sheet& sheet, const Styles& st, const Request& req) {
     sheet.merge("A9:H9", st.warn);
     sheet.text("A9", warning, st.warn);
   }
+}
+
+SPCRuleHits spcRuleHits(const compute::Result& analysed) { return {analysed.RuleHitsX, analysed.RuleHitsR}; }
+
+std::string spcConclusionText(const compute::Tolerances& tol, const compute::Result& chart,
+                              const conclusion::Thresholds& thresholds, size_t violations) {
+  return compute::VariableConclusion(tol, compute::ToleranceTest::AnyLimitNonZero, thresholds, chart, violations);
 }
 
 std::string eventLine(const ReportEvent& e) {
@@ -229,7 +237,8 @@ util::Result<std::string> BuildXLSX(const Request& req) {
   sectionHeading(sheet, 43, kLast, text::kSPCCapability, st.blockH);
   writeCapability(book, sheet, st, r);
   sectionHeading(sheet, 48, kLast, text::kConclusion, st.blockH);
-  spcWrapText(sheet, 49, kLast, analysis->conclusion, st.wrap, kConclusionWidth);
+  const std::string conclusion = spcConclusionText(req.Tolerances, r, cfg.thresholds, spcRuleHits(r).count());
+  spcWrapText(sheet, 49, kLast, conclusion, st.wrap, kConclusionWidth);
   sectionHeading(sheet, 51, kLast, text::kSignatures, st.blockH);
   spcSignRows(sheet, 52, kLast, req.meta.Operator, st.label, st.value);
   return book.finish();

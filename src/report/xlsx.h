@@ -15,6 +15,7 @@
 
 #include "compute/charts.h"
 #include "compute/types.h"
+#include "conclusion/thresholds.h"
 #include "report/meta.h"
 #include "util/error.h"
 
@@ -54,6 +55,24 @@ util::Result<std::string> BuildXLSX(const Request& req);
 // The line of one event: "после т.%d" (or "до 1-й точки"), " · " type,
 // " — " comment and " (" author ")" when given.
 std::string eventLine(const ReportEvent& e);
+
+// The rule signals of both charts of a result analysed under the configured
+// rule set (compute::AnalyseVariableChart): the upper chart's points around
+// its centre line with zone sigma (UCL − CL)/3, the lower chart's without
+// zones. (The chart computation alone leaves them empty.)
+struct SPCRuleHits {
+  const std::vector<compute::RuleHit>& upper;
+  const std::vector<compute::RuleHit>& lower;
+  size_t count() const { return upper.size() + lower.size(); }
+};
+SPCRuleHits spcRuleHits(const compute::Result& analysed);
+
+// The protocol's conclusion: the no-tolerance text when USL and LSL are both
+// exactly 0 (NaN counts as set), otherwise the capability text of the Cpk
+// under the configured thresholds; joined with the stability text of the
+// points beyond both charts' limits and `violations` rule signals.
+std::string spcConclusionText(const compute::Tolerances& tol, const compute::Result& chart,
+                              const conclusion::Thresholds& thresholds, size_t violations);
 
 // The rule signals of both charts of an analysed result, upper first, as
 // one line: "<rule> (<X or the lower label>): т. <points from 1>" joined by

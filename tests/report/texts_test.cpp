@@ -207,4 +207,26 @@ TEST(SPCLines, EventsRulesAndNormality) {
   EXPECT_EQ(report::normalityLine(n), "N < 8");
 }
 
+TEST(SPCConclusion, ToleranceGivenUnlessBothLimitsAreZero) {
+  compute::Result r;
+  r.Cpk = 1.4;
+  const conclusion::Thresholds t = conclusion::kDefaultThresholds;
+  const std::string noTolerance = "Границы допуска USL/LSL не заданы";
+  const std::string acceptable = "Технологический процесс обладает достаточным запасом точности.";
+  struct Case {
+    compute::Tolerances tol;
+    std::string start;
+  } cases[] = {
+      {{0, 0, 0}, noTolerance},
+      {{0, 10, 0}, acceptable},
+      {{0, 0, -1}, acceptable},    // USL ≤ LSL still counts as given
+      {{0, kNaN, 0}, acceptable},  // NaN counts as set
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(report::spcConclusionText(c.tol, r, t, 0).rfind(c.start, 0), 0u) << c.tol.USL << " " << c.tol.LSL;
+  r.OutOfLimitsX = {1};
+  EXPECT_NE(report::spcConclusionText({0, 10, 0}, r, t, 2).find("(точек вне границ: 1; срабатываний правил: 2)"),
+            std::string::npos);
+}
+
 }  // namespace
