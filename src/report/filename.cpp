@@ -1,5 +1,6 @@
 #include "report/filename.h"
 
+#include "report/texts.h"
 #include "util/percent.h"
 #include "util/utf8.h"
 
@@ -39,7 +40,7 @@ std::string grrFilename(std::string_view protocolNo, std::string_view paramName)
 }
 
 std::string summaryFilename(std::string_view from, std::string_view to) {
-  std::string s = "Сводка";
+  std::string s(text::kSumSheet);
   for (std::string_view part : {from, to}) {
     const std::string t = util::trimSpace(part);
     if (!t.empty()) s += "_" + t;

@@ -65,9 +65,9 @@ void writeFigures(Sheet& sheet, const Styles& st, const compute::Result& r) {
   const std::string upper = r.ChartType == compute::kChartXR ? "X̿" : "X̄";
   const std::string& lower = r.RLabel;
   sheet.merge("A35:D35", st.colHead);
-  sheet.text("A35", "Карта " + upper + " — положение процесса", st.colHead);
+  sheet.text("A35", util::format(text::kUpperChart, upper), st.colHead);
   sheet.merge("E35:H35", st.colHead);
-  sheet.text("E35", "Карта " + lower + " — разброс процесса", st.colHead);
+  sheet.text("E35", util::format(text::kLowerChart, lower), st.colHead);
   sheet.text("A36", upper + " (CL):", st.label);
   sheet.number("B36", r.XBar, st.num3);
   sheet.text("E36", lower + "\u0304 (CL):", st.label);
@@ -112,7 +112,7 @@ void writeCapability(Workbook& wb, Sheet& sheet, const Styles& st, const compute
   setIndex(sheet, "B45", r.Pp, st.num2);
   sheet.text("C45", "Ppk:", st.label);
   setIndex(sheet, "D45", r.Ppk, st.num2);
-  sheet.text("E45", "ppm (ожид.):", st.label);
+  sheet.text("E45", text::kPPM, st.label);
   setIndex(sheet, "F45", r.PpmExpected, st.num2);
   sheet.text("A46", text::kNormality, st.label);
   sheet.merge("B46:H46");
@@ -164,7 +164,7 @@ std::string ruleSummary(std::string_view lowerLabel, const std::vector<compute::
   auto add = [&](const std::vector<compute::RuleHit>& hits, std::string_view series) {
     for (const compute::RuleHit& h : hits) {
       if (!out.empty()) out += " · ";
-      out += util::format("%s (%s): т. %s", h.Rule, series, joinedPoints(h.Indices));
+      out += util::format(text::kRuleItem, h.Rule, series, joinedPoints(h.Indices));
     }
   };
   add(upper, "X");

@@ -16,15 +16,15 @@ namespace report {
 
 namespace {
 
-constexpr std::string_view kSheet = "Протокол GRR";
+constexpr std::string_view kSheet = text::kGRRSheet;
 
 struct MethodRow {
   std::string_view method, description;
 };
 constexpr MethodRow kMethods[] = {
-    {"ARM", "Метод средних и размахов (ГОСТ Р 51814.5, п. 6.2)"},
-    {"ANOVA", "Дисперсионный анализ ANOVA (MSA-4)"},
-    {"RANGE", "Метод размахов — быстрая приёмка (MSA-4)"},
+    {"ARM", text::kGRRMethodARM},
+    {"ANOVA", text::kGRRMethodANOVA},
+    {"RANGE", text::kGRRMethodRange},
 };
 
 std::string_view grrMethodRu(std::string_view method) {
@@ -157,17 +157,17 @@ util::Result<Study> computeStudy(const GRRRequest& req, const std::optional<msa:
 }
 
 std::string schemeText(const GRRRequest& req) {
-  if (req.Method == "RANGE") return util::format("%d деталей × 2 оператора × 1 замер", req.A.size());
+  if (req.Method == "RANGE") return util::format(text::kGRRSchemeRange, req.A.size());
   const size_t parts = req.Data.size();
   const size_t ops = parts > 0 ? req.Data[0].size() : 0;
   const size_t trials = ops > 0 ? req.Data[0][0].size() : 0;
-  return util::format("%d деталей × %d оператора × %d повтора", parts, ops, trials);
+  return util::format(text::kGRRScheme, parts, ops, trials);
 }
 
 std::string toleranceText(const GRRRequest& req, const std::optional<msa::Tolerance>& tol) {
   if (tol) return util::formatG(tol->LSL) + " … " + util::formatG(tol->USL);
-  if (req.Method == "RANGE") return "не задан — заключение о пригодности невозможно";
-  return "не задан — оценка только по TV";
+  if (req.Method == "RANGE") return std::string(text::kGRRNoToleranceRange);
+  return std::string(text::kGRRNoTolerance);
 }
 
 // Rows 1–13; returns h (13, or 14 after the warning row).
@@ -175,10 +175,10 @@ int writeHead(Workbook& wb, Layout& l, const GRRRequest& req, const std::optiona
   Sheet& s = l.sheet();
   const Styles& st = l.st().base;
   s.merge("A1:" + l.last() + "1");
-  s.text("A1", "ПРОТОКОЛ анализа измерительной системы (Gage R&R)", st.title);
+  s.text("A1", text::kGRRTitle, st.title);
   s.rowHeight(1, 26);
   s.merge("A2:" + l.last() + "2");
-  s.text("A2", "АО «Зельвор» · ГОСТ Р 51814.5-2005 / MSA 4-е изд.", st.subtitle);
+  s.text("A2", text::kGRRSubtitle, st.subtitle);
   writeVoidBanner(wb, s, req.meta, l.last());
   l.heading(4, text::kPassport);
   auto pair = [&](std::string_view lc, std::string_view label, std::string_view vc, std::string_view value) {
@@ -191,12 +191,12 @@ int writeHead(Workbook& wb, Layout& l, const GRRRequest& req, const std::optiona
   pair("E6", text::kWorkshop, "F6", req.meta.Workshop);
   pair("A7", text::kPart, "B7", req.meta.PartName);
   pair("E7", text::kDrawing, "F7", req.meta.DrawingNo);
-  l.heading(9, "2. Объект исследования");
+  l.heading(9, text::kGRRObject);
   pair("A10", text::kParameter, "B10", req.Unit.empty() ? req.ParamName : req.ParamName + ", " + req.Unit);
-  pair("E10", text::kInstrument, "F10", req.Instrument.empty() ? "— (не привязано к реестру СИ)" : req.Instrument);
-  pair("A11", "Метод:", "B11", grrMethodRu(req.Method));
-  pair("A12", "Схема:", "B12", schemeText(req));
-  pair("E12", "Допуск:", "F12", toleranceText(req, tol));
+  pair("E10", text::kInstrument, "F10", req.Instrument.empty() ? text::kGRRNoInstrument : req.Instrument);
+  pair("A11", text::kGRRMethodLabel, "B11", grrMethodRu(req.Method));
+  pair("A12", text::kGRRSchemeLabel, "B12", schemeText(req));
+  pair("E12", text::kGRRTolerance, "F12", toleranceText(req, tol));
   const std::string warning = grrVerificationWarning(req.InstrumentVerifiedUntil, req.meta.Date);
   if (warning.empty()) return 13;
   l.note(13, warning, l.st().warn);
@@ -207,7 +207,7 @@ int writeHead(Workbook& wb, Layout& l, const GRRRequest& req, const std::optiona
 int writeRangeSheet(Layout& l, int h, const GRRRequest& req, const msa::RangeResult& r) {
   Sheet& s = l.sheet();
   const GRRStyles& st = l.st();
-  const std::string_view heads[] = {"Деталь", "Оператор A", "Оператор B", "|A−B|"};
+  const std::string_view heads[] = {text::kGRRPart, text::kGRROperatorA, text::kGRROperatorB, "|A−B|"};
   for (int c = 0; c < 4; ++c) s.text(cellAt(c + 1, h), heads[c], st.tblHead);
   int row = h + 1;
   for (size_t i = 0; i < req.A.size() && i < req.B.size(); ++i, ++row) {
@@ -225,9 +225,9 @@ std::string outOfControlNote(const msa::CollectionSheet& sh) {
   std::string cells;
   for (const msa::CellPos& c : sh.OutOfCtl) {
     if (!cells.empty()) cells += "; ";
-    cells += util::format("деталь %d / оператор %s", c[0] + 1, grrOperatorLetter(c[1]));
+    cells += util::format(text::kGRROutOfControlCell, c[0] + 1, grrOperatorLetter(c[1]));
   }
-  return "Размах превышает UCL_R в ячейках: " + cells + " — повторные измерения этих деталей выполнить заново (MSA-4)";
+  return std::string(text::kGRROutOfControl) + cells + std::string(text::kGRROutOfControlTail);
 }
 
 // The ARM/ANOVA collection from row h; returns the first row after it.
@@ -235,52 +235,43 @@ int writeCrossedSheet(Layout& l, int h, const GRRRequest& req, const msa::Collec
   Sheet& s = l.sheet();
   const GRRStyles& st = l.st();
   const int P = sh.Parts;
-  s.text(cellAt(1, h), "Оператор / замер", st.tblHead);
-  for (int p = 0; p < P; ++p) s.text(cellAt(p + 2, h), util::format("Деталь %d", p + 1), st.tblHead);
-  s.text(cellAt(P + 2, h), "Среднее", st.tblHead);
+  s.text(cellAt(1, h), text::kGRRSheetHead, st.tblHead);
+  for (int p = 0; p < P; ++p) s.text(cellAt(p + 2, h), util::format(text::kGRRPartN, p + 1), st.tblHead);
+  s.text(cellAt(P + 2, h), text::kGRRMean, st.tblHead);
   int row = h + 1;
   for (const msa::OperatorBlock& op : sh.Ops) {
     s.merge(cellAt(1, row) + ":" + cellAt(P + 2, row), st.opHead);
     s.text(cellAt(1, row), grrOperatorTitle(req.OperatorNames, op.Index), st.opHead);
     ++row;
     for (size_t k = 0; k < op.Trials.size(); ++k, ++row) {
-      s.text(cellAt(1, row), util::format("Замер %d", k + 1), st.base.label);
+      s.text(cellAt(1, row), util::format(text::kGRRTrialN, k + 1), st.base.label);
       for (size_t p = 0; p < op.Trials[k].size(); ++p)
         s.number(cellAt(static_cast<int>(p) + 2, row), op.Trials[k][p], st.tblNum);
     }
-    l.calcRow(row, "Среднее X̄", op.Means, op.Mean);
-    l.calcRow(row, "Размах R", op.Ranges, op.RangeAvg);
+    l.calcRow(row, text::kGRROpMean, op.Means, op.Mean);
+    l.calcRow(row, text::kGRROpRange, op.Ranges, op.RangeAvg);
   }
-  l.calcRow(row, "Среднее по детали X̄p", sh.PartMeans, sh.XBarBar);
-  l.calcRow(row, "Средний размах по детали R̄", sh.PartRanges, sh.RBarBar);
+  l.calcRow(row, text::kGRRPartMeans, sh.PartMeans, sh.XBarBar);
+  l.calcRow(row, text::kGRRPartRanges, sh.PartRanges, sh.RBarBar);
   if (const std::string legend = grrOperatorLegend(req.OperatorNames, sh.Operators); !legend.empty())
-    l.note(row++, "Контролёры: " + legend, st.base.label);
+    l.note(row++, std::string(text::kGRRLegend) + legend, st.base.label);
   ++row;  // one empty row
-  s.text(cellAt(1, row++), "Сводка листа сбора:", st.base.label);
-  l.summaryLine(row, "X̿ (общее среднее):", sh.XBarBar);
-  l.summaryLine(row, "R̄̄ (средний размах):", sh.RBarBar);
-  l.summaryLine(row, "X̄_DIFF (размах средних операторов):", sh.XDiff);
-  l.summaryLine(row, "R_p (размах средних по деталям):", sh.Rp);
-  l.summaryLine(row, "UCL_R = D4 · R̄̄:", sh.UCLR, util::format("D4 = %s (повторов: %d)", pctRu(sh.D4), sh.Trials));
+  s.text(cellAt(1, row++), text::kGRRSheetSummary, st.base.label);
+  l.summaryLine(row, text::kGRRXBarBar, sh.XBarBar);
+  l.summaryLine(row, text::kGRRRBarBar, sh.RBarBar);
+  l.summaryLine(row, text::kGRRXDiff, sh.XDiff);
+  l.summaryLine(row, text::kGRRRp, sh.Rp);
+  l.summaryLine(row, text::kGRRUCLR, sh.UCLR, util::format(text::kGRRD4Note, pctRu(sh.D4), sh.Trials));
   if (!sh.OutOfCtl.empty()) l.note(row++, outOfControlNote(sh), st.warn);
-  l.summaryLine(row, "UCL(x) = X̿ + A₂ · R̄̄:", sh.UCLX, util::format("A₂ = %s (повторов: %d)", pctRu(sh.A2), sh.Trials));
-  l.summaryLine(row, "LCL(x) = X̿ − A₂ · R̄̄:", sh.LCLX);
-  std::string limits = util::format(
-      "Границы карты средних очерчивают разброс измерительной системы. В отличие от контрольной карты процесса, "
-      "средние по деталям ДОЛЖНЫ выходить за эти границы: вне границ %d из %d — система различает детали по "
-      "величине параметра.",
-      sh.PartsOutsideX, sh.Parts);
+  l.summaryLine(row, text::kGRRUCLX, sh.UCLX, util::format(text::kGRRA2Note, pctRu(sh.A2), sh.Trials));
+  l.summaryLine(row, text::kGRRLCLX, sh.LCLX);
+  std::string limits = util::format(text::kGRRLimitsNote, sh.PartsOutsideX, sh.Parts);
   const bool tooFew = sh.PartsOutsideX < sh.Parts / 2;
-  if (tooFew)
-    limits +=
-        " Вне границ меньше половины деталей — разрешающей способности системы недостаточно для различения деталей "
-        "(MSA-4).";
+  if (tooFew) limits += text::kGRRLimitsTooFew;
   l.note(row++, limits, tooFew ? st.warn : st.base.label);
   l.note(row++,
-         util::format("Константы MSA-4: K₁ = %s (повторов %d) · K₂ = %s (операторов %d) · K₃ = %s (деталей %d) · D4 = "
-                      "%s · A₂ = %s",
-                      pctRu(sh.K1), sh.Trials, pctRu(sh.K2), sh.Operators, pctRu(sh.K3), sh.Parts, pctRu(sh.D4),
-                      pctRu(sh.A2)),
+         util::format(text::kGRRConstants, pctRu(sh.K1), sh.Trials, pctRu(sh.K2), sh.Operators, pctRu(sh.K3), sh.Parts,
+                      pctRu(sh.D4), pctRu(sh.A2)),
          st.base.label);
   return row;
 }
@@ -289,26 +280,23 @@ int writeCrossedSheet(Layout& l, int h, const GRRRequest& req, const msa::Collec
 int writeComponents(Layout& l, int h, const msa::GRRResult& r) {
   Sheet& s = l.sheet();
   const GRRStyles& st = l.st();
-  l.heading(h + 1, "4. Компоненты изменчивости измерительной системы");
-  s.text(cellAt(1, h + 2), "Компонент", st.tblHead);
+  l.heading(h + 1, text::kGRRComponents);
+  s.text(cellAt(1, h + 2), text::kGRRComponent, st.tblHead);
   s.text(cellAt(2, h + 2), "σ", st.tblHead);
-  s.text(cellAt(3, h + 2), "% к TV", st.tblHead);
+  s.text(cellAt(3, h + 2), text::kGRRPctTV, st.tblHead);
   int row = h + 3;
-  l.componentRow(row, "Сходимость (EV) · %EV = 100 · EV / TV", r.EV, &r.PctEV);
-  l.componentRow(row, "Воспроизводимость — изменчивость оператора (AV) · %AV = 100 · AV / TV", r.AV, &r.PctAV);
-  if (r.INT > 0)
-    l.componentRow(row, "Взаимодействие оператор × деталь (INT) · %INT = 100 · INT / TV", r.INT, &r.PctINT);
-  l.componentRow(row, "Сходимость и воспроизводимость (GRR) · %GRR = 100 · GRR / TV", r.GRR, &r.PctGRR);
-  l.componentRow(row, "Изменчивость образца (PV) · %PV = 100 · PV / TV", r.PV, &r.PctPV);
-  l.componentRow(row, "Общая изменчивость (TV) = √(GRR² + PV²)", r.TV, nullptr);
+  l.componentRow(row, text::kGRREV, r.EV, &r.PctEV);
+  l.componentRow(row, text::kGRRAV, r.AV, &r.PctAV);
+  if (r.INT > 0) l.componentRow(row, text::kGRRINT, r.INT, &r.PctINT);
+  l.componentRow(row, text::kGRRGRR, r.GRR, &r.PctGRR);
+  l.componentRow(row, text::kGRRPV, r.PV, &r.PctPV);
+  l.componentRow(row, text::kGRRTV, r.TV, nullptr);
   if (r.Method == "ANOVA") {
-    s.text(cellAt(1, row++),
-           r.Pooled ? "Средние квадраты (ANOVA, взаимодействие объединено с ошибкой):" : "Средние квадраты (ANOVA):",
-           st.base.label);
-    const std::pair<std::string_view, double> ms[] = {{"MS детали:", r.MSParts},
-                                                      {"MS операторы:", r.MSOperators},
-                                                      {"MS взаимод.:", r.MSInteraction},
-                                                      {"MS ошибка:", r.MSError}};
+    s.text(cellAt(1, row++), r.Pooled ? text::kGRRMeanSquaresPooled : text::kGRRMeanSquares, st.base.label);
+    const std::pair<std::string_view, double> ms[] = {{text::kGRRMSParts, r.MSParts},
+                                                      {text::kGRRMSOperators, r.MSOperators},
+                                                      {text::kGRRMSInteraction, r.MSInteraction},
+                                                      {text::kGRRMSError, r.MSError}};
     int col = 1;
     for (const auto& [label, value] : ms) {
       s.text(cellAt(col, row), label, st.base.label);
@@ -323,10 +311,10 @@ int writeComponents(Layout& l, int h, const msa::GRRResult& r) {
 int writeRangeFigures(Layout& l, int h, const msa::RangeResult& r) {
   Sheet& s = l.sheet();
   const GRRStyles& st = l.st();
-  l.heading(h + 1, "4. Расчёт (метод размахов)");
+  l.heading(h + 1, text::kGRRRangeFigures);
   const int row = h + 2;
   const std::pair<std::string_view, double> cells[] = {
-      {"Средний размах R̄:", r.RBar}, {"d₂*:", r.D2Star}, {"GRR = R̄/d₂*:", r.GRR}};
+      {text::kGRRRBar, r.RBar}, {text::kGRRD2Star, r.D2Star}, {text::kGRRRangeGRR, r.GRR}};
   int col = 1;
   for (const auto& [label, value] : cells) {
     s.text(cellAt(col, row), label, st.base.label);
@@ -340,37 +328,33 @@ int writeRangeFigures(Layout& l, int h, const msa::RangeResult& r) {
 int writeVerdicts(Layout& l, int h, const Study& study, const msa::VerdictThresholds& t) {
   Sheet& s = l.sheet();
   const GRRStyles& st = l.st();
-  l.heading(h + 1, "5. Заключение о пригодности измерительной системы");
+  l.heading(h + 1, text::kGRRVerdicts);
   int row = h + 2;
   if (study.crossed) {
     const msa::GRRResult& r = *study.crossed;
-    l.verdictRow(row, "%GRR по изменчивости (TV):", r.PctGRR, r.VerdictTV, t);
-    if (r.PctGRRTol) l.verdictRow(row, "%GRR по допуску:", *r.PctGRRTol, r.VerdictTol, t);
-    s.text(cellAt(1, row), "ndc (число различимых категорий):", st.base.label);
+    l.verdictRow(row, text::kGRRByTV, r.PctGRR, r.VerdictTV, t);
+    if (r.PctGRRTol) l.verdictRow(row, text::kGRRByTolerance, *r.PctGRRTol, r.VerdictTol, t);
+    s.text(cellAt(1, row), text::kGRRNDC, st.base.label);
     if (r.GRR == 0) {
       s.text(cellAt(2, row), "∞", st.base.value);
     } else {
       s.integer(cellAt(2, row), r.NDCFloor, st.base.value);
     }
-    s.text(cellAt(4, row),
-           r.NDCOk ? "критерий ndc ≥ 5 выполнен" : "критерий ndc ≥ 5 НЕ выполнен — детали неразличимы системой",
-           st.base.label);
+    s.text(cellAt(4, row), r.NDCOk ? text::kGRRNDCMet : text::kGRRNDCNotMet, st.base.label);
     ++row;
   } else {
     const msa::RangeResult& r = *study.range;
     if (r.PctGRRTol) {
-      l.verdictRow(row, "%GRR по допуску:", *r.PctGRRTol, r.VerdictTol, t);
+      l.verdictRow(row, text::kGRRByTolerance, *r.PctGRRTol, r.VerdictTol, t);
     } else {
-      s.text(cellAt(1, row++), "Допуск не задан — метод размахов оценивается только по допуску.", st.base.label);
+      s.text(cellAt(1, row++), text::kGRRRangeNoTolerance, st.base.label);
     }
   }
-  s.text(cellAt(1, row), "Критерии приёмлемости:", st.base.label);
-  s.text(
-      cellAt(2, row),
-      util::format("< %s %% — годно; %s–%s %% — условно; > %s %% — негодно; ndc ≥ %d (пороги M-REF; база MSA-4 / "
-                   "ГОСТ Р 51814.5)",
-                   pctRu(t.AcceptPct), pctRu(t.AcceptPct), pctRu(t.ConditionalPct), pctRu(t.ConditionalPct), t.MinNDC),
-      st.base.value);
+  s.text(cellAt(1, row), text::kGRRCriteriaLabel, st.base.label);
+  s.text(cellAt(2, row),
+         util::format(text::kGRRCriteria, pctRu(t.AcceptPct), pctRu(t.AcceptPct), pctRu(t.ConditionalPct),
+                      pctRu(t.ConditionalPct), t.MinNDC),
+         st.base.value);
   return row;
 }
 
@@ -420,7 +404,7 @@ util::Result<std::string> BuildGRRXLSX(const GRRRequest& req) {
   sheet.columnWidths("B:" + l.last(), 12);
 
   int h = writeHead(book, l, req, *tol);
-  l.heading(h + 1, "3. Результаты измерений — лист сбора данных (MSA-4)");
+  l.heading(h + 1, text::kGRRSheetSection);
   h += 2;
   if (study->range) {
     h = writeRangeSheet(l, h, req, *study->range);
@@ -430,9 +414,9 @@ util::Result<std::string> BuildGRRXLSX(const GRRRequest& req) {
     h = writeComponents(l, h, *study->crossed);
   }
   const int c = writeVerdicts(l, h, *study, t);
-  l.heading(c + 2, "6. Заключение");
+  l.heading(c + 2, text::kConclusion);
   l.note(c + 3, study->range ? grrConclusionText(*study->range) : grrConclusionText(*study->crossed), st.wrapText);
-  l.heading(c + 5, "7. Подписи");
+  l.heading(c + 5, text::kSignatures);
   writeSignatures(l, c + 6, req);
   return book.finish();
 }

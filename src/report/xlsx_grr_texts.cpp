@@ -5,23 +5,12 @@
 
 #include "conclusion/conclusion.h"
 #include "conclusion/texts.h"
+#include "report/texts.h"
 #include "util/format.h"
 #include "util/shortest.h"
 #include "util/utf8.h"
 
 namespace report {
-
-namespace {
-
-constexpr std::string_view kRangeNoNDC =
-    "Число различимых категорий (ndc) методом размахов не оценивается — для полной оценки измерительной "
-    "системы выполните исследование методом средних и размахов либо ANOVA.";
-constexpr std::string_view kRangeNoTolerance =
-    "Метод размахов оценивается только по полю допуска, а границы USL/LSL не заданы: заключение о "
-    "пригодности измерительной системы по данному исследованию не делается. Укажите границы допуска в "
-    "паспорте характеристики и повторите анализ.";
-
-}  // namespace
 
 std::string pctRu(double v) {
   if (!std::isfinite(v)) return "—";
@@ -31,10 +20,10 @@ std::string pctRu(double v) {
 }
 
 std::string grrVerdictRu(std::string_view verdict, const msa::VerdictThresholds& t) {
-  if (verdict == msa::VerdictAcceptable) return util::format("ГОДНО (< %s %%)", pctRu(t.AcceptPct));
+  if (verdict == msa::VerdictAcceptable) return util::format(text::kGRRVerdictAcceptable, pctRu(t.AcceptPct));
   if (verdict == msa::VerdictConditional)
-    return util::format("УСЛОВНО ПРИГОДНО (%s–%s %%)", pctRu(t.AcceptPct), pctRu(t.ConditionalPct));
-  return util::format("НЕГОДНО (> %s %%)", pctRu(t.ConditionalPct));
+    return util::format(text::kGRRVerdictConditional, pctRu(t.AcceptPct), pctRu(t.ConditionalPct));
+  return util::format(text::kGRRVerdictUnacceptable, pctRu(t.ConditionalPct));
 }
 
 std::string grrOperatorLetter(int j) { return msa::OperatorLabel({}, j); }
@@ -42,7 +31,7 @@ std::string grrOperatorLetter(int j) { return msa::OperatorLabel({}, j); }
 std::string grrOperatorTitle(const std::vector<std::string>& names, int j) {
   const std::string letter = grrOperatorLetter(j);
   const std::string name = msa::OperatorLabel(names, j);
-  if (name == letter) return "Оператор " + letter;
+  if (name == letter) return std::string(text::kGRROperator) + letter;
   return letter + " — " + name;
 }
 
@@ -98,10 +87,10 @@ std::string grrConclusionText(const msa::GRRResult& r) {
 }
 
 std::string grrConclusionText(const msa::RangeResult& r) {
-  if (!r.PctGRRTol) return std::string(kRangeNoTolerance);
+  if (!r.PctGRRTol) return std::string(text::kGRRRangeNoToleranceConclusion);
   const std::string byTol = grrDropNDC(
       conclusion::ForGRR({*r.PctGRRTol, r.VerdictTol, 0, true, std::string(conclusion::text::kBaseTolerance)}));
-  return conclusion::Join({byTol, std::string(kRangeNoNDC)});
+  return conclusion::Join({byTol, std::string(text::kGRRRangeNoNDC)});
 }
 
 }  // namespace report
