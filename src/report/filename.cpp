@@ -8,6 +8,21 @@ namespace report {
 
 namespace {
 
+// The longest name part, in bytes of UTF-8: with its prefix and ".xlsx" the
+// name stays under the 255 bytes file systems allow, and its percent-encoded
+// form fits a header line (a name of tens of kilobytes was refused by the
+// transport as a header, so the workbook never left).
+constexpr size_t kMaxNameBytes = 200;
+
+// s cut to at most kMaxNameBytes at a character boundary.
+std::string capped(std::string s) {
+  if (s.size() <= kMaxNameBytes) return s;
+  size_t end = kMaxNameBytes;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  s.resize(end);
+  return s;
+}
+
 std::string firstNonBlank(std::string_view a, std::string_view b, std::string_view fallback) {
   std::string s = util::trimSpace(a);
   if (s.empty()) s = util::trimSpace(b);
@@ -32,11 +47,11 @@ std::string reportFilename(std::string_view protocolNo, std::string_view paramNa
   s = util::trimSpace(s);
   for (char& c : s)
     if (c == ' ') c = '_';
-  return "SPC_" + s + ".xlsx";
+  return "SPC_" + capped(std::move(s)) + ".xlsx";
 }
 
 std::string grrFilename(std::string_view protocolNo, std::string_view paramName) {
-  return "GRR_" + underscored(firstNonBlank(protocolNo, paramName, "GRR")) + ".xlsx";
+  return "GRR_" + capped(underscored(firstNonBlank(protocolNo, paramName, "GRR"))) + ".xlsx";
 }
 
 std::string summaryFilename(std::string_view from, std::string_view to) {
@@ -45,7 +60,7 @@ std::string summaryFilename(std::string_view from, std::string_view to) {
     const std::string t = util::trimSpace(part);
     if (!t.empty()) s += "_" + t;
   }
-  return underscored(s) + ".xlsx";
+  return capped(underscored(s)) + ".xlsx";
 }
 
 std::string contentDisposition(std::string_view plain, std::string_view name) {

@@ -6,6 +6,9 @@
 
 namespace report {
 
+// Each name's part between its prefix and ".xlsx" is cut to at most 200
+// bytes of UTF-8 (at a character boundary).
+
 // "SPC_" + the protocol number, else the parameter name, else "protocol",
 // trimmed, spaces replaced by "_", + ".xlsx".
 std::string reportFilename(std::string_view protocolNo, std::string_view paramName);

@@ -31,6 +31,12 @@ TEST(ReportFilename, FallbacksTrimmingAndEncoding) {
   EXPECT_EQ(report::summaryFilename("2024-05-01", "2024-05-31"), "Сводка_2024-05-01_2024-05-31.xlsx");
   EXPECT_EQ(report::summaryFilename(" ", ""), "Сводка.xlsx");
   EXPECT_EQ(report::summaryFilename("", "2024-05-31T10:00:00Z"), "Сводка_2024-05-31T10_00_00Z.xlsx");
+  // Long names are cut at 200 bytes, between characters.
+  std::string longName;
+  for (int i = 0; i < 150; ++i) longName += "ы";
+  EXPECT_EQ(report::reportFilename("", longName), "SPC_" + longName.substr(0, 200) + ".xlsx");
+  EXPECT_EQ(report::grrFilename("a" + longName, ""), "GRR_a" + longName.substr(0, 198) + ".xlsx");
+  EXPECT_EQ(report::summaryFilename(longName, "x").size(), 199 + 5u);  // "Сводка_" is 13 bytes
   EXPECT_EQ(report::contentDisposition("protocol.xlsx", "SPC_a b~$&+:=@%.xlsx"),
             "attachment; filename=\"protocol.xlsx\"; filename*=UTF-8''SPC_a%20b~$&+:=@%25.xlsx");
 }

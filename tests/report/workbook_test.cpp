@@ -149,6 +149,7 @@ TEST_F(SPCWorkbook, HostileInputGivesAnAnswerOrAReadableWorkbook) {
       {"truncated png", {{"values", {1, 2, 3}}, {"chartPng", util::base64Encode(truncated)}}},
       {"huge png header", {{"values", {1, 2, 3}}, {"chartPng", util::base64Encode(hugeHeader)}}},
       {"png noise", {{"values", {1, 2, 3}}, {"chartPng", util::base64Encode(noise)}, {"histPng", "%%%"}}},
+      {"a parameter name of 40,000 characters (the file name)", {{"values", {1, 2, 3}}, {"paramName", hostileText}}},
       {"control characters and a long text",
        {{"values", {1, 2, 3}},
         {"paramName", hostileText},
