@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "api/compute.h"
 #include "api/endpoint.h"
@@ -177,6 +179,27 @@ TEST_F(SPCWorkbook, PicturesKeepTheirWidthWhateverResolutionTheyDeclare) {
                         {"chartPng", util::base64Encode(png(860, 400, 7559))},
                         {"histPng", util::base64Encode(png(600, 400, 2835))}});
   EXPECT_EQ(readBack(r.raw, "pictures", {{"pictures", {{0, 15, 4, 4, 430, 200}, {7, 15, 4, 4, 300, 200}}}}), "");
+}
+
+TEST_F(SPCWorkbook, BuildsRunSideBySide) {
+  // Requests from the window and the network run at once; each build has
+  // its own workbook and folder.
+  const Json req = {{"chartType", "XR"},
+                    {"subgroups", subgroups(25, 5, 10, 0.1)},
+                    {"chartPng", util::base64Encode(png(200, 100))},
+                    {"events", events(2)}};
+  std::vector<std::string> books(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < books.size(); ++i)
+    threads.emplace_back([&, i] {
+      auto r = post(kXLSX, req);
+      if (r.status == 200) books[i] = r.raw;
+    });
+  for (auto& t : threads) t.join();
+  for (const std::string& b : books) {
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(readBack(b, "opens"), "");
+  }
 }
 
 TEST_F(SPCWorkbook, RefusedRequests) {
