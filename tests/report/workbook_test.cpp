@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -188,6 +189,11 @@ TEST_F(SPCWorkbook, BuildsRunSideBySide) {
                     {"subgroups", subgroups(25, 5, 10, 0.1)},
                     {"chartPng", util::base64Encode(png(200, 100))},
                     {"events", events(2)}};
+  // Every build's private folder is gone once it has answered.
+  store::testing::TempDir tmp;
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string saved = oldTmp != nullptr ? oldTmp : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
   std::vector<std::string> books(8);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < books.size(); ++i)
@@ -196,6 +202,12 @@ TEST_F(SPCWorkbook, BuildsRunSideBySide) {
       if (r.status == 200) books[i] = r.raw;
     });
   for (auto& t : threads) t.join();
+  if (oldTmp != nullptr) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
   for (const std::string& b : books) {
     ASSERT_FALSE(b.empty());
     EXPECT_EQ(readBack(b, "opens"), "");
