@@ -4,7 +4,9 @@
 //
 // Stateless handlers: every request is computed from its body and the
 // configuration document read anew through refdata::Load() (thresholds and
-// ruleSet); nothing is stored. The JSON forms of the records below are in
+// ruleSet); nothing is stored. The chart itself is analysed by
+// compute::AnalyseVariableChart / AnalyseAttributeChart, which the protocol
+// workbooks share. The JSON forms of the records below are in
 // api/compute_json.h.
 #pragma once
 
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "compute/types.h"
-#include "conclusion/thresholds.h"
 #include "http/message.h"
 
 namespace api {
@@ -88,28 +89,10 @@ struct DetectResponse {
 // Fixed texts of the chart endpoints.
 inline constexpr std::string_view kMsgPostOnly = "поддерживается только POST";
 inline constexpr std::string_view kMsgUnknownChartType = "неизвестный chartType (XMR/XR/XS/MER/P/NP/C/U)";
-inline constexpr std::string_view kMsgDetectOneOf = "нужен ровно один из values (n=1) или subgroups (n≥2)";
-inline constexpr std::string_view kMsgDetectSingleValueSubgroup =
-    "подгруппа из одного значения — передавайте такие данные через values, а не subgroups";
 
 // Copies a Result; Cp, Cpk, Pp, Ppk and PpmExpected become absent when they
 // are infinite or NaN. The conclusion stays empty.
 ComputeResponse newComputeResponse(compute::Result result);
-
-// The rule-set name for DetectRules: "WE" and "NELSON" when the configured
-// text is exactly that, otherwise "GOST".
-std::string_view ruleSetName(std::string_view configured);
-
-// The status of a Cpk under the configured thresholds: ≥ excellent →
-// "excellent", ≥ acceptable → "acceptable", ≥ warning → "warning", else
-// "critical" (NaN is "critical", +Inf "excellent").
-std::string_view gradeCpk(double cpk, const conclusion::Thresholds& t);
-
-// The written conclusion of a variable chart: the capability text (of the
-// raw Cpk when usl > lsl, else the fixed "no tolerance" text) joined with the
-// stability text (points beyond both charts' limits, rules fired on both).
-std::string computeConclusion(const compute::Tolerances& tol, const conclusion::Thresholds& t,
-                              const compute::Result& result);
 
 // /api/compute. Another method → 405 "поддерживается только POST" (no Allow
 // header); a bad body → 400 "неверный JSON: " + the cause; an attribute chart
@@ -120,8 +103,8 @@ std::string computeConclusion(const compute::Tolerances& tol, const conclusion::
 void ComputeHandler(http::ResponseWriter& w, http::Request& r);
 
 // /api/detect. requirePost and decodeBody (405 with Allow: POST, or 400);
-// not exactly one of values/subgroups → 422 kMsgDetectOneOf; a first subgroup
-// of one value → 422 kMsgDetectSingleValueSubgroup; the base chart (X-MR for
+// not exactly one of values/subgroups → 422 compute::ErrDetectOneOf; a first
+// subgroup of one value → 422 compute::ErrDetectSingleValue; the base chart (X-MR for
 // values, X̄-S for subgroups of 10 or more, else X̄-R) or a detector refusing
 // its input → 422 with its text; else 200 with the DetectResponse.
 void DetectHandler(http::ResponseWriter& w, http::Request& r);

@@ -1,10 +1,10 @@
 #include "api/msa.h"
 
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "api/answer.h"
 #include "api/msa_json.h"
+#include "compute/analysis.h"
 #include "conclusion/conclusion.h"
 #include "conclusion/texts.h"
 #include "refdata/cache.h"
@@ -23,9 +23,7 @@ bool readRequest(http::ResponseWriter& w, http::Request& r, Request& req) {
 
 msa::VerdictThresholds grrThresholds() {
   const refdata::GRRThresholds g = refdata::Load().grr;
-  if (!(g.acceptPct > 0 && g.acceptPct < g.conditionalPct && g.minNdc > 0)) return msa::kFixedThresholds;
-  const int64_t minNdc = std::min<int64_t>(g.minNdc, std::numeric_limits<int>::max());
-  return {g.acceptPct, g.conditionalPct, static_cast<int>(minNdc)};
+  return msa::ConfiguredThresholds(g.acceptPct, g.conditionalPct, g.minNdc);
 }
 
 std::string grrConclusion(const msa::GRRResult& result) {
@@ -126,7 +124,7 @@ void Type1Handler(http::ResponseWriter& w, http::Request& r) {
 void StabilityHandler(http::ResponseWriter& w, http::Request& r) {
   StabilityRequest req;
   if (!readRequest(w, r, req)) return;
-  const std::string ruleSet(ruleSetName(refdata::Load().ruleSet));
+  const std::string ruleSet(compute::RuleSetName(refdata::Load().ruleSet));
   auto study = msa::ComputeStability(req.groups, req.reference, ruleSet);
   if (!study) {
     writeError(w, 422, study.error().message());

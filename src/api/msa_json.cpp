@@ -74,6 +74,24 @@ util::Result<std::vector<double>> numbers(const Json& v, const std::string& path
   return out;
 }
 
+util::Status decodeParts(const Json& v, const std::string& path, std::vector<msa::LinearityPart>& out) {
+  if (!v.is_array()) return util::errorf("поле %q: ожидается массив, получено: %s", path, json::typeName(v));
+  out.clear();
+  out.reserve(v.size());
+  size_t i = 0;
+  for (const Json& e : v) {
+    msa::LinearityPart part;
+    json::ObjectReader r(e, path + "[" + std::to_string(i++) + "]");
+    r.field("reference", part.Reference);
+    r.field("values", part.Values);
+    if (auto st = r.finish(); !st) return st;
+    out.push_back(std::move(part));
+  }
+  return {};
+}
+
+}  // namespace
+
 util::Status decodeStudy(const Json& v, const std::string& path, msa::StudyData& out) {
   if (!v.is_array()) return util::errorf("поле %q: ожидается массив, получено: %s", path, json::typeName(v));
   out.clear();
@@ -95,24 +113,6 @@ util::Status decodeStudy(const Json& v, const std::string& path, msa::StudyData&
   }
   return {};
 }
-
-util::Status decodeParts(const Json& v, const std::string& path, std::vector<msa::LinearityPart>& out) {
-  if (!v.is_array()) return util::errorf("поле %q: ожидается массив, получено: %s", path, json::typeName(v));
-  out.clear();
-  out.reserve(v.size());
-  size_t i = 0;
-  for (const Json& e : v) {
-    msa::LinearityPart part;
-    json::ObjectReader r(e, path + "[" + std::to_string(i++) + "]");
-    r.field("reference", part.Reference);
-    r.field("values", part.Values);
-    if (auto st = r.finish(); !st) return st;
-    out.push_back(std::move(part));
-  }
-  return {};
-}
-
-}  // namespace
 
 Json encode(const msa::OperatorBlock& b) {
   Json j = Json::object();

@@ -25,6 +25,9 @@ Json encode(const msa::Type1Result& r);
 Json encode(const msa::StabilitySignal& s);
 Json encode(const StabilityResponse& r);
 
+// A study's data [part][operator][trial] at `path` (for the messages).
+util::Status decodeStudy(const Json& v, const std::string& path, msa::StudyData& out);
+
 util::Status decode(const Json& v, MSARequest& out);
 util::Status decode(const Json& v, BiasRequest& out);
 util::Status decode(const Json& v, LinearityRequest& out);

@@ -11,10 +11,22 @@
 #include "api/events.h"
 #include "api/journal.h"
 #include "api/msa.h"
+#include "api/report.h"
 #include "http/origin_guard.h"
 #include "web/handler.h"
 
 namespace app {
+
+namespace {
+
+// The journal's period summary, read afresh for every summary workbook.
+api::SummaryAPI::Summarize journalSummary(store::Store& store) {
+  return [&store](const std::string& from, const std::string& to, const std::string& kind) {
+    return store.SummarizeProtocols(from, to, kind);
+  };
+}
+
+}  // namespace
 
 Application::Application(store::Store& store, std::shared_ptr<const http::FileTree> interface) : store_(store) {
   router_.handle("/api/health", api::HealthHandler);
@@ -25,6 +37,10 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   router_.handle("/api/msa/linearity", api::LinearityHandler);
   router_.handle("/api/msa/type1", api::Type1Handler);
   router_.handle("/api/msa/stability", api::StabilityHandler);
+  router_.handle("/api/report/xlsx", api::XLSXHandler);
+  router_.handle("/api/report/grr", api::GRRXLSXHandler);
+  router_.handle("/api/report/summary", [summary = std::make_shared<api::SummaryAPI>(journalSummary(store))](
+                                            http::ResponseWriter& w, http::Request& r) { summary->handle(w, r); });
   router_.handle("/api/config", api::AuditedConfig());
   router_.handle("/api/protocol/next", api::ProtocolNextHandler);
   std::make_shared<api::Catalog>(store)->registerRoutes(router_);

@@ -24,4 +24,10 @@ inline const util::ErrorClass ErrNotFiniteIn{
 inline const util::ErrorClass ErrEWMAParams{"compute: EWMA — требуется λ ∈ (0;1], L > 0, σ ≥ 0"};
 inline const util::ErrorClass ErrCUSUMParams{"compute: CUSUM — требуется k ≥ 0, h > 0, σ ≥ 0"};
 
+// The detectors over a request's data (detect.h); the texts name the
+// request's members.
+inline const util::ErrorClass ErrDetectOneOf{"нужен ровно один из values (n=1) или subgroups (n≥2)"};
+inline const util::ErrorClass ErrDetectSingleValue{
+    "подгруппа из одного значения — передавайте такие данные через values, а не subgroups"};
+
 }  // namespace compute

@@ -183,9 +183,9 @@ void ObjectReader::field(std::string_view name,
   if (auto st = decode(*v, memberPath(prefix_, name)); !st) fail(st.error().message());
 }
 
-util::Status ObjectReader::finish() {
+util::Status ObjectReader::finish(UnknownMembers unknown) {
   if (error_) return *error_;
-  if (!value_.is_object()) return {};
+  if (!value_.is_object() || unknown == UnknownMembers::Ignore) return {};
   for (auto it = value_.begin(); it != value_.end(); ++it) {
     if (std::find(seen_.begin(), seen_.end(), it.key()) == seen_.end())
       return util::errorf("неизвестное поле %q", memberPath(prefix_, it.key()));

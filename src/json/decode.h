@@ -26,6 +26,10 @@ namespace json {
 
 using Json = nlohmann::ordered_json;
 
+// Whether finish() refuses members the record does not define (the API's
+// rule) or lets them pass (the workbook requests, which ignore them).
+enum class UnknownMembers { Refuse, Ignore };
+
 class ObjectReader {
  public:
   // value must be an object (or null, which decodes as an empty object).
@@ -48,8 +52,8 @@ class ObjectReader {
 
   // Whether the member is present with a non-null value.
   bool has(std::string_view name) const;
-  // The first fault, or the first member the record does not define.
-  util::Status finish();
+  // The first fault, or (Refuse) the first member the record does not define.
+  util::Status finish(UnknownMembers unknown = UnknownMembers::Refuse);
 
  private:
   const Json* find(std::string_view name);

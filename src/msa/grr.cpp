@@ -46,6 +46,12 @@ util::Result<GRRResult> complete(GRRResult r, const StudyData& data, const std::
 
 }  // namespace
 
+VerdictThresholds ConfiguredThresholds(double acceptPct, double conditionalPct, int64_t minNdc) {
+  if (!(acceptPct > 0 && acceptPct < conditionalPct && minNdc > 0)) return kFixedThresholds;
+  const int64_t ndc = std::min<int64_t>(minNdc, std::numeric_limits<int>::max());
+  return {acceptPct, conditionalPct, static_cast<int>(ndc)};
+}
+
 Verdict verdictFor(double pct, double acceptPct, double conditionalPct) {
   if (pct < acceptPct) return Verdict(VerdictAcceptable);
   if (pct <= conditionalPct) return Verdict(VerdictConditional);

@@ -4,6 +4,7 @@
 // threads. On error no result is returned.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,11 @@ struct VerdictThresholds {
 
 // The fixed grading every study starts with (10 / 30 / 5).
 inline constexpr VerdictThresholds kFixedThresholds{10, 30, 5};
+
+// The configured thresholds when they make sense (acceptPct > 0,
+// conditionalPct > acceptPct, minNdc > 0; minNdc saturated at the largest
+// int), otherwise kFixedThresholds whole.
+VerdictThresholds ConfiguredThresholds(double acceptPct, double conditionalPct, int64_t minNdc);
 
 // The outcome of "ARM" and "ANOVA". All σ values are standard deviations in
 // the measurement unit; percentages are of TV.

@@ -1,0 +1,98 @@
+// One control chart analysed end to end, as the chart endpoint and the
+// protocol workbooks need it: the chart chosen by its type, its overall
+// figures, the status graded with the configured thresholds, the run-rule
+// signals of the configured set and the written conclusion.
+//
+// Pure functions: the caller reads the configuration and passes the figures
+// in, so the same request analysed under the same configuration gives the
+// same answer everywhere.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "compute/charts.h"
+#include "compute/types.h"
+#include "conclusion/thresholds.h"
+#include "util/error.h"
+
+namespace compute {
+
+// The data of one chart as a request carries it. Members the chart type does
+// not use are ignored; the views must outlive the call.
+struct ChartInput {
+  std::string_view chartType;
+  std::span<const double> values;             // X-MR
+  const Subgroups* subgroups = nullptr;       // X̄-R, X̄-S, Me-R; null counts as none
+  std::span<const std::int64_t> counts;       // attribute charts
+  std::span<const std::int64_t> sampleSizes;  // "P", "U"
+  std::int64_t sampleSize = 0;                // "NP"
+  Tolerances tolerances;                      // variable charts
+  int bins = 0;                               // histogram bins; ≤ 0 automatic
+};
+
+// When the characteristic counts as having a tolerance, for the capability
+// part of the conclusion: the chart endpoint asks for USL > LSL, the
+// protocol workbook for any limit other than exactly 0 (NaN counts as set).
+enum class ToleranceTest { UpperAboveLower, AnyLimitNonZero };
+
+// What the configuration decides about an analysis.
+struct Grading {
+  conclusion::Thresholds thresholds;  // the configured Cpk thresholds, as they are
+  std::string_view ruleSet;           // the configured rule-set text (see RuleSetName)
+  ToleranceTest toleranceTest = ToleranceTest::UpperAboveLower;
+};
+
+// A variable chart with everything filled: Status graded by the thresholds,
+// Histogram over all individual values, RuleHitsX and RuleHitsR.
+struct ChartAnalysis {
+  Result chart;
+  std::string conclusion;
+};
+
+// An attribute chart with its RuleHits filled.
+struct AttributeAnalysis {
+  AttributeResult chart;
+  std::string conclusion;
+};
+
+// The rule-set name for DetectRules: "WE" and "NELSON" when the configured
+// text is exactly that, otherwise "GOST".
+std::string_view RuleSetName(std::string_view configured);
+
+// True for exactly "P", "NP", "C" and "U"; for exactly "XMR", "XR", "XS" and
+// "MER".
+bool IsAttributeChart(std::string_view chartType);
+bool IsVariableChart(std::string_view chartType);
+
+// The centre-line symbol of an attribute chart's conclusion: "c̄" for "C",
+// "ū" for "U", "p̄" otherwise.
+std::string_view AttributeSymbol(std::string_view chartType);
+
+// The written conclusion of an analysed variable chart: the capability text
+// of its Cpk under the thresholds (or the no-tolerance text when `tol` fails
+// the test) joined with the stability text of the points beyond both
+// charts' limits and `ruleHits` violations.
+std::string VariableConclusion(const Tolerances& tol, ToleranceTest test, const conclusion::Thresholds& thresholds,
+                               const Result& chart, size_t ruleHits);
+
+// A variable chart: "XR", "XS" and "MER" from the subgroups, any other type
+// as X-MR of the values. Then the histogram (the values, or the subgroups
+// joined in order; mu = x̄, sigma = σ̂), the status, the rule signals (upper
+// chart with zone sigma (UCL − CL)/3, 0 when negative; lower chart without
+// zones) and the conclusion: the capability text (or the no-tolerance text
+// by the grading's test) joined with the stability text of the points beyond
+// both charts' limits and the number of rules fired on both. The chart's own
+// error is returned unchanged.
+util::Result<ChartAnalysis> AnalyseVariableChart(const ChartInput& in, const Grading& grading);
+
+// An attribute chart: "P" and "U" from the counts and the sample sizes, "NP"
+// from the counts and the one sample size, any other type as the c chart of
+// the counts; the rule signals of the points around the centre line (no
+// zones) and the attribute conclusion. The chart's error is returned
+// unchanged.
+util::Result<AttributeAnalysis> AnalyseAttributeChart(const ChartInput& in, std::string_view ruleSet);
+
+}  // namespace compute

@@ -1,0 +1,19 @@
+// Reals in fixed-point notation with a decimal point whatever the process's
+// locale (printf's %.Nf follows LC_NUMERIC, which a desktop toolkit may set).
+#pragma once
+
+#include <charconv>
+#include <string>
+
+namespace report {
+
+// v with exactly `decimals` digits after a point; "nan", "inf", "-inf" for
+// the special values.
+inline std::string fixed(double v, int decimals) {
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  if (ec != std::errc()) return "—";
+  return std::string(buf, end);
+}
+
+}  // namespace report

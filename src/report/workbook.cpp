@@ -1,0 +1,133 @@
+#include "report/workbook.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "report/texts.h"
+
+namespace report {
+
+namespace {
+
+constexpr std::string_view kFileName = "/workbook.xlsx";
+
+// The top-left and bottom-right cells of "A1:H1" (a single cell is both).
+struct Range {
+  lxw_row_t row1, row2;
+  lxw_col_t col1, col2;
+};
+
+Range rangeOf(std::string_view range) {
+  const std::string text(range);
+  const auto colon = text.find(':');
+  const std::string first = text.substr(0, colon);
+  const std::string last = colon == std::string::npos ? first : text.substr(colon + 1);
+  return {lxw_name_to_row(first.c_str()), lxw_name_to_row(last.c_str()), lxw_name_to_col(first.c_str()),
+          lxw_name_to_col(last.c_str())};
+}
+
+}  // namespace
+
+std::string columnName(int column) {
+  std::string out;
+  for (int c = column; c > 0; c = (c - 1) / 26) out.insert(out.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return out;
+}
+
+std::string cellAt(int column, int row) { return columnName(column) + std::to_string(row); }
+
+void Sheet::columnWidth(std::string_view column, double width) {
+  const std::string name(column);
+  const lxw_col_t c = lxw_name_to_col(name.c_str());
+  (void)worksheet_set_column(ws_, c, c, width, nullptr);
+}
+
+void Sheet::columnWidths(std::string_view columns, double width) {
+  const std::string name(columns);
+  (void)worksheet_set_column(ws_, lxw_name_to_col(name.c_str()), lxw_name_to_col_2(name.c_str()), width, nullptr);
+}
+
+void Sheet::rowHeight(int row, double points) { (void)worksheet_set_row(ws_, row - 1, points, nullptr); }
+
+void Sheet::text(std::string_view cell, std::string_view s, lxw_format* f) {
+  const Range at = rangeOf(cell);
+  const std::string value(s.substr(0, s.find('\0')));  // the library reads C strings
+  (void)worksheet_write_string(ws_, at.row1, at.col1, value.c_str(), f);
+}
+
+void Sheet::number(std::string_view cell, double v, lxw_format* f) {
+  if (!std::isfinite(v)) {
+    text(cell, "—");
+    return;
+  }
+  const Range at = rangeOf(cell);
+  (void)worksheet_write_number(ws_, at.row1, at.col1, v, f);
+}
+
+void Sheet::integer(std::string_view cell, std::int64_t v, lxw_format* f) { number(cell, static_cast<double>(v), f); }
+
+void Sheet::merge(std::string_view range, lxw_format* f) {
+  const Range r = rangeOf(range);
+  (void)worksheet_merge_range(ws_, r.row1, r.col1, r.row2, r.col2, "", f);
+}
+
+util::Result<std::unique_ptr<Workbook>> Workbook::Create() {
+  std::error_code ec;
+  std::string base = std::filesystem::temp_directory_path(ec).string();
+  if (ec || base.empty()) base = "/tmp";
+  std::string dir = base + "/kvarta-xlsx-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) return util::Error(std::string(text::kNoTempFolder) + std::strerror(errno));
+  const std::string file = dir + std::string(kFileName);
+  lxw_workbook_options options{};
+  options.tmpdir = dir.data();
+  lxw_workbook* wb = workbook_new_opt(file.c_str(), &options);
+  if (wb == nullptr) {
+    std::filesystem::remove_all(dir, ec);
+    return util::Error(std::string(text::kNoWorkbook));
+  }
+  return std::unique_ptr<Workbook>(new Workbook(std::move(dir), wb));
+}
+
+Workbook::~Workbook() {
+  if (wb_ != nullptr) lxw_workbook_free(wb_);
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+util::Result<Sheet> Workbook::addSheet(std::string_view name) {
+  const std::string sheetName(name);
+  lxw_worksheet* ws = wb_ == nullptr ? nullptr : workbook_add_worksheet(wb_, sheetName.c_str());
+  if (ws == nullptr) return util::Error(std::string(text::kNoSheet) + sheetName);
+  worksheet_activate(ws);
+  // Printed on A4 upright, all columns on one page: a protocol is compared
+  // page by page with its paper copy, and a sheet split across pages by
+  // columns reads as two documents.
+  constexpr uint8_t kPaperA4 = 9;
+  worksheet_set_paper(ws, kPaperA4);
+  worksheet_set_portrait(ws);
+  worksheet_fit_to_pages(ws, 1, 0);
+  return Sheet(ws);
+}
+
+lxw_format* Workbook::addFormat() { return workbook_add_format(wb_); }
+
+util::Result<std::string> Workbook::finish() {
+  if (wb_ == nullptr) return util::Error(std::string(text::kNotRead));
+  const lxw_error err = workbook_close(wb_);  // writes and frees, whatever the outcome
+  wb_ = nullptr;
+  if (err != LXW_NO_ERROR) return util::Error(std::string(text::kNotSaved) + std::to_string(static_cast<int>(err)));
+  std::ifstream in(dir_ + std::string(kFileName), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return util::Error(std::string(text::kNotRead));
+  if (bytes.empty()) return util::Error(std::string(text::kNotRead));
+  return bytes;
+}
+
+}  // namespace report

@@ -1,0 +1,73 @@
+// One workbook being built, over libxlsxwriter, with the sticky-error rule of
+// the protocol builders: single cell, merge, style and row-height writes that
+// fail are ignored (the cell stays empty); only creating the sheet and
+// serialising the workbook fail the build.
+//
+// The library writes only to files: each workbook gets a private folder
+// (mkdtemp, mode 0700) for its file and the library's own temporary files;
+// the folder is removed and the library's workbook released by the
+// destructor on every way out, finished or not.
+#pragma once
+
+#include <xlsxwriter.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "util/error.h"
+
+namespace report {
+
+// A cell as the layout tables name it: "A5". Rows count from 1.
+std::string cellAt(int column, int row);  // column 1 → "A", 12 → "L"
+std::string columnName(int column);
+
+class Sheet {
+ public:
+  explicit Sheet(lxw_worksheet* ws) : ws_(ws) {}
+
+  void columnWidth(std::string_view column, double width);    // "A"
+  void columnWidths(std::string_view columns, double width);  // "B:J"
+  void rowHeight(int row, double points);
+  void text(std::string_view cell, std::string_view s, lxw_format* f = nullptr);
+  // A real; NaN or ±Inf (which a spreadsheet cannot hold as a number) is
+  // written as the text "—" without a style.
+  void number(std::string_view cell, double v, lxw_format* f = nullptr);
+  void integer(std::string_view cell, std::int64_t v, lxw_format* f = nullptr);
+  // Merges the range ("A1:H1"); the style, when given, goes on every cell of
+  // it. Write the text into the first cell afterwards.
+  void merge(std::string_view range, lxw_format* f = nullptr);
+  lxw_worksheet* raw() const { return ws_; }
+
+ private:
+  lxw_worksheet* ws_;
+};
+
+class Workbook {
+ public:
+  // A workbook with its private folder, or the error of making either.
+  static util::Result<std::unique_ptr<Workbook>> Create();
+  ~Workbook();
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  // The one sheet of the workbook, active, printed on A4 upright with all
+  // its columns on one page wide. Fails with "отчёт: не удалось
+  // создать лист " + name.
+  util::Result<Sheet> addSheet(std::string_view name);
+  // A new empty style (never null for a live workbook).
+  lxw_format* addFormat();
+  // Writes the file and returns its bytes; the workbook is released either
+  // way and cannot be used afterwards.
+  util::Result<std::string> finish();
+
+ private:
+  Workbook(std::string dir, lxw_workbook* wb) : dir_(std::move(dir)), wb_(wb) {}
+
+  std::string dir_;
+  lxw_workbook* wb_;
+};
+
+}  // namespace report

@@ -1,0 +1,247 @@
+#include "report/xlsx.h"
+
+#include "compute/analysis.h"
+#include "refdata/cache.h"
+#include "report/dates.h"
+#include "report/fixed.h"
+#include "report/passport.h"
+#include "report/picture.h"
+#include "report/pieces.h"
+#include "report/styles.h"
+#include "report/texts.h"
+#include "report/workbook.h"
+#include "report/xlsx_attribute.h"
+#include "util/format.h"
+
+namespace report {
+
+namespace {
+
+constexpr std::string_view kLast = "H";
+constexpr int kConclusionWidth = 118;
+constexpr double kChartWidth = 430;
+constexpr double kHistWidth = 300;
+constexpr size_t kEventsShown = 5;
+
+std::string chartName(const compute::Result& r) {
+  if (r.ChartType == compute::kChartXR) return util::format("X-R (n=%d)", r.N);
+  if (r.ChartType == compute::kChartXS) return util::format("X-S (n=%d)", r.N);
+  if (r.ChartType == compute::kChartMeR) return util::format("Me-R (n=%d)", r.N);
+  return "X-MR (n=1)";
+}
+
+std::string joinedPoints(const std::vector<int>& indices) {
+  std::string out;
+  for (int i : indices) {
+    if (!out.empty()) out += ", ";
+    out += std::to_string(static_cast<long long>(i) + 1);
+  }
+  return out;
+}
+
+void writeCharts(Sheet& sheet, const Styles& st, const Request& req) {
+  if (auto chart = decodePNG(req.ChartPNG)) {
+    const std::string why = placePicture(sheet, "A16", *chart, picOpts(*chart, kChartWidth));
+    if (!why.empty()) sheet.text("A16", std::string(text::kChartNotPlaced) + why + ")", st.label);
+  } else {
+    sheet.text("A16", text::kChartInPreview, st.label);
+  }
+  if (auto hist = decodePNG(req.HistPNG)) {
+    const std::string why = placePicture(sheet, "H16", *hist, picOpts(*hist, kHistWidth));
+    if (!why.empty()) sheet.text("H16", std::string(text::kHistNotPlaced) + why + ")", st.label);
+  }
+}
+
+void writeEvents(Sheet& sheet, const Styles& st, const std::vector<ReportEvent>& events) {
+  if (events.empty()) return;
+  sheet.text("H27", text::kEvents, st.label);
+  for (size_t i = 0; i < events.size() && i < kEventsShown; ++i)
+    sheet.text("H" + std::to_string(28 + i), eventLine(events[i]), st.label);
+  if (events.size() > kEventsShown)
+    sheet.text("H33", util::format(text::kEventsMore, events.size() - kEventsShown), st.label);
+}
+
+void writeFigures(Sheet& sheet, const Styles& st, const compute::Result& r) {
+  const std::string upper = r.ChartType == compute::kChartXR ? "X̿" : "X̄";
+  const std::string& lower = r.RLabel;
+  sheet.merge("A35:D35", st.colHead);
+  sheet.text("A35", util::format(text::kUpperChart, upper), st.colHead);
+  sheet.merge("E35:H35", st.colHead);
+  sheet.text("E35", util::format(text::kLowerChart, lower), st.colHead);
+  sheet.text("A36", upper + " (CL):", st.label);
+  sheet.number("B36", r.XBar, st.num3);
+  sheet.text("E36", lower + "\u0304 (CL):", st.label);
+  sheet.number("F36", r.RBar, st.num3);
+  sheet.text("A37", "UCL(x):", st.label);
+  sheet.number("B37", r.UCLX, st.num3);
+  sheet.text("E37", "UCL(" + lower + "):", st.label);
+  sheet.number("F37", r.UCLR, st.num3);
+  sheet.text("A38", "LCL(x):", st.label);
+  sheet.number("B38", r.LCLX, st.num3);
+  sheet.text("E38", "LCL(" + lower + "):", st.label);
+  if (r.LCLR) {
+    sheet.number("F38", *r.LCLR, st.num3);
+  } else {
+    sheet.text("F38", text::kNoLowerLimit, st.value);
+  }
+  sheet.text("A39", "σ̂:", st.label);
+  sheet.number("B39", r.SigmaHat, st.num3);
+  sheet.text("A40", text::kBeyond, st.label);
+  sheet.integer("B40", static_cast<std::int64_t>(r.OutOfLimitsX.size()), st.value);
+  sheet.text("E40", text::kBeyond, st.label);
+  sheet.integer("F40", static_cast<std::int64_t>(r.OutOfLimitsR.size()), st.value);
+  const SPCRuleHits hits = spcRuleHits(r);
+  const std::string rules = ruleSummary(lower, hits.upper, hits.lower);
+  if (!rules.empty()) {
+    sheet.text("A41", text::kSpecialCauses, st.label);
+    sheet.merge("B41:H41");
+    sheet.text("B41", rules, st.value);
+  }
+}
+
+void writeCapability(Workbook& wb, Sheet& sheet, const Styles& st, const compute::Result& r) {
+  sheet.text("A44", "Cp:", st.label);
+  setIndex(sheet, "B44", r.Cp, st.num2);
+  sheet.text("C44", "Cpk:", st.label);
+  setIndex(sheet, "D44", r.Cpk, st.num2);
+  sheet.text("E44", text::kProcessStatus, st.label);
+  sheet.merge("F44:H44");
+  sheet.text("F44", statusRu(r.Status), statusStyle(wb, r.Status));
+  sheet.rowHeight(44, 24);
+  sheet.text("A45", "Pp:", st.label);
+  setIndex(sheet, "B45", r.Pp, st.num2);
+  sheet.text("C45", "Ppk:", st.label);
+  setIndex(sheet, "D45", r.Ppk, st.num2);
+  sheet.text("E45", text::kPPM, st.label);
+  setIndex(sheet, "F45", r.PpmExpected, st.num2);
+  sheet.text("A46", text::kNormality, st.label);
+  sheet.merge("B46:H46");
+  sheet.text("B46", normalityLine(r.Normality), st.value);
+}
+
+}  // namespace
+
+void writeSPCPassport(Sheet& sheet, const Styles& st, const Request& req) {
+  const Meta& m = req.meta;
+  auto pair = [&](std::string_view labelCell, std::string_view label, std::string_view valueCell,
+                  std::string_view value) {
+    sheet.text(labelCell, label, st.label);
+    sheet.text(valueCell, value, st.value);
+  };
+  pair("A5", text::kProtocolNo, "B5", m.ProtocolNo);
+  pair("E5", text::kDate, "F5", m.Date);
+  pair("A6", text::kController, "B6", m.Operator);
+  pair("E6", text::kWorkshop, "F6", m.Workshop);
+  pair("A7", text::kPart, "B7", m.PartName);
+  pair("E7", text::kDrawing, "F7", m.DrawingNo);
+  pair("A8", text::kBatch, "B8", m.BatchNo);
+  if (!req.Instrument.empty()) pair("E8", text::kInstrument, "F8", req.Instrument);
+  const std::string warning = spcVerificationNote(req.InstrumentVerifiedUntil, m.Date);
+  if (!warning.empty()) {
+    sheet.merge("A9:H9", st.warn);
+    sheet.text("A9", warning, st.warn);
+  }
+}
+
+SPCRuleHits spcRuleHits(const compute::Result& analysed) { return {analysed.RuleHitsX, analysed.RuleHitsR}; }
+
+std::string spcConclusionText(const compute::Tolerances& tol, const compute::Result& chart,
+                              const conclusion::Thresholds& thresholds, size_t violations) {
+  return compute::VariableConclusion(tol, compute::ToleranceTest::AnyLimitNonZero, thresholds, chart, violations);
+}
+
+std::string eventLine(const ReportEvent& e) {
+  std::string out = e.PointIndex > 0 ? util::format(text::kEventAfter, e.PointIndex) : std::string(text::kEventBefore);
+  out += " · " + e.EventType;
+  if (!e.Comment.empty()) out += " — " + e.Comment;
+  if (!e.CreatedBy.empty()) out += " (" + e.CreatedBy + ")";
+  return out;
+}
+
+std::string ruleSummary(std::string_view lowerLabel, const std::vector<compute::RuleHit>& upper,
+                        const std::vector<compute::RuleHit>& lower) {
+  std::string out;
+  auto add = [&](const std::vector<compute::RuleHit>& hits, std::string_view series) {
+    for (const compute::RuleHit& h : hits) {
+      if (!out.empty()) out += " · ";
+      out += util::format(text::kRuleItem, h.Rule, series, joinedPoints(h.Indices));
+    }
+  };
+  add(upper, "X");
+  add(lower, lowerLabel);
+  return out;
+}
+
+std::string normalityLine(const compute::NormalityCheck& n) {
+  if (!n.Performed) return n.Note;
+  return util::format(text::kNormalityLine, fixed(n.A2Star, 3),
+                      n.Normal ? text::kNormalNotRejected : text::kNormalRejected);
+}
+
+util::Result<std::string> BuildXLSX(const Request& req) {
+  if (compute::IsAttributeChart(req.ChartType)) return buildAttributeXLSX(req);
+
+  const refdata::Config cfg = refdata::Load();
+  compute::ChartInput in;
+  in.chartType = req.ChartType;
+  in.values = req.Values;
+  in.subgroups = &req.Subgroups;
+  in.tolerances = req.Tolerances;
+  auto analysis = compute::AnalyseVariableChart(in,
+                                                {cfg.thresholds, cfg.ruleSet, compute::ToleranceTest::AnyLimitNonZero});
+  if (!analysis) return analysis.error();
+  const compute::Result& r = analysis->chart;
+
+  auto wb = Workbook::Create();
+  if (!wb) return wb.error();
+  Workbook& book = **wb;
+  auto created = book.addSheet(text::kSheetProtocol);
+  if (!created) return created.error();
+  Sheet& sheet = *created;
+  static constexpr std::pair<std::string_view, double> kWidths[] = {{"A", 22}, {"B", 14}, {"C", 16}, {"D", 14},
+                                                                    {"E", 16}, {"F", 16}, {"G", 8},  {"H", 12}};
+  for (const auto& [col, width] : kWidths) sheet.columnWidth(col, width);
+  const Styles st = registerStyles(book);
+
+  sheet.merge("A1:H1");
+  sheet.text("A1", text::kSPCTitle, st.title);
+  sheet.rowHeight(1, 26);
+  sheet.merge("A2:H2");
+  sheet.text("A2", text::kCompany, st.subtitle);
+  writeVoidBanner(book, sheet, req.meta, kLast);
+  sectionHeading(sheet, 4, kLast, text::kPassport, st.blockH);
+  writeSPCPassport(sheet, st, req);
+
+  sectionHeading(sheet, 10, kLast, text::kSPCParams, st.blockH);
+  sheet.text("A11", text::kParameter, st.label);
+  sheet.text("B11", req.ParamName, st.value);
+  sheet.text("E11", text::kUnit, st.label);
+  sheet.text("F11", req.Unit, st.value);
+  sheet.text("A12", text::kNominal, st.label);
+  sheet.number("B12", req.Tolerances.Nominal, st.num3);
+  sheet.text("C12", text::kLSL, st.label);
+  sheet.number("D12", req.Tolerances.LSL, st.num3);
+  sheet.text("E12", text::kUSL, st.label);
+  sheet.number("F12", req.Tolerances.USL, st.num3);
+  sheet.text("A13", text::kChartType, st.label);
+  sheet.text("B13", chartName(r), st.value);
+  sheet.text("C13", text::kPoints, st.label);
+  sheet.integer("D13", static_cast<std::int64_t>(r.XValues.size()), st.value);
+
+  sectionHeading(sheet, 15, kLast, text::kSPCCharts, st.blockH);
+  writeCharts(sheet, st, req);
+  writeEvents(sheet, st, req.Events);
+
+  sectionHeading(sheet, 34, kLast, text::kFigures, st.blockH);
+  writeFigures(sheet, st, r);
+  sectionHeading(sheet, 43, kLast, text::kSPCCapability, st.blockH);
+  writeCapability(book, sheet, st, r);
+  sectionHeading(sheet, 48, kLast, text::kConclusion, st.blockH);
+  const std::string conclusion = spcConclusionText(req.Tolerances, r, cfg.thresholds, spcRuleHits(r).count());
+  spcWrapText(sheet, 49, kLast, conclusion, st.wrap, kConclusionWidth);
+  sectionHeading(sheet, 51, kLast, text::kSignatures, st.blockH);
+  spcSignRows(sheet, 52, kLast, req.meta.Operator, st.label, st.value);
+  return book.finish();
+}
+
+}  // namespace report

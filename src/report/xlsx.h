@@ -1,0 +1,87 @@
+// The protocol workbook of a control chart, served at /api/report/xlsx: the
+// chart recomputed from the posted data, graded and checked for rule
+// signals under the current configuration, with the conclusion, the posted
+// chart pictures, the process events and the signatures. Attribute charts
+// ("P", "NP", "C", "U") are handed to the attribute protocol
+// (xlsx_attribute.h).
+//
+// Builds keep no state; each creates, uses and releases its own workbook.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compute/charts.h"
+#include "compute/types.h"
+#include "conclusion/thresholds.h"
+#include "report/meta.h"
+#include "util/error.h"
+
+namespace report {
+
+// A process event shown on the protocol.
+struct ReportEvent {
+  std::int64_t PointIndex = 0;  // after this point (from 1); ≤ 0: before the first
+  std::string EventType;
+  std::string Comment;
+  std::string CreatedBy;
+};
+
+// The body of /api/report/xlsx. Missing members take their zero values.
+struct Request {
+  Meta meta;
+  std::string ParamName;
+  std::string Unit;
+  std::string ChartType;
+  std::vector<double> Values;
+  compute::Subgroups Subgroups;
+  std::vector<std::int64_t> Counts;
+  std::vector<std::int64_t> SampleSizes;
+  std::int64_t SampleSize = 0;
+  compute::Tolerances Tolerances;
+  std::string ChartPNG;
+  std::string HistPNG;
+  std::vector<ReportEvent> Events;
+  std::string Instrument;
+  std::string InstrumentVerifiedUntil;
+};
+
+// The workbook's bytes. Errors: the chart's own error (before any workbook
+// exists), a sheet that cannot be created, serialisation.
+util::Result<std::string> BuildXLSX(const Request& req);
+
+// The line of one event: "после т.%d" (or "до 1-й точки"), " · " type,
+// " — " comment and " (" author ")" when given.
+std::string eventLine(const ReportEvent& e);
+
+// The rule signals of both charts of a result analysed under the configured
+// rule set (compute::AnalyseVariableChart): the upper chart's points around
+// its centre line with zone sigma (UCL − CL)/3, the lower chart's without
+// zones. (The chart computation alone leaves them empty.)
+struct SPCRuleHits {
+  const std::vector<compute::RuleHit>& upper;
+  const std::vector<compute::RuleHit>& lower;
+  size_t count() const { return upper.size() + lower.size(); }
+};
+SPCRuleHits spcRuleHits(const compute::Result& analysed);
+
+// The protocol's conclusion: the no-tolerance text when USL and LSL are both
+// exactly 0 (NaN counts as set), otherwise the capability text of the Cpk
+// under the configured thresholds; joined with the stability text of the
+// points beyond both charts' limits and `violations` rule signals.
+std::string spcConclusionText(const compute::Tolerances& tol, const compute::Result& chart,
+                              const conclusion::Thresholds& thresholds, size_t violations);
+
+// The rule signals of both charts of an analysed result, upper first, as
+// one line: "<rule> (<X or the lower label>): т. <points from 1>" joined by
+// " · "; "" without signals.
+std::string ruleSummary(std::string_view lowerLabel, const std::vector<compute::RuleHit>& upper,
+                        const std::vector<compute::RuleHit>& lower);
+
+// The normality line: "%.3f (порог 0,752) — " + verdict when the test was
+// performed, else the test's note.
+std::string normalityLine(const compute::NormalityCheck& n);
+
+}  // namespace report
