@@ -201,6 +201,30 @@ TEST_F(JournalAPI, SavingProtocols) {
   EXPECT_EQ(save({{"paramName", "  "}, {"snapshot", Json::array()}}).status, 201);  // spaces are a name
 }
 
+// Deep and large snapshots within the body's limits are stored and read
+// back whole.
+TEST_F(JournalAPI, DeepAndLargeSnapshots) {
+  const std::string deep = std::string(60, '[') + "1" + std::string(60, ']');
+  auto a = send({"POST", "/api/protocols", R"({"paramName":"P","snapshot":)" + deep + "}", controller, {}});
+  ASSERT_EQ(a.status, 201) << a.raw;
+  EXPECT_EQ(stored(a.body["id"]), deep);
+
+  const size_t count = 3'500'000;  // [0,0,…,0]: about 7 MiB
+  std::string values = "[";
+  for (size_t i = 0; i < count; ++i) values += i ? ",0" : "0";
+  values += "]";
+  const std::string big = R"({"values":)" + values + R"(,"meta":{"n":[[1,2],{"b":true,"a":null}]}})";
+  auto b = send(
+      {"POST", "/api/protocols", R"({"paramName":"P","protocolNo":"BIG","snapshot":)" + big + "}", controller, {}});
+  ASSERT_EQ(b.status, 201) << b.raw.substr(0, 200);
+  const std::string kept = stored(b.body["id"]);
+  EXPECT_EQ(kept.substr(0, 53), R"({"meta":{"n":[[1,2],{"a":null,"b":true}],"protocolNo")");
+  EXPECT_EQ(kept.size(), big.size() + std::string(R"(,"protocolNo":"BIG")").size());
+  auto read = get("/api/protocols/" + std::to_string(int64_t(b.body["id"])), controller);
+  ASSERT_EQ(read.status, 200);
+  EXPECT_EQ(read.body["snapshot"]["values"].size(), count);
+}
+
 TEST_F(JournalAPI, ListFiltersAndSummary) {
   exec(
       "INSERT INTO protocols (protocol_no, snapshot_json, created_at, kind, param_name, status) VALUES"
