@@ -28,7 +28,7 @@ const StatusRow* findStatus(std::string_view code) {
 
 }  // namespace
 
-lxw_format* makeStyle(Workbook& wb, const StyleSpec& s) {
+lxw_format* makeStyle(Workbook& wb, const StyleOptions& s) {
   lxw_format* f = wb.addFormat();
   if (f == nullptr) return nullptr;
   if (s.bold) format_set_bold(f);

@@ -11,7 +11,7 @@ namespace report {
 
 // One style's definition; zero members are not set (a font without a size
 // uses the workbook's default, no colour means the default black).
-struct StyleSpec {
+struct StyleOptions {
   bool bold = false;
   double size = 0;
   std::uint32_t color = 0;  // RGB, e.g. 0x555555
@@ -22,7 +22,7 @@ struct StyleSpec {
   const char* numFormat = nullptr;
 };
 
-lxw_format* makeStyle(Workbook& wb, const StyleSpec& spec);
+lxw_format* makeStyle(Workbook& wb, const StyleOptions& spec);
 
 // The shared styles: title, subtitle, blockH, label, value, num3, num2,
 // colHead, wrap and warn.

@@ -121,6 +121,18 @@ void writeCapability(Workbook& wb, Sheet& sheet, const Styles& st, const compute
 
 }  // namespace
 
+void writeProtocolHead(Workbook& book, Sheet& sheet, const Styles& st, const Request& req, std::string_view title,
+                       std::string_view subtitle) {
+  sheet.merge("A1:H1");
+  sheet.text("A1", title, st.title);
+  sheet.rowHeight(1, 26);
+  sheet.merge("A2:H2");
+  sheet.text("A2", subtitle, st.subtitle);
+  writeVoidBanner(book, sheet, req.meta, kLast);
+  sectionHeading(sheet, 4, kLast, text::kPassport, st.blockH);
+  writeSPCPassport(sheet, st, req);
+}
+
 void writeSPCPassport(Sheet& sheet, const Styles& st, const Request& req) {
   const Meta& m = req.meta;
   auto pair = [&](std::string_view labelCell, std::string_view label, std::string_view valueCell,
@@ -203,14 +215,7 @@ util::Result<std::string> BuildXLSX(const Request& req) {
   for (const auto& [col, width] : kWidths) sheet.columnWidth(col, width);
   const Styles st = registerStyles(book);
 
-  sheet.merge("A1:H1");
-  sheet.text("A1", text::kSPCTitle, st.title);
-  sheet.rowHeight(1, 26);
-  sheet.merge("A2:H2");
-  sheet.text("A2", text::kCompany, st.subtitle);
-  writeVoidBanner(book, sheet, req.meta, kLast);
-  sectionHeading(sheet, 4, kLast, text::kPassport, st.blockH);
-  writeSPCPassport(sheet, st, req);
+  writeProtocolHead(book, sheet, st, req, text::kSPCTitle, text::kCompany);
 
   sectionHeading(sheet, 10, kLast, text::kSPCParams, st.blockH);
   sheet.text("A11", text::kParameter, st.label);

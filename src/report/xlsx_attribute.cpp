@@ -119,14 +119,7 @@ util::Result<std::string> buildAttributeXLSX(const Request& req) {
   const Styles st = registerStyles(book);
   lxw_format* num4 = makeStyle(book, {.bold = true, .numFormat = "0.0000"});
 
-  sheet.merge("A1:H1");
-  sheet.text("A1", text::kAttrTitle, st.title);
-  sheet.rowHeight(1, 26);
-  sheet.merge("A2:H2");
-  sheet.text("A2", text::kAttrSubtitle, st.subtitle);
-  writeVoidBanner(book, sheet, req.meta, kLast);
-  sectionHeading(sheet, 4, kLast, text::kPassport, st.blockH);
-  writeSPCPassport(sheet, st, req);
+  writeProtocolHead(book, sheet, st, req, text::kAttrTitle, text::kAttrSubtitle);
 
   sectionHeading(sheet, 10, kLast, text::kAttrFeature, st.blockH);
   sheet.text("A11", text::kParameter, st.label);
