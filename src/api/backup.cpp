@@ -7,6 +7,7 @@
 
 #include "api/answer.h"
 #include "api/audit.h"
+#include "api/routes.h"
 #include "http/body.h"
 #include "http/multipart.h"
 #include "store/restore.h"
@@ -69,14 +70,12 @@ std::string contentDisposition(std::string_view plainName, std::string_view disp
 }
 
 void Backup::registerRoutes(http::Router& router) {
-  using Method = void (Backup::*)(http::ResponseWriter&, http::Request&);
-  auto self = shared_from_this();
-  auto on = [&router, &self](std::string_view pattern, Method m) {
-    router.handle(pattern, [self, m](http::ResponseWriter& w, http::Request& r) { ((*self).*m)(w, r); });
-  };
-  on("GET /api/backup", &Backup::download);
-  on("GET /api/backup/info", &Backup::info);
-  on("POST /api/restore", &Backup::restore);
+  registerMethods<Backup>(router, shared_from_this(),
+                          {
+                              {"GET /api/backup", &Backup::download},
+                              {"GET /api/backup/info", &Backup::info},
+                              {"POST /api/restore", &Backup::restore},
+                          });
 }
 
 void Backup::download(http::ResponseWriter& w, http::Request& r) {

@@ -3,6 +3,7 @@
 #include "api/answer.h"
 #include "api/audit.h"
 #include "api/journal_json.h"
+#include "api/routes.h"
 #include "util/format.h"
 #include "util/utf8.h"
 
@@ -15,14 +16,12 @@ constexpr std::string_view kEvent = "event";
 }  // namespace
 
 void Events::registerRoutes(http::Router& router) {
-  using Method = void (Events::*)(http::ResponseWriter&, http::Request&);
-  auto self = shared_from_this();
-  auto on = [&router, &self](std::string_view pattern, Method m) {
-    router.handle(pattern, [self, m](http::ResponseWriter& w, http::Request& r) { ((*self).*m)(w, r); });
-  };
-  on("GET /api/events", &Events::list);
-  on("POST /api/events", &Events::create);
-  on("DELETE /api/events/{id}", &Events::remove);
+  registerMethods<Events>(router, shared_from_this(),
+                          {
+                              {"GET /api/events", &Events::list},
+                              {"POST /api/events", &Events::create},
+                              {"DELETE /api/events/{id}", &Events::remove},
+                          });
 }
 
 void Events::list(http::ResponseWriter& w, http::Request& r) {

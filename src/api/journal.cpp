@@ -4,6 +4,7 @@
 #include "api/audit.h"
 #include "api/catalog.h"
 #include "api/journal_json.h"
+#include "api/routes.h"
 #include "api/snapshot.h"
 #include "json/raw.h"
 #include "refdata/numbering.h"
@@ -35,20 +36,18 @@ std::optional<int64_t> idOrAnswer(http::ResponseWriter& w, const http::Request& 
 }  // namespace
 
 void Journal::registerRoutes(http::Router& router) {
-  using Method = void (Journal::*)(http::ResponseWriter&, http::Request&);
-  auto self = shared_from_this();
-  auto on = [&router, &self](std::string_view pattern, Method m) {
-    router.handle(pattern, [self, m](http::ResponseWriter& w, http::Request& r) { ((*self).*m)(w, r); });
-  };
-  on("GET /api/sessions/draft", &Journal::draft);
-  on("POST /api/sessions", &Journal::createSession);
-  on("PUT /api/sessions/{id}", &Journal::updateDraft);
-  on("POST /api/protocols", &Journal::createProtocol);
-  on("GET /api/protocols", &Journal::listProtocols);
-  on("GET /api/protocols/summary", &Journal::summary);
-  on("GET /api/protocols/{id}", &Journal::getProtocol);
-  on("POST /api/protocols/{id}/void", &Journal::voidProtocol);
-  on("POST /api/protocols/{id}/unvoid", &Journal::unvoidProtocol);
+  registerMethods<Journal>(router, shared_from_this(),
+                           {
+                               {"GET /api/sessions/draft", &Journal::draft},
+                               {"POST /api/sessions", &Journal::createSession},
+                               {"PUT /api/sessions/{id}", &Journal::updateDraft},
+                               {"POST /api/protocols", &Journal::createProtocol},
+                               {"GET /api/protocols", &Journal::listProtocols},
+                               {"GET /api/protocols/summary", &Journal::summary},
+                               {"GET /api/protocols/{id}", &Journal::getProtocol},
+                               {"POST /api/protocols/{id}/void", &Journal::voidProtocol},
+                               {"POST /api/protocols/{id}/unvoid", &Journal::unvoidProtocol},
+                           });
 }
 
 // ---- Drafts -----------------------------------------------------------------
