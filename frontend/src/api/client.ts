@@ -73,6 +73,8 @@ export interface ApiClient {
   upload<T = void>(path: string, form: FormData): Promise<T>;
   /** Reads a file answer (a workbook, a backup) as bytes. */
   download(path: string, options?: DownloadOptions): Promise<Blob>;
+  /** Like download, with the answer's headers (for the file name the program offers). */
+  downloadFile(path: string, options?: DownloadOptions): Promise<{ blob: Blob; headers: Headers }>;
   /** Downloads a file answer and saves it under the given name. */
   saveFile(path: string, fileName: string, options?: DownloadOptions): Promise<void>;
 }
@@ -165,10 +167,14 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
     return send(path, writeInit(method, body)).then((res) => json<T>(res));
   }
 
-  async function download(path: string, { method = "GET", body }: DownloadOptions = {}): Promise<Blob> {
+  async function downloadFile(path: string, { method = "GET", body }: DownloadOptions = {}) {
     const init = method === "GET" ? { method } : writeInit(method, body);
     const res = await send(path, init);
-    return res.blob();
+    return { blob: await res.blob(), headers: res.headers };
+  }
+
+  async function download(path: string, options?: DownloadOptions): Promise<Blob> {
+    return (await downloadFile(path, options)).blob;
   }
 
   return {
@@ -181,6 +187,7 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
     del: (path, body) => write("DELETE", path, body),
     upload: (path, form) => write("POST", path, form),
     download,
+    downloadFile,
     async saveFile(path, fileName, options) {
       saveBlob(await download(path, options), fileName);
     },

@@ -28,3 +28,8 @@ export interface Config {
 export function getConfig(api: ApiClient): Promise<Config> {
   return api.get<Config>("/api/config");
 }
+
+/** Stores the whole document; answers it as stored (normalisations applied). */
+export function saveConfig(api: ApiClient, c: Config): Promise<Config> {
+  return api.put<Config>("/api/config", c);
+}

@@ -1,0 +1,32 @@
+// Whole-database transfer (administrators): information, backup download,
+// restore upload (applied at the next start of the program).
+import type { ApiClient } from "./client";
+
+export interface BackupInfo {
+  dbPath: string;
+  pendingRestore: boolean;
+  schemaVersion: number;
+  sizeBytes: number;
+}
+
+export interface RestoreAnswer {
+  ok: boolean;
+  restartRequired: boolean;
+}
+
+export function getBackupInfo(api: ApiClient): Promise<BackupInfo> {
+  return api.get<BackupInfo>("/api/backup/info");
+}
+
+/** The backup file and the answer's Content-Disposition (null when absent). */
+export async function downloadBackup(api: ApiClient): Promise<{ blob: Blob; disposition: string | null }> {
+  const { blob, headers } = await api.downloadFile("/api/backup");
+  return { blob, disposition: headers.get("Content-Disposition") };
+}
+
+/** Sends the file as the multipart field "file". */
+export function uploadRestore(api: ApiClient, file: Blob, fileName: string): Promise<RestoreAnswer> {
+  const form = new FormData();
+  form.append("file", file, fileName);
+  return api.upload<RestoreAnswer>("/api/restore", form);
+}
