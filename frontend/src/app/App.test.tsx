@@ -110,6 +110,8 @@ describe("shell", () => {
       "GET /api/auth/me": () => jsonResponse(401, { error: "нет сессии" }),
       "GET /api/users": () => jsonResponse(200, []),
       "GET /api/tree": () => jsonResponse(200, []),
+      "GET /api/products": () => jsonResponse(200, []),
+      "GET /api/instruments": () => jsonResponse(200, []),
     });
     await settle();
     await click(getText(container, "Первичная настройка"));
@@ -117,5 +119,6 @@ describe("shell", () => {
     expect(getText(container, "🛠 Первичная настройка: создайте первого администратора — после этого вход только по выбору пользователя и PIN.")).toBeTruthy();
     await click(getButton(container, "Создать пользователей →"));
     expect(window.location.hash).toBe("#/catalog/users");
+    expect(getText(container, "Пользователей нет.")).toBeTruthy();
   });
 });

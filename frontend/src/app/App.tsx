@@ -4,9 +4,10 @@ import { UNAUTHORIZED_EVENT } from "../api/client";
 import { getConfig, type Config } from "../api/config";
 import { ConfigContext } from "../api/config-context";
 import { useApi } from "../api/context";
+import { CatalogScreen } from "../features/catalog/CatalogScreen";
 import { PickerScreen } from "../features/picker/PickerScreen";
 import { SectionPlaceholder } from "../features/sections/SectionPlaceholder";
-import { SettingsDialog } from "../features/sections/SettingsDialog";
+import { SettingsDialog } from "../features/settings/SettingsDialog";
 import { SignInScreen } from "../features/signin/SignInScreen";
 import { WorkspacePlaceholder } from "../features/workspace/WorkspacePlaceholder";
 import type { CurrentUser } from "../lib/current-user";
@@ -19,7 +20,7 @@ import { useHashRoute } from "./use-hash-route";
 import "./tokens.css";
 import "./shell.css";
 
-const SECTION_TITLES = { catalog: "Изделия", journal: "Журнал", msa: "MSA", learn: "Обучение" } as const;
+const SECTION_TITLES = { journal: "Журнал", msa: "MSA", learn: "Обучение" } as const;
 
 /**
  * The shell: finds out who is signed in, keeps the user, the configuration
@@ -119,6 +120,12 @@ export function App() {
       // The guard opens the workspace only for the selected characteristic.
       screen = selection !== null && <WorkspacePlaceholder selection={selection} />;
       break;
+    case "catalog":
+      screen = (
+        <CatalogScreen tab={shown.tab} isAdmin={user?.role === "admin"}
+          onTab={(tab) => navigate({ name: "catalog", tab })} />
+      );
+      break;
     default:
       screen = <SectionPlaceholder title={SECTION_TITLES[shown.name]} />;
   }
@@ -141,7 +148,9 @@ export function App() {
       <div className="shell__screen">
         <CrashGuard key={shownHash}>{screen}</CrashGuard>
       </div>
-      {settingsOpen && <SettingsDialog onClose={() => setSettingsOpen(false)} />}
+      {settingsOpen && (
+        <SettingsDialog isAdmin={user.role === "admin"} onSaved={setConfig} onClose={() => setSettingsOpen(false)} />
+      )}
     </div>
     </ConfigContext>
   );

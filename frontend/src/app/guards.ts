@@ -24,6 +24,9 @@ export function guardRoute(route: Route, role: Role | null, selectedId: number |
   if (!mayOpen(role, route.name)) {
     return pickRoute();
   }
+  if (route.name === "catalog" && route.tab === "users" && role !== "admin") {
+    return { name: "catalog", tab: "items" };
+  }
   if (route.name === "control" && route.id !== selectedId) {
     return pickRoute(route.id);
   }

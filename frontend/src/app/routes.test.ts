@@ -57,8 +57,14 @@ describe("guardRoute", () => {
     ]);
   });
 
-  it.each(["engineer", "admin"] as const)("lets an %s open every section", (role) => {
-    expect(each.map((r) => guardRoute(r, role, 3))).toEqual(each);
+  it("lets an administrator open every section", () => {
+    expect(each.map((r) => guardRoute(r, "admin", 3))).toEqual(each);
+  });
+
+  it("lets an engineer open every section but the users, which show the items", () => {
+    expect(each.map((r) => routeHash(guardRoute(r, "engineer", 3)))).toEqual([
+      "#/user", "#/pick/3", "#/control/3", "#/catalog", "#/journal", "#/msa", "#/learn/xmr",
+    ]);
   });
 
   it("opens the workspace only for the selected characteristic, else preselects it", () => {

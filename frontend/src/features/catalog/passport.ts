@@ -5,11 +5,6 @@ import type { Characteristic, Instrument } from "../../api/catalog";
 import { readNumber } from "../../lib/read-number";
 
 
-/** True when the text holds something that is not a number (it would be saved as empty). */
-export function unreadable(text: string): boolean {
-  return text.trim() !== "" && readNumber(text) === null;
-}
-
 /** The subgroup size: the whole part of the typed number, at least 1; 1 when unreadable. */
 export function readSubgroup(text: string): number {
   const n = readNumber(text);

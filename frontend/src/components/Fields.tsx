@@ -1,0 +1,99 @@
+// Labelled inputs of the editing forms (catalogue editor, settings).
+import { useId, type ReactNode } from "react";
+import { readNumber } from "../lib/read-number";
+import "./fields.css";
+
+/** Shown under a number field whose text is no number. */
+export const NOT_A_NUMBER = "не число — сохранится пустым";
+
+interface TextFieldProps {
+  label: string;
+  value: string;
+  onChange: (v: string) => void;
+  /** Suggestions offered under the input. */
+  suggestions?: readonly string[];
+  /** A number field: numeric keyboard and a mark when the text is no number. */
+  numeric?: boolean;
+  type?: "text" | "date";
+  hint?: ReactNode;
+  placeholder?: string;
+  /** Several lines (lists: one entry per line). */
+  multiline?: boolean;
+  readOnly?: boolean;
+}
+
+export function TextField({
+  label, value, onChange, suggestions, numeric = false, type = "text", hint, placeholder, multiline = false, readOnly = false,
+}: TextFieldProps) {
+  const listId = useId();
+  const bad = numeric && value.trim() !== "" && readNumber(value) === null;
+  return (
+    <label className="field">
+      <span className="field__label">{label}</span>
+      {multiline ? (
+        <textarea className="field__input" rows={4} value={value} placeholder={placeholder} readOnly={readOnly}
+          onChange={(e) => onChange(e.target.value)} />
+      ) : (
+      <input
+        className="field__input"
+        readOnly={readOnly}
+        type={type}
+        value={value}
+        placeholder={placeholder}
+        inputMode={numeric ? "decimal" : undefined}
+        list={suggestions !== undefined && suggestions.length > 0 ? listId : undefined}
+        aria-invalid={bad || undefined}
+        onChange={(e) => onChange(e.target.value)}
+      />
+      )}
+      {suggestions !== undefined && suggestions.length > 0 && (
+        <datalist id={listId}>
+          {suggestions.map((s) => (
+            <option key={s} value={s} />
+          ))}
+        </datalist>
+      )}
+      {bad && <span className="field__warning">⚠ {NOT_A_NUMBER}</span>}
+      {hint !== undefined && <span className="field__hint">{hint}</span>}
+    </label>
+  );
+}
+
+interface SelectFieldProps {
+  label: string;
+  value: string;
+  onChange: (v: string) => void;
+  options: readonly (readonly [string, string])[];
+  hint?: ReactNode;
+}
+
+export function SelectField({ label, value, onChange, options, hint }: SelectFieldProps) {
+  return (
+    <label className="field">
+      <span className="field__label">{label}</span>
+      <select className="field__input" value={value} onChange={(e) => onChange(e.target.value)}>
+        {options.map(([v, text]) => (
+          <option key={v} value={v}>
+            {text}
+          </option>
+        ))}
+      </select>
+      {hint !== undefined && <span className="field__hint">{hint}</span>}
+    </label>
+  );
+}
+
+interface CheckFieldProps {
+  label: string;
+  checked: boolean;
+  onChange: (v: boolean) => void;
+}
+
+export function CheckField({ label, checked, onChange }: CheckFieldProps) {
+  return (
+    <label className="check">
+      <input type="checkbox" checked={checked} onChange={(e) => onChange(e.target.checked)} />
+      <span>{label}</span>
+    </label>
+  );
+}

@@ -1,0 +1,160 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { Characteristic, Instrument, Operation, Product } from "../../api/catalog";
+import { jsonResponse, type FakeRequest, type Responder } from "../../testing/fake-fetch";
+import { click, getButton, getText, mount, queryText, settle, submit, type } from "../../testing/dom";
+import { CatalogScreen } from "./CatalogScreen";
+
+const product: Product = { id: 1, name: "Вал", drawingNo: "ВП-01", active: true };
+const operation: Operation = { id: 10, productId: 1, name: "Токарная", workshop: "Цех 1", active: true };
+const diameter: Characteristic = {
+  id: 100, operationId: 10, name: "Диаметр", unit: "мм", nominal: 20, lsl: 19.979, usl: 20, dataKind: "variable",
+  subgroupSize: 1, instrumentId: 7, chartType: "", active: true,
+};
+const micrometer: Instrument = {
+  id: 7, designation: "М-25", kind: "Микрометр", unit: "мм", resolution: 0.001, rangeMin: 0, rangeMax: 25,
+  verifiedAt: "", verifiedUntil: "", note: "", active: true,
+};
+
+function catalogRoutes(more: Record<string, Responder> = {}): Record<string, Responder> {
+  return {
+    "GET /api/products": () => jsonResponse(200, [product, { id: 2, name: "Крышка", drawingNo: "", active: false }]),
+    "GET /api/operations?productId=1": () => jsonResponse(200, [operation]),
+    "GET /api/operations?productId=2": () => jsonResponse(200, []),
+    "GET /api/characteristics?operationId=10": () => jsonResponse(200, [diameter, { ...diameter, id: 101, name: "Ra", chartType: "MER", instrumentId: null, active: false }]),
+    "GET /api/instruments": () => jsonResponse(200, [micrometer]),
+    "GET /api/users": () => jsonResponse(200, [{ id: 3, name: "Орлов", role: "admin", active: true }]),
+    ...more,
+  };
+}
+
+/** The input (or select) of the labelled field. */
+function field(root: ParentNode, label: string): HTMLInputElement {
+  const span = [...root.querySelectorAll(".field__label")].find((e) => e.textContent === label);
+  const input = span?.parentElement?.querySelector("input, select");
+  if (input == null) {
+    throw new Error(`no field ${label}`);
+  }
+  return input as HTMLInputElement;
+}
+
+async function choose(select: HTMLInputElement, value: string) {
+  const set = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value")?.set;
+  await act(async () => {
+    set?.call(select, value);
+    select.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+}
+
+function body(req: FakeRequest | undefined): unknown {
+  return JSON.parse(String(req?.body));
+}
+
+const mounted = (tab: "items" | "si" | "users", isAdmin: boolean, routes: Record<string, Responder>) =>
+  mount(<CatalogScreen tab={tab} isAdmin={isAdmin} onTab={vi.fn()} />, routes);
+
+describe("catalogue screen", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it("shows the items with archive marks, chart and instrument columns; engineers get no users tab", async () => {
+    const { container, calls } = await mounted("users", false, catalogRoutes());
+    await settle();
+    expect(calls.some((c) => c.path === "/api/users")).toBe(false);
+    expect(queryText(container, "Пользователи")).toBeNull();
+    const row = getText(container, "Диаметр").closest("tr");
+    expect([...(row?.querySelectorAll("td") ?? [])].map((td) => td.textContent)).toEqual(
+      ["Диаметр", "мм", "20", "19,979", "20", "1", "авто · X-MR", "Микрометр № М-25"]);
+    expect(getText(container, "Ra · архив").closest("tr")?.textContent).toContain("MER [Р]");
+    expect(getText(container, "Крышка · архив")).toBeTruthy();
+  });
+
+  it("searches the current tab and tells when nothing matches", async () => {
+    const { container } = await mounted("items", true, catalogRoutes());
+    await settle();
+    await type(container.querySelector("input[type=search]") as HTMLInputElement, "ДИАМ");
+    expect(queryText(container, "Ra · архив")).toBeNull();
+    expect(getText(container, "Токарная · Цех 1")).toBeTruthy();
+    await type(container.querySelector("input[type=search]") as HTMLInputElement, "зубчатое");
+    expect(getText(container, "Ничего не найдено. Уточните запрос или сбросьте поиск крестиком.")).toBeTruthy();
+    await click(container.querySelector<HTMLElement>("button[aria-label='Сбросить поиск']") as HTMLElement);
+    expect(getText(container, "Диаметр")).toBeTruthy();
+  });
+
+  it("creates a characteristic with a symmetric tolerance and reads the catalogue again", async () => {
+    let posted: FakeRequest | undefined;
+    const { container, calls } = await mounted("items", true, catalogRoutes({
+      "POST /api/characteristics": (req) => {
+        posted = req;
+        return jsonResponse(201, { ...diameter, id: 102 });
+      },
+    }));
+    await settle();
+    await click(getButton(container, "+ характеристика"));
+    expect(getText(container, "Паспорт характеристики · новый")).toBeTruthy();
+    await type(field(container, "Наименование"), "Длина");
+    await type(field(container, "Номинал"), "10");
+    await click(getText(container, "Симметричный ±"));
+    await type(field(container, "Допуск ± Δ"), "-0,05");
+    expect(getText(container, "LSL (вычислено)").nextElementSibling?.textContent).toBe("9,95");
+    expect(getText(container, "USL (вычислено)").nextElementSibling?.textContent).toBe("10,05");
+    await type(field(container, "Объём подгруппы n"), "4,7");
+    const before = calls.length;
+    await submit(getButton(container, "Сохранить"));
+    expect(body(posted)).toEqual({
+      operationId: 10, name: "Длина", unit: "", nominal: 10, lsl: 9.95, usl: 10.05, dataKind: "variable",
+      subgroupSize: 4, instrumentId: null, chartType: "",
+    });
+    expect(calls.slice(before + 1).some((c) => c.path === "/api/products")).toBe(true);
+    expect(queryText(container, "Паспорт характеристики · новый")).toBeNull();
+  });
+
+  it("shows a refusal in the panel and keeps what was typed; an existing record is sent whole", async () => {
+    let put: FakeRequest | undefined;
+    const { container } = await mounted("items", true, catalogRoutes({
+      "PUT /api/characteristics/100": (req) => {
+        put = req;
+        return jsonResponse(422, { error: "USL должен быть строго больше LSL (ТЗ §8)" });
+      },
+    }));
+    await settle();
+    await click(getText(container, "Диаметр"));
+    await type(field(container, "LSL"), "20,5");
+    await choose(field(container, "Тип карты"), "XS");
+    await submit(getButton(container, "Сохранить"));
+    expect(getText(container, "⚠ USL должен быть строго больше LSL (ТЗ §8)")).toBeTruthy();
+    expect(field(container, "LSL").value).toBe("20,5");
+    expect(body(put)).toMatchObject({ lsl: 20.5, usl: 20, chartType: "XS", instrumentId: 7, active: true });
+    expect(body(put)).not.toHaveProperty("id");
+  });
+
+  it("deletes after the question and shows a refusal of a record in use", async () => {
+    const confirm = vi.spyOn(window, "confirm").mockReturnValueOnce(false).mockReturnValueOnce(true);
+    const { container, calls } = await mounted("items", true, catalogRoutes({
+      "DELETE /api/products/1": () => jsonResponse(409, { error: "удаление невозможно: по этой ветке есть история измерений/протоколы — деактивируйте запись вместо удаления" }),
+    }));
+    await settle();
+    await click(getText(container, "Вал · ВП-01"));
+    await click(getButton(container, "Удалить"));
+    expect(calls.some((c) => c.method === "DELETE")).toBe(false);
+    expect(confirm).toHaveBeenCalledWith("Удалить: изделие? Запись с вложенными данными или историей измерений не удаляется — используйте архив.");
+    await click(getButton(container, "Удалить"));
+    expect(getText(container, "⚠ удаление невозможно: по этой ветке есть история измерений/протоколы — деактивируйте запись вместо удаления")).toBeTruthy();
+  });
+
+  it("refuses a user without a role before any request and resets a PIN after the question", async () => {
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    const { container, calls } = await mounted("users", true, catalogRoutes({
+      "POST /api/auth/reset/3": () => new Response(null, { status: 204 }),
+    }));
+    await settle();
+    await click(getButton(container, "+ Пользователь"));
+    await type(field(container, "ФИО"), "<b>Новиков</b>");
+    await submit(getButton(container, "Сохранить"));
+    expect(getText(container, "⚠ Выберите роль пользователя.")).toBeTruthy();
+    expect(calls.some((c) => c.method === "POST")).toBe(false);
+    await click(getButton(container, "Сбросить"));
+    expect(window.confirm).toHaveBeenCalledWith("Сбросить PIN пользователя «Орлов»? Новый PIN он задаст при следующем входе.");
+    expect(getText(container, "PIN «Орлов» сброшен.")).toBeTruthy();
+  });
+});

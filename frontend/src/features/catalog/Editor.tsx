@@ -1,0 +1,248 @@
+import { useState, type ReactNode } from "react";
+import { createRecord, deleteRecord, updateRecord, type Instrument } from "../../api/catalog";
+import { errorMessage } from "../../api/client";
+import { useConfig } from "../../api/config-context";
+import { useApi } from "../../api/context";
+import { ErrorNote } from "../../components/ErrorNote";
+import { formatShort } from "../../lib/numbers";
+import { bodyOf, draftLimits, draftOf, targetKey, type Draft, type EditTarget } from "./draft";
+import { CheckField, SelectField, TextField } from "../../components/Fields";
+import { instrumentName, type ToleranceMode } from "./passport";
+import { EDITOR as E, T } from "./texts";
+import { VERIFICATION_LOOK, verification, verificationTooltip } from "./verification";
+
+interface EditorProps {
+  target: EditTarget;
+  instruments: Instrument[];
+  /** After a save or delete: the catalogue is read again and the panel closes. */
+  onDone: () => void;
+  onCancel: () => void;
+}
+
+/** The editor panel of one catalogue record, new or existing. */
+export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
+  const api = useApi();
+  const config = useConfig();
+  const [d, setDraft] = useState<Draft>(() => draftOf(target));
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const set = <K extends keyof Draft>(key: K) => (v: Draft[K]) => setDraft((old) => ({ ...old, [key]: v }));
+  const { kind, id } = targetKey(target);
+  const units = config?.units ?? [];
+
+  async function save() {
+    const out = bodyOf(target, d);
+    if ("error" in out) {
+      setError(out.error);
+      return;
+    }
+    setBusy(true);
+    setError(null);
+    try {
+      if (id === null) {
+        await createRecord(api, kind, out.body);
+      } else {
+        await updateRecord(api, kind, id, out.body);
+      }
+      onDone();
+    } catch (e) {
+      setError(errorMessage(e));
+      setBusy(false);
+    }
+  }
+
+  async function remove() {
+    if (id === null || !window.confirm(E.confirmRemove(E.kindNames[kind]))) {
+      return;
+    }
+    setBusy(true);
+    setError(null);
+    try {
+      await deleteRecord(api, kind, id);
+      onDone();
+    } catch (e) {
+      setError(errorMessage(e));
+      setBusy(false);
+    }
+  }
+
+  let fields: ReactNode;
+  switch (target.kind) {
+    case "product":
+      fields = (
+        <>
+          <TextField label={E.productName} value={d.name} onChange={set("name")} />
+          <TextField label={E.drawingNo} value={d.drawingNo} onChange={set("drawingNo")} />
+        </>
+      );
+      break;
+    case "operation":
+      fields = (
+        <>
+          <TextField label={E.operationName} value={d.name} onChange={set("name")} />
+          <TextField label={E.workshop} value={d.workshop} onChange={set("workshop")} suggestions={config?.workshops ?? []} />
+        </>
+      );
+      break;
+    case "characteristic":
+      fields = <CharacteristicFields d={d} set={set} units={units} instruments={instruments} />;
+      break;
+    case "instrument":
+      fields = <InstrumentFields d={d} set={set} units={units} />;
+      break;
+    case "user":
+      fields = (
+        <>
+          <TextField label={E.userName} value={d.name} onChange={set("name")} />
+          <SelectField label={E.role} value={d.role} onChange={set("role")}
+            options={d.role === "" ? [["", E.chooseRole], ...E.roles] : E.roles} />
+        </>
+      );
+      break;
+  }
+
+  return (
+    <aside className="editor" aria-label={E.titles[kind]}>
+      <h2 className="editor__title">
+        {E.titles[kind]}
+        {id === null && E.isNew}
+      </h2>
+      <form
+        className="editor__form"
+        onSubmit={(e) => {
+          e.preventDefault();
+          void save();
+        }}
+      >
+        {fields}
+        {id !== null && <CheckField label={E.active} checked={d.active} onChange={set("active")} />}
+        {error !== null && <ErrorNote message={error} />}
+        <div className="editor__actions">
+          <button type="submit" className="button button--primary" disabled={busy}>
+            {busy ? E.busy : E.save}
+          </button>
+          <button type="button" className="button" onClick={onCancel}>
+            {E.cancel}
+          </button>
+          {id !== null && (
+            <button type="button" className="button button--danger" title={E.removeTitle} disabled={busy}
+              onClick={() => void remove()}>
+              {E.remove}
+            </button>
+          )}
+        </div>
+      </form>
+    </aside>
+  );
+}
+
+type Setter = <K extends keyof Draft>(key: K) => (v: Draft[K]) => void;
+
+interface KindFieldsProps {
+  d: Draft;
+  set: Setter;
+  units: readonly string[];
+}
+
+const MODES: readonly ToleranceMode[] = ["symmetric", "deviations", "manual"];
+
+function LimitInput({ label, value, none, onValue, onNone }: {
+  label: string; value: string; none: boolean; onValue: (v: string) => void; onNone: (v: boolean) => void;
+}) {
+  return (
+    <div className="editor__limit">
+      {none ? (
+        <div className="field">
+          <span className="field__label">{label}</span>
+          <span className="field__fixed">{E.noLimitShown}</span>
+        </div>
+      ) : (
+        <TextField label={label} value={value} onChange={onValue} numeric />
+      )}
+      <CheckField label={E.noLimit} checked={none} onChange={onNone} />
+    </div>
+  );
+}
+
+function CharacteristicFields({ d, set, units, instruments }: KindFieldsProps & { instruments: Instrument[] }) {
+  const limits = draftLimits(d);
+  const choices = instruments.filter((i) => i.active || String(i.id) === d.instrumentId);
+  return (
+    <>
+      <TextField label={E.characteristicName} value={d.name} onChange={set("name")} />
+      <TextField label={E.unit} value={d.unit} onChange={set("unit")} suggestions={units} />
+      <TextField label={E.nominal} value={d.nominal} onChange={set("nominal")} numeric />
+      <fieldset className="editor__group">
+        <legend className="field__label">{E.toleranceMode}</legend>
+        <div className="editor__modes">
+          {MODES.map((m) => (
+            <label key={m} className="check">
+              <input type="radio" name="tolerance-mode" checked={d.mode === m} onChange={() => set("mode")(m)} />
+              <span>{E.modes[m]}</span>
+            </label>
+          ))}
+        </div>
+        {d.mode === "symmetric" && <TextField label={E.delta} value={d.delta} onChange={set("delta")} numeric />}
+        {d.mode === "deviations" && (
+          <div className="editor__pair">
+            <TextField label={E.upper} value={d.upper} onChange={set("upper")} numeric />
+            <TextField label={E.lower} value={d.lower} onChange={set("lower")} numeric />
+          </div>
+        )}
+        {d.mode === "manual" ? (
+          <div className="editor__pair">
+            <LimitInput label={E.lsl} value={d.lsl} none={d.lslNone} onValue={set("lsl")} onNone={set("lslNone")} />
+            <LimitInput label={E.usl} value={d.usl} none={d.uslNone} onValue={set("usl")} onNone={set("uslNone")} />
+          </div>
+        ) : (
+          <dl className="editor__computed">
+            <div>
+              <dt>{E.lslComputed}</dt>
+              <dd>{formatShort(limits.lsl)}</dd>
+            </div>
+            <div>
+              <dt>{E.uslComputed}</dt>
+              <dd>{formatShort(limits.usl)}</dd>
+            </div>
+          </dl>
+        )}
+      </fieldset>
+      <SelectField label={E.dataKind} value={d.dataKind} onChange={set("dataKind")} options={E.dataKinds} />
+      <TextField label={E.subgroup} value={d.subgroupSize} onChange={set("subgroupSize")} numeric />
+      <SelectField label={E.chartType} value={d.chartType} onChange={set("chartType")} options={E.charts} hint={E.chartHint} />
+      <SelectField
+        label={E.instrument}
+        value={d.instrumentId}
+        onChange={set("instrumentId")}
+        options={[["", E.noInstrument], ...choices.map((i) =>
+          [String(i.id), instrumentName(i) + (i.active ? "" : T.archived)] as const)]}
+      />
+    </>
+  );
+}
+
+function InstrumentFields({ d, set, units }: KindFieldsProps) {
+  const v = verification(d.verifiedUntil);
+  const look = VERIFICATION_LOOK[v.state];
+  return (
+    <>
+      <TextField label={E.designation} value={d.designation} onChange={set("designation")} />
+      <TextField label={E.kind} value={d.kind} onChange={set("kind")}
+        hint={E.kindHint(instrumentName({ kind: d.kind, designation: d.designation }))} />
+      <TextField label={E.resolution} value={d.resolution} onChange={set("resolution")} numeric />
+      <TextField label={E.instrumentUnit} value={d.unit} onChange={set("unit")} suggestions={units} hint={E.instrumentUnitHint} />
+      <div className="editor__pair">
+        <TextField label={E.rangeMin} value={d.rangeMin} onChange={set("rangeMin")} numeric />
+        <TextField label={E.rangeMax} value={d.rangeMax} onChange={set("rangeMax")} numeric />
+      </div>
+      <div className="editor__pair">
+        <TextField label={E.verifiedAt} value={d.verifiedAt} onChange={set("verifiedAt")} type="date" />
+        <TextField label={E.verifiedUntil} value={d.verifiedUntil} onChange={set("verifiedUntil")} type="date" />
+      </div>
+      <p className="verification" data-state={v.state}>
+        <span aria-hidden="true">{look.shape}</span> {look.label} · {verificationTooltip(v)}
+      </p>
+      <TextField label={E.note} value={d.note} onChange={set("note")} />
+    </>
+  );
+}
