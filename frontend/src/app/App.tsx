@@ -5,6 +5,7 @@ import { getConfig, type Config } from "../api/config";
 import { ConfigContext } from "../api/config-context";
 import { useApi } from "../api/context";
 import { CatalogScreen } from "../features/catalog/CatalogScreen";
+import { LearnScreen } from "../features/learn/LearnScreen";
 import { PickerScreen } from "../features/picker/PickerScreen";
 import { SectionPlaceholder } from "../features/sections/SectionPlaceholder";
 import { SettingsDialog } from "../features/settings/SettingsDialog";
@@ -20,7 +21,7 @@ import { useHashRoute } from "./use-hash-route";
 import "./tokens.css";
 import "./shell.css";
 
-const SECTION_TITLES = { journal: "Журнал", msa: "MSA", learn: "Обучение" } as const;
+const SECTION_TITLES = { journal: "Журнал", msa: "MSA" } as const;
 
 /**
  * The shell: finds out who is signed in, keeps the user, the configuration
@@ -124,6 +125,13 @@ export function App() {
       screen = (
         <CatalogScreen tab={shown.tab} isAdmin={user?.role === "admin"}
           onTab={(tab) => navigate({ name: "catalog", tab })} />
+      );
+      break;
+    case "learn":
+      screen = (
+        <LearnScreen topic={shown.topic} onTopic={(topic) => navigate({ name: "learn", topic })}
+          onOpenScreen={(to) => navigate(to === "msa" ? { name: "msa" } : selection !== null
+            ? { name: "control", id: selection.characteristic.id } : pickRoute())} />
       );
       break;
     default:
