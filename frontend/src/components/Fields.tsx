@@ -25,16 +25,18 @@ interface TextFieldProps {
 export function TextField({
   label, value, onChange, suggestions, numeric = false, type = "text", hint, placeholder, multiline = false, readOnly = false,
 }: TextFieldProps) {
-  const listId = useId();
+  const id = useId();
+  const listId = `${id}-list`;
   const bad = numeric && value.trim() !== "" && readNumber(value) === null;
   return (
-    <label className="field">
-      <span className="field__label">{label}</span>
+    <div className="field">
+      <label className="field__label" htmlFor={id}>{label}</label>
       {multiline ? (
-        <textarea className="field__input" rows={4} value={value} placeholder={placeholder} readOnly={readOnly}
+        <textarea id={id} className="field__input" rows={4} value={value} placeholder={placeholder} readOnly={readOnly}
           onChange={(e) => onChange(e.target.value)} />
       ) : (
       <input
+        id={id}
         className="field__input"
         readOnly={readOnly}
         type={type}
@@ -55,7 +57,7 @@ export function TextField({
       )}
       {bad && <span className="field__warning">⚠ {NOT_A_NUMBER}</span>}
       {hint !== undefined && <span className="field__hint">{hint}</span>}
-    </label>
+    </div>
   );
 }
 
@@ -68,10 +70,11 @@ interface SelectFieldProps {
 }
 
 export function SelectField({ label, value, onChange, options, hint }: SelectFieldProps) {
+  const id = useId();
   return (
-    <label className="field">
-      <span className="field__label">{label}</span>
-      <select className="field__input" value={value} onChange={(e) => onChange(e.target.value)}>
+    <div className="field">
+      <label className="field__label" htmlFor={id}>{label}</label>
+      <select id={id} className="field__input" value={value} onChange={(e) => onChange(e.target.value)}>
         {options.map(([v, text]) => (
           <option key={v} value={v}>
             {text}
@@ -79,7 +82,7 @@ export function SelectField({ label, value, onChange, options, hint }: SelectFie
         ))}
       </select>
       {hint !== undefined && <span className="field__hint">{hint}</span>}
-    </label>
+    </div>
   );
 }
 

@@ -43,10 +43,13 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 /**
  * Runs the program until stop(). Resolves once /api/health answers; rejects
  * with the program's log when it ends or does not answer within 30 s.
+ * With `dir` the program works in that folder (its database included) and
+ * stop() leaves the folder, so that a later start finds the same data.
  */
-export async function startProgram({ type } = {}) {
+export async function startProgram({ type, dir: keep } = {}) {
   const bin = programPath(type);
-  const dir = await mkdtemp(path.join(tmpdir(), "kvarta-e2e-"));
+  const dir = keep ?? (await mkdtemp(path.join(tmpdir(), "kvarta-e2e-")));
+  const removeDir = () => (keep === undefined ? rm(dir, { recursive: true, force: true }) : Promise.resolve());
   const port = await freePort();
   const env = { ...process.env, SPC_DB: path.join(dir, "spc.db"), PORT: String(port), SPC_CONFIG: path.join(dir, "нет.json") };
   delete env.DISPLAY;
@@ -66,7 +69,7 @@ export async function startProgram({ type } = {}) {
   const deadline = Date.now() + 30_000;
   for (;;) {
     if (ended !== null) {
-      await rm(dir, { recursive: true, force: true });
+      await removeDir();
       throw new Error(`программа завершилась при запуске (${ended.code ?? ended.signal}):\n${log}`);
     }
     try {
@@ -79,7 +82,7 @@ export async function startProgram({ type } = {}) {
     }
     if (Date.now() > deadline) {
       child.kill("SIGKILL");
-      await rm(dir, { recursive: true, force: true });
+      await removeDir();
       throw new Error(`программа не ответила за 30 с:\n${log}`);
     }
     await sleep(50);
@@ -96,7 +99,7 @@ export async function startProgram({ type } = {}) {
         await exited;
         clearTimeout(timer);
       }
-      await rm(dir, { recursive: true, force: true });
+      await removeDir();
     },
   };
 }
