@@ -55,6 +55,112 @@ async function open(page, program, hash, waitText) {
   }
 }
 
+/** Instruments in each verification state, one of them on a characteristic. */
+async function seedInstruments(api, chars) {
+  const day = (shift) => {
+    const d = new Date();
+    d.setDate(d.getDate() + shift);
+    return [d.getFullYear(), d.getMonth() + 1, d.getDate()].map((n) => String(n).padStart(2, "0")).join("-");
+  };
+  const micrometer = await api.post("/api/instruments", {
+    designation: "М-25-0147", kind: "Микрометр гладкий", unit: "мм", resolution: 0.001, rangeMin: 0, rangeMax: 25,
+    verifiedAt: day(-300), verifiedUntil: day(65), note: "ОТК, шкаф 2",
+  });
+  await api.post("/api/instruments", {
+    designation: "ШЦ-125-031", kind: "Штангенциркуль", unit: "мм", resolution: 0.01, rangeMin: 0, rangeMax: 125,
+    verifiedAt: day(-350), verifiedUntil: day(12), note: "",
+  });
+  await api.post("/api/instruments", {
+    designation: "ИЧ-10-008", kind: "Индикатор часового типа", unit: "мм", resolution: 0.01, rangeMin: 0, rangeMax: 10,
+    verifiedAt: day(-400), verifiedUntil: day(-3), note: "в ремонт",
+  });
+  await api.post("/api/instruments", { designation: "Калибр-пробка 35k6", kind: "", unit: "", verifiedUntil: "", note: "" });
+  const c = chars["Диаметр Ø20h7"];
+  await api.put(`/api/characteristics/${c.id}`, { ...c, instrumentId: micrometer.id });
+}
+
+/** The catalogue's tabs and the editor of every record kind. */
+async function catalogueShots(page, size) {
+  await open(page, demo, "#/catalog", "Вал приводной");
+  await shoot(page, size, "09-catalog");
+  const editor = page.getByRole("complementary");
+  await page.getByText("Диаметр Ø20h7").click();
+  await editor.getByText("Паспорт характеристики").waitFor();
+  await shoot(page, size, "09a-catalog-characteristic");
+  await editor.getByText("Симметричный ±").click();
+  await editor.getByLabel("Допуск ± Δ").fill("0,021");
+  await editor.getByLabel("Объём подгруппы n").fill("5,x");
+  await shoot(page, size, "09b-catalog-characteristic-symmetric");
+  await page.getByText("Токарная чистовая").click();
+  await editor.getByText("Операция", { exact: true }).waitFor();
+  await shoot(page, size, "09c-catalog-operation");
+  await page.getByRole("button", { name: "+ Изделие" }).click();
+  await editor.getByLabel("Наименование", { exact: true }).fill("   ");
+  await editor.getByRole("button", { name: "Сохранить" }).click();
+  await editor.getByText("⚠ наименование изделия обязательно").waitFor();
+  await shoot(page, size, "09d-catalog-product-refused");
+  await page.locator("input[type=search]").fill("диаметр");
+  await shoot(page, size, "09e-catalog-search");
+  await page.getByRole("button", { name: "Средства измерения" }).click();
+  await page.getByText("Штангенциркуль № ШЦ-125-031").waitFor();
+  await shoot(page, size, "10-catalog-si");
+  await page.getByText("Микрометр гладкий № М-25-0147").click();
+  await shoot(page, size, "10a-catalog-instrument");
+  await page.getByRole("button", { name: "Пользователи" }).click();
+  await page.getByText(DEMO_USERS.engineer).waitFor();
+  await shoot(page, size, "11-catalog-users");
+  await page.getByRole("button", { name: "+ Пользователь" }).click();
+  await editor.getByRole("button", { name: "Сохранить" }).click();
+  await editor.getByText("⚠ Выберите роль пользователя.").waitFor();
+  await shoot(page, size, "11a-catalog-user-new");
+}
+
+/** The learning index and the three articles with live illustrations. */
+async function learningShots(page, size) {
+  await open(page, demo, "#/learn", "SPC — контрольные карты");
+  await shoot(page, size, "14-learn");
+  for (const [topic, name] of [["xmr", "15-learn-xmr"], ["semaphore", "15a-learn-semaphore"], ["components", "15b-learn-components"]]) {
+    await open(page, demo, `#/learn/${topic}`, "Что это");
+    const figure = page.locator("figure");
+    await figure.scrollIntoViewIfNeeded();
+    if (topic !== "semaphore") {
+      await figure.locator("canvas").first().waitFor();
+    }
+    await shoot(page, size, name);
+  }
+}
+
+/** The settings dialog, its data section, and the section with a restore waiting. */
+async function settingsShots(page, size) {
+  await open(page, demo, "#/pick", "Что измеряем?");
+  await page.getByRole("button", { name: "Настройки" }).click();
+  const dialog = page.getByRole("dialog");
+  await dialog.getByText(/^База: /).waitFor();
+  await shoot(page, size, "16-settings");
+  await dialog.getByLabel("Годно <").fill("30");
+  await dialog.getByLabel("Условно ≤").fill("10");
+  await dialog.getByRole("button", { name: "Сохранить" }).click();
+  await dialog.getByText("⚠ Пороги GRR", { exact: false }).waitFor();
+  await dialog.evaluate((d) => {
+    d.scrollTop = d.scrollHeight;
+  });
+  await shoot(page, size, "16a-settings-data-refused");
+  await page.evaluate(async () => {
+    const backup = await (await fetch("/api/backup")).blob();
+    const form = new FormData();
+    form.append("file", backup, "copy.spcdb");
+    const res = await fetch("/api/restore", { method: "POST", body: form });
+    if (!res.ok) throw new Error(await res.text());
+  });
+  await open(page, demo, "#/pick", "Что измеряем?");
+  await page.getByRole("button", { name: "Настройки" }).click();
+  await dialog.getByText("⏳", { exact: false }).waitFor();
+  await dialog.evaluate((d) => {
+    d.scrollTop = d.scrollHeight;
+  });
+  await shoot(page, size, "16b-settings-pending-restore");
+}
+
 // An empty database: the bootstrap tile, then the bootstrap pseudo-user's banner.
 const empty = await startProgram({ type: "release" });
 try {
@@ -77,6 +183,7 @@ try {
   const api = apiClient(demo.url);
   const { admin, controller, chars } = await seedDemo(api);
   const diameter = chars["Диаметр Ø20h7"].id;
+  await seedInstruments(api, chars);
   await api.post("/api/auth/set-secret", { userId: controller.id, secret: DEMO_PIN });
 
   for (const size of SIZES) {
@@ -119,21 +226,16 @@ try {
       await page.getByText("Недавние").waitFor();
       await shoot(page, size, "08-pick-recents");
       for (const [hash, name] of [
-        ["#/catalog", "09-catalog"],
-        ["#/catalog/si", "10-catalog-si"],
-        ["#/catalog/users", "11-catalog-users"],
         ["#/journal", "12-journal"],
         ["#/msa", "13-msa"],
-        ["#/learn", "14-learn"],
-        ["#/learn/xmr", "15-learn-topic"],
       ]) {
         await page.goto(`${demo.url}/${hash}`);
         await page.getByText("Раздел появится").first().waitFor();
         await shoot(page, size, name);
       }
-      await page.getByRole("button", { name: "Настройки" }).click();
-      await page.getByText("Справочники и настройки (M-REF)").waitFor();
-      await shoot(page, size, "16-settings");
+      await catalogueShots(page, size);
+      await learningShots(page, size);
+      await settingsShots(page, size);
     });
 
     await withPage(demo, size, async (page) => {

@@ -108,14 +108,16 @@ function ProductRows({ product: p, names, onEdit }: {
             <Row key={c.id}
               className={`cat-row cat-row--characteristic${c.active && o.active && p.active ? "" : " cat-row--archived"}`}
               open={() => onEdit({ kind: "characteristic", record: c, operationId: o.id })}>
-              <td className="cat-row__name">{c.name}{archived(c.active)}</td>
+              <td className="cat-row__name"><div className="cat-row__wide">{c.name}{archived(c.active)}</div></td>
               <td>{c.unit !== "" ? c.unit : NO_VALUE}</td>
               <td className="num">{formatShort(c.nominal)}</td>
               <td className="num">{formatShort(c.lsl)}</td>
               <td className="num">{formatShort(c.usl)}</td>
               <td className="num">{c.subgroupSize}</td>
               <td>{chartCell(c)}</td>
-              <td>{c.instrumentId === null ? NO_VALUE : (names.get(c.instrumentId) ?? NO_VALUE)}</td>
+              <td className="cat-row__name">
+                <div className="cat-row__wide cat-row__wide--narrow">{c.instrumentId === null ? NO_VALUE : (names.get(c.instrumentId) ?? NO_VALUE)}</div>
+              </td>
             </Row>
           ))}
         </Fragment>
@@ -161,7 +163,7 @@ export function InstrumentsTable({ instruments, onEdit }: InstrumentsTableProps)
         {instruments.map((i) => (
           <Row key={i.id} className={`cat-row${i.active ? "" : " cat-row--archived"}`}
             open={() => onEdit({ kind: "instrument", record: i })}>
-            <td className="cat-row__name">{instrumentName(i) || NO_VALUE}{archived(i.active)}</td>
+            <td className="cat-row__name"><div className="cat-row__wide">{instrumentName(i) || NO_VALUE}{archived(i.active)}</div></td>
             <td className="num">
               {formatShort(i.resolution)}
               {i.resolution !== null && i.unit !== "" ? ` ${i.unit}` : ""}
@@ -196,7 +198,7 @@ export function UsersTable({ users, onEdit, onReset }: UsersTableProps) {
         {users.map((u) => (
           <Row key={u.id} className={`cat-row${u.active ? "" : " cat-row--archived"}`}
             open={() => onEdit({ kind: "user", record: u })}>
-            <td className="cat-row__name">{u.name}</td>
+            <td className="cat-row__name"><div className="cat-row__wide">{u.name}</div></td>
             <td>{roleLabel(u.role)}</td>
             <td>{u.active ? T.userActive : T.userArchived}</td>
             <td className="cat-row__actions">

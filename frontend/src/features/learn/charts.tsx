@@ -46,16 +46,20 @@ const X_OPTION: echarts.EChartsCoreOption = {
   grid: { left: 56, right: 112, top: 32, bottom: 24 },
   tooltip: { trigger: "axis", valueFormatter: (v: unknown) => ru(Number(v), 3) },
   xAxis: { type: "category", data: EXAMPLE_VALUES.map((_, i) => String(i + 1)), axisLabel: { color: C.muted } },
-  yAxis: { type: "value", min: 587, max: 603, axisLabel: { color: C.muted } },
+  yAxis: { type: "value", min: 585, max: 605, interval: 5, axisLabel: { color: C.muted } },
   series: [{
     type: "line",
     name: "X",
-    data: EXAMPLE_VALUES.map((v) => ({
-      value: v,
-      symbol: v > X.ucl || v < X.lcl ? "diamond" : "circle",
-      symbolSize: v > X.ucl || v < X.lcl ? 14 : 7,
-      itemStyle: { color: v > X.ucl || v < X.lcl ? C.out : C.point },
-    })),
+    data: EXAMPLE_VALUES.map((v) => {
+      const out = v > X.ucl || v < X.lcl;
+      return {
+        value: v,
+        symbol: out ? "diamond" : "circle",
+        symbolSize: out ? 14 : 7,
+        itemStyle: { color: out ? C.out : C.point },
+        label: out ? { show: true, position: "left", formatter: "выход за UCL", color: C.out, fontWeight: "bold" } : undefined,
+      };
+    }),
     lineStyle: { color: C.point, width: 1.5 },
     markLine: {
       symbol: "none",
@@ -77,6 +81,7 @@ const MR_OPTION: echarts.EChartsCoreOption = {
   series: [{
     type: "line",
     name: "MR",
+    symbol: "circle",
     data: X.mr.map((r) => (r === null ? null : {
       value: r, symbolSize: r > X.uclMr ? 12 : 7, itemStyle: { color: r > X.uclMr ? C.out : C.point },
     })),
