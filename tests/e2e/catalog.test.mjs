@@ -114,6 +114,34 @@ describe("catalogue", () => {
   });
 });
 
+describe("first administrator", () => {
+  it("is made in the users tab by the bootstrap pseudo-user, whose session then ends at the terminal", async () => {
+    const program = await startProgram();
+    const browser = await launchBrowser();
+    try {
+      const page = await (await browser.newContext({ viewport: { width: 1024, height: 600 }, locale: "ru-RU" })).newPage();
+      page.setDefaultTimeout(15_000);
+      await page.goto(`${program.url}/`);
+      await page.getByText("вход без PIN — создать первого администратора").click();
+      await page.getByRole("button", { name: "Создать пользователей →" }).click();
+      await waitForHash(page, "#/catalog/users");
+      await page.getByText("Пользователей нет.").waitFor();
+      await page.getByRole("button", { name: "+ Пользователь" }).click();
+      const editor = page.getByRole("complementary");
+      await editor.getByLabel("ФИО").fill("Орлова Мария");
+      await editor.getByLabel("Роль").selectOption({ label: "администратор" });
+      await editor.getByRole("button", { name: "Сохранить" }).click();
+      // From now on only a signed-in administrator may work: the terminal offers her tile.
+      await page.getByText("Кто работает за терминалом?").waitFor();
+      await page.getByText("Орлова Мария").waitFor();
+      assert.equal(await page.getByText("Первичная настройка").count(), 0);
+    } finally {
+      await browser.close();
+      await program.stop();
+    }
+  });
+});
+
 describe("settings", () => {
   it("refuses GRR thresholds 30 / 10 locally, stores a valid change and shows a refused one", async () => {
     const page = await pageAs(users.engineer, "#/pick");

@@ -160,14 +160,16 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
       <h2 id="settings-title" className="dialog__title">{T.title}</h2>
       {body}
       <DataSection isAdmin={isAdmin} />
-      {error !== null && <ErrorNote message={error} />}
-      <div className="dialog__actions">
-        <button type="button" className="button" onClick={onClose}>
-          {T.cancel}
-        </button>
-        <button type="submit" form="settings-form" className="button button--primary" disabled={busy || form === null}>
-          {busy ? T.saving : T.save}
-        </button>
+      <div className="settings__footer">
+        {error !== null && <ErrorNote message={error} />}
+        <div className="dialog__actions">
+          <button type="button" className="button" onClick={onClose}>
+            {T.cancel}
+          </button>
+          <button type="submit" form="settings-form" className="button button--primary" disabled={busy || form === null}>
+            {busy ? T.saving : T.save}
+          </button>
+        </div>
       </div>
     </dialog>
   );
