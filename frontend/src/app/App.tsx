@@ -157,7 +157,8 @@ export function App() {
         <CrashGuard key={shownHash}>{screen}</CrashGuard>
       </div>
       {settingsOpen && (
-        <SettingsDialog isAdmin={user.role === "admin"} onSaved={setConfig} onClose={() => setSettingsOpen(false)} />
+        // The bootstrap pseudo-user has no session: the data transfer waits for a real administrator.
+        <SettingsDialog isAdmin={user.role === "admin" && user.id !== null} onSaved={setConfig} onClose={() => setSettingsOpen(false)} />
       )}
     </div>
     </ConfigContext>

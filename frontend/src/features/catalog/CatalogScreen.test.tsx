@@ -98,6 +98,9 @@ describe("catalogue screen", () => {
     await type(field(container, "Допуск ± Δ"), "-0,05");
     expect(getText(container, "LSL (вычислено)").nextElementSibling?.textContent).toBe("9,95");
     expect(getText(container, "USL (вычислено)").nextElementSibling?.textContent).toBe("10,05");
+    await click(getText(container, "Ввести границы вручную"));
+    expect([field(container, "LSL").value, field(container, "USL").value]).toEqual(["9,95", "10,05"]);
+    await click(getText(container, "Симметричный ±"));
     await type(field(container, "Объём подгруппы n"), "4,7");
     const before = calls.length;
     await submit(getButton(container, "Сохранить"));

@@ -7,7 +7,7 @@ import { ErrorNote } from "../../components/ErrorNote";
 import { formatShort } from "../../lib/numbers";
 import { bodyOf, draftLimits, draftOf, targetKey, type Draft, type EditTarget } from "./draft";
 import { CheckField, SelectField, TextField } from "../../components/Fields";
-import { instrumentName, type ToleranceMode } from "./passport";
+import { instrumentName, numberText, type ToleranceMode } from "./passport";
 import { EDITOR as E, T } from "./texts";
 import { VERIFICATION_LOOK, verification, verificationTooltip } from "./verification";
 
@@ -85,7 +85,10 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
       );
       break;
     case "characteristic":
-      fields = <CharacteristicFields d={d} set={set} units={units} instruments={instruments} />;
+      fields = (
+        <CharacteristicFields d={d} set={set} units={units} instruments={instruments}
+          setAll={(change) => setDraft((old) => ({ ...old, ...change }))} />
+      );
       break;
     case "instrument":
       fields = <InstrumentFields d={d} set={set} units={units} />;
@@ -164,8 +167,15 @@ function LimitInput({ label, value, none, onValue, onNone }: {
   );
 }
 
-function CharacteristicFields({ d, set, units, instruments }: KindFieldsProps & { instruments: Instrument[] }) {
+function CharacteristicFields({ d, set, setAll, units, instruments }: KindFieldsProps & {
+  instruments: Instrument[]; setAll: (change: Partial<Draft>) => void;
+}) {
   const limits = draftLimits(d);
+  // Typing the limits by hand starts from the computed ones, so nothing computed is lost.
+  const chooseMode = (m: ToleranceMode) =>
+    setAll(m === "manual" && d.mode !== "manual"
+      ? { mode: m, lsl: numberText(limits.lsl), usl: numberText(limits.usl), lslNone: false, uslNone: false }
+      : { mode: m });
   const choices = instruments.filter((i) => i.active || String(i.id) === d.instrumentId);
   return (
     <>
@@ -177,7 +187,7 @@ function CharacteristicFields({ d, set, units, instruments }: KindFieldsProps & 
         <div className="editor__modes">
           {MODES.map((m) => (
             <label key={m} className="check">
-              <input type="radio" name="tolerance-mode" checked={d.mode === m} onChange={() => set("mode")(m)} />
+              <input type="radio" name="tolerance-mode" checked={d.mode === m} onChange={() => chooseMode(m)} />
               <span>{E.modes[m]}</span>
             </label>
           ))}
