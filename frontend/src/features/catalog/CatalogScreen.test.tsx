@@ -69,6 +69,31 @@ describe("catalogue screen", () => {
     expect(getText(container, "Крышка · архив")).toBeTruthy();
   });
 
+  it("shows each instrument's verification state, counted from today's local date", async () => {
+    const day = (shift: number) => {
+      const d = new Date();
+      d.setDate(d.getDate() + shift);
+      return [d.getFullYear(), d.getMonth() + 1, d.getDate()].map((n) => String(n).padStart(2, "0")).join("-");
+    };
+    const list = [
+      { ...micrometer, id: 1, designation: "А-1", verifiedUntil: day(-2) },
+      { ...micrometer, id: 2, designation: "А-2", verifiedUntil: day(10) },
+      { ...micrometer, id: 3, designation: "А-3", verifiedUntil: day(31) },
+      { ...micrometer, id: 4, designation: "А-4", verifiedUntil: "" },
+    ];
+    const { container } = await mounted("si", false, catalogRoutes({ "GET /api/instruments": () => jsonResponse(200, list) }));
+    await settle();
+    const cells = [...container.querySelectorAll<HTMLElement>(".verification")];
+    expect(cells.map((c) => [c.dataset.state, c.title])).toEqual([
+      ["expired", "Поверка просрочена на 2 дн."],
+      ["soon", "До окончания поверки 10 дн."],
+      ["valid", "До окончания поверки 31 дн."],
+      ["unknown", "Дата окончания поверки не задана"],
+    ]);
+    expect(cells[3]?.textContent).toBe("— не задана");
+    expect(getText(container, "Микрометр № А-2").closest("tr")?.textContent).toContain("0,001 мм0…25 мм");
+  });
+
   it("searches the current tab and tells when nothing matches", async () => {
     const { container } = await mounted("items", true, catalogRoutes());
     await settle();

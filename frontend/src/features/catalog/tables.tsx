@@ -140,6 +140,8 @@ export function VerificationCell({ until, today }: { until: string; today?: Date
   return (
     <span className="verification" data-state={v.state} title={verificationTooltip(v)}>
       <span aria-hidden="true">{look.shape}</span> {until !== "" ? until : look.label}
+      {/* Tablets have no hover: a date that needs action says so in the cell too. */}
+      {(v.state === "expired" || v.state === "soon") && <span className="verification__label">{look.label}</span>}
     </span>
   );
 }
