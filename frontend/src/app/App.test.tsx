@@ -119,6 +119,10 @@ describe("shell", () => {
     expect(getText(container, "🛠 Первичная настройка: создайте первого администратора — после этого вход только по выбору пользователя и PIN.")).toBeTruthy();
     await click(getButton(container, "Создать пользователей →"));
     expect(window.location.hash).toBe("#/catalog/users");
+    // The catalogue's code loads with its first opening.
+    for (let i = 0; i < 40 && queryText(container, "Пользователей нет.") === null; i++) {
+      await settle();
+    }
     expect(getText(container, "Пользователей нет.")).toBeTruthy();
   });
 });

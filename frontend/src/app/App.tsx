@@ -1,14 +1,11 @@
-import { useCallback, useEffect, useState } from "react";
+import { Suspense, lazy, useCallback, useEffect, useState } from "react";
 import { logout, me } from "../api/auth";
 import { UNAUTHORIZED_EVENT } from "../api/client";
 import { getConfig, type Config } from "../api/config";
 import { ConfigContext } from "../api/config-context";
 import { useApi } from "../api/context";
-import { CatalogScreen } from "../features/catalog/CatalogScreen";
-import { LearnScreen } from "../features/learn/LearnScreen";
 import { PickerScreen } from "../features/picker/PickerScreen";
 import { SectionPlaceholder } from "../features/sections/SectionPlaceholder";
-import { SettingsDialog } from "../features/settings/SettingsDialog";
 import { SignInScreen } from "../features/signin/SignInScreen";
 import { WorkspacePlaceholder } from "../features/workspace/WorkspacePlaceholder";
 import type { CurrentUser } from "../lib/current-user";
@@ -20,6 +17,11 @@ import { SIGN_IN, pickRoute, routeHash, type Route } from "./routes";
 import { useHashRoute } from "./use-hash-route";
 import "./tokens.css";
 import "./shell.css";
+
+// Sections an inspector never opens load with their first opening, not with the terminal.
+const CatalogScreen = lazy(() => import("../features/catalog/CatalogScreen").then((m) => ({ default: m.CatalogScreen })));
+const LearnScreen = lazy(() => import("../features/learn/LearnScreen").then((m) => ({ default: m.LearnScreen })));
+const SettingsDialog = lazy(() => import("../features/settings/SettingsDialog").then((m) => ({ default: m.SettingsDialog })));
 
 const SECTION_TITLES = { journal: "Журнал", msa: "MSA" } as const;
 
@@ -154,11 +156,16 @@ export function App() {
       />
       {user.id === null && <BootstrapBanner onCreateUsers={() => navigate({ name: "catalog", tab: "users" })} />}
       <div className="shell__screen">
-        <CrashGuard key={shownHash}>{screen}</CrashGuard>
+        <CrashGuard key={shownHash}>
+          <Suspense fallback={null}>{screen}</Suspense>
+        </CrashGuard>
       </div>
       {settingsOpen && (
-        // The bootstrap pseudo-user has no session: the data transfer waits for a real administrator.
-        <SettingsDialog isAdmin={user.role === "admin" && user.id !== null} onSaved={setConfig} onClose={() => setSettingsOpen(false)} />
+        <Suspense fallback={null}>
+          {/* The bootstrap pseudo-user has no session: the data transfer waits for a real administrator. */}
+          <SettingsDialog isAdmin={user.role === "admin" && user.id !== null} onSaved={setConfig}
+            onClose={() => setSettingsOpen(false)} />
+        </Suspense>
       )}
     </div>
     </ConfigContext>
