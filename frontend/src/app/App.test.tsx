@@ -120,8 +120,11 @@ describe("shell", () => {
     await click(getButton(container, "Создать пользователей →"));
     expect(window.location.hash).toBe("#/catalog/users");
     // The catalogue's code loads with its first opening.
-    for (let i = 0; i < 40 && queryText(container, "Пользователей нет.") === null; i++) {
-      await settle();
+    const end = Date.now() + 10_000;
+    while (queryText(container, "Пользователей нет.") === null && Date.now() < end) {
+      await act(async () => {
+        await new Promise((r) => setTimeout(r, 20));
+      });
     }
     expect(getText(container, "Пользователей нет.")).toBeTruthy();
   });
