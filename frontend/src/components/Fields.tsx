@@ -20,10 +20,13 @@ interface TextFieldProps {
   /** Several lines (lists: one entry per line). */
   multiline?: boolean;
   readOnly?: boolean;
+  /** What happens to a number field's text that is no number; NOT_A_NUMBER when left out. */
+  invalidNote?: string;
 }
 
 export function TextField({
   label, value, onChange, suggestions, numeric = false, type = "text", hint, placeholder, multiline = false, readOnly = false,
+  invalidNote = NOT_A_NUMBER,
 }: TextFieldProps) {
   const id = useId();
   const listId = `${id}-list`;
@@ -55,7 +58,7 @@ export function TextField({
           ))}
         </datalist>
       )}
-      {bad && <span className="field__warning">⚠ {NOT_A_NUMBER}</span>}
+      {bad && <span className="field__warning">⚠ {invalidNote}</span>}
       {hint !== undefined && <span className="field__hint">{hint}</span>}
     </div>
   );

@@ -218,7 +218,7 @@ function CharacteristicFields({ d, set, setAll, units, instruments }: KindFields
         )}
       </fieldset>
       <SelectField label={E.dataKind} value={d.dataKind} onChange={set("dataKind")} options={E.dataKinds} />
-      <TextField label={E.subgroup} value={d.subgroupSize} onChange={set("subgroupSize")} numeric />
+      <TextField label={E.subgroup} value={d.subgroupSize} onChange={set("subgroupSize")} numeric invalidNote={E.subgroupInvalid} />
       <SelectField label={E.chartType} value={d.chartType} onChange={set("chartType")} options={E.charts} hint={E.chartHint} />
       <SelectField
         label={E.instrument}

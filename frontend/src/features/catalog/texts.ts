@@ -71,6 +71,7 @@ export const EDITOR = {
   dataKind: "Тип данных",
   dataKinds: [["variable", "количественный"], ["attribute", "альтернативный"]] as const,
   subgroup: "Объём подгруппы n",
+  subgroupInvalid: "не число — сохранится n = 1",
   chartType: "Тип карты",
   charts: [
     ["", "Авто (по ГОСТ Р 51814.3)"],
