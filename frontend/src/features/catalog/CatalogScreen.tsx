@@ -7,7 +7,7 @@ import { ErrorNote } from "../../components/ErrorNote";
 import type { EditTarget } from "./draft";
 import { Editor } from "./Editor";
 import { filterInstruments, filterItems, filterUsers, normalizeQuery } from "./search";
-import { InstrumentsTable, ItemsTable, UsersTable } from "./tables";
+import { InstrumentsTable, ItemsTable, UsersTable, recordKey } from "./tables";
 import { T } from "./texts";
 import "./catalog.css";
 
@@ -77,6 +77,7 @@ export function CatalogScreen({ tab: wanted, isAdmin, onTab }: CatalogProps) {
   const add = () =>
     edit(tab === "items" ? { kind: "product", record: null } : tab === "si" ? { kind: "instrument", record: null } : { kind: "user", record: null });
 
+  const selected = editing?.record == null ? null : recordKey(editing.kind, editing.record.id);
   let body;
   if (loaded.state === "loading") {
     body = <p className="hint-note">{T.loading}</p>;
@@ -87,14 +88,14 @@ export function CatalogScreen({ tab: wanted, isAdmin, onTab }: CatalogProps) {
     const empty = (all: number, text: string) => <p className="hint-note">{all > 0 || searching ? T.notFound : text}</p>;
     if (tab === "items") {
       const shown = filterItems(products, query);
-      body = shown.length > 0 ? <ItemsTable products={shown} instruments={instruments} onEdit={edit} /> : empty(products.length, T.itemsEmpty);
+      body = shown.length > 0 ? <ItemsTable products={shown} instruments={instruments} selected={selected} onEdit={edit} /> : empty(products.length, T.itemsEmpty);
     } else if (tab === "si") {
       const shown = filterInstruments(instruments, query);
-      body = shown.length > 0 ? <InstrumentsTable instruments={shown} onEdit={edit} /> : empty(instruments.length, T.siEmpty);
+      body = shown.length > 0 ? <InstrumentsTable instruments={shown} selected={selected} onEdit={edit} /> : empty(instruments.length, T.siEmpty);
     } else {
       const all = users ?? [];
       const shown = filterUsers(all, query);
-      body = shown.length > 0 ? <UsersTable users={shown} onEdit={edit} onReset={(u) => void reset(u)} /> : empty(all.length, T.usersEmpty);
+      body = shown.length > 0 ? <UsersTable users={shown} selected={selected} onEdit={edit} onReset={(u) => void reset(u)} /> : empty(all.length, T.usersEmpty);
     }
   }
 

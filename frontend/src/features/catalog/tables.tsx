@@ -13,8 +13,17 @@ function archived(active: boolean): string {
   return active ? "" : T.archived;
 }
 
+/** "<kind>:<id>" of the record open in the editor, to mark its row. */
+export type SelectedKey = string | null;
+
+export function recordKey(kind: string, id: number): string {
+  return `${kind}:${id}`;
+}
+
 /** A table row that opens the editor by click, Enter or Space. */
-function Row({ className, open, children }: { className: string; open: () => void; children: ReactNode }) {
+function Row({ className, open, selected = false, children }: {
+  className: string; open: () => void; selected?: boolean; children: ReactNode;
+}) {
   const key = (e: KeyboardEvent) => {
     if (e.target === e.currentTarget && (e.key === "Enter" || e.key === " ")) {
       e.preventDefault();
@@ -22,7 +31,8 @@ function Row({ className, open, children }: { className: string; open: () => voi
     }
   };
   return (
-    <tr className={className} tabIndex={0} onClick={open} onKeyDown={key}>
+    <tr className={`${className}${selected ? " cat-row--selected" : ""}`} aria-selected={selected} tabIndex={0}
+      onClick={open} onKeyDown={key}>
       {children}
     </tr>
   );
@@ -46,10 +56,11 @@ function AddButton({ label, onClick }: { label: string; onClick: () => void }) {
 interface ItemsTableProps {
   products: ProductNode[];
   instruments: Instrument[];
+  selected: SelectedKey;
   onEdit: (t: EditTarget) => void;
 }
 
-export function ItemsTable({ products, instruments, onEdit }: ItemsTableProps) {
+export function ItemsTable({ products, instruments, selected, onEdit }: ItemsTableProps) {
   const names = new Map(instruments.map((i) => [i.id, instrumentName(i)]));
   return (
     <table className="cat-table">
@@ -62,21 +73,21 @@ export function ItemsTable({ products, instruments, onEdit }: ItemsTableProps) {
       </thead>
       <tbody>
         {products.map((p) => (
-          <ProductRows key={p.id} product={p} names={names} onEdit={onEdit} />
+          <ProductRows key={p.id} product={p} names={names} selected={selected} onEdit={onEdit} />
         ))}
       </tbody>
     </table>
   );
 }
 
-function ProductRows({ product: p, names, onEdit }: {
-  product: ProductNode; names: Map<number, string>; onEdit: (t: EditTarget) => void;
+function ProductRows({ product: p, names, selected, onEdit }: {
+  product: ProductNode; names: Map<number, string>; selected: SelectedKey; onEdit: (t: EditTarget) => void;
 }) {
   const { operations, ...product } = p;
   return (
     <>
       <Row className={`cat-row cat-row--product${p.active ? "" : " cat-row--archived"}`}
-        open={() => onEdit({ kind: "product", record: product })}>
+        selected={selected === recordKey("product", p.id)} open={() => onEdit({ kind: "product", record: product })}>
         <td colSpan={8}>
           <div className="cat-row__line">
             <span className="cat-row__name">
@@ -91,6 +102,7 @@ function ProductRows({ product: p, names, onEdit }: {
       {operations.map(({ characteristics, ...o }) => (
         <Fragment key={o.id}>
           <Row className={`cat-row cat-row--operation${o.active && p.active ? "" : " cat-row--archived"}`}
+            selected={selected === recordKey("operation", o.id)}
             open={() => onEdit({ kind: "operation", record: o, productId: p.id })}>
             <td colSpan={8}>
               <div className="cat-row__line">
@@ -107,6 +119,7 @@ function ProductRows({ product: p, names, onEdit }: {
           {characteristics.map((c) => (
             <Row key={c.id}
               className={`cat-row cat-row--characteristic${c.active && o.active && p.active ? "" : " cat-row--archived"}`}
+              selected={selected === recordKey("characteristic", c.id)}
               open={() => onEdit({ kind: "characteristic", record: c, operationId: o.id })}>
               <td className="cat-row__name"><div className="cat-row__wide">{c.name}{archived(c.active)}</div></td>
               <td>{c.unit !== "" ? c.unit : NO_VALUE}</td>
@@ -148,10 +161,11 @@ export function VerificationCell({ until, today }: { until: string; today?: Date
 
 interface InstrumentsTableProps {
   instruments: Instrument[];
+  selected: SelectedKey;
   onEdit: (t: EditTarget) => void;
 }
 
-export function InstrumentsTable({ instruments, onEdit }: InstrumentsTableProps) {
+export function InstrumentsTable({ instruments, selected, onEdit }: InstrumentsTableProps) {
   return (
     <table className="cat-table">
       <thead>
@@ -164,7 +178,7 @@ export function InstrumentsTable({ instruments, onEdit }: InstrumentsTableProps)
       <tbody>
         {instruments.map((i) => (
           <Row key={i.id} className={`cat-row${i.active ? "" : " cat-row--archived"}`}
-            open={() => onEdit({ kind: "instrument", record: i })}>
+            selected={selected === recordKey("instrument", i.id)} open={() => onEdit({ kind: "instrument", record: i })}>
             <td className="cat-row__name"><div className="cat-row__wide">{instrumentName(i) || NO_VALUE}{archived(i.active)}</div></td>
             <td className="num">
               {formatShort(i.resolution)}
@@ -182,11 +196,12 @@ export function InstrumentsTable({ instruments, onEdit }: InstrumentsTableProps)
 
 interface UsersTableProps {
   users: User[];
+  selected: SelectedKey;
   onEdit: (t: EditTarget) => void;
   onReset: (u: User) => void;
 }
 
-export function UsersTable({ users, onEdit, onReset }: UsersTableProps) {
+export function UsersTable({ users, selected, onEdit, onReset }: UsersTableProps) {
   return (
     <table className="cat-table">
       <thead>
@@ -199,7 +214,7 @@ export function UsersTable({ users, onEdit, onReset }: UsersTableProps) {
       <tbody>
         {users.map((u) => (
           <Row key={u.id} className={`cat-row${u.active ? "" : " cat-row--archived"}`}
-            open={() => onEdit({ kind: "user", record: u })}>
+            selected={selected === recordKey("user", u.id)} open={() => onEdit({ kind: "user", record: u })}>
             <td className="cat-row__name"><div className="cat-row__wide">{u.name}</div></td>
             <td>{roleLabel(u.role)}</td>
             <td>{u.active ? T.userActive : T.userArchived}</td>
