@@ -94,7 +94,7 @@ export function attributePrintHtml(s: AttributeSnapshot, images: PrintImages, vo
     sec.section(
       "Контролируемый признак",
       rows([
-        { label: "Параметр", value: paramText(s.paramName, s.unit ?? "") },
+        { label: "Параметр", value: paramText(s.paramName, s.unit) },
         { label: "Выборок", value: String(a.points?.length ?? 0) },
       ]),
     ),

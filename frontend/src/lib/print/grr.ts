@@ -276,7 +276,7 @@ export function grrPrintHtml(s: GrrSnapshot, images: PrintImages, voided?: VoidM
     sec.section(
       "Объект исследования",
       rows([
-        { label: "Параметр", value: paramText(s.paramName, s.unit ?? "") },
+        { label: "Параметр", value: paramText(s.paramName, s.unit) },
         {
           label: "Средство измерения",
           value: typeof study.instrument === "string" && study.instrument.trim() !== "" ? study.instrument : "— (не привязано к реестру СИ)",

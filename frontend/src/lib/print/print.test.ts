@@ -3,7 +3,16 @@ import { describe, expect, it } from "vitest";
 import type { ComputeResult } from "../../api/compute";
 import type { GrrCrossedResult, GrrRangeResult } from "../../api/msa";
 import { GRR_DATA, META, XMR_VALUES, anovaResult, pChart, rangeResult, xmrResult } from "../../testing/protocol-fixtures";
-import { attributeSnapshot, grrSnapshot, variableSnapshot, type ProtocolMeta, type VoidMark } from "../snapshot";
+import {
+  attributeSnapshot,
+  grrSnapshot,
+  variableSnapshot,
+  type AttributeSnapshot,
+  type GrrSnapshot,
+  type ProtocolMeta,
+  type VariableSnapshot,
+  type VoidMark,
+} from "../snapshot";
 import { lowerLimit, upperLimit } from "./attribute";
 import { attributePrintHtml, grrPrintHtml, spcPrintHtml, type PrintImages } from "./index";
 
@@ -131,6 +140,18 @@ describe("print frame", () => {
     const own = text(spcPrintHtml(spc({ meta: { signAuthorRole: "Мастер", signCheckerRole: "Начальник ОТК", signCheckerName: "Сидоров" } }), {}));
     expect(own).toContain("Исследование провёл: Мастер ______________ / Иванов И. И.");
     expect(own).toContain("Проверил: Начальник ОТК ______________ / Сидоров");
+  });
+});
+
+describe("bare stored snapshots that pass the viewability rule", () => {
+  it.each([
+    ["SPC", () => spcPrintHtml({ meta: {}, result: { histogram: {} }, tolerances: {} } as unknown as VariableSnapshot, {})],
+    ["attribute", () => attributePrintHtml({ meta: {}, attribute: { points: [], ucl: [] } } as unknown as AttributeSnapshot, {})],
+    ["GRR", () => grrPrintHtml({ meta: {}, msa: { result: { grr: 0 } } } as unknown as GrrSnapshot, {})],
+  ])("%s prints without inventing values", (_name, build) => {
+    const t = text(build());
+    expect(t).not.toMatch(/undefined|NaN|null/);
+    expect(t).toContain("Подписи");
   });
 });
 

@@ -24,6 +24,7 @@ import {
 } from "./frame";
 import type { PrintImages } from "./types";
 
+const RANGE_LABELS: Readonly<Record<string, string>> = { XMR: "MR", XR: "R", XS: "S", MER: "R" };
 const CHART_NAMES: Readonly<Record<string, string>> = { XR: "X-R", XS: "X-S", MER: "Me-R" };
 
 /** "X-MR (n=1)", or "X-R", "X-S", "Me-R" with the subgroup size. */
@@ -33,13 +34,13 @@ export function chartName(chartType: string, n: number): string {
 }
 
 /** "Параметр": the name, and the unit after a comma when there is one. */
-export function paramText(name: string, unit: string): string {
-  return unit.trim() === "" ? orDash(name) : `${orDash(name)}, ${unit}`;
+export function paramText(name: string | undefined, unit: string | undefined): string {
+  return unit === undefined || unit.trim() === "" ? orDash(name) : `${orDash(name)}, ${unit}`;
 }
 
 /** "⚑ после точки 5 · Переналадка — comment (author)". */
 export function eventLine(e: ProtocolEvent): string {
-  let text = `⚑ ${e.pointIndex > 0 ? `после точки ${e.pointIndex}` : "до 1-й точки"} · ${e.eventType}`;
+  let text = `⚑ ${e.pointIndex > 0 ? `после точки ${e.pointIndex}` : "до 1-й точки"} · ${e.eventType ?? ""}`;
   if (e.comment !== undefined && e.comment.trim() !== "") {
     text += ` — ${e.comment}`;
   }
@@ -51,7 +52,7 @@ export function eventLine(e: ProtocolEvent): string {
 
 /** "◆ G2 (X): description — точки 3, 4". */
 export function ruleLine(hit: RuleHit, series: string): string {
-  return `◆ ${hit.rule} (${series}): ${hit.desc} — точки ${hit.indices.map((i) => i + 1).join(", ")}`;
+  return `◆ ${hit.rule} (${series}): ${hit.desc} — точки ${(hit.indices ?? []).map((i) => i + 1).join(", ")}`;
 }
 
 /** The chart pictures side by side, or the placeholder when there are none. */
@@ -100,7 +101,7 @@ export function spcPrintHtml(s: VariableSnapshot, images: PrintImages, voided?: 
   const num2 = (v: number | null | undefined) => formatNumber(v, 2);
   const subgroupChart = s.chartType !== "XMR";
   const upper = subgroupChart ? "X̿" : "X̄";
-  const d = r.rLabel;
+  const d = r.rLabel ?? RANGE_LABELS[s.chartType] ?? "R";
   const sec = new SectionCounter();
   const body: Html[] = [];
 
@@ -122,7 +123,7 @@ export function spcPrintHtml(s: VariableSnapshot, images: PrintImages, voided?: 
     sec.section(
       "Параметры контролируемого признака",
       rows([
-        { label: "Параметр", value: paramText(s.paramName, s.unit) },
+        { label: "Параметр", value: paramText(s.paramName, s.unit), wide: true },
         { label: "Точек", value: String(r.xValues?.length ?? 0) },
         { label: "Номинал", value: num3(s.tolerances?.nominal) },
         { label: "Поле допуска", value: `${num3(s.tolerances?.lsl)} … ${num3(s.tolerances?.usl)}` },
