@@ -271,5 +271,5 @@ export function windowTitle(prefix: string, meta: ProtocolMeta, paramName: strin
 
 /** The sub-line's "№ <number or —> · <date>". */
 export function numberAndDate(meta: ProtocolMeta): string {
-  return `№ ${orDash(meta.protocolNo)} · ${showDate(meta.date)}`;
+  return `№ ${orDash(meta.protocolNo)} · ${orDash(showDate(meta.date))}`;
 }

@@ -31,8 +31,14 @@ const METHOD_NAMES: Readonly<Record<string, string>> = {
 export const NO_RAW_DATA = "Сырые измерения в снимке отсутствуют.";
 
 const num4 = (v: number | null | undefined) => formatNumber(v, 4);
-/** A raw measurement as entered (decimal comma, no padding). */
-const raw = (v: number | null | undefined) => formatShort(v);
+/** A raw measurement as entered: the shortest decimal that reads back to it, with a comma. */
+export function raw(v: number | null | undefined): string {
+  if (typeof v !== "number" || !Number.isFinite(v)) {
+    return formatShort(v);
+  }
+  const t = String(v);
+  return t.includes("e") ? formatShort(v) : t.replace(".", ",");
+}
 
 /** The trimmed name of operator j when one was given, else its letter. */
 function operatorName(names: readonly string[] | undefined, j: number): string {
@@ -150,7 +156,7 @@ function collectionSheet(sheet: CollectionSheet, names: readonly string[] | unde
     summaryLine("R̄̄ (средний размах):", sheet.rBarBar),
     summaryLine("X̄_DIFF (размах средних операторов):", sheet.xDiff),
     summaryLine("R_p (размах средних по деталям):", sheet.rp),
-    summaryLine("UCL_R = D4 · R̄̄:", sheet.uclR, `D4 = ${formatShort(sheet.d4)} (повторов: ${r})`),
+    summaryLine("UCL_R = D4 · R̄̄:", sheet.uclR, `D4 = ${raw(sheet.d4)} (повторов: ${r})`),
   ];
   const checks: Html[] = [];
   if (sheet.outOfCtl.length > 0) {
@@ -160,7 +166,7 @@ function collectionSheet(sheet: CollectionSheet, names: readonly string[] | unde
     );
   }
   const limits: Html[] = [
-    summaryLine("UCL(x) = X̿ + A₂ · R̄̄:", sheet.uclX, `A₂ = ${formatShort(sheet.a2)} (повторов: ${r})`),
+    summaryLine("UCL(x) = X̿ + A₂ · R̄̄:", sheet.uclX, `A₂ = ${raw(sheet.a2)} (повторов: ${r})`),
     summaryLine("LCL(x) = X̿ − A₂ · R̄̄:", sheet.lclX),
   ];
   let note = `Границы карты средних очерчивают разброс измерительной системы. В отличие от контрольной карты процесса, средние по деталям ДОЛЖНЫ выходить за эти границы: вне границ ${sheet.partsOutsideX} из ${P} — система различает детали по величине параметра.`;
@@ -175,7 +181,7 @@ function collectionSheet(sheet: CollectionSheet, names: readonly string[] | unde
   out.push(sumTable(limits));
   out.push(h`<p class="${few ? "note warn" : "note"}">${note}</p>`);
   out.push(
-    h`<p class="note">${`Константы MSA-4: K₁ = ${formatShort(sheet.k1)} (повторов ${r}) · K₂ = ${formatShort(sheet.k2)} (операторов ${sheet.operators}) · K₃ = ${formatShort(sheet.k3)} (деталей ${P}) · D4 = ${formatShort(sheet.d4)} · A₂ = ${formatShort(sheet.a2)}`}</p>`,
+    h`<p class="note">${`Константы MSA-4: K₁ = ${raw(sheet.k1)} (повторов ${r}) · K₂ = ${raw(sheet.k2)} (операторов ${sheet.operators}) · K₃ = ${raw(sheet.k3)} (деталей ${P}) · D4 = ${raw(sheet.d4)} · A₂ = ${raw(sheet.a2)}`}</p>`,
   );
   return h`${out}`;
 }

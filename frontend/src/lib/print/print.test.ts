@@ -14,6 +14,7 @@ import {
   type VoidMark,
 } from "../snapshot";
 import { lowerLimit, upperLimit } from "./attribute";
+import { raw } from "./grr";
 import { attributePrintHtml, grrPrintHtml, spcPrintHtml, type PrintImages } from "./index";
 
 const PNG = "data:image/png;base64,iVBORw0KGgo=";
@@ -360,6 +361,16 @@ describe("GRR print", () => {
     const judged = text(grrPrintHtml(grr(rangeResult({ pctGrrTol: 8, verdictTol: "acceptable" })), {}));
     expect(judged).toContain("ГОДНО (< 10 %) · по допуску · %GRR 8,00 %");
     expect(judged).not.toContain("по изменчивости (TV)");
+  });
+
+  it.each([
+    [10.15, "10,15"],
+    [1234.5, "1234,5"],
+    [-0.003, "-0,003"],
+    [1e-7, "0"],
+    [null, "—"],
+  ])("prints the raw value %s as %s", (v, shown) => {
+    expect(raw(v)).toBe(shown);
   });
 
   it("says so when the snapshot lacks raw data or a verdict, and shows ∞ for a zero GRR", () => {
