@@ -1,11 +1,30 @@
 // Printed protocols: complete HTML documents built from escaped strings from
 // the snapshot alone (no request to the server), opened in a new window.
+import { snapshotKind, type AttributeSnapshot, type GrrSnapshot, type Snapshot, type VariableSnapshot, type VoidMark } from "../snapshot";
+import { attributePrintHtml } from "./attribute";
 import { CLOSE_BUTTON_ID, PRINT_BUTTON_ID } from "./frame";
+import { grrPrintHtml } from "./grr";
+import { spcPrintHtml } from "./spc";
+import type { PrintImages } from "./types";
 
-export type { PrintImages } from "./types";
-export { spcPrintHtml } from "./spc";
-export { attributePrintHtml } from "./attribute";
-export { grrPrintHtml } from "./grr";
+export type { PrintImages };
+export { attributePrintHtml, grrPrintHtml, spcPrintHtml };
+
+/**
+ * The printed protocol of any snapshot: the gauge R&R, the attribute or the
+ * SPC print. Images: the chart pair and histogram of a variable chart, the
+ * attribute chart; a gauge study has none.
+ */
+export function protocolPrintHtml(s: Snapshot, images: PrintImages, voided?: VoidMark): string {
+  switch (snapshotKind(s)) {
+    case "grr":
+      return grrPrintHtml(s as GrrSnapshot, images, voided);
+    case "attribute":
+      return attributePrintHtml(s as AttributeSnapshot, images, voided);
+    case "variable":
+      return spcPrintHtml(s as VariableSnapshot, images, voided);
+  }
+}
 
 /** The print dialog opens this long after the page has loaded. */
 export const PRINT_DELAY_MS = 250;

@@ -15,7 +15,7 @@ import {
 } from "../snapshot";
 import { lowerLimit, upperLimit } from "./attribute";
 import { raw } from "./grr";
-import { attributePrintHtml, grrPrintHtml, spcPrintHtml, type PrintImages } from "./index";
+import { attributePrintHtml, grrPrintHtml, protocolPrintHtml, spcPrintHtml, type PrintImages } from "./index";
 
 const PNG = "data:image/png;base64,iVBORw0KGgo=";
 const VOID: VoidMark = { voidedAt: "16.12.2026, 10:00", voidedBy: "admin", voidReason: "ошибка ввода данных" };
@@ -141,6 +141,16 @@ describe("print frame", () => {
     const own = text(spcPrintHtml(spc({ meta: { signAuthorRole: "Мастер", signCheckerRole: "Начальник ОТК", signCheckerName: "Сидоров" } }), {}));
     expect(own).toContain("Исследование провёл: Мастер ______________ / Иванов И. И.");
     expect(own).toContain("Проверил: Начальник ОТК ______________ / Сидоров");
+  });
+});
+
+describe("print of any snapshot", () => {
+  it.each([
+    ["variable", spc(), "ПРОТОКОЛ статистического управления процессом"],
+    ["attribute", attr(), "ПРОТОКОЛ контроля по альтернативному признаку"],
+    ["gauge", grr(rangeResult()), "ПРОТОКОЛ анализа измерительной системы (Gage R&R)"],
+  ])("%s snapshot → its own print", (_name, s, heading) => {
+    expect(page(protocolPrintHtml(s, {})).querySelector("h1")?.textContent).toBe(heading);
   });
 });
 
