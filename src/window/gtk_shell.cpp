@@ -40,8 +40,8 @@ gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointe
   WebKitWebView* view = webkit_download_get_web_view(download);
   GtkWidget* top = view != nullptr ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      "Сохранить файл", top != nullptr && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
-      GTK_FILE_CHOOSER_ACTION_SAVE, "Сохранить", "Отмена");
+      "Сохранить файл", top != nullptr && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
+      "Сохранить", "Отмена");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   if (suggested != nullptr && *suggested != '\0') gtk_file_chooser_set_current_name(chooser, suggested);
@@ -126,11 +126,11 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 }
 
 WebKitWebContext* makeContext(const std::string& storageDir) {
-  WebKitWebsiteDataManager* data =
-      storageDir.empty() ? webkit_website_data_manager_new_ephemeral()
-                         : webkit_website_data_manager_new("base-data-directory", (storageDir + "/data").c_str(),
-                                                           "base-cache-directory", (storageDir + "/cache").c_str(),
-                                                           nullptr);
+  WebKitWebsiteDataManager* data = storageDir.empty()
+                                       ? webkit_website_data_manager_new_ephemeral()
+                                       : webkit_website_data_manager_new(
+                                             "base-data-directory", (storageDir + "/data").c_str(),
+                                             "base-cache-directory", (storageDir + "/cache").c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context);
@@ -168,6 +168,10 @@ class GtkShell final : public Shell {
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    // Drawn without OpenGL: on shop-floor PCs without a graphics driver the
+    // software GL stack costs the page's process about 100 MB and gains
+    // nothing for forms and charts.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(view, "create", G_CALLBACK(onCreate), win);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
