@@ -125,6 +125,27 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
   webkit_web_view_reload(view);
 }
 
+// --- closing ----------------------------------------------------------------
+
+// Ends the main loop, after the loops of dialogs still open have ended.
+gboolean quitMainLoop(gpointer) {
+  if (gtk_main_level() == 0) return G_SOURCE_REMOVE;
+  gtk_main_quit();
+  return G_SOURCE_CONTINUE;
+}
+
+// Closes every window of the program, dialogs included (a print or save
+// dialog runs a loop of its own that would otherwise keep the program
+// alive), then ends the main loop.
+void closeEverything() {
+  GList* windows = gtk_window_list_toplevels();
+  g_list_foreach(
+      windows, +[](gpointer w, gpointer) { g_object_ref(w); }, nullptr);
+  for (GList* w = windows; w != nullptr; w = w->next) gtk_widget_destroy(GTK_WIDGET(w->data));
+  g_list_free_full(windows, g_object_unref);
+  g_idle_add(quitMainLoop, nullptr);
+}
+
 WebKitWebContext* makeContext(const std::string& storageDir) {
   WebKitWebsiteDataManager* data = storageDir.empty()
                                        ? webkit_website_data_manager_new_ephemeral()
@@ -160,7 +181,7 @@ class GtkShell final : public Shell {
     win_ = win;
     g_signal_connect(win, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<GtkShell*>(self)->win_ = nullptr;
-                       if (gtk_main_level() > 0) gtk_main_quit();
+                       closeEverything();
                      }),
                      this);
 
@@ -195,7 +216,7 @@ class GtkShell final : public Shell {
     closing_ = true;
     g_idle_add(
         +[](gpointer) -> gboolean {
-          if (gtk_main_level() > 0) gtk_main_quit();
+          closeEverything();
           return G_SOURCE_REMOVE;
         },
         nullptr);

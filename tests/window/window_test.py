@@ -13,10 +13,15 @@ manager does (WM_DELETE_WINDOW) must end the program with status 0 and the
 database checkpointed (no "-wal" file left). A display that cannot be opened
 ends the program with status 1 and a log line. --keep DIR keeps the
 screenshot for a look.
-"""
-import argparse, os, shutil, socket, sqlite3, subprocess, sys, tempfile, time
 
-from Xlib import X, Xatom, display, protocol
+With KVARTA_SHELL_PROBE set (ctest sets it), the window alone is also run on
+a test page: a file saved through an object link opens the save dialog and
+lands where the dialog was told; a page opened by window.open becomes a
+window of its own and its print() opens the print dialog.
+"""
+import argparse, http.server, os, shutil, socket, sqlite3, subprocess, sys, tempfile, threading, time
+
+from Xlib import X, display, protocol
 
 TITLE = "ПК «Kvarta» — статистический контроль процессов · АО «Зельвор»"
 LOADED = "окно: интерфейс загружен (http://127.0.0.1:{}/#/"
@@ -102,6 +107,101 @@ def screenshot_shows_terminal(path):
     return colours, TILE_BACKGROUND in histogram.upper()
 
 
+def wait_window(d, title, timeout=20):
+    end = time.time() + timeout
+    while time.time() < end:
+        found = windows_titled(d, title)
+        if found:
+            return found[0]
+        time.sleep(0.2)
+    fail(f"окно {title!r} не появилось за {timeout} с")
+
+
+def toplevel_names(d):
+    names = []
+    for w in d.screen().root.query_tree().children:
+        try:
+            attrs = w.get_attributes()
+            name = w.get_full_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"))
+            if attrs.map_state == X.IsViewable and name is not None:
+                names.append(name.value.decode("utf-8", "replace"))
+        except Exception:
+            pass
+    return names
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+def probe_save_and_print(probe, folder, d):
+    """The window alone on a test page: the save dialog and the print dialog."""
+    site = os.path.join(folder, "site")
+    os.makedirs(site)
+    shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "probe_page.html"),
+                os.path.join(site, "index.html"))
+    handler = lambda *a, **k: http.server.SimpleHTTPRequestHandler(*a, directory=site, **k)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.RequestHandlerClass.log_message = lambda *a: None
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    log = open(os.path.join(folder, "probe.log"), "wb")
+    proc = subprocess.Popen([probe, f"http://127.0.0.1:{server.server_address[1]}/", os.path.join(folder, "probe")],
+                            env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"), stderr=log)
+    try:
+        main_window = wait_window(d, TITLE, 60)
+        time.sleep(3)  # the page's first paint
+        # Top half of the page: save a file; the dialog is told where.
+        xdotool("mousemove", 720, 200, "click", 1)
+        dialog = wait_window(d, "Сохранить файл", 40)
+        g = dialog.get_geometry()
+        xdotool("mousemove", g.x + g.width // 2, g.y + 20)
+        target = os.path.join(folder, "сохранено.xlsx")
+        time.sleep(0.5)
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", 20, target)
+        xdotool("key", "Return")
+        end = time.time() + 15
+        while not (os.path.exists(target) and open(target, "rb").read() == b"PK-probe-content"):
+            if time.time() > end:
+                fail("файл не сохранён туда, куда указал диалог")
+            time.sleep(0.2)
+        # Bottom half: a printed protocol in a window of its own, with the print dialog.
+        end = time.time() + 15
+        while "Сохранить файл" in toplevel_names(d):
+            if time.time() > end:
+                fail("диалог сохранения не закрылся")
+            time.sleep(0.2)
+        time.sleep(0.5)
+        xdotool("mousemove", 720, 700, "click", 1)
+        wait_window(d, "Протокол пробы", 40)
+        end = time.time() + 40
+        while True:
+            others = [n for n in toplevel_names(d) if n not in (TITLE, "Протокол пробы", "Сохранить файл")]
+            if others:
+                break
+            if time.time() > end:
+                fail(f"диалог печати не появился; окна: {toplevel_names(d)}")
+            time.sleep(0.3)
+        # The print dialog is modal: it is cancelled before the window closes.
+        dialog = wait_window(d, others[0])
+        g = dialog.get_geometry()
+        xdotool("mousemove", g.x + g.width // 2, g.y + 20)
+        xdotool("key", "Escape")
+        end = time.time() + 15
+        while others[0] in toplevel_names(d):
+            if time.time() > end:
+                fail("диалог печати не закрылся по Escape")
+            time.sleep(0.2)
+        close_like_a_window_manager(d, main_window)
+        if proc.wait(30) != 0:
+            fail(f"окно на пробной странице завершилось со статусом {proc.returncode}")
+        return others[0]
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        server.shutdown()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", required=True)
@@ -158,6 +258,10 @@ def main():
                 fail("база повреждена после закрытия окна")
         if not os.path.exists(os.path.join(folder, "config", "Kvarta", "window", "cookies.sqlite")):
             fail("окно не хранит cookies между запусками")
+        probe = os.environ.get("KVARTA_SHELL_PROBE")
+        if probe:
+            print_dialog = probe_save_and_print(probe, folder, d)
+            print(f"ok: диалог сохранения сохранил файл; печать открыла окно и диалог {print_dialog!r}")
         print("ok: окно открыто, снимок не пуст, закрытие окна завершает программу чисто")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
