@@ -2,7 +2,9 @@
 // part holding the operators' trials operator by operator (for the range
 // method one measurement of operators A and B).
 
-export type Method = "ANOVA" | "ARM" | "RANGE";
+import type { GrrMethod } from "../../api/msa";
+
+export type Method = GrrMethod;
 
 export const METHODS: readonly Method[] = ["ANOVA", "ARM", "RANGE"];
 

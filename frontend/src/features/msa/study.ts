@@ -1,7 +1,8 @@
 // From the typed gauge R&R input to the request of the study: which parts
 // are complete, which are excluded, the notes, and the request itself.
+import type { GrrRequest } from "../../api/msa";
 import { operatorLetter } from "../../lib/operators";
-import { cellIndex, operatorsOf, trialsOf, type Method, type Scheme } from "./scheme";
+import { cellIndex, operatorsOf, trialsOf, type Scheme } from "./scheme";
 import { T } from "./texts";
 
 /** A typed cell: absent when empty, invalid when not a finite number. */
@@ -33,19 +34,9 @@ export interface GrrInput {
   operatorNames: readonly string[];
 }
 
-/** The body of the gauge R&R request. */
-export interface GrrStudyRequest {
-  method: Method;
-  data?: number[][][];
-  a?: number[];
-  b?: number[];
-  usl?: number;
-  lsl?: number;
-  operatorNames?: string[];
-}
 
 export interface Study {
-  request: GrrStudyRequest | null;
+  request: GrrRequest | null;
   notes: string[];
   completeParts: number;
 }
@@ -103,7 +94,7 @@ export function buildStudy(input: GrrInput): Study {
     }
     return { request: null, notes, completeParts: complete.length };
   }
-  const request: GrrStudyRequest =
+  const request: GrrRequest =
     scheme.method === "RANGE"
       ? { method: "RANGE", a: complete.map((row) => row.flat()[0] ?? NaN), b: complete.map((row) => row.flat()[1] ?? NaN) }
       : { method: scheme.method, data: complete };
