@@ -96,13 +96,15 @@ function RangeView({ r, unit }: { r: GrrRangeResult; unit: string }) {
           <p className="hint-note">{T.rangeNeedsTol}</p>
         )}
       </div>
-      <table className="msa-table" aria-label={T.components}>
+      <section className="msa-panel" aria-label={T.components}>
+      <table className="msa-table">
         <tbody>
           <tr><th scope="row">{T.rBar}</th><td>{formatNumber(r.rBar, 4)} {unit}</td></tr>
           <tr><th scope="row">{T.d2star}</th><td>{formatNumber(r.d2star, 2)}</td></tr>
           <tr><th scope="row">{T.grrRange}</th><td>{formatNumber(r.grr, 4)} {unit}</td></tr>
         </tbody>
       </table>
+      </section>
     </div>
   );
 }
@@ -157,10 +159,10 @@ function ShareChart({ r, onImage }: { r: GrrCrossedResult; onImage?: (image: Cha
   const option = useMemo<EChartsCoreOption>(() => {
     const bars = shareBars(r);
     const max = Math.max(100, Math.ceil(Math.max(...bars.map((b) => b.value))));
-    const line = (x: number, color: string) => ({ xAxis: x, lineStyle: { color, type: "dashed", width: 1.5 }, label: { formatter: `${x} %`, color } });
+    const line = (x: number, color: string) => ({ xAxis: x, lineStyle: { color, type: "dashed", width: 1.5 }, label: { formatter: `${x} %`, color, position: "end" } });
     return {
       animation: false,
-      grid: { left: 150, right: 56, top: 16, bottom: 28 },
+      grid: { left: 150, right: 64, top: 24, bottom: 28 },
       xAxis: { type: "value", min: 0, max, axisLabel: { formatter: "{value} %", color: "#5B6270" } },
       yAxis: { type: "category", inverse: true, data: bars.map((b) => b.name), axisLabel: { color: "#1A1D23", fontSize: 13 } },
       series: [{

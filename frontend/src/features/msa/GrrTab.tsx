@@ -317,7 +317,7 @@ export function GrrTab({ user }: { user: CurrentUser }) {
           </div>
         </section>
 
-        <section className="msa-panel" aria-label={gridTitle}>
+        <section className="msa-panel msa-panel--full" aria-label={gridTitle}>
           <h2 className="msa-panel__title">{gridTitle}</h2>
           <div className="msa-row">
             {Array.from({ length: ops }, (_, i) => (

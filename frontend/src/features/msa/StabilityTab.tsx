@@ -122,7 +122,7 @@ export function StabilityTab() {
                 ))}
               </select>
             </label>
-            <label className="msa-field msa-field--count">
+            <label className="msa-field msa-field--ref">
               <span>{T.stabReference}</span>
               <input inputMode="decimal" value={reference} placeholder={T.stabReferencePlaceholder} onChange={(e) => setReference(e.target.value)} />
             </label>
@@ -132,6 +132,16 @@ export function StabilityTab() {
             </label>
           </div>
           <p className="hint-note">{T.stabHint}</p>
+          <div className="msa-row">
+            <button type="button" className="button button--primary" disabled={busy} onClick={() => void run()}>
+              {busy ? "…" : T.run}
+            </button>
+          </div>
+          {errors.length > 0 && (
+            <div className="msa-notes">
+              {errors.map((e) => <ErrorNote key={e} message={e} />)}
+            </div>
+          )}
         </section>
         <section className="msa-panel" aria-label={T.stabGrid}>
           <h2 className="msa-panel__title">{T.stabGrid}</h2>
@@ -159,16 +169,6 @@ export function StabilityTab() {
         </section>
       </div>
       <div className="msa-grr__result" aria-live="polite">
-        <div className="msa-row">
-          <button type="button" className="button button--primary" disabled={busy} onClick={() => void run()}>
-            {busy ? "…" : T.run}
-          </button>
-        </div>
-        {errors.length > 0 && (
-          <div className="msa-notes">
-            {errors.map((e) => <ErrorNote key={e} message={e} />)}
-          </div>
-        )}
         {shown === null ? <StabilityWhy /> : <StabilityView shown={shown} />}
       </div>
     </div>
@@ -271,8 +271,8 @@ function stabilityOption(r: StabilityResult, unit: string): EChartsCoreOption {
       { type: "category", data: cats, gridIndex: 1, name: T.groupAxis, nameLocation: "middle", nameGap: 26 },
     ],
     yAxis: [
-      { type: "value", gridIndex: 0, ...up, name: (xmr ? T.upperXmr : T.upperXr) + (unit !== "" ? `, ${unit}` : ""), nameTextStyle: { align: "left", fontWeight: 600 }, axisLabel: { formatter: fmt } },
-      { type: "value", gridIndex: 1, min: 0, max: rMax, name: `Карта размахов (${c.rLabel})`, nameTextStyle: { align: "left", fontWeight: 600 }, axisLabel: { formatter: fmt } },
+      { type: "value", gridIndex: 0, ...up, name: (xmr ? T.upperXmr : T.upperXr) + (unit !== "" ? `, ${unit}` : ""), nameTextStyle: { align: "left", fontWeight: 600 }, axisLabel: { formatter: fmt, showMinLabel: false, showMaxLabel: false } },
+      { type: "value", gridIndex: 1, min: 0, max: rMax, name: `Карта размахов (${c.rLabel})`, nameTextStyle: { align: "left", fontWeight: 600 }, axisLabel: { formatter: fmt, showMaxLabel: false } },
     ],
     series: [
       {
