@@ -167,6 +167,14 @@ describe("MSA section", () => {
     await page.getByRole("button", { name: "Протокол XLSX" }).click();
     await again;
     assert.equal((await env.api.get("/api/protocols?kind=MSA")).length, list.length);
+
+    // The printed protocol of the same study: its number and the collection sheet.
+    const popup = page.waitForEvent("popup");
+    await page.getByRole("button", { name: "Протокол PDF" }).click();
+    const print = await popup;
+    await print.getByText("Результаты измерений — лист сбора данных (MSA-4)").waitFor();
+    assert.equal(await print.title(), `Протокол GRR ${number}`);
+    assert.equal((await env.api.get("/api/protocols?kind=MSA")).length, list.length);
     await page.context().close();
   });
 
