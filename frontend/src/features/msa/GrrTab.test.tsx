@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TreeProduct } from "../../api/tree";
 import { jsonResponse, type FakeRequest } from "../../testing/fake-fetch";
 import { click, getButton, getText, mount, queryText, settle, type } from "../../testing/dom";
@@ -55,10 +55,9 @@ const bodies = (calls: FakeRequest[], key: string) =>
   calls.filter((c) => `${c.method} ${c.path}` === key).map((c) => JSON.parse(String(c.body)) as Record<string, unknown>);
 
 describe("gauge R&R tab", () => {
-  afterEach(() => {
-    localStorage.clear();
-    vi.restoreAllMocks();
-  });
+  // A screen left by the previous test stores its draft when it is unmounted.
+  beforeEach(() => localStorage.clear());
+  afterEach(() => vi.restoreAllMocks());
 
   it("computes the restored study once, 250 ms after the last change, and explains the verdicts", async () => {
     localStorage.setItem(GRR_DRAFT_KEY, JSON.stringify(draft()));
@@ -147,6 +146,7 @@ describe("gauge R&R tab", () => {
     await settle();
     expect(getText(container, "Допуск задаётся парой USL+LSL (или не задаётся — тогда только вердикт по TV).")).toBeTruthy();
     expect(getText(container, "⚠ Ошибка расчёта: msa: нулевая полная изменчивость")).toBeTruthy();
-    expect(queryText(container, "Протокол PDF")).toBeNull();
+    expect(getButton(container, "Протокол PDF").disabled).toBe(true);
+    expect(queryText(container, "по изменчивости (TV)")).toBeNull();
   });
 });

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { errorMessage } from "../../api/client";
+import type { GRRThresholds } from "../../api/config";
 import { useConfig } from "../../api/config-context";
 import { useApi } from "../../api/context";
 import { instrumentName, listInstruments, type Instrument } from "../../api/instruments";
@@ -58,6 +59,11 @@ export interface Outcome {
   parts: number;
 }
 
+/** The ndc the configuration asks for; 5 when its gauge thresholds are missing or inconsistent. */
+function configuredMinNdc(t: GRRThresholds | undefined): number {
+  return t !== undefined && t.acceptPct > 0 && t.acceptPct < t.conditionalPct && t.minNdc > 0 ? t.minNdc : 5;
+}
+
 const DRAFT_DELAY_MS = 500;
 const COMPUTE_DELAY_MS = 250;
 const PASTED_NOTE_MS = 4000;
@@ -84,7 +90,8 @@ export function GrrTab({ user }: { user: CurrentUser }) {
   );
   const [counts, setCounts] = useState(() => ({ parts: String(scheme.parts), operators: String(scheme.operators), trials: String(scheme.trials) }));
   const [cells, setCells] = useState<string[]>(() => draft?.cells ?? emptyCells(DEFAULT_SCHEME));
-  const [touched, setTouched] = useState<Set<number>>(() => new Set());
+  // The cells of a restored study were left before: their unreadable texts are marked at once.
+  const [touched, setTouched] = useState<Set<number>>(() => new Set(draft === null ? [] : draft.cells.keys()));
   const [lsl, setLsl] = useState(draft?.lsl ?? "");
   const [usl, setUsl] = useState(draft?.usl ?? "");
   const [paramName, setParamName] = useState(draft?.paramName ?? "");
@@ -241,8 +248,7 @@ export function GrrTab({ user }: { user: CurrentUser }) {
   const gridTitle = T.gridTitle + (scheme.method === "RANGE" ? T.gridRange : T.gridScheme(scheme.operators, scheme.trials));
   const characteristic = choices?.find((c) => c.id === characteristicId) ?? null;
   const instrument = instruments.find((i) => i.id === instrumentId) ?? null;
-  const minNdc = config !== null && config.grr.acceptPct > 0 && config.grr.acceptPct < config.grr.conditionalPct && config.grr.minNdc > 0
-    ? config.grr.minNdc : 5;
+  const minNdc = configuredMinNdc(config?.grr);
   const object: StudyObject = { paramName, unit, characteristic, instrument };
 
   return (
@@ -372,13 +378,11 @@ export function GrrTab({ user }: { user: CurrentUser }) {
           ))}
           {shownError !== null && <ErrorNote message={T.computeFailed(shownError)} />}
         </div>
+        <ProtocolActions outcome={shownOutcome} object={object} user={user} saved={saved} shareImage={shareImage?.take ?? null} />
         {shownOutcome === null ? (
           study.notes.length === 0 && shownError === null && <p className="hint-note">{T.noResult}</p>
         ) : (
-          <>
-            <GrrResultView outcome={shownOutcome} unit={unit} minNdc={minNdc} names={names} onShareImage={onShareImage} />
-            <ProtocolActions outcome={shownOutcome} object={object} user={user} saved={saved} shareImage={shareImage?.take ?? null} />
-          </>
+          <GrrResultView outcome={shownOutcome} unit={unit} minNdc={minNdc} names={names} onShareImage={onShareImage} />
         )}
         <button type="button" className="button msa-memo-toggle" onClick={() => setMemo(!memo)}>
           {memo ? T.memoHide : T.memoShow}

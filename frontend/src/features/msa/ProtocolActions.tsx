@@ -44,7 +44,8 @@ function today(): string {
 }
 
 interface ActionsProps {
-  outcome: Outcome;
+  /** The result on screen; without one nothing can be saved. */
+  outcome: Outcome | null;
   object: StudyObject;
   user: CurrentUser;
   saved: { current: SavedProtocol | null };
@@ -57,10 +58,14 @@ export function ProtocolActions({ outcome, object, user, saved, shareImage }: Ac
   const config = useConfig();
   const [busy, setBusy] = useState(false);
   const [note, setNote] = useState<string | null>(null);
-  const ready = object.paramName.trim() !== "";
+  const named = object.paramName.trim() !== "";
+  const ready = outcome !== null && named;
 
   /** The protocol of the study on screen, saved into the journal once; null when saving failed. */
   async function ensureSaved(): Promise<GrrSnapshot | null> {
+    if (outcome === null) {
+      return null;
+    }
     const signature = protocolSignature(outcome, object);
     if (saved.current?.signature === signature) {
       return saved.current.snapshot;
@@ -149,7 +154,7 @@ export function ProtocolActions({ outcome, object, user, saved, shareImage }: Ac
         </button>
         {note !== null && <span className="msa-chip msa-chip--ok" role="status">{note}</span>}
       </div>
-      {!ready && <p className="msa-warn">{T.needParam}</p>}
+      {!named && <p className="msa-warn">{T.needParam}</p>}
       <p className="hint-note">{T.exportFixes}</p>
     </section>
   );

@@ -33,10 +33,10 @@ interface Shown {
 export function StabilityTab() {
   const api = useApi();
   const [draft] = useState<StabDraft | null>(() => readStabDraft());
-  const [trials, setTrials] = useState(() => (draft !== null && draft.trials <= 5 ? draft.trials : DEFAULT_TRIALS));
+  const [trials, setTrials] = useState(() => draft?.trials ?? DEFAULT_TRIALS);
   const [cells, setCells] = useState<string[]>(() =>
-    draft !== null && draft.trials <= 5 && draft.cells.length >= 2 * draft.trials ? draft.cells : blank(START_GROUPS, trials));
-  const [touched, setTouched] = useState<Set<number>>(() => new Set());
+    draft !== null && draft.cells.length >= 2 * draft.trials ? draft.cells : blank(START_GROUPS, trials));
+  const [touched, setTouched] = useState<Set<number>>(() => new Set(draft === null ? [] : draft.cells.keys()));
   const [reference, setReference] = useState(draft?.reference ?? "");
   const [unit, setUnit] = useState(draft?.unit ?? "мм");
   const [errors, setErrors] = useState<string[]>([]);
@@ -117,7 +117,7 @@ export function StabilityTab() {
             <label className="msa-field">
               <span>{T.stabTrials}</span>
               <select value={trials} onChange={(e) => changeTrials(Number(e.target.value))}>
-                {[1, 2, 3, 4, 5].map((r) => (
+                {[1, 2, 3, 4, 5, ...(trials > 5 ? [trials] : [])].map((r) => (
                   <option key={r} value={r}>{r === 1 ? `1${T.stabXmr}` : r}</option>
                 ))}
               </select>
