@@ -83,6 +83,9 @@ function grrCells(spread, noise) {
 }
 
 async function openMsaWith(page, program, grrDraft, stabDraft, waitText) {
+  // Away from the section first: it stores its own drafts when the page is left.
+  await page.goto("about:blank");
+  await page.goto(`${program.url}/#/user`);
   await page.evaluate(({ grrDraft, stabDraft }) => {
     localStorage.clear();
     if (grrDraft) localStorage.setItem("msa-draft-v1", JSON.stringify({ ...grrDraft, savedAt: Date.now() }));

@@ -110,6 +110,8 @@ describe("MSA section", () => {
 
   it("a draft saved 25 hours ago is discarded on opening", async () => {
     const page = await openMsa();
+    // The gauge tab stores its own draft when the page is left: put the old one in while it is closed.
+    await page.getByRole("tab", { name: "Стабильность СИ" }).click();
     await page.evaluate(() => {
       const cells = new Array(40).fill("");
       cells[0] = "9,99";
@@ -118,6 +120,7 @@ describe("MSA section", () => {
         characteristicId: null, instrumentId: null, savedAt: Date.now() - 25 * 3600 * 1000,
       }));
     });
+    assert.equal(await page.evaluate(() => localStorage.getItem("msa-draft-v1")?.includes("Старое") ?? false), true);
     await page.reload();
     await cell(page, 1, "A1").waitFor();
     assert.equal(await cell(page, 1, "A1").inputValue(), "");

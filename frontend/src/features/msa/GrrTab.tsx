@@ -143,7 +143,7 @@ export function GrrTab({ user }: { user: CurrentUser }) {
     };
   }, [api, draft]);
 
-  // The local draft: 500 ms after a change, and when the section is left.
+  // The local draft: 500 ms after a change, and when the section or the page is left.
   const current = useMemo(
     () => ({
       ...scheme, cells, lsl, usl, paramName, unit, characteristicId, instrumentId,
@@ -157,7 +157,14 @@ export function GrrTab({ user }: { user: CurrentUser }) {
     const timer = setTimeout(() => writeDraft(GRR_DRAFT_KEY, { ...current, savedAt: Date.now() }), DRAFT_DELAY_MS);
     return () => clearTimeout(timer);
   }, [current]);
-  useEffect(() => () => writeDraft(GRR_DRAFT_KEY, { ...latest.current, savedAt: Date.now() }), []);
+  useEffect(() => {
+    const save = () => writeDraft(GRR_DRAFT_KEY, { ...latest.current, savedAt: Date.now() });
+    window.addEventListener("pagehide", save);
+    return () => {
+      window.removeEventListener("pagehide", save);
+      save();
+    };
+  }, []);
 
   // Live computation, 250 ms after the last change; a newer change cancels the older request.
   const study = useMemo(

@@ -43,7 +43,7 @@ export function StabilityTab() {
   const [shown, setShown] = useState<Shown | null>(null);
   const [busy, setBusy] = useState(false);
 
-  // The local draft: 400 ms after a change, and when the section is left.
+  // The local draft: 400 ms after a change, and when the section or the page is left.
   const current = useMemo(() => ({ trials, cells, reference, unit }), [trials, cells, reference, unit]);
   const latest = useRef(current);
   useEffect(() => {
@@ -51,7 +51,14 @@ export function StabilityTab() {
     const timer = setTimeout(() => writeDraft(STAB_DRAFT_KEY, { ...current, savedAt: Date.now() }), DRAFT_DELAY_MS);
     return () => clearTimeout(timer);
   }, [current]);
-  useEffect(() => () => writeDraft(STAB_DRAFT_KEY, { ...latest.current, savedAt: Date.now() }), []);
+  useEffect(() => {
+    const save = () => writeDraft(STAB_DRAFT_KEY, { ...latest.current, savedAt: Date.now() });
+    window.addEventListener("pagehide", save);
+    return () => {
+      window.removeEventListener("pagehide", save);
+      save();
+    };
+  }, []);
 
   const hasData = cells.some((c) => c.trim() !== "");
   const groups = cells.length / trials;
