@@ -170,7 +170,7 @@ function ShareChart({ r, onImage }: { r: GrrCrossedResult; onImage?: (image: Cha
         barWidth: "60%",
         data: bars.map((b) => ({ value: b.value, itemStyle: { color: b.color } })),
         label: { show: true, position: "right", formatter: (p: { value: number }) => `${formatNumber(p.value, 1)} %` },
-        markLine: { symbol: "none", silent: true, data: [line(10, "#1F7A45"), line(30, "#C0392B")] },
+        markLine: { symbol: "none", silent: true, precision: 10, data: [line(10, "#1F7A45"), line(30, "#C0392B")] },
       }],
     };
   }, [r]);

@@ -285,12 +285,12 @@ function stabilityOption(r: StabilityResult, unit: string): EChartsCoreOption {
       {
         type: "line", xAxisIndex: 0, yAxisIndex: 0, lineStyle: { color: "#2E3440", width: 1.5 },
         data: c.xValues.map((v, i) => ({ value: v, ...marker(outX.has(i), hitsX.has(i), true) })),
-        markLine: { symbol: "none", silent: true, data: [limit(c.uclX, "UCL"), limit(c.xBar, "CL", true), limit(c.lclX, "LCL")].filter((x) => x !== null) },
+        markLine: { symbol: "none", silent: true, precision: 10, data: [limit(c.uclX, "UCL"), limit(c.xBar, "CL", true), limit(c.lclX, "LCL")].filter((x) => x !== null) },
       },
       {
         type: "line", xAxisIndex: 1, yAxisIndex: 1, lineStyle: { color: "#2E3440", width: 1.5 }, connectNulls: false,
         data: rData.map((v, i) => (v === null ? null : { value: v, ...marker(outR.has(i - rStart), hitsR.has(i - rStart), false) })),
-        markLine: { symbol: "none", silent: true, data: [limit(c.uclR, "UCL"), limit(c.rBar, "CL", true), limit(c.lclR, "LCL")].filter((x) => x !== null) },
+        markLine: { symbol: "none", silent: true, precision: 10, data: [limit(c.uclR, "UCL"), limit(c.rBar, "CL", true), limit(c.lclR, "LCL")].filter((x) => x !== null) },
       },
     ],
   };
