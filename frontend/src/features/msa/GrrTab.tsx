@@ -410,6 +410,7 @@ function GrrMemo() {
           <p>{text}</p>
         </section>
       ))}
+      <a className="msa-memo__link" href="#/learn/grr">{T.memoLink}</a>
     </article>
   );
 }

@@ -272,7 +272,7 @@ function stabilityOption(r: StabilityResult, unit: string): EChartsCoreOption {
     animation: false,
     tooltip: { trigger: "axis", valueFormatter: (v: number) => fmt(v) },
     axisPointer: { link: [{ xAxisIndex: "all" }] },
-    grid: [{ left: 64, right: 96, top: 30, height: "46%" }, { left: 64, right: 96, top: "64%", bottom: 44 }],
+    grid: [{ left: 64, right: 24, top: 30, height: "46%" }, { left: 64, right: 24, top: "64%", bottom: 44 }],
     xAxis: [
       { type: "category", data: cats, gridIndex: 0, axisLabel: { show: false } },
       { type: "category", data: cats, gridIndex: 1, name: T.groupAxis, nameLocation: "middle", nameGap: 26 },
