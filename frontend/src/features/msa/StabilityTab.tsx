@@ -116,8 +116,8 @@ export function StabilityTab() {
   const headers = Array.from({ length: trials }, (_, i) => `${i + 1}`);
 
   return (
-    <div className="msa-grr">
-      <div className="msa-grr__input">
+    <div className="msa-stab">
+      <div className="msa-stab__main">
         <section className="msa-panel" aria-label={T.stabTitle}>
           <h2 className="msa-panel__title">{T.stabTitle}</h2>
           <div className="msa-row">
@@ -150,34 +150,34 @@ export function StabilityTab() {
             </div>
           )}
         </section>
-        <section className="msa-panel" aria-label={T.stabGrid}>
-          <h2 className="msa-panel__title">{T.stabGrid}</h2>
-          <CellGrid
-            label={T.stabGrid}
-            rowHead={T.stabGroup}
-            headers={headers}
-            cells={cells}
-            touched={touched}
-            grow
-            onChange={(next, written) => {
-              setCells(next);
-              if (written.length > 0) {
-                setTouched(new Set([...touched, ...written]));
-              }
-            }}
-            onTouch={(i) => setTouched(new Set([...touched, i]))}
-          />
-          <div className="msa-row msa-row--center">
-            <button type="button" className="button" onClick={() => setCells([...cells, ...blank(1, trials)])}>{T.addGroup}</button>
-            <button type="button" className="button" disabled={groups <= 2} onClick={removeGroup}>{T.removeGroup}</button>
-            <button type="button" className="button" onClick={clear}>{T.clear}</button>
-            <span className="hint-note">{T.pasteHint}</span>
-          </div>
-        </section>
+        <div className="msa-result" aria-live="polite">
+          {shown === null ? <StabilityWhy /> : <StabilityView shown={shown} />}
+        </div>
       </div>
-      <div className="msa-grr__result" aria-live="polite">
-        {shown === null ? <StabilityWhy /> : <StabilityView shown={shown} />}
-      </div>
+      <section className="msa-panel msa-stab__grid" aria-label={T.stabGrid}>
+        <h2 className="msa-panel__title">{T.stabGrid}</h2>
+        <CellGrid
+          label={T.stabGrid}
+          rowHead={T.stabGroup}
+          headers={headers}
+          cells={cells}
+          touched={touched}
+          grow
+          onChange={(next, written) => {
+            setCells(next);
+            if (written.length > 0) {
+              setTouched(new Set([...touched, ...written]));
+            }
+          }}
+          onTouch={(i) => setTouched(new Set([...touched, i]))}
+        />
+        <div className="msa-row msa-row--center">
+          <button type="button" className="button" onClick={() => setCells([...cells, ...blank(1, trials)])}>{T.addGroup}</button>
+          <button type="button" className="button" disabled={groups <= 2} onClick={removeGroup}>{T.removeGroup}</button>
+          <button type="button" className="button" onClick={clear}>{T.clear}</button>
+          <span className="hint-note">{T.pasteHint}</span>
+        </div>
+      </section>
     </div>
   );
 }
@@ -283,12 +283,12 @@ function stabilityOption(r: StabilityResult, unit: string): EChartsCoreOption {
     ],
     series: [
       {
-        type: "line", xAxisIndex: 0, yAxisIndex: 0, lineStyle: { color: "#2E3440", width: 1.5 },
+        type: "line", xAxisIndex: 0, yAxisIndex: 0, showAllSymbol: true, lineStyle: { color: "#2E3440", width: 1.5 },
         data: c.xValues.map((v, i) => ({ value: v, ...marker(outX.has(i), hitsX.has(i), true) })),
         markLine: { symbol: "none", silent: true, precision: 10, data: [limit(c.uclX, "UCL"), limit(c.xBar, "CL", true), limit(c.lclX, "LCL")].filter((x) => x !== null) },
       },
       {
-        type: "line", xAxisIndex: 1, yAxisIndex: 1, lineStyle: { color: "#2E3440", width: 1.5 }, connectNulls: false,
+        type: "line", xAxisIndex: 1, yAxisIndex: 1, showAllSymbol: true, lineStyle: { color: "#2E3440", width: 1.5 }, connectNulls: false,
         data: rData.map((v, i) => (v === null ? null : { value: v, ...marker(outR.has(i - rStart), hitsR.has(i - rStart), false) })),
         markLine: { symbol: "none", silent: true, precision: 10, data: [limit(c.uclR, "UCL"), limit(c.rBar, "CL", true), limit(c.lclR, "LCL")].filter((x) => x !== null) },
       },
