@@ -4,6 +4,7 @@ import { UNAUTHORIZED_EVENT } from "../api/client";
 import { getConfig, type Config } from "../api/config";
 import { ConfigContext } from "../api/config-context";
 import { useApi } from "../api/context";
+import { MsaScreen } from "../features/msa/MsaScreen";
 import { PickerScreen } from "../features/picker/PickerScreen";
 import { SectionPlaceholder } from "../features/sections/SectionPlaceholder";
 import { SettingsDialog } from "../features/sections/SettingsDialog";
@@ -118,6 +119,9 @@ export function App() {
     case "control":
       // The guard opens the workspace only for the selected characteristic.
       screen = selection !== null && <WorkspacePlaceholder selection={selection} />;
+      break;
+    case "msa":
+      screen = user !== null && <MsaScreen user={user} />;
       break;
     default:
       screen = <SectionPlaceholder title={SECTION_TITLES[shown.name]} />;
