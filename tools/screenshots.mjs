@@ -18,9 +18,9 @@ await mkdir(out, { recursive: true });
 const browser = await launchBrowser();
 let written = 0;
 
-async function shoot(page, size, name) {
+async function shoot(page, size, name, fullPage = false) {
   await page.waitForTimeout(150); // fonts and layout settle
-  await page.screenshot({ path: path.join(out, `${name}-${size.name}.png`) });
+  await page.screenshot({ path: path.join(out, `${name}-${size.name}.png`), fullPage });
   written++;
 }
 
@@ -161,6 +161,106 @@ async function settingsShots(page, size) {
   await shoot(page, size, "16b-settings-pending-restore");
 }
 
+// The gauge R&R reference study (rows = parts; A1 A2 A3 B1 … C3) and variants of it.
+const GRR_REFERENCE = [
+  [0.29, 0.41, 0.64, 0.08, 0.25, 0.07, 0.04, -0.11, -0.15],
+  [-0.56, -0.68, -0.58, -0.47, -1.22, -0.68, -1.38, -1.13, -0.96],
+  [1.34, 1.17, 1.27, 1.19, 0.94, 1.34, 0.88, 1.09, 0.67],
+  [0.47, 0.5, 0.64, 0.01, 1.03, 0.2, 0.14, 0.2, 0.11],
+  [-0.8, -0.92, -0.84, -0.56, -1.2, -1.28, -1.46, -1.07, -1.45],
+  [0.02, -0.11, -0.21, -0.2, 0.22, 0.06, -0.29, -0.67, -0.49],
+  [0.59, 0.75, 0.66, 0.47, 0.55, 0.83, 0.02, 0.01, 0.21],
+  [-0.31, -0.2, -0.17, -0.63, 0.08, -0.34, -0.46, -0.56, -0.49],
+  [2.26, 1.99, 2.01, 1.8, 2.12, 2.19, 1.77, 1.45, 1.87],
+  [-1.36, -1.25, -1.31, -1.68, -1.62, -1.5, -1.49, -1.77, -2.16],
+];
+const ru = (v) => String(Math.round(v * 1e4) / 1e4).replace(".", ",");
+
+/** A gauge study of 10 parts × 2 operators × 2 trials: parts spread by `spread`, noise by `noise`. */
+function grrCells(spread, noise) {
+  const wobble = [0.3, -0.5, 0.8, -0.2, 0.6, -0.9, 0.1, 0.4, -0.7, 0.2, -0.3, 0.9];
+  const cells = [];
+  for (let p = 0; p < 10; p++) {
+    for (let k = 0; k < 4; k++) {
+      cells.push(ru(10 + spread * (p - 4.5) / 10 + noise * wobble[(p * 5 + k * 3) % wobble.length] + (k >= 2 ? noise * 0.4 : 0)));
+    }
+  }
+  return cells;
+}
+
+async function openMsaWith(page, program, grrDraft, stabDraft, waitText) {
+  // Away from the section first: it stores its own drafts when the page is left.
+  await page.goto("about:blank");
+  await page.goto(`${program.url}/#/user`);
+  await page.evaluate(({ grrDraft, stabDraft }) => {
+    localStorage.clear();
+    if (grrDraft) localStorage.setItem("msa-draft-v1", JSON.stringify({ ...grrDraft, savedAt: Date.now() }));
+    if (stabDraft) localStorage.setItem("msa-stab-draft-v1", JSON.stringify({ ...stabDraft, savedAt: Date.now() }));
+  }, { grrDraft, stabDraft });
+  await open(page, program, "#/msa", "Gage R&R");
+  if (stabDraft) {
+    await page.getByRole("tab", { name: "Стабильность СИ" }).click();
+    if (waitText) {
+      await page.getByRole("button", { name: "Оценить стабильность" }).click();
+    }
+  }
+  if (waitText) {
+    await page.getByText(waitText, { exact: false }).first().waitFor();
+    await page.waitForTimeout(400); // the chart is drawn
+  }
+}
+
+async function shootMsa(page, program, size, chars) {
+  const base = { lsl: "", usl: "", paramName: "Длина общая", unit: "мм", characteristicId: null, instrumentId: null };
+  const reference = { ...base, method: "ANOVA", parts: 10, operators: 3, trials: 3, cells: GRR_REFERENCE.flat().map(ru),
+    operatorNames: ["Петрова Анна Сергеевна", "Кузнецова Ольга", ""], characteristicId: chars["Длина общая"].id };
+  await page.goto(`${program.url}/#/user`);
+  await openMsaWith(page, program, null, null, null);
+  await shoot(page, size, "13-msa");
+  await openMsaWith(page, program, reference, null, "Средние квадраты (ANOVA)");
+  await shoot(page, size, "13a-msa-anova-pooled", true);
+  await openMsaWith(page, program, { ...reference, method: "ARM", lsl: "-2,5", usl: "2,5" }, null, "Лист сбора данных");
+  await shoot(page, size, "13b-msa-arm-tolerance", true);
+  const range = { ...base, method: "RANGE", parts: 10, operators: 2, trials: 2, cells: GRR_REFERENCE.flatMap((r) => [ru(r[0]), ru(r[3])]) };
+  await openMsaWith(page, program, { ...range, lsl: "-4", usl: "4" }, null, "Метод размахов — быстрая приёмка");
+  await shoot(page, size, "13c-msa-range-limits", true);
+  await openMsaWith(page, program, range, null, "Метод размахов оценивается только по допуску");
+  await shoot(page, size, "13d-msa-range-no-limits", true);
+  const two = { ...base, parts: 10, operators: 2, trials: 2 };
+  await openMsaWith(page, program, { ...two, method: "ANOVA", cells: grrCells(3, 0.02) }, null, "ГОДНО (< 10 %)");
+  await shoot(page, size, "13e-msa-acceptable", true);
+  await openMsaWith(page, program, { ...two, method: "ANOVA", cells: grrCells(0.3, 0.3) }, null, "НЕГОДНО (> 30 %)");
+  await shoot(page, size, "13f-msa-unacceptable", true);
+  const partial = grrCells(3, 0.3);
+  partial.splice(20, 2, "", "x");
+  partial.splice(36, 4, "", "", "", "");
+  await openMsaWith(page, program, { ...two, method: "ARM", cells: partial, usl: "12" }, null, "Детали заполнены частично");
+  await shoot(page, size, "13g-msa-partial-notes", true);
+
+  const stable = Array.from({ length: 25 }, (_, g) => [10 + 0.004 * ((g * 7) % 5), 10.008 - 0.004 * (g % 3), 10.004 + 0.002 * (g % 4)]);
+  const drift = stable.map((row, g) => row.map((v) => ru(v + (g > 17 ? 0.02 : 0))));
+  await openMsaWith(page, program, null, { trials: 3, cells: [], reference: "", unit: "мм" }, null);
+  await shoot(page, size, "13h-msa-stability-empty");
+  await openMsaWith(page, program, null, { trials: 3, cells: stable.flat().map(ru), reference: "10,005", unit: "мм" }, "ИЗМЕРИТЕЛЬНАЯ СИСТЕМА");
+  await shoot(page, size, "13i-msa-stability-stable", true);
+  await openMsaWith(page, program, null, { trials: 3, cells: drift.flat(), reference: "", unit: "мм" }, "ИЗМЕРИТЕЛЬНАЯ СИСТЕМА");
+  await shoot(page, size, "13j-msa-stability-unstable", true);
+  await openMsaWith(page, program, null, { trials: 1, cells: stable.slice(0, 12).map((r) => ru(r[0])), reference: "", unit: "мм" }, "меньше рекомендованных 20");
+  await shoot(page, size, "13k-msa-stability-few-groups", true);
+
+  // The printed protocol of the reference study.
+  await openMsaWith(page, program, { ...reference, lsl: "-2,5", usl: "2,5" }, null, "Средние квадраты (ANOVA)");
+  const popup = page.waitForEvent("popup");
+  await page.getByRole("button", { name: "Протокол PDF" }).click();
+  const print = await popup;
+  await print.waitForLoadState();
+  await print.setViewportSize({ width: size.width, height: size.height });
+  await print.waitForTimeout(300);
+  await print.screenshot({ path: path.join(out, `13l-msa-grr-print-${size.name}.png`), fullPage: true });
+  written++;
+  await print.close();
+}
+
 // An empty database: the bootstrap tile, then the bootstrap pseudo-user's banner.
 const empty = await startProgram({ type: "release" });
 try {
@@ -227,7 +327,6 @@ try {
       await shoot(page, size, "08-pick-recents");
       for (const [hash, name] of [
         ["#/journal", "12-journal"],
-        ["#/msa", "13-msa"],
       ]) {
         await page.goto(`${demo.url}/${hash}`);
         await page.getByText("Раздел появится").first().waitFor();
@@ -236,6 +335,11 @@ try {
       await catalogueShots(page, size);
       await learningShots(page, size);
       await settingsShots(page, size);
+    });
+
+    await withPage(demo, size, async (page) => {
+      await signInAs(page, demo, admin.id);
+      await shootMsa(page, demo, size, chars);
     });
 
     await withPage(demo, size, async (page) => {

@@ -53,6 +53,11 @@ std::string dbPath(const Getenv& env) {
   return (folder / "spc.db").string();
 }
 
+std::string windowStoragePath(const Getenv& env) {
+  auto base = configFolder(env);
+  return base ? (*base / "Kvarta" / "window").string() : std::string();
+}
+
 std::string lanAddress(const Getenv& env) {
   if (auto port = env("PORT"); port && !port->empty()) return ":" + *port;
   return ":8080";

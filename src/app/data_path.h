@@ -19,6 +19,11 @@ Getenv processEnv();
 // bare name "spc.db"; with no configuration folder known: "spc.db" silently.
 std::string dbPath(const Getenv& env);
 
+// Where the window's web view keeps cookies and local storage:
+// <configuration folder>/Kvarta/window; empty when no configuration folder
+// is known (the window then keeps nothing between runs).
+std::string windowStoragePath(const Getenv& env);
+
 // The LAN listener address: ":" + PORT when set and not empty, else ":8080".
 std::string lanAddress(const Getenv& env);
 

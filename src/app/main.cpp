@@ -4,9 +4,10 @@
 //
 // Start-up order: database path → open and migrate the store → the store as
 // the configuration's home → request
-// handler → LAN listener → window (or, headless, serve until SIGINT/SIGTERM)
-// → stop accepting and wait (at most 10 s) for requests in flight → close
+// handler → LAN listener → window until the user closes it (or, headless,
+// serve until SIGINT/SIGTERM) → stop accepting and wait (at most 10 s) for requests in flight → close
 // the database. Fatal start-up errors log one line and exit 1.
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "store/store.h"
 #include "util/allocator.h"
 #include "util/log.h"
+#include "window/window.h"
 
 namespace {
 
@@ -90,25 +92,64 @@ int main(int argc, char** argv) {
       return 1;  // nothing else would serve
     }
   }
-  if (!headless) util::logLine("окно: оболочка окна в этой сборке недоступна — работа без окна");
-
   std::unique_ptr<http::Server> server = listener ? std::move(*listener) : nullptr;
   if (server) util::logf("ПК «Kvarta» работает: http://127.0.0.1:%d/ (БД: %s)", server->port(), path);
 
+  // The window shows the interface from the LAN listener over loopback; its
+  // port stays the same from run to run, and so do the page's cookies and
+  // local storage. Without the LAN port (a second copy) the window gets a
+  // loopback listener of its own on a free port.
+  std::unique_ptr<window::Shell> shell;
+  if (!headless) {
+    if (!server) {
+      auto local = http::Server::listen("127.0.0.1:0", handler);
+      if (!local) {
+        util::logf("окно: %v", local.error());
+        (void)db->Close();
+        return 1;
+      }
+      server = std::move(*local);
+    }
+    shell = window::makeShell();
+  }
+
+  // SIGINT/SIGTERM stop the program: the window closes, the listener stops.
+  std::atomic<bool> finished{false};
   std::thread watcher([&] {
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
-    util::logf("получен сигнал %d — завершение работы", sig);
+    const timespec tick{0, 200'000'000};
+    while (!finished) {
+      int sig = sigtimedwait(&stopSignals, nullptr, &tick);
+      if (sig <= 0) continue;
+      util::logf("получен сигнал %d — завершение работы", sig);
+      break;
+    }
+    if (shell) shell->close();
     if (server) server->stop();
   });
 
-  if (server) {
-    if (auto st = server->serve(); !st) {
-      util::logf("LAN-порт %s недоступен (%v) — доступно только окно", address, st.error());
-      pthread_kill(watcher.native_handle(), SIGTERM);  // serving failed: wake the watcher
+  int exitCode = 0;
+  if (shell) {
+    std::thread serving([&] {
+      if (auto st = server->serve(); !st)
+        util::logf("LAN-порт %s недоступен (%v) — доступно только окно", address, st.error());
+    });
+    // The picker: a session kept from the last run opens it at once; without
+    // one the interface shows the sign-in terminal.
+    const window::Options options{"http://127.0.0.1:" + std::to_string(server->port()) + "/#/pick",
+                                  app::windowStoragePath(env)};
+    if (auto st = shell->run(options); !st) {
+      util::logf("окно: %v", st.error());
+      exitCode = 1;
     }
+    finished = true;
+    watcher.join();
+    serving.join();
+  } else {
+    if (auto st = server->serve(); !st)
+      util::logf("LAN-порт %s недоступен (%v) — доступно только окно", address, st.error());
+    finished = true;
+    watcher.join();
   }
-  watcher.join();
 
   // Requests in flight finish before the store closes under them.
   if (server) {
@@ -122,5 +163,5 @@ int main(int argc, char** argv) {
     util::logf("БД: закрытие: %v", st.error());
     return 1;
   }
-  return 0;
+  return exitCode;
 }

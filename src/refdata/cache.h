@@ -71,8 +71,12 @@ class BackendOf final : public Backend {
     return StoredText{std::move(r->text), r->found};
   }
   util::Status SaveJSON(std::string_view text, const AuditNote& a) override {
-    return store_.SaveJSON(
-        text, {.Actor = a.actor, .Action = a.action, .Entity = a.entity, .EntityID = a.entityID, .Details = a.details});
+    return store_.SaveJSON(text, {.CreatedAt = {},
+                                  .Actor = a.actor,
+                                  .Action = a.action,
+                                  .Entity = a.entity,
+                                  .EntityID = a.entityID,
+                                  .Details = a.details});
   }
 
  private:

@@ -95,6 +95,8 @@ describe("shell", () => {
     const { container, calls } = await mount(<App />, signedIn(engineer, {
       "POST /api/auth/logout": () => jsonResponse(500, { error: "сбой" }),
       "GET /api/users": () => jsonResponse(200, [engineer]),
+      "GET /api/tree": () => jsonResponse(200, tree),
+      "GET /api/instruments": () => jsonResponse(200, []),
     }));
     await settle();
     expect(getText(container, "MSA")).toBeTruthy();

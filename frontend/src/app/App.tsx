@@ -4,6 +4,7 @@ import { UNAUTHORIZED_EVENT } from "../api/client";
 import { getConfig, type Config } from "../api/config";
 import { ConfigContext } from "../api/config-context";
 import { useApi } from "../api/context";
+import { MsaScreen } from "../features/msa/MsaScreen";
 import { PickerScreen } from "../features/picker/PickerScreen";
 import { SectionPlaceholder } from "../features/sections/SectionPlaceholder";
 import { SignInScreen } from "../features/signin/SignInScreen";
@@ -135,6 +136,9 @@ export function App() {
           onOpenScreen={(to) => navigate(to === "msa" ? { name: "msa" } : selection !== null
             ? { name: "control", id: selection.characteristic.id } : pickRoute())} />
       );
+      break;
+    case "msa":
+      screen = user !== null && <MsaScreen user={user} />;
       break;
     default:
       screen = <SectionPlaceholder title={SECTION_TITLES[shown.name]} />;

@@ -1,0 +1,355 @@
+// Protocol snapshots: the immutable content a protocol stores, composed when
+// it is saved and read back by the journal years later. The server keeps the
+// snapshot as opaque JSON and reads only `chartType` and `meta.protocolNo`,
+// so everything a later redraw, print or export needs is in here.
+import type {
+  AttributeChartResult,
+  AttributeChartType,
+  ComputeResult,
+  Tolerances,
+  VariableChartType,
+} from "../api/compute";
+import type { GrrMethod, GrrResult } from "../api/msa";
+import type { Verdict } from "./verdict";
+
+/** The document passport of every protocol (the workbooks' `meta`). */
+export type ProtocolMeta = {
+  protocolNo: string;
+  /** As typed on the form (dd.mm.yyyy). */
+  date: string;
+  operator: string;
+  workshop: string;
+  partName: string;
+  drawingNo: string;
+  batchNo: string;
+  /** Present only when the configuration has them. */
+  signAuthorRole?: string;
+  signCheckerRole?: string;
+  signCheckerName?: string;
+};
+
+/** The voiding marks a printed or exported copy carries. */
+export type VoidMark = { voidedAt?: string; voidedBy?: string; voidReason?: string };
+
+/** A process event as a protocol keeps it. */
+export type ProtocolEvent = {
+  /** 0 = before the first point, n = after point n. */
+  pointIndex: number;
+  eventType: string;
+  comment: string;
+  createdBy: string;
+  createdAt: string;
+};
+
+export interface VariableSnapshot {
+  meta: ProtocolMeta;
+  paramName: string;
+  unit: string;
+  chartType: VariableChartType;
+  /** Every valid measured value in entry order (subgroup charts too). */
+  values: number[];
+  /** The complete subgroups; subgroup charts only. */
+  subgroups?: number[][];
+  tolerances: Tolerances;
+  /** The whole answer of /api/compute. */
+  result: ComputeResult;
+  /** Present only when events exist. */
+  events?: ProtocolEvent[];
+}
+
+/** An attribute chart with the conclusion the server gave for it. */
+export type AttributeWithConclusion = AttributeChartResult & { conclusion?: string };
+
+export interface AttributeSnapshot {
+  meta: ProtocolMeta;
+  paramName: string;
+  unit: string;
+  chartType: AttributeChartType;
+  attribute: AttributeWithConclusion;
+  counts: number[];
+  /** "P" and "U" only. */
+  sampleSizes?: number[];
+  /** "NP" only. */
+  sampleSize?: number;
+  events?: ProtocolEvent[];
+}
+
+/** The study of a gauge R&R protocol. */
+export interface GrrStudy {
+  method: GrrMethod;
+  /** "ARM", "ANOVA": [part][operator][trial]. */
+  data?: number[][][];
+  /** "RANGE": one value per part for operators A and B. */
+  a?: number[];
+  b?: number[];
+  /** Both or neither. */
+  usl?: number;
+  lsl?: number;
+  /** The instrument's display name, when one was chosen. */
+  instrument?: string;
+  instrumentVerifiedUntil?: string;
+  /** The whole answer of /api/msa/grr. */
+  result: GrrResult;
+  /** When any name was typed. */
+  operatorNames?: string[];
+  conclusion?: string;
+}
+
+export interface GrrSnapshot {
+  meta: ProtocolMeta;
+  paramName: string;
+  unit: string;
+  chartType: "GRR";
+  msa: GrrStudy;
+}
+
+export type Snapshot = VariableSnapshot | AttributeSnapshot | GrrSnapshot;
+
+/** The configuration's signature fields. */
+export interface SignatureFields {
+  signAuthorRole?: string;
+  signCheckerRole?: string;
+  signCheckerName?: string;
+}
+
+const SIGN_KEYS = ["signAuthorRole", "signCheckerRole", "signCheckerName"] as const;
+
+/**
+ * The passport of a protocol: the form's fields, completed with the
+ * configuration's signature fields that are not blank (trimmed).
+ */
+export function protocolMeta(form: ProtocolMeta, sign?: SignatureFields | null): ProtocolMeta {
+  const meta: ProtocolMeta = {
+    protocolNo: form.protocolNo,
+    date: form.date,
+    operator: form.operator,
+    workshop: form.workshop,
+    partName: form.partName,
+    drawingNo: form.drawingNo,
+    batchNo: form.batchNo,
+  };
+  for (const key of SIGN_KEYS) {
+    const value = (sign ?? form)[key]?.trim();
+    if (value !== undefined && value !== "") {
+      meta[key] = value;
+    }
+  }
+  return meta;
+}
+
+/** Events as a protocol keeps them, or nothing when there are none. */
+function protocolEvents(events: readonly ProtocolEvent[] | undefined): ProtocolEvent[] | undefined {
+  if (events === undefined || events.length === 0) {
+    return undefined;
+  }
+  return events.map((e) => ({
+    pointIndex: e.pointIndex,
+    eventType: e.eventType,
+    comment: e.comment,
+    createdBy: e.createdBy,
+    createdAt: e.createdAt,
+  }));
+}
+
+export interface VariableSnapshotInput {
+  meta: ProtocolMeta;
+  paramName: string;
+  unit: string;
+  chartType: VariableChartType;
+  values: number[];
+  /** Only kept for subgroup charts. */
+  subgroups?: number[][];
+  tolerances: Tolerances;
+  result: ComputeResult;
+  events?: readonly ProtocolEvent[];
+}
+
+/** The snapshot of a variable control-chart protocol. */
+export function variableSnapshot(input: VariableSnapshotInput): VariableSnapshot {
+  const s: VariableSnapshot = {
+    meta: input.meta,
+    paramName: input.paramName,
+    unit: input.unit,
+    chartType: input.chartType,
+    values: input.values,
+    tolerances: {
+      nominal: input.tolerances.nominal,
+      usl: input.tolerances.usl,
+      lsl: input.tolerances.lsl,
+    },
+    result: input.result,
+  };
+  if (input.chartType !== "XMR") {
+    s.subgroups = input.subgroups ?? [];
+  }
+  const events = protocolEvents(input.events);
+  if (events !== undefined) {
+    s.events = events;
+  }
+  return s;
+}
+
+export interface AttributeSnapshotInput {
+  meta: ProtocolMeta;
+  paramName: string;
+  unit: string;
+  chartType: AttributeChartType;
+  /** The chart of the /api/compute answer. */
+  attribute: AttributeChartResult;
+  /** The answer's conclusion; attached when not empty. */
+  conclusion?: string;
+  counts: number[];
+  sampleSizes?: number[];
+  sampleSize?: number;
+  events?: readonly ProtocolEvent[];
+}
+
+/** The snapshot of an attribute control-chart protocol. */
+export function attributeSnapshot(input: AttributeSnapshotInput): AttributeSnapshot {
+  const attribute: AttributeWithConclusion = { ...input.attribute };
+  if (input.conclusion !== undefined && input.conclusion !== "") {
+    attribute.conclusion = input.conclusion;
+  }
+  const s: AttributeSnapshot = {
+    meta: input.meta,
+    paramName: input.paramName,
+    unit: input.unit,
+    chartType: input.chartType,
+    attribute,
+    counts: input.counts,
+  };
+  if (input.chartType === "P" || input.chartType === "U") {
+    s.sampleSizes = input.sampleSizes ?? [];
+  }
+  if (input.chartType === "NP" && input.sampleSize !== undefined) {
+    s.sampleSize = input.sampleSize;
+  }
+  const events = protocolEvents(input.events);
+  if (events !== undefined) {
+    s.events = events;
+  }
+  return s;
+}
+
+export interface GrrSnapshotInput {
+  meta: ProtocolMeta;
+  paramName: string;
+  unit: string;
+  method: GrrMethod;
+  /** "ARM", "ANOVA". */
+  data?: number[][][];
+  /** "RANGE". */
+  a?: number[];
+  b?: number[];
+  /** Kept only when both are numbers. */
+  usl?: number | null;
+  lsl?: number | null;
+  /** Kept when not blank. */
+  instrument?: string | null;
+  instrumentVerifiedUntil?: string | null;
+  result: GrrResult;
+  /** Kept when any name is not blank. */
+  operatorNames?: readonly string[];
+}
+
+function present(text: string | null | undefined): text is string {
+  return typeof text === "string" && text.trim() !== "";
+}
+
+/** The snapshot of a gauge R&R protocol. */
+export function grrSnapshot(input: GrrSnapshotInput): GrrSnapshot {
+  const study: GrrStudy = { method: input.method, result: input.result };
+  if (input.method === "RANGE") {
+    study.a = input.a ?? [];
+    study.b = input.b ?? [];
+  } else {
+    study.data = input.data ?? [];
+  }
+  if (typeof input.usl === "number" && typeof input.lsl === "number") {
+    study.usl = input.usl;
+    study.lsl = input.lsl;
+  }
+  if (present(input.instrument)) {
+    study.instrument = input.instrument;
+  }
+  if (present(input.instrumentVerifiedUntil)) {
+    study.instrumentVerifiedUntil = input.instrumentVerifiedUntil;
+  }
+  if (input.operatorNames !== undefined && input.operatorNames.some(present)) {
+    study.operatorNames = [...input.operatorNames];
+  }
+  if ("conclusion" in input.result && present(input.result.conclusion)) {
+    study.conclusion = input.result.conclusion;
+  }
+  return { meta: input.meta, paramName: input.paramName, unit: input.unit, chartType: "GRR", msa: study };
+}
+
+const VERDICT_RANK: Readonly<Record<Verdict, number>> = { acceptable: 0, conditional: 1, unacceptable: 2 };
+
+export type SnapshotKind = "variable" | "attribute" | "grr";
+
+/** Which of the three forms a snapshot has. */
+export function snapshotKind(s: Snapshot): SnapshotKind {
+  if (s.chartType === "GRR" || "msa" in s) {
+    return "grr";
+  }
+  return "attribute" in s ? "attribute" : "variable";
+}
+
+function isGrr(s: Snapshot): s is GrrSnapshot {
+  return snapshotKind(s) === "grr";
+}
+
+function isAttribute(s: Snapshot): s is AttributeSnapshot {
+  return snapshotKind(s) === "attribute";
+}
+
+/** The verdicts that judge a gauge study: RANGE only by tolerance. */
+export function grrVerdicts(result: GrrResult): Verdict[] {
+  const found: (Verdict | undefined)[] =
+    result.method === "RANGE" ? [result.verdictTol] : [result.verdictTv, result.verdictTol];
+  return found.filter((v): v is Verdict => v !== undefined && Object.hasOwn(VERDICT_RANK, v));
+}
+
+/**
+ * The summary column `status` of a protocol: the process status of a
+ * variable chart, empty for an attribute chart, "grr-" and the worst verdict
+ * of a gauge study (empty when it has none).
+ */
+export function protocolStatus(s: Snapshot): string {
+  if (isGrr(s)) {
+    const verdicts = grrVerdicts(s.msa.result);
+    if (verdicts.length === 0) {
+      return "";
+    }
+    const worst = verdicts.reduce((w, v) => (VERDICT_RANK[v] > VERDICT_RANK[w] ? v : w));
+    return `grr-${worst}`;
+  }
+  if (isAttribute(s)) {
+    return "";
+  }
+  return s.result.status;
+}
+
+function isObject(v: unknown): v is Record<string, unknown> {
+  return typeof v === "object" && v !== null && !Array.isArray(v);
+}
+
+/**
+ * Whether a stored snapshot can be redrawn: it has `meta` and either a chart
+ * result with a histogram and tolerances, or an attribute chart with points
+ * and upper limits, or a gauge study whose result has a numeric GRR.
+ */
+export function isViewable(s: unknown): boolean {
+  if (!isObject(s) || !isObject(s.meta)) {
+    return false;
+  }
+  const { result, tolerances, attribute, msa } = s;
+  if (isObject(result) && isObject(result.histogram) && isObject(tolerances)) {
+    return true;
+  }
+  if (isObject(attribute) && Array.isArray(attribute.points) && Array.isArray(attribute.ucl)) {
+    return true;
+  }
+  return isObject(msa) && isObject(msa.result) && typeof msa.result.grr === "number";
+}
