@@ -148,6 +148,8 @@ export class DraftSaver {
     this.dirty = false;
     clearTimeout(this.timer);
     this.timer = undefined;
+    // The closed draft's line no longer says anything about the cells.
+    this.hooks.onLine("", false);
   }
 
   private async flush(): Promise<void> {
