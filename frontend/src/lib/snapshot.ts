@@ -286,12 +286,22 @@ export function grrSnapshot(input: GrrSnapshotInput): GrrSnapshot {
 
 const VERDICT_RANK: Readonly<Record<Verdict, number>> = { acceptable: 0, conditional: 1, unacceptable: 2 };
 
+export type SnapshotKind = "variable" | "attribute" | "grr";
+
+/** Which of the three forms a snapshot has. */
+export function snapshotKind(s: Snapshot): SnapshotKind {
+  if (s.chartType === "GRR" || "msa" in s) {
+    return "grr";
+  }
+  return "attribute" in s ? "attribute" : "variable";
+}
+
 function isGrr(s: Snapshot): s is GrrSnapshot {
-  return s.chartType === "GRR";
+  return snapshotKind(s) === "grr";
 }
 
 function isAttribute(s: Snapshot): s is AttributeSnapshot {
-  return "attribute" in s;
+  return snapshotKind(s) === "attribute";
 }
 
 /** The verdicts that judge a gauge study: RANGE only by tolerance. */

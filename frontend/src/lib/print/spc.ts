@@ -1,0 +1,196 @@
+// The printed protocol of a variable control chart.
+import type { RuleHit } from "../../api/compute";
+import { formatNumber } from "../numbers";
+import type { ProtocolEvent, VariableSnapshot, VoidMark } from "../snapshot";
+import { STATUS_LOOK, isStatusLevel } from "../status";
+import {
+  NO_CHART,
+  SectionCounter,
+  box,
+  columns,
+  h,
+  image,
+  numberAndDate,
+  orDash,
+  paragraph,
+  printDocument,
+  readMeta,
+  rows,
+  signatures,
+  subBar,
+  type Html,
+  windowTitle,
+  type Row,
+} from "./frame";
+import type { PrintImages } from "./types";
+
+const RANGE_LABELS: Readonly<Record<string, string>> = { XMR: "MR", XR: "R", XS: "S", MER: "R" };
+const CHART_NAMES: Readonly<Record<string, string>> = { XR: "X-R", XS: "X-S", MER: "Me-R" };
+
+/** "X-MR (n=1)", or "X-R", "X-S", "Me-R" with the subgroup size. */
+export function chartName(chartType: string, n: number): string {
+  const name = CHART_NAMES[chartType];
+  return name === undefined ? "X-MR (n=1)" : `${name} (n=${n})`;
+}
+
+/** "Параметр": the name, and the unit after a comma when there is one. */
+export function paramText(name: string | undefined, unit: string | undefined): string {
+  return unit === undefined || unit.trim() === "" ? orDash(name) : `${orDash(name)}, ${unit}`;
+}
+
+/** "⚑ после точки 5 · Переналадка — comment (author)". */
+export function eventLine(e: ProtocolEvent): string {
+  let text = `⚑ ${e.pointIndex > 0 ? `после точки ${e.pointIndex}` : "до 1-й точки"} · ${e.eventType ?? ""}`;
+  if (e.comment !== undefined && e.comment.trim() !== "") {
+    text += ` — ${e.comment}`;
+  }
+  if (e.createdBy !== undefined && e.createdBy.trim() !== "") {
+    text += ` (${e.createdBy})`;
+  }
+  return text;
+}
+
+/** "◆ G2 (X): description — точки 3, 4". */
+export function ruleLine(hit: RuleHit, series: string): string {
+  return `◆ ${hit.rule} (${series}): ${hit.desc} — точки ${(hit.indices ?? []).map((i) => i + 1).join(", ")}`;
+}
+
+/** The chart pictures side by side, or the placeholder when there are none. */
+export function chartImages(chart: string | undefined, histogram: string | undefined): Html {
+  const main = image(chart, "Контрольная карта", "");
+  const hist = image(histogram, "Гистограмма", "");
+  if (main === null && hist === null) {
+    return h`<div class="nochart">${NO_CHART}</div>`;
+  }
+  if (hist === null) {
+    return h`<div class="charts"><div class="one">${main}</div></div>`;
+  }
+  const left = main ?? h`<div class="nochart">${NO_CHART}</div>`;
+  return h`<div class="charts"><div class="chart">${left}</div><div class="hist">${hist}</div></div>`;
+}
+
+function statusBadge(status: string, cpk: number | null): Html {
+  if (!isStatusLevel(status)) {
+    return h`${orDash(status)}`;
+  }
+  const look = STATUS_LOOK[status];
+  const hatch =
+    look.hatch === null
+      ? ""
+      : `background-image:repeating-linear-gradient(45deg,rgba(255,255,255,.28) 0 1px,transparent 1px ${look.hatch}px);`;
+  const style = `background-color:${look.fill};color:${look.text};${hatch}`;
+  return h`<span class="badge" style="${style}">${`${look.shape} ${look.label} · Cpk ${formatNumber(cpk, 2)}`}</span>`;
+}
+
+function normalityText(s: VariableSnapshot): Html {
+  const n = s.result.normality;
+  if (n === undefined || n === null) {
+    return h`—`;
+  }
+  if (!n.performed) {
+    return h`${orDash(n.note)}`;
+  }
+  const head = `A²* = ${formatNumber(n.a2star, 3)} (порог 0,752) — нормальность `;
+  return n.normal ? h`${head}не отклоняется` : h`${head}<b>ОТКЛОНЯЕТСЯ</b> (индексы и ppm условны, §4.12)`;
+}
+
+export function spcPrintHtml(s: VariableSnapshot, images: PrintImages, voided?: VoidMark): string {
+  const r = s.result;
+  const meta = readMeta(s.meta);
+  const num3 = (v: number | null | undefined) => formatNumber(v, 3);
+  const num2 = (v: number | null | undefined) => formatNumber(v, 2);
+  const subgroupChart = s.chartType !== "XMR";
+  const upper = subgroupChart ? "X̿" : "X̄";
+  const d = r.rLabel ?? RANGE_LABELS[s.chartType] ?? "R";
+  const sec = new SectionCounter();
+  const body: Html[] = [];
+
+  body.push(
+    sec.section(
+      "Паспорт документа",
+      rows([
+        { label: "Контролёр", value: orDash(meta.operator) },
+        { label: "Цех", value: orDash(meta.workshop) },
+        { label: "Изделие", value: orDash(meta.partName) },
+        { label: "Чертёж №", value: orDash(meta.drawingNo) },
+        { label: "Партия №", value: orDash(meta.batchNo) },
+        { label: "Тип карты", value: chartName(s.chartType, r.n ?? s.subgroups?.[0]?.length ?? 1) },
+      ]),
+    ),
+  );
+
+  body.push(
+    sec.section(
+      "Параметры контролируемого признака",
+      rows([
+        { label: "Параметр", value: paramText(s.paramName, s.unit), wide: true },
+        { label: "Точек", value: String(r.xValues?.length ?? 0) },
+        { label: "Номинал", value: num3(s.tolerances?.nominal) },
+        { label: "Поле допуска", value: `${num3(s.tolerances?.lsl)} … ${num3(s.tolerances?.usl)}` },
+      ]),
+    ),
+  );
+
+  const charts: Html[] = [chartImages(images.chart, images.histogram)];
+  if (s.events !== undefined && s.events.length > 0) {
+    charts.push(subBar("3а. События процесса"));
+    charts.push(box(h`${s.events.map((e) => h`<div>${eventLine(e)}</div>`)}`, "list"));
+  }
+  body.push(sec.section("Контрольные карты", charts));
+
+  const left: Row[] = [
+    { label: `${upper} (CL)`, value: num3(r.xBar) },
+    { label: "UCL(x)", value: num3(r.uclX) },
+    { label: "LCL(x)", value: num3(r.lclX) },
+    { label: "σ̂", value: num3(r.sigmaHat) },
+    { label: "Точек вне границ", value: String(r.outOfLimitsX?.length ?? 0) },
+  ];
+  const right: Row[] = [
+    { label: `${d}̄ (CL)`, value: num3(r.rBar) },
+    { label: `UCL(${d})`, value: num3(r.uclR) },
+    { label: `LCL(${d})`, value: r.lclR === null || r.lclR === undefined ? "нет (D3=0)" : num3(r.lclR) },
+    { label: "Точек вне границ", value: String(r.outOfLimitsR?.length ?? 0) },
+  ];
+  const figures: Html[] = [
+    columns([
+      { head: `Карта ${upper} — положение процесса`, items: left },
+      { head: `Карта ${d} — разброс процесса`, items: right },
+    ]),
+  ];
+  const hits = [
+    ...(r.ruleHitsX ?? []).map((hit) => ruleLine(hit, "X")),
+    ...(r.ruleHitsR ?? []).map((hit) => ruleLine(hit, d)),
+  ];
+  if (hits.length > 0) {
+    figures.push(box(h`${hits.map((line) => h`<div>${line}</div>`)}`, "list"));
+  }
+  body.push(sec.section("Расчётные показатели", figures));
+
+  body.push(
+    sec.section(
+      "Оценка стабильности и воспроизводимости",
+      rows([
+        { label: "Cp", value: num2(r.cp) },
+        { label: "Cpk", value: num2(r.cpk) },
+        { label: "Pp", value: num2(r.pp) },
+        { label: "Ppk", value: num2(r.ppk) },
+        { label: "ppm (ожид.)", value: num2(r.ppmExpected) },
+        { label: "Статус процесса", value: statusBadge(r.status, r.cpk), wide: true },
+        { label: "Нормальность", value: normalityText(s), wide: true },
+      ]),
+    ),
+  );
+
+  if (typeof r.conclusion === "string" && r.conclusion.trim() !== "") {
+    body.push(sec.section("Заключение", paragraph(r.conclusion)));
+  }
+  body.push(sec.section("Подписи", signatures(meta)));
+
+  return printDocument({
+    title: windowTitle("Протокол ", meta, s.paramName),
+    heading: "ПРОТОКОЛ статистического управления процессом",
+    subline: `АО «Зельвор» · ${numberAndDate(meta)}`,
+    body,
+    voided,
+  });
+}
