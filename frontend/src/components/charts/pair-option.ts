@@ -161,7 +161,7 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     tooltip: { trigger: "axis", valueFormatter: (v: unknown) => (typeof v === "number" ? fmt3(v) : "—") },
     xAxis: [xAxis(0), xAxis(1)],
     yAxis: [
-      { type: "value", gridIndex: 0, min: upperRange[0], max: upperRange[1], scale: true, axisLabel: { ...axisLabel, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
+      { type: "value", gridIndex: 0, min: upperRange[0], max: upperRange[1], scale: true, axisLabel: { ...axisLabel, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
       { type: "value", gridIndex: 1, min: 0, max: lowerMax, axisLabel: { ...axisLabel, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
     ],
     series: [
