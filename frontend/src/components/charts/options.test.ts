@@ -47,27 +47,31 @@ describe("pairOption", () => {
   const series = (id: string) => option.series.find((s) => s.id === id);
 
   test("points get their markers: red cross, hollow amber triangle, dark circle", () => {
-    expect(series("x-out")).toMatchObject({ data: [[2, 14]], symbol: CROSS, symbolSize: 12, itemStyle: { color: COLOR.out } });
-    expect(series("x-rule")).toMatchObject({ data: [[1, 11]], symbol: "triangle", symbolSize: 11, itemStyle: { borderColor: COLOR.rule } });
+    expect(series("x-out")).toMatchObject({ data: [[3, 14]], symbol: CROSS, symbolSize: 12, itemStyle: { color: COLOR.out } });
+    expect(series("x-rule")).toMatchObject({ data: [[2, 11]], symbol: "triangle", symbolSize: 11, itemStyle: { borderColor: COLOR.rule } });
     expect(series("x-plain")?.data).toEqual([
-      [0, 10],
-      [3, 10],
+      [1, 10],
+      [4, 10],
     ]);
   });
 
   test("the moving ranges start at the second point", () => {
-    expect(series("r")?.data).toEqual([null, 1, 3, 4]);
+    expect(series("r")?.data).toEqual([
+      [2, 1],
+      [3, 3],
+      [4, 4],
+    ]);
     expect(series("r-plain")?.data).toEqual([
-      [1, 1],
-      [2, 3],
-      [3, 4],
+      [2, 1],
+      [3, 3],
+      [4, 4],
     ]);
   });
 
   test("lines, tolerance range and events", () => {
     const labels = (series("x")?.markLine?.data ?? []).map((d) => d.label.formatter);
     expect(labels).toEqual(["CL 11,25", "UCL 13,50", "LCL 9,00", "USL 15,0", "LSL 8,0", "Переналадка"]);
-    expect(series("x")?.markLine?.data.at(-1)?.xAxis).toBe(1);
+    expect(series("x")?.markLine?.data.at(-1)?.xAxis).toBe(2);
     expect(option.yAxis[0]?.min).toBeCloseTo(8 - 0.56);
     expect(option.yAxis[0]?.max).toBeCloseTo(15 + 0.56);
     expect(option.yAxis[1]?.max).toBeCloseTo(8.7 * 1.1);
