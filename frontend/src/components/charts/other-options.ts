@@ -163,7 +163,7 @@ function detectFrame(title: string, n: number, values: number[]) {
     legend: { top: 4, right: 8, textStyle: { fontSize: 12 } },
     tooltip: { trigger: "axis", valueFormatter: tooltipValue },
     xAxis: { type: "category", data: Array.from({ length: n }, (_, i) => String(i + 1)), name: "№ точки", nameLocation: "middle", nameGap: 24, nameTextStyle: axisLabel, axisLabel },
-    yAxis: { type: "value", min: range[0], max: range[1], axisLabel: { ...axisLabel, formatter: (v: number) => formatNumber(v, 3) }, splitLine },
+    yAxis: { type: "value", min: range[0], max: range[1], axisLabel: { ...axisLabel, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => formatNumber(v, 3) }, splitLine },
   };
 }
 

@@ -469,7 +469,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
           operator={user.name}
           product={product.name}
           drawingNo={product.drawingNo}
-          canExport={hasResult}
+          canExport={hasResult && computed.basis?.cells === cells && computed.basis.bins === bins}
           busy={busy}
           onForm={setForm}
           onBatch={changeBatch}

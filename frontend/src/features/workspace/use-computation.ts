@@ -33,6 +33,8 @@ export interface AttributeComputed {
 }
 
 export interface Computed {
+  /** The cells and bin request this is the computation of (null before the first one). */
+  basis: { cells: readonly string[]; bins: number } | null;
   notes: string[];
   variable: VariableComputed | null;
   attribute: AttributeComputed | null;
@@ -47,7 +49,7 @@ export interface ComputeInput {
   subgroupSize: number;
 }
 
-const NOTHING: Computed = { notes: [], variable: null, attribute: null };
+const NOTHING: Computed = { basis: null, notes: [], variable: null, attribute: null };
 
 /** Notes the answer of a variable chart adds. */
 export function resultNotes(r: ComputeResult): string[] {
@@ -74,38 +76,39 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
 
   useEffect(() => {
     const ctl = new AbortController();
+    const basis = { cells, bins };
     const run = async () => {
       if (chartKind(code) === "attribute") {
         const plan = planAttribute(code, cells, cols, subgroupSize);
         if (plan.data === null) {
-          setComputed({ notes: plan.notes, variable: null, attribute: null });
+          setComputed({ basis, notes: plan.notes, variable: null, attribute: null });
           return;
         }
         const data = plan.data;
         try {
           const result = await computeAttribute(api, { ...data, chartType: data.chartType as AttributeChartType }, ctl.signal);
           const adequacy = result.attribute.adequacyMsg ?? "";
-          setComputed({ notes: adequacy !== "" ? [...plan.notes, adequacy] : plan.notes, variable: null, attribute: { result, data } });
+          setComputed({ basis, notes: adequacy !== "" ? [...plan.notes, adequacy] : plan.notes, variable: null, attribute: { result, data } });
         } catch (e) {
           if (!aborted(ctl.signal)) {
-            setComputed({ notes: [...plan.notes, T.computeFailed(errorMessage(e))], variable: null, attribute: null });
+            setComputed({ basis, notes: [...plan.notes, T.computeFailed(errorMessage(e))], variable: null, attribute: null });
           }
         }
         return;
       }
       const plan = planVariable(code, cells, cols, tolerances);
       if (plan.data === null || tolerances === null) {
-        setComputed({ notes: plan.notes, variable: null, attribute: null });
+        setComputed({ basis, notes: plan.notes, variable: null, attribute: null });
         return;
       }
       const data = plan.data;
       try {
         const result = await compute(api, { ...data, chartType: data.chartType as VariableChartType, tolerances, bins }, ctl.signal);
         const subgroups = "subgroups" in data ? data.subgroups : null;
-        setComputed({ notes: [...plan.notes, ...resultNotes(result)], variable: { result, values: plan.values, subgroups }, attribute: null });
+        setComputed({ basis, notes: [...plan.notes, ...resultNotes(result)], variable: { result, values: plan.values, subgroups }, attribute: null });
       } catch (e) {
         if (!aborted(ctl.signal)) {
-          setComputed({ notes: [...plan.notes, T.computeFailed(errorMessage(e))], variable: null, attribute: null });
+          setComputed({ basis, notes: [...plan.notes, T.computeFailed(errorMessage(e))], variable: null, attribute: null });
         }
       }
     };
