@@ -124,4 +124,23 @@ describe("DraftSaver", () => {
       "PUT /api/sessions/8",
     ]);
   });
+
+  test("a draft closed on another terminal: the write creates a new draft and keeps the cells", async () => {
+    let closed = true;
+    const { fake, content, saver } = setup({
+      "GET /api/sessions/draft?characteristicId=3": () => jsonResponse(200, SESSION),
+      "PUT /api/sessions/7": () => (closed ? jsonResponse(404, { error: "запись не найдена" }) : new Response(null, { status: 204 })),
+      "POST /api/sessions": () => jsonResponse(201, { ...SESSION, id: 12 }),
+      "PUT /api/sessions/12": () => new Response(null, { status: 204 }),
+    });
+    saver.open();
+    await vi.advanceTimersByTimeAsync(0);
+    content.cells = ["4"];
+    saver.changed();
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS + 10);
+    closed = false;
+    expect(fake.calls.map((c) => `${c.method} ${c.path}`).slice(1)).toEqual(["PUT /api/sessions/7", "POST /api/sessions", "PUT /api/sessions/12"]);
+    expect(puts(fake.calls).at(-1)).toEqual({ cells: ["4"], batchNo: "" });
+    expect(saver.draftId()).toBe(12);
+  });
 });

@@ -3,7 +3,7 @@
 // dropped: a failed write is tried again, a change made while a write runs is
 // written after it, and a page that closes within the delay still sends it.
 import { useEffect, useMemo, useState } from "react";
-import { errorMessage, type ApiClient } from "../../api/client";
+import { ApiError, errorMessage, type ApiClient } from "../../api/client";
 import { createSession, getDraft, updateSession, updateSessionOnLeave, type Session } from "../../api/drafts";
 import { T } from "./texts";
 
@@ -41,6 +41,8 @@ export class DraftSaver {
   private busy = false;
   private timer: ReturnType<typeof setTimeout> | undefined;
   private creating: Promise<number> | null = null;
+  /** A draft was just created again after a 404: another 404 waits before trying. */
+  private recreated = false;
   private hooks: DraftHooks;
 
   constructor(
@@ -165,6 +167,7 @@ export class DraftSaver {
     try {
       const id = await this.ensure();
       await updateSession(this.api, id, cells, batchNo);
+      this.recreated = false;
       if (gen === this.gen) {
         this.hooks.onLine(T.saved(hhmm(new Date())), false);
       }
@@ -172,7 +175,16 @@ export class DraftSaver {
       if (gen === this.gen) {
         this.dirty = true;
         this.hooks.onLine(T.notSaved(errorMessage(e)), true);
-        this.timer ??= setTimeout(() => void this.flush(), RETRY_MS);
+        const status = e instanceof ApiError ? e.status : 0;
+        if (status === 404 && this.id !== null) {
+          // The draft was closed elsewhere (a protocol saved on another terminal): start a new one.
+          this.id = null;
+          this.timer ??= setTimeout(() => void this.flush(), this.recreated ? RETRY_MS : 0);
+          this.recreated = true;
+        } else if (status === 0 || status >= 500) {
+          // No answer or a failing program: try again; a refused write waits for the next change.
+          this.timer ??= setTimeout(() => void this.flush(), RETRY_MS);
+        }
       }
     } finally {
       this.busy = false;
