@@ -28,7 +28,7 @@ export interface GridProps {
   cols: number;
   headers: readonly string[];
   /** Cells left once or filled by paste: an invalid text there is marked. The set may change in place. */
-  touched: ReadonlySet<number>;
+  touched: { has: (index: number) => boolean };
   /** A row to highlight (a newly added one), or null. */
   highlight: number | null;
   scroll: ScrollRequest | null;

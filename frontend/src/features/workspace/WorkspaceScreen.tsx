@@ -13,7 +13,7 @@ import type { CurrentUser } from "../../lib/current-user";
 import { attributePrintHtml, openPrint, spcPrintHtml } from "../../lib/print";
 import type { Selection } from "../../lib/selection";
 import { attributeSnapshot, protocolMeta, protocolStatus, variableSnapshot, type Snapshot } from "../../lib/snapshot";
-import { applyPaste, emptyCells, padToRows, rowCount, rowsWithData, splitPaste } from "./cells";
+import { applyPaste, emptyCells, MAX_CELLS, padToRows, rowCount, rowsWithData, splitPaste, TouchedCells } from "./cells";
 import { Drawer, type DrawerStatus } from "./Drawer";
 import { DEFAULT_EVENT_TYPES, EventsPanel } from "./EventsPanel";
 import type { Explain } from "./explain";
@@ -60,7 +60,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
 
   const [cells, setCells] = useState<string[]>(() => emptyCells(INITIAL_ROWS, cols));
   // Cells left once or pasted: a mutable set (a paste may mark millions), redrawn by the version.
-  const [touched] = useState(() => new Set<number>());
+  const [touched] = useState(() => new TouchedCells(cols));
   const [, setTouchVersion] = useState(0);
   const [batchNo, setBatchNo] = useState("");
   const [events, setEvents] = useState<SessionEvent[]>([]);
@@ -134,8 +134,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
 
   const leave = useCallback(
     (i: number) => {
-      if (!touched.has(i)) {
-        touched.add(i);
+      if (touched.add(i)) {
         setTouchVersion((v) => v + 1);
       }
     },
@@ -144,18 +143,17 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
 
   const paste = useCallback(
     (row: number, col: number, text: string) => {
-      const block = splitPaste(text, cols - col);
+      const room = Math.floor(MAX_CELLS / cols) - row;
+      const block = splitPaste(text, cols - col, Math.max(0, room));
       if (block.length === 0) {
         return;
       }
       const result = applyPaste(latest.current.cells, cols, row, col, block);
-      for (const i of result.written) {
-        touched.add(i);
-      }
+      touched.addBlock(result.block);
       setTouchVersion((v) => v + 1);
       setCells(result.cells);
       draft.saver.changed();
-      setPasteNote(T.pasted(block.length));
+      setPasteNote(block.length < room ? T.pasted(block.length) : `${T.pasted(block.length)} · ${T.gridFull}`);
       clearTimeout(timers.current.paste);
       timers.current.paste = setTimeout(() => setPasteNote(""), PASTE_NOTE_MS);
     },

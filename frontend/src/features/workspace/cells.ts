@@ -57,26 +57,46 @@ export function padToRows(cells: readonly string[], cols: number): string[] {
 const HAS_VALUE = /[^\s]/;
 
 /**
+ * The most values the grid holds. The program takes at most 8 MiB of JSON
+ * per request: a larger grid could be neither computed nor kept as a draft.
+ */
+export const MAX_CELLS = 500_000;
+
+/**
  * Splits clipboard text into lines (CR LF or LF) and each line at tabs,
  * trims the values and drops lines with no value. At most `maxCols` values
- * of a line are kept: the grid ignores the rest, and a line of a million
- * values must not become a million texts.
+ * of a line are kept (the grid ignores the rest: a line of a million values
+ * must not become a million texts), and at most `maxLines` lines.
  */
-export function splitPaste(text: string, maxCols: number): string[][] {
+export function splitPaste(text: string, maxCols: number, maxLines = Number.POSITIVE_INFINITY): string[][] {
   const block: string[][] = [];
-  for (const line of text.split(/\r?\n/)) {
-    if (!HAS_VALUE.test(line)) {
-      continue;
+  // Line by line, so that a huge paste beyond the limit is never split whole.
+  for (let start = 0; start <= text.length && block.length < maxLines; ) {
+    let end = text.indexOf("\n", start);
+    if (end < 0) {
+      end = text.length;
     }
-    block.push(line.split("\t", maxCols).map((v) => v.trim()));
+    const line = text.slice(start, end > start && text.charCodeAt(end - 1) === 13 ? end - 1 : end);
+    start = end + 1;
+    if (HAS_VALUE.test(line)) {
+      block.push(line.split("\t", maxCols).map((v) => v.trim()));
+    }
   }
   return block;
 }
 
+/** A block of cells: rows [row, row + rows), columns [col, col + cols). */
+export interface CellBlock {
+  row: number;
+  col: number;
+  rows: number;
+  cols: number;
+}
+
 export interface Pasted {
   cells: string[];
-  /** Indices of the cells written. */
-  written: number[];
+  /** Where the block was written. */
+  block: CellBlock;
 }
 
 /**
@@ -86,16 +106,57 @@ export interface Pasted {
 export function applyPaste(cells: readonly string[], cols: number, row: number, col: number, block: string[][]): Pasted {
   const rows = Math.max(rowCount(cells, cols), row + block.length);
   const out = cells.slice();
-  while (out.length < rows * cols) {
-    out.push("");
-  }
-  const written: number[] = [];
-  block.forEach((line, i) => {
-    for (let j = 0; j < line.length && col + j < cols; j++) {
-      const at = (row + i) * cols + col + j;
-      out[at] = line[j] ?? "";
-      written.push(at);
+  const old = out.length;
+  out.length = rows * cols;
+  out.fill("", old);
+  let width = 0;
+  for (let i = 0; i < block.length; i++) {
+    const line = block[i] ?? [];
+    const n = Math.min(line.length, cols - col);
+    const base = (row + i) * cols + col;
+    for (let j = 0; j < n; j++) {
+      out[base + j] = line[j] ?? "";
     }
-  });
-  return { cells: out, written };
+    if (n > width) width = n;
+  }
+  return { cells: out, block: { row, col, rows: block.length, cols: width } };
+}
+
+/**
+ * Cells left once or filled by paste (an invalid text there is marked). A
+ * paste is kept as one block, so that marking a million pasted cells costs
+ * nothing; changed in place, read by the grid for the rows it draws.
+ */
+export class TouchedCells {
+  private singles = new Set<number>();
+  private blocks: CellBlock[] = [];
+
+  constructor(private readonly cols: number) {}
+
+  has(i: number): boolean {
+    if (this.singles.has(i)) {
+      return true;
+    }
+    const r = Math.floor(i / this.cols);
+    const c = i % this.cols;
+    return this.blocks.some((b) => r >= b.row && r < b.row + b.rows && c >= b.col && c < b.col + b.cols);
+  }
+
+  /** Marks a cell; false when it was marked already. */
+  add(i: number): boolean {
+    if (this.has(i)) {
+      return false;
+    }
+    this.singles.add(i);
+    return true;
+  }
+
+  addBlock(b: CellBlock): void {
+    this.blocks.push(b);
+  }
+
+  clear(): void {
+    this.singles.clear();
+    this.blocks = [];
+  }
 }

@@ -9,6 +9,7 @@ export const T = {
   notNumber: "Не число",
   rowNo: "№",
   pasted: (k: number) => `Вставлено строк: ${k}`,
+  gridFull: "таблица заполнена до предела (500 000 значений), остальное не вставлено",
   rows: (n: number) => `Строк: ${n}`,
   withData: (n: number) => `с данными: ${n}`,
 
