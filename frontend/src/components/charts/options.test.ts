@@ -40,7 +40,7 @@ const XMR: PairData = {
   ruleHitsR: [],
 };
 
-type Series = { id: string; data: unknown[]; symbol?: string; symbolSize?: number; itemStyle?: { color?: string; borderColor?: string }; markLine?: { data: { xAxis?: number; label: { formatter: string } }[] } };
+type Series = { id: string; data: unknown[]; symbol?: string; symbolSize?: number; itemStyle?: { color?: string; borderColor?: string }; markLine?: { precision?: number; data: { xAxis?: number; label: { formatter: string } }[] } };
 
 describe("pairOption", () => {
   const option = pairOption(XMR, { unit: "мм", tolerances: { usl: 15, lsl: 8 }, labels: false, events: [{ pointIndex: 2, eventType: "Переналадка" }, { pointIndex: 0, eventType: "до начала" }] }) as { series: Series[]; yAxis: { min: number; max: number }[]; title: { text: string }[] };
@@ -68,7 +68,8 @@ describe("pairOption", () => {
     ]);
   });
 
-  test("lines, tolerance range and events", () => {
+  test("lines, tolerance range and events; lines at their exact values", () => {
+    expect(series("x")?.markLine).toMatchObject({ precision: 10 });
     const labels = (series("x")?.markLine?.data ?? []).map((d) => d.label.formatter);
     expect(labels).toEqual(["CL 11,25", "UCL 13,50", "LCL 9,00", "USL 15,0", "LSL 8,0", "Переналадка"]);
     expect(series("x")?.markLine?.data.at(-1)?.xAxis).toBe(2);

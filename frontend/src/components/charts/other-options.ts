@@ -59,6 +59,7 @@ export function histogramOption(h: HistogramData, unit: string, tolerances: { us
         markLine: {
           silent: true,
           symbol: "none",
+          precision: 10,
           data: limits.map((l) => ({ xAxis: l.xAxis, lineStyle: { color: COLOR.tolerance, width: 2.5, type: "solid" }, label: { formatter: l.name, color: COLOR.tolerance, fontWeight: "bold" } })),
         },
       },
@@ -124,7 +125,7 @@ export function attributeOption(a: AttributeChartData, labels: boolean): ChartOp
         sampling: n > LARGE ? "lttb" : undefined,
         lineStyle: { color: COLOR.point, width: 1.5 },
         itemStyle: { color: COLOR.point },
-        markLine: { silent: true, symbol: "none", data: [{ yAxis: a.cl, lineStyle: { color: COLOR.cl, width: 2.5, type: "solid" }, label: { formatter: `CL ${formatNumber(a.cl, 4)}`, position: "insideEndTop" } }] },
+        markLine: { silent: true, symbol: "none", precision: 10, data: [{ yAxis: a.cl, lineStyle: { color: COLOR.cl, width: 2.5, type: "solid" }, label: { formatter: `CL ${formatNumber(a.cl, 4)}`, position: "insideEndTop" } }] },
       },
       limitLine("ucl", a.ucl, `UCL ${lastU === undefined ? "—" : formatNumber(lastU, 4)}`),
       limitLine("lcl", a.lcl, `LCL ${lastL == null ? "—" : formatNumber(lastL, 4)}`),
@@ -184,7 +185,7 @@ export function ewmaOption(e: EwmaData, unit: string): ChartOption {
     series: [
       {
         ...line("z", "z", e.z, COLOR.point, false),
-        markLine: { silent: true, symbol: "none", data: [{ yAxis: e.target, lineStyle: { color: COLOR.cl, width: 2, type: "solid" }, label: { formatter: `CL ${fmt2(e.target)}`, position: "insideEndTop" } }] },
+        markLine: { silent: true, symbol: "none", precision: 10, data: [{ yAxis: e.target, lineStyle: { color: COLOR.cl, width: 2, type: "solid" }, label: { formatter: `CL ${fmt2(e.target)}`, position: "insideEndTop" } }] },
       },
       line("ucl", "UCL", e.ucl, COLOR.limit, true),
       line("lcl", "LCL", e.lcl, COLOR.limit, true),
@@ -210,6 +211,7 @@ export function cusumOption(c: CusumData, unit: string): ChartOption {
         markLine: {
           silent: true,
           symbol: "none",
+          precision: 10,
           data: [hLine(c.hAbs, `+H ${fmt3(c.hAbs)}`), hLine(-c.hAbs, `−H ${fmt3(c.hAbs)}`), { yAxis: 0, lineStyle: { color: COLOR.cl, width: 1, type: "solid" }, label: { show: false } }],
         },
       },

@@ -52,6 +52,7 @@ function markLines(lines: Line[]) {
   return {
     silent: true,
     symbol: "none",
+    precision: 10,
     animation: false,
     data: lines.map((l) => ({
       yAxis: l.value,
