@@ -186,7 +186,7 @@ h1 { margin: 0; font-size: 14pt; text-align: center; }
 .box { margin: 2mm 0 0; padding: 1.5mm 2.5mm; border: 1px solid #D5D9E0; break-inside: avoid; }
 .box-warn { border-color: #C0392B; background: #FDECEA; color: #8E2A20; font-weight: bold; }
 .box-list div + div { margin-top: 0.8mm; }
-.text { margin: 0; white-space: pre-wrap; text-align: justify; }
+.text { margin: 0; white-space: pre-wrap; }
 .charts { display: flex; gap: 3mm; align-items: flex-start; }
 .charts .chart { flex: 1 1 auto; min-width: 0; width: 62%; }
 .charts .hist { flex: 0 0 35%; width: 35%; }
