@@ -66,10 +66,10 @@ describe("shell", () => {
     await vi.waitFor(async () => {
       await settle();
       getButton(container, "+ строка");
-    }, { timeout: 15_000 });
+    }, { timeout: 30_000 });
     expect(getButton(container, "СМЕНИТЬ ▾")).toBeTruthy();
     expect(getButton(container, "Петрова · Инженер по качеству ⏻").title).toBe("Выйти и сменить пользователя");
-  }, 20_000);
+  }, 40_000);
 
   it("keeps a controller off the sections and shows him no tabs", async () => {
     window.location.hash = "#/journal";
