@@ -10,7 +10,7 @@ import { ErrorNote } from "../../components/ErrorNote";
 import { StatusBadge } from "../../components/StatusBadge";
 import { formatNumber, formatShort } from "../../lib/numbers";
 import { STATUS_LOOK, type Thresholds } from "../../lib/status";
-import type { Explain } from "./explain";
+import { pointExplain, type Explain } from "./explain";
 import type { Tolerances } from "./model";
 import type { AttributeComputed, Detection, DetectMode, VariableComputed } from "./use-computation";
 
@@ -73,8 +73,6 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
     }),
     [unit, showTolerances, tolerances, labels, events],
   );
-  const outSet = useMemo(() => new Set(r.outOfLimitsX), [r.outOfLimitsX]);
-  const ruleSet = useMemo(() => new Set(r.ruleHitsX.flatMap((h) => h.indices)), [r.ruleHitsX]);
   const normality = r.normality.performed ? `${f3(r.normality.a2star)} ${r.normality.normal ? "✓" : "✗ > 0.752"}` : "—";
   const tol = tolerances;
   return (
@@ -131,15 +129,7 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
           ref={pairRef}
           data={r}
           view={view}
-          onPoint={(i) => {
-            if (outSet.has(i)) {
-              onExplain({ kind: "out", points: r.outOfLimitsX.map((k) => k + 1) });
-            } else if (ruleSet.has(i)) {
-              onExplain({ kind: "term", term: "special-cause" });
-            } else {
-              onExplain({ kind: "status" });
-            }
-          }}
+          onPoint={(i) => onExplain(pointExplain(i, r.outOfLimitsX, r.ruleHitsX))}
         />
       </div>
       <label className="ws-bins">

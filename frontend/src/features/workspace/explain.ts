@@ -80,3 +80,14 @@ export const TERMS: Readonly<Record<string, Term>> = {
   stability: { name: "Стабильность", text: "Процесс стабилен, когда все точки внутри контрольных границ и нет неслучайных серий.", topic: "special-causes" },
   normality: { name: "Нормальность", text: "Проверка Андерсона–Дарлинга: при A²* > 0,752 распределение не нормально, и индексы пригодности условны.", topic: "normality" },
 };
+
+/** What a click on an upper-chart point (index from 0) explains. */
+export function pointExplain(index: number, outOfLimits: readonly number[], ruleHits: readonly { indices: readonly number[] }[]): Explain {
+  if (outOfLimits.includes(index)) {
+    return { kind: "out", points: outOfLimits.map((k) => k + 1) };
+  }
+  if (ruleHits.some((h) => h.indices.includes(index))) {
+    return { kind: "term", term: "special-cause" };
+  }
+  return { kind: "status" };
+}
