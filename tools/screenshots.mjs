@@ -6,6 +6,7 @@ import { apiClient } from "../tests/e2e/lib/api.mjs";
 import { launchBrowser } from "../tests/e2e/lib/browser.mjs";
 import { DEMO_PIN, DEMO_USERS, seedDemo } from "../tests/e2e/lib/demo.mjs";
 import { startProgram } from "../tests/e2e/lib/program.mjs";
+import { workspaceShots } from "./screenshots-workspace.mjs";
 
 const SIZES = [
   { name: "1024x600", width: 1024, height: 600 },
@@ -315,13 +316,13 @@ try {
       await open(page, demo, `#/pick/${diameter}`, "НАЧАТЬ ИЗМЕРЕНИЯ");
       await shoot(page, size, "06-pick-preselected");
       await page.getByRole("button", { name: "НАЧАТЬ ИЗМЕРЕНИЯ" }).click();
-      await page.getByText("Экран измерений").waitFor();
+      await page.getByRole("button", { name: "+ строка" }).waitFor();
       await shoot(page, size, "07-control");
       await page.getByRole("button", { name: "СМЕНИТЬ ▾" }).click();
       await page.getByText("Шлифовальная").click();
       await page.getByText("Шероховатость Ra").click();
       await page.getByRole("button", { name: "НАЧАТЬ ИЗМЕРЕНИЯ" }).click();
-      await page.getByText("Экран измерений").waitFor();
+      await page.getByRole("button", { name: "+ строка" }).waitFor();
       await page.getByRole("button", { name: "СМЕНИТЬ ▾" }).click();
       await page.getByText("Недавние").waitFor();
       await shoot(page, size, "08-pick-recents");
@@ -351,6 +352,7 @@ try {
       await shoot(page, size, "17-pick-controller");
     });
   }
+  written += await workspaceShots({ browser, program: demo, api, adminId: admin.id, out, sizes: SIZES });
   console.log(`снимков: ${written} → ${out}`);
 } finally {
   await demo.stop();

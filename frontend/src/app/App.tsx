@@ -4,11 +4,9 @@ import { UNAUTHORIZED_EVENT } from "../api/client";
 import { getConfig, type Config } from "../api/config";
 import { ConfigContext } from "../api/config-context";
 import { useApi } from "../api/context";
-import { MsaScreen } from "../features/msa/MsaScreen";
 import { PickerScreen } from "../features/picker/PickerScreen";
 import { SectionPlaceholder } from "../features/sections/SectionPlaceholder";
 import { SignInScreen } from "../features/signin/SignInScreen";
-import { WorkspacePlaceholder } from "../features/workspace/WorkspacePlaceholder";
 import type { CurrentUser } from "../lib/current-user";
 import type { Selection } from "../lib/selection";
 import { CrashGuard } from "./CrashGuard";
@@ -19,10 +17,13 @@ import { useHashRoute } from "./use-hash-route";
 import "./tokens.css";
 import "./shell.css";
 
-// Sections an inspector never opens load with their first opening, not with the terminal.
+// Screens other than the sign-in terminal and the picker load with their
+// first opening, not with the terminal's first script.
 const CatalogScreen = lazy(() => import("../features/catalog/CatalogScreen").then((m) => ({ default: m.CatalogScreen })));
 const LearnScreen = lazy(() => import("../features/learn/LearnScreen").then((m) => ({ default: m.LearnScreen })));
 const SettingsDialog = lazy(() => import("../features/settings/SettingsDialog").then((m) => ({ default: m.SettingsDialog })));
+const WorkspaceScreen = lazy(() => import("../features/workspace/WorkspaceScreen").then((m) => ({ default: m.WorkspaceScreen })));
+const MsaScreen = lazy(() => import("../features/msa/MsaScreen").then((m) => ({ default: m.MsaScreen })));
 
 const SECTION_TITLES = { journal: "Журнал", msa: "MSA" } as const;
 
@@ -122,7 +123,15 @@ export function App() {
       break;
     case "control":
       // The guard opens the workspace only for the selected characteristic.
-      screen = selection !== null && <WorkspacePlaceholder selection={selection} />;
+      screen = selection !== null && user !== null && (
+        <Suspense fallback={<div className="booting" aria-busy="true" />}>
+          <WorkspaceScreen
+            selection={selection}
+            user={user}
+            onLearn={(topic) => navigate({ name: "learn", topic })}
+          />
+        </Suspense>
+      );
       break;
     case "catalog":
       screen = (
