@@ -108,13 +108,13 @@ try {
       await open(page, demo, `#/pick/${diameter}`, "НАЧАТЬ ИЗМЕРЕНИЯ");
       await shoot(page, size, "06-pick-preselected");
       await page.getByRole("button", { name: "НАЧАТЬ ИЗМЕРЕНИЯ" }).click();
-      await page.getByText("Экран измерений").waitFor();
+      await page.getByRole("button", { name: "+ строка" }).waitFor();
       await shoot(page, size, "07-control");
       await page.getByRole("button", { name: "СМЕНИТЬ ▾" }).click();
       await page.getByText("Шлифовальная").click();
       await page.getByText("Шероховатость Ra").click();
       await page.getByRole("button", { name: "НАЧАТЬ ИЗМЕРЕНИЯ" }).click();
-      await page.getByText("Экран измерений").waitFor();
+      await page.getByRole("button", { name: "+ строка" }).waitFor();
       await page.getByRole("button", { name: "СМЕНИТЬ ▾" }).click();
       await page.getByText("Недавние").waitFor();
       await shoot(page, size, "08-pick-recents");

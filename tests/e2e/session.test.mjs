@@ -43,7 +43,7 @@ describe("sessions and guards", () => {
     await openRoute(page, "#/pick/42");
     await page.getByRole("button", { name: "НАЧАТЬ ИЗМЕРЕНИЯ" }).click();
     await waitForHash(page, "#/control/42");
-    await page.getByText("Экран измерений").waitFor();
+    await page.getByRole("button", { name: "+ строка" }).waitFor();
 
     await page.reload();
     await waitForHash(page, "#/pick/42");
@@ -62,7 +62,7 @@ describe("sessions and guards", () => {
     await page.getByText("Токарная").click();
     await page.getByText("Размер 7", { exact: true }).click();
     await page.getByRole("button", { name: "НАЧАТЬ ИЗМЕРЕНИЯ" }).click();
-    await page.getByText("Экран измерений").waitFor();
+    await page.getByRole("button", { name: "+ строка" }).waitFor();
 
     await page.context().clearCookies(); // the session is gone, as after its expiry
     await page.getByRole("button", { name: "СМЕНИТЬ ▾" }).click();

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { jsonResponse, type Responder } from "../testing/fake-fetch";
 import { click, getButton, getText, mount, queryText, settle } from "../testing/dom";
 import { App } from "./App";
@@ -51,15 +51,25 @@ describe("shell", () => {
 
   it("after a reload on the workspace returns to the picker with the characteristic preselected", async () => {
     window.location.hash = "#/control/42";
-    const { container } = await mount(<App />, signedIn(engineer, { "GET /api/tree": () => jsonResponse(200, tree) }));
+    const { container } = await mount(
+      <App />,
+      signedIn(engineer, {
+        "GET /api/tree": () => jsonResponse(200, tree),
+        "GET /api/sessions/draft?characteristicId=42": () => jsonResponse(404, { error: "запись не найдена" }),
+      }),
+    );
     await settle();
     expect(window.location.hash).toBe("#/pick/42");
     await click(getButton(container, "НАЧАТЬ ИЗМЕРЕНИЯ"));
     expect(window.location.hash).toBe("#/control/42");
-    expect(getText(container, "Экран измерений")).toBeTruthy();
+    // The workspace and its charts load on first use.
+    await vi.waitFor(async () => {
+      await settle();
+      getButton(container, "+ строка");
+    }, { timeout: 15_000 });
     expect(getButton(container, "СМЕНИТЬ ▾")).toBeTruthy();
     expect(getButton(container, "Петрова · Инженер по качеству ⏻").title).toBe("Выйти и сменить пользователя");
-  });
+  }, 20_000);
 
   it("keeps a controller off the sections and shows him no tabs", async () => {
     window.location.hash = "#/journal";

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useState } from "react";
 import { logout, me } from "../api/auth";
 import { UNAUTHORIZED_EVENT } from "../api/client";
 import { getConfig, type Config } from "../api/config";
@@ -8,7 +8,6 @@ import { PickerScreen } from "../features/picker/PickerScreen";
 import { SectionPlaceholder } from "../features/sections/SectionPlaceholder";
 import { SettingsDialog } from "../features/sections/SettingsDialog";
 import { SignInScreen } from "../features/signin/SignInScreen";
-import { WorkspacePlaceholder } from "../features/workspace/WorkspacePlaceholder";
 import type { CurrentUser } from "../lib/current-user";
 import type { Selection } from "../lib/selection";
 import { CrashGuard } from "./CrashGuard";
@@ -18,6 +17,9 @@ import { SIGN_IN, pickRoute, routeHash, type Route } from "./routes";
 import { useHashRoute } from "./use-hash-route";
 import "./tokens.css";
 import "./shell.css";
+
+// The workspace brings the charts: loaded only when it opens.
+const WorkspaceScreen = lazy(() => import("../features/workspace/WorkspaceScreen").then((m) => ({ default: m.WorkspaceScreen })));
 
 const SECTION_TITLES = { catalog: "Изделия", journal: "Журнал", msa: "MSA", learn: "Обучение" } as const;
 
@@ -117,7 +119,15 @@ export function App() {
       break;
     case "control":
       // The guard opens the workspace only for the selected characteristic.
-      screen = selection !== null && <WorkspacePlaceholder selection={selection} />;
+      screen = selection !== null && user !== null && (
+        <Suspense fallback={<div className="booting" aria-busy="true" />}>
+          <WorkspaceScreen
+            selection={selection}
+            user={user}
+            onLearn={(topic) => navigate({ name: "learn", topic })}
+          />
+        </Suspense>
+      );
       break;
     default:
       screen = <SectionPlaceholder title={SECTION_TITLES[shown.name]} />;

@@ -1,0 +1,201 @@
+// The option of the chart pair: the upper chart of the plotted values and the
+// lower chart of their ranges, on one category axis with a linked pointer.
+import { formatNumber } from "../../lib/numbers";
+import type { ChartOption } from "./echarts";
+import { COLOR, CROSS, LARGE, fmt2, fmt3, markers, paddedRange, pointsWith, type Marker } from "./look";
+
+export interface RuleHitData {
+  rule: string;
+  desc: string;
+  indices: number[];
+}
+
+/** The members of a variable chart result the pair draws. */
+export interface PairData {
+  chartType: string;
+  xValues: number[];
+  xBar: number;
+  uclX: number;
+  lclX: number;
+  rValues: number[];
+  rBar: number;
+  uclR: number;
+  lclR: number | null;
+  rLabel: string;
+  outOfLimitsX: number[];
+  outOfLimitsR: number[];
+  ruleHitsX: RuleHitData[] | null;
+  ruleHitsR: RuleHitData[] | null;
+}
+
+export interface PairView {
+  unit: string;
+  /** Drawn as red lines when given (and both finite). */
+  tolerances: { usl: number; lsl: number } | null;
+  labels: boolean;
+  events: readonly { pointIndex: number; eventType: string }[];
+}
+
+/** Series ids of the upper chart's points; clicks on them name the point. */
+export const UPPER_POINTS = ["x-plain", "x-rule", "x-out"] as const;
+
+interface Line {
+  value: number;
+  name: string;
+  color: string;
+  width: number;
+  dashed: boolean;
+  bold?: boolean;
+}
+
+function markLines(lines: Line[]) {
+  return {
+    silent: true,
+    symbol: "none",
+    animation: false,
+    data: lines.map((l) => ({
+      yAxis: l.value,
+      lineStyle: { color: l.color, width: l.width, type: l.dashed ? "dashed" : "solid" },
+      label: { formatter: l.name, position: "insideEndTop", color: l.color, fontWeight: l.bold ? "bold" : "normal", fontSize: 12 },
+    })),
+  };
+}
+
+interface Sizes {
+  out: number;
+  rule: number;
+  plain: number;
+}
+
+const SIZES: Record<"upper" | "lower", Sizes> = { upper: { out: 12, rule: 11, plain: 7 }, lower: { out: 11, rule: 10, plain: 6 } };
+
+function pointSeries(prefix: string, axis: number, values: (number | null)[], marks: Marker[], offset: number, size: Sizes, labels: boolean) {
+  const label = { show: labels, position: "top", fontSize: 11, color: COLOR.muted, formatter: (p: { value: [number, number] }) => formatNumber(p.value[1], 1) };
+  const large = values.length > LARGE;
+  const common = { type: "scatter", xAxisIndex: axis, yAxisIndex: axis, label, animation: false, z: 4 };
+  const series: object[] = [
+    { ...common, id: `${prefix}-out`, data: pointsWith(values, marks, "out", offset), symbol: CROSS, symbolSize: size.out, itemStyle: { color: COLOR.out }, z: 6 },
+    {
+      ...common,
+      id: `${prefix}-rule`,
+      data: pointsWith(values, marks, "rule", offset),
+      symbol: "triangle",
+      symbolRotate: 180,
+      symbolSize: size.rule,
+      itemStyle: { color: "#FFFFFF", borderColor: COLOR.rule, borderWidth: 2 },
+      z: 5,
+    },
+  ];
+  if (!large) {
+    series.push({ ...common, id: `${prefix}-plain`, data: pointsWith(values, marks, "plain", offset), symbol: "circle", symbolSize: size.plain, itemStyle: { color: COLOR.point } });
+  }
+  return series;
+}
+
+export function pairOption(d: PairData, view: PairView): ChartOption {
+  const n = d.xValues.length;
+  const categories = Array.from({ length: n }, (_, i) => String(i + 1));
+  const large = n > LARGE;
+  const tol = view.tolerances !== null && Number.isFinite(view.tolerances.usl) && Number.isFinite(view.tolerances.lsl) ? view.tolerances : null;
+  // For X-MR the moving range k lies between points k and k+1: drawn from the second point.
+  const offset = d.chartType === "XMR" ? 1 : 0;
+  const ranges: (number | null)[] = offset === 1 ? [null, ...d.rValues] : d.rValues;
+
+  const upperLines: Line[] = [
+    { value: d.xBar, name: `CL ${fmt2(d.xBar)}`, color: COLOR.cl, width: 2.5, dashed: false },
+    { value: d.uclX, name: `UCL ${fmt2(d.uclX)}`, color: COLOR.limit, width: 1.5, dashed: true },
+    { value: d.lclX, name: `LCL ${fmt2(d.lclX)}`, color: COLOR.limit, width: 1.5, dashed: true },
+  ];
+  if (tol !== null) {
+    upperLines.push(
+      { value: tol.usl, name: `USL ${formatNumber(tol.usl, 1)}`, color: COLOR.tolerance, width: 2.5, dashed: false, bold: true },
+      { value: tol.lsl, name: `LSL ${formatNumber(tol.lsl, 1)}`, color: COLOR.tolerance, width: 2.5, dashed: false, bold: true },
+    );
+  }
+  const lowerLines: Line[] = [
+    { value: d.rBar, name: `${d.rLabel}̄ ${fmt2(d.rBar)}`, color: COLOR.cl, width: 2.5, dashed: false },
+    { value: d.uclR, name: `UCL ${fmt2(d.uclR)}`, color: COLOR.limit, width: 1.5, dashed: true },
+  ];
+  if (d.lclR !== null) {
+    lowerLines.push({ value: d.lclR, name: `LCL ${fmt2(d.lclR)}`, color: COLOR.limit, width: 1.5, dashed: true });
+  }
+
+  const upperRange = paddedRange([...d.xValues, d.xBar, d.uclX, d.lclX, ...(tol ? [tol.usl, tol.lsl] : [])], 0.08) ?? [0, 1];
+  let rMax = Math.max(d.uclR, d.rBar);
+  for (const v of d.rValues) if (v > rMax) rMax = v;
+  const lowerMax = Number.isFinite(rMax) && rMax > 0 ? rMax * 1.1 : 1;
+
+  const eventMarks = view.events
+    .filter((e) => e.pointIndex >= 1 && e.pointIndex <= n)
+    .map((e) => ({
+      xAxis: e.pointIndex - 1,
+      lineStyle: { color: COLOR.muted, type: "dotted", width: 1.5 },
+      label: { formatter: e.eventType, position: "insideEndTop", color: COLOR.muted, fontSize: 11 },
+    }));
+
+  const axisLabel = { color: COLOR.muted, fontSize: 12 };
+  const xAxis = (i: number) => ({
+    type: "category",
+    gridIndex: i,
+    data: categories,
+    boundaryGap: true,
+    name: i === 1 ? "№ изделия" : "",
+    nameLocation: "middle",
+    nameGap: 24,
+    nameTextStyle: axisLabel,
+    axisLabel: { ...axisLabel, show: i === 1 },
+    axisTick: { alignWithLabel: true },
+  });
+
+  return {
+    animation: false,
+    title: [
+      { text: `Карта индивидуальных значений (X), ${view.unit}`, left: 8, top: 4, textStyle: { fontSize: 14 } },
+      { text: `Карта размахов (${d.rLabel}) · ≈99,7% в пределах ±3σ`, left: 8, top: "58%", textStyle: { fontSize: 14 } },
+    ],
+    grid: [
+      { left: 64, right: 24, top: 36, height: "44%" },
+      { left: 64, right: 24, top: "65%", bottom: 40 },
+    ],
+    axisPointer: { link: [{ xAxisIndex: "all" }] },
+    tooltip: { trigger: "axis", valueFormatter: (v: unknown) => (typeof v === "number" ? fmt3(v) : "—") },
+    xAxis: [xAxis(0), xAxis(1)],
+    yAxis: [
+      { type: "value", gridIndex: 0, min: upperRange[0], max: upperRange[1], scale: true, axisLabel: { ...axisLabel, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
+      { type: "value", gridIndex: 1, min: 0, max: lowerMax, axisLabel: { ...axisLabel, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
+    ],
+    series: [
+      {
+        id: "x",
+        name: "X",
+        type: "line",
+        xAxisIndex: 0,
+        yAxisIndex: 0,
+        data: d.xValues,
+        showSymbol: false,
+        lineStyle: { color: COLOR.point, width: 1.5 },
+        itemStyle: { color: COLOR.point },
+        sampling: large ? "lttb" : undefined,
+        markLine: { ...markLines(upperLines), data: [...markLines(upperLines).data, ...eventMarks] },
+        z: 3,
+      },
+      ...pointSeries("x", 0, d.xValues, markers(n, d.outOfLimitsX, d.ruleHitsX), 0, SIZES.upper, view.labels),
+      {
+        id: "r",
+        name: d.rLabel,
+        type: "line",
+        xAxisIndex: 1,
+        yAxisIndex: 1,
+        data: ranges,
+        showSymbol: false,
+        connectNulls: false,
+        lineStyle: { color: COLOR.point, width: 1.5 },
+        itemStyle: { color: COLOR.point },
+        sampling: large ? "lttb" : undefined,
+        markLine: markLines(lowerLines),
+        z: 3,
+      },
+      ...pointSeries("r", 1, d.rValues, markers(d.rValues.length, d.outOfLimitsR, d.ruleHitsR), offset, SIZES.lower, view.labels),
+    ],
+  };
+}

@@ -1,0 +1,59 @@
+import { describe, expect, test } from "vitest";
+import { applyPaste, padToRows, parseCell, rowsWithData, splitPaste } from "./cells";
+
+describe("parseCell", () => {
+  test.each([
+    ["", "empty"],
+    ["   ", "empty"],
+    ["10", 10],
+    [" 10,05 ", 10.05],
+    ["-0,5", -0.5],
+    [",5", 0.5],
+    ["1e-3", 0.001],
+    ["1.5", 1.5],
+    ["1,5,3", "invalid"],
+    ["1 000", "invalid"],
+    ["abc", "invalid"],
+    ["0x10", "invalid"],
+    ["Infinity", "invalid"],
+    ["1e999", "invalid"],
+    ["12мм", "invalid"],
+  ] as const)("%j → %j", (text, want) => {
+    expect(parseCell(text)).toBe(want);
+  });
+});
+
+describe("splitPaste", () => {
+  test("CR LF and LF lines, tabs, trimmed values, blank lines dropped", () => {
+    expect(splitPaste("1\t2 \r\n\r\n 3,5\t\t4\n\t \n", 5)).toEqual([
+      ["1", "2"],
+      ["3,5", "", "4"],
+    ]);
+  });
+
+  test("keeps at most the grid's columns of a line", () => {
+    const line = Array.from({ length: 100_000 }, (_, i) => String(i)).join("\t");
+    expect(splitPaste(line, 3)).toEqual([["0", "1", "2"]]);
+  });
+});
+
+describe("applyPaste", () => {
+  test("three lines of five values into three columns fill three rows and drop the rest", () => {
+    const block = splitPaste("1\t2\t3\t4\t5\n6\t7\t8\t9\t10\n11\t12\t13\t14\t15", 3);
+    const { cells, written } = applyPaste(new Array(30).fill(""), 3, 0, 0, block);
+    expect(cells.slice(0, 9)).toEqual(["1", "2", "3", "6", "7", "8", "11", "12", "13"]);
+    expect(cells).toHaveLength(30);
+    expect(written).toHaveLength(9);
+  });
+
+  test("starts at the focused cell and grows by whole rows", () => {
+    const { cells } = applyPaste(["a", "b", "c", "d"], 2, 1, 1, [["1", "2"], ["3"]]);
+    expect(cells).toEqual(["a", "b", "c", "1", "", "3"]);
+  });
+});
+
+test("rows with data and padding to whole rows", () => {
+  expect(rowsWithData(["", " ", "1", "", "", "x"], 2)).toBe(2);
+  expect(padToRows(["1", "2", "3"], 2)).toEqual(["1", "2", "3", ""]);
+  expect(padToRows([], 3)).toEqual(["", "", ""]);
+});

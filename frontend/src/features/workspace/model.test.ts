@@ -1,0 +1,88 @@
+import { describe, expect, test } from "vitest";
+import { columnHeaders, gridColumns, planAttribute, planVariable, tolerancesOf } from "./model";
+
+const TOL = { nominal: 10, usl: 11, lsl: 9 };
+
+describe("columns and tolerances", () => {
+  test.each([
+    ["XMR", 5, 1, ["значение"]],
+    ["XR", 3, 3, ["x1", "x2", "x3"]],
+    ["P", 50, 2, ["объём nᵢ", "несоотв. Dᵢ"]],
+    ["U", 1, 2, ["единиц nᵢ", "несоотв. cᵢ"]],
+    ["NP", 50, 1, ["несоотв. Dᵢ"]],
+    ["C", 1, 1, ["несоотв. cᵢ"]],
+  ] as const)("%s n=%i", (code, n, cols, headers) => {
+    expect(gridColumns(code, n)).toBe(cols);
+    expect(columnHeaders(code, cols)).toEqual(headers);
+  });
+
+  test("both limits needed; nominal defaults to the middle", () => {
+    expect(tolerancesOf({ nominal: null, lsl: 1, usl: 3 })).toEqual({ nominal: 2, usl: 3, lsl: 1 });
+    expect(tolerancesOf({ nominal: 0, lsl: null, usl: 0.03 })).toBeNull();
+  });
+});
+
+describe("planVariable", () => {
+  test("one-sided tolerance: only the note", () => {
+    expect(planVariable("XMR", ["1", "2"], 1, null)).toEqual({
+      notes: ["Односторонний допуск: расчёт Cp/Cpk по одной границе появится с расширением ядра (ТЗ §4 v2)."],
+      data: null,
+      values: [],
+    });
+  });
+
+  test.each([
+    [["1"], ["Нужно ≥ 5 значений (ТЗ §8). Введено: 1."], null],
+    [["1", "x", "2,5", "", "3", "4"], ["Нужно ≥ 5 значений (ТЗ §8). Введено: 4."], [1, 2.5, 3, 4]],
+    [["1", "2", "3", "4", "5"], [], [1, 2, 3, 4, 5]],
+  ])("X-MR %j", (cells, notes, values) => {
+    const plan = planVariable("XMR", cells, 1, TOL);
+    expect(plan.notes).toEqual(notes);
+    expect(plan.data).toEqual(values === null ? null : { chartType: "XMR", values });
+  });
+
+  test("subgroups: blank rows skipped, partial rows listed and excluded", () => {
+    const cells = ["1", "2", "3", "", "", "", "abc", "", "", "4", "5", "6", "7", "8", ""];
+    const plan = planVariable("XR", cells, 3, TOL);
+    expect(plan.notes).toEqual(["Подгруппы заполнены частично и исключены из расчёта: строки 3, 5 (ТЗ §12)."]);
+    expect(plan.data).toEqual({ chartType: "XR", subgroups: [[1, 2, 3], [4, 5, 6]] });
+    expect(plan.values).toEqual([1, 2, 3, 4, 5, 6, 7, 8]);
+  });
+
+  test("fewer than two complete subgroups: note and no request", () => {
+    expect(planVariable("XS", ["1", "2", "3", "4", "", ""], 2, TOL)).toMatchObject({ notes: [], data: { subgroups: [[1, 2], [3, 4]] } });
+    const one = planVariable("XS", ["1", "2", "3", ""], 2, TOL);
+    expect(one.notes).toEqual([
+      "Подгруппы заполнены частично и исключены из расчёта: строки 2 (ТЗ §12).",
+      "Нужно ≥ 2 полных подгрупп по 2. Полных: 1.",
+    ]);
+    expect(one.data).toBeNull();
+  });
+});
+
+describe("planAttribute", () => {
+  test("p chart: sizes then counts; partial and non-count rows excluded", () => {
+    const cells = ["50", "2", "50", "", "", "", "50", "1,5", "40", "3", "-1", "0", "60", "0"];
+    const plan = planAttribute("P", cells, 2, 50);
+    expect(plan.notes).toEqual([
+      "Строки заполнены частично и исключены: 2.",
+      "Объёмы n и счётчики — целые ≥ 0; строки исключены: 4, 6.",
+    ]);
+    expect(plan.data).toEqual({ chartType: "P", sampleSizes: [50, 40, 60], counts: [2, 3, 0] });
+  });
+
+  test("np chart takes the subgroup size; needs n > 1", () => {
+    expect(planAttribute("NP", ["1", "2"], 1, 50).data).toEqual({ chartType: "NP", counts: [1, 2], sampleSize: 50 });
+    expect(planAttribute("NP", ["1", "2"], 1, 1)).toEqual({
+      notes: ["np-карта требует постоянный объём выборки: задайте n > 1 в паспорте характеристики (сейчас n = 1)."],
+      data: null,
+    });
+  });
+
+  test("fewer than two usable rows", () => {
+    expect(planAttribute("C", ["3", "", ""], 1, 1)).toEqual({
+      notes: ["Нужно ≥ 2 заполненных строк (ТЗ §4.10). Готово: 1."],
+      data: null,
+    });
+  });
+});

@@ -1,0 +1,151 @@
+// What the workspace derives from the characteristic and the cells: the
+// grid's columns, the tolerances, and the computation request with the
+// notes that explain what was left out.
+import type { TreeCharacteristic } from "../../api/tree";
+import { parseCell } from "./cells";
+import { T } from "./texts";
+
+export type ChartKind = "individuals" | "subgroups" | "attribute";
+
+export function chartKind(code: string): ChartKind {
+  if (code === "XR" || code === "XS" || code === "MER") {
+    return "subgroups";
+  }
+  if (code === "P" || code === "NP" || code === "C" || code === "U") {
+    return "attribute";
+  }
+  return "individuals";
+}
+
+export function gridColumns(code: string, subgroupSize: number): number {
+  if (chartKind(code) === "subgroups") {
+    return Math.max(1, subgroupSize);
+  }
+  return code === "P" || code === "U" ? 2 : 1;
+}
+
+export function columnHeaders(code: string, cols: number): string[] {
+  switch (code) {
+    case "P":
+      return ["объём nᵢ", "несоотв. Dᵢ"];
+    case "U":
+      return ["единиц nᵢ", "несоотв. cᵢ"];
+    case "NP":
+      return ["несоотв. Dᵢ"];
+    case "C":
+      return ["несоотв. cᵢ"];
+  }
+  return cols === 1 ? ["значение"] : Array.from({ length: cols }, (_, i) => `x${i + 1}`);
+}
+
+export interface Tolerances {
+  nominal: number;
+  usl: number;
+  lsl: number;
+}
+
+/** Present only when both limits are set; the nominal defaults to the middle. */
+export function tolerancesOf(c: Pick<TreeCharacteristic, "nominal" | "lsl" | "usl">): Tolerances | null {
+  if (c.lsl === null || c.usl === null) {
+    return null;
+  }
+  return { nominal: c.nominal ?? (c.lsl + c.usl) / 2, usl: c.usl, lsl: c.lsl };
+}
+
+export type VariableData = { chartType: "XMR"; values: number[] } | { chartType: string; subgroups: number[][] };
+
+export interface VariablePlan {
+  notes: string[];
+  /** The data to compute; null when there is not enough of it. */
+  data: VariableData | null;
+  /** Every valid value in entry order (subgroup charts too). */
+  values: number[];
+}
+
+/** Reads the cells of a variable chart. */
+export function planVariable(code: string, cells: readonly string[], cols: number, tol: Tolerances | null): VariablePlan {
+  if (tol === null) {
+    return { notes: [T.oneSided], data: null, values: [] };
+  }
+  const notes: string[] = [];
+  const values: number[] = [];
+  for (const text of cells) {
+    const v = parseCell(text);
+    if (typeof v === "number") {
+      values.push(v);
+    }
+  }
+  if (chartKind(code) !== "subgroups") {
+    if (values.length < 5) {
+      notes.push(T.needFive(values.length));
+    }
+    return { notes, data: values.length >= 2 ? { chartType: "XMR", values } : null, values };
+  }
+  const subgroups: number[][] = [];
+  const partial: number[] = [];
+  for (let r = 0; r * cols < cells.length; r++) {
+    const row = cells.slice(r * cols, r * cols + cols).map(parseCell);
+    if (row.every((v) => v === "empty")) {
+      continue;
+    }
+    if (row.length === cols && row.every((v) => typeof v === "number")) {
+      subgroups.push(row as number[]);
+    } else {
+      partial.push(r + 1);
+    }
+  }
+  if (partial.length > 0) {
+    notes.push(T.partialSubgroups(partial));
+  }
+  if (subgroups.length < 2) {
+    notes.push(T.needSubgroups(cols, subgroups.length));
+    return { notes, data: null, values };
+  }
+  return { notes, data: { chartType: code, subgroups }, values };
+}
+
+export type AttributeData = { chartType: string; counts: number[]; sampleSizes?: number[]; sampleSize?: number };
+
+export interface AttributePlan {
+  notes: string[];
+  data: AttributeData | null;
+}
+
+/** Reads the cells of an attribute chart. */
+export function planAttribute(code: string, cells: readonly string[], cols: number, subgroupSize: number): AttributePlan {
+  if (code === "NP" && subgroupSize < 2) {
+    return { notes: [T.npNeedsSize], data: null };
+  }
+  const notes: string[] = [];
+  const partial: number[] = [];
+  const notWhole: number[] = [];
+  const rows: number[][] = [];
+  for (let r = 0; r * cols < cells.length; r++) {
+    const row = cells.slice(r * cols, r * cols + cols).map(parseCell);
+    if (row.every((v) => v === "empty")) {
+      continue;
+    }
+    if (row.length < cols || row.some((v) => v === "empty")) {
+      partial.push(r + 1);
+    } else if (row.every((v) => typeof v === "number" && Number.isInteger(v) && v >= 0)) {
+      rows.push(row as number[]);
+    } else {
+      notWhole.push(r + 1);
+    }
+  }
+  if (partial.length > 0) {
+    notes.push(T.partialRows(partial));
+  }
+  if (notWhole.length > 0) {
+    notes.push(T.notCounts(notWhole));
+  }
+  if (rows.length < 2) {
+    notes.push(T.needRows(rows.length));
+    return { notes, data: null };
+  }
+  if (code === "P" || code === "U") {
+    return { notes, data: { chartType: code, sampleSizes: rows.map((r) => r[0] ?? 0), counts: rows.map((r) => r[1] ?? 0) } };
+  }
+  const counts = rows.map((r) => r[0] ?? 0);
+  return { notes, data: code === "NP" ? { chartType: code, counts, sampleSize: subgroupSize } : { chartType: code, counts } };
+}

@@ -1,0 +1,152 @@
+// Computation that follows the typing: 200 ms after the last change the
+// cells are read and sent; a newer change cancels the pending or running
+// request, so only the newest answer is ever shown.
+import { useEffect, useState } from "react";
+import { errorMessage, type ApiClient } from "../../api/client";
+import {
+  compute,
+  computeAttribute,
+  detect,
+  type AttributeChartType,
+  type AttributeResult,
+  type ComputeResult,
+  type DetectResult,
+  type VariableChartType,
+} from "../../api/compute";
+import { chartKind, planAttribute, planVariable, type AttributeData, type Tolerances } from "./model";
+import { T } from "./texts";
+
+export const COMPUTE_DELAY_MS = 200;
+export const DETECT_DELAY_MS = 100;
+
+export interface VariableComputed {
+  result: ComputeResult;
+  /** Every valid value in entry order. */
+  values: number[];
+  /** The complete subgroups (subgroup charts). */
+  subgroups: number[][] | null;
+}
+
+export interface AttributeComputed {
+  result: AttributeResult;
+  data: AttributeData;
+}
+
+export interface Computed {
+  notes: string[];
+  variable: VariableComputed | null;
+  attribute: AttributeComputed | null;
+}
+
+export interface ComputeInput {
+  code: string;
+  cells: readonly string[];
+  cols: number;
+  tolerances: Tolerances | null;
+  bins: number;
+  subgroupSize: number;
+}
+
+const NOTHING: Computed = { notes: [], variable: null, attribute: null };
+
+/** Notes the answer of a variable chart adds. */
+export function resultNotes(r: ComputeResult): string[] {
+  if (r.cpk === null) {
+    return [T.sigmaZero];
+  }
+  const notes: string[] = [];
+  if (r.pp === null) {
+    notes.push(T.sigmaTZero);
+  }
+  if (r.normality.performed && !r.normality.normal) {
+    notes.push(T.notNormal(r.normality.a2star));
+  }
+  return notes;
+}
+
+function aborted(signal: AbortSignal): boolean {
+  return signal.aborted;
+}
+
+export function useComputation(api: ApiClient, input: ComputeInput): Computed {
+  const [computed, setComputed] = useState<Computed>(NOTHING);
+  const { code, cells, cols, tolerances, bins, subgroupSize } = input;
+
+  useEffect(() => {
+    const ctl = new AbortController();
+    const run = async () => {
+      if (chartKind(code) === "attribute") {
+        const plan = planAttribute(code, cells, cols, subgroupSize);
+        if (plan.data === null) {
+          setComputed({ notes: plan.notes, variable: null, attribute: null });
+          return;
+        }
+        const data = plan.data;
+        try {
+          const result = await computeAttribute(api, { ...data, chartType: data.chartType as AttributeChartType }, ctl.signal);
+          const adequacy = result.attribute.adequacyMsg ?? "";
+          setComputed({ notes: adequacy !== "" ? [...plan.notes, adequacy] : plan.notes, variable: null, attribute: { result, data } });
+        } catch (e) {
+          if (!aborted(ctl.signal)) {
+            setComputed({ notes: [...plan.notes, T.computeFailed(errorMessage(e))], variable: null, attribute: null });
+          }
+        }
+        return;
+      }
+      const plan = planVariable(code, cells, cols, tolerances);
+      if (plan.data === null || tolerances === null) {
+        setComputed({ notes: plan.notes, variable: null, attribute: null });
+        return;
+      }
+      const data = plan.data;
+      try {
+        const result = await compute(api, { ...data, chartType: data.chartType as VariableChartType, tolerances, bins }, ctl.signal);
+        const subgroups = "subgroups" in data ? data.subgroups : null;
+        setComputed({ notes: [...plan.notes, ...resultNotes(result)], variable: { result, values: plan.values, subgroups }, attribute: null });
+      } catch (e) {
+        if (!aborted(ctl.signal)) {
+          setComputed({ notes: [...plan.notes, T.computeFailed(errorMessage(e))], variable: null, attribute: null });
+        }
+      }
+    };
+    const timer = setTimeout(() => void run(), COMPUTE_DELAY_MS);
+    return () => {
+      clearTimeout(timer);
+      ctl.abort();
+    };
+  }, [api, code, cells, cols, tolerances, bins, subgroupSize]);
+
+  return computed;
+}
+
+export type DetectMode = "off" | "ewma" | "cusum";
+
+export type Detection = { state: "none" } | { state: "failed"; message: string } | { state: "ready"; result: DetectResult };
+
+/** The early detectors over the chart's data, 100 ms after the result, the mode or the target changes. */
+export function useDetection(api: ApiClient, variable: VariableComputed | null, mode: DetectMode, target: number | null): Detection {
+  const [detection, setDetection] = useState<Detection>({ state: "none" });
+  const active = variable !== null && mode !== "off" && variable.result.chartType !== "MER";
+  useEffect(() => {
+    if (variable === null || !active) {
+      return;
+    }
+    const ctl = new AbortController();
+    const body = variable.subgroups !== null ? { subgroups: variable.subgroups } : { values: variable.values };
+    const timer = setTimeout(() => {
+      detect(api, target === null ? body : { ...body, target }, ctl.signal).then(
+        (result) => setDetection({ state: "ready", result }),
+        (e: unknown) => {
+          if (!ctl.signal.aborted) {
+            setDetection({ state: "failed", message: errorMessage(e) });
+          }
+        },
+      );
+    }, DETECT_DELAY_MS);
+    return () => {
+      clearTimeout(timer);
+      ctl.abort();
+    };
+  }, [api, variable, active, mode, target]);
+  return active ? detection : { state: "none" };
+}

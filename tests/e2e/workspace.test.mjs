@@ -1,0 +1,218 @@
+// The measurement workspace against the real program: typing, pasting, the
+// server draft, protocols, events and the exports.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { describe, it } from "node:test";
+import { createOperation, createUser } from "./lib/api.mjs";
+import { signInByTerminal, useProgram } from "./lib/session.mjs";
+
+const PIN = "5791";
+const ADMIN = "Орлов";
+const ids = {};
+
+const env = useProgram(async (api) => {
+  await createUser(api, ADMIN, "admin", PIN);
+  const { operation } = await createOperation(api, "Вал", "В-1", "Токарная", "Цех 1");
+  const add = async (key, c) => {
+    ids[key] = (await api.post("/api/characteristics", { operationId: operation.id, unit: "мм", ...c })).id;
+  };
+  await add("xmr", { name: "Диаметр", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("xr", { name: "Длина", nominal: 50, lsl: 49.5, usl: 50.5, subgroupSize: 3 });
+  await add("draft", { name: "Ширина", nominal: 5, lsl: 4.9, usl: 5.1, subgroupSize: 1 });
+  await add("protocol", { name: "Высота", nominal: 8, lsl: 7.9, usl: 8.1, subgroupSize: 1 });
+  await add("events", { name: "Толщина", nominal: 2, lsl: 1.9, usl: 2.1, subgroupSize: 1 });
+  await add("export", { name: "Глубина паза", nominal: 3, lsl: 2.9, usl: 3.1, subgroupSize: 1 });
+});
+
+const VALUES = ["10,01", "9,98", "10,03", "9,99", "10,02", "10,00", "9,97", "10,04"];
+
+/** Signs in as the administrator and opens the workspace of a characteristic through the picker. */
+async function openWorkspace(page, name) {
+  await page.goto(`${env.url}/`);
+  await signInByTerminal(page, `${ADMIN} Администратор`, PIN);
+  await page.getByText("Что измеряем?").waitFor();
+  await page.getByRole("button", { name: /^Вал/ }).click();
+  await page.getByRole("button", { name: /^Токарная/ }).click();
+  await page.getByRole("button", { name: new RegExp(`^${name}`) }).click();
+  await page.getByRole("button", { name: "НАЧАТЬ ИЗМЕРЕНИЯ" }).click();
+  await page.getByRole("button", { name: "+ строка" }).waitFor();
+}
+
+const cell = (page, row, col = 1) => page.getByLabel(`${row}.${col}`, { exact: true });
+
+/** Types values down the first column, Enter after each, from row `from` on. */
+async function typeDown(page, values, from = 1) {
+  await cell(page, from).click();
+  for (const v of values) {
+    await page.keyboard.type(v);
+    await page.keyboard.press("Enter");
+  }
+}
+
+async function waitSaved(page) {
+  await page.getByText(/^Черновик сохранён \d\d:\d\d$/).waitFor();
+}
+
+describe("measurement workspace", () => {
+  it("four values on an X-MR chart give the note, the fifth the chart and the status", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Диаметр");
+    await typeDown(page, VALUES.slice(0, 4));
+    await page.getByText("Нужно ≥ 5 значений (ТЗ §8). Введено: 4.").waitFor();
+    await page.getByText("Расчётный блок — сверить с картой").waitFor();
+    await typeDown(page, VALUES.slice(4, 5), 5);
+    await page.getByText("Нужно ≥ 5 значений", { exact: false }).waitFor({ state: "detached" });
+    await page.locator('[data-chart="pair"] canvas').first().waitFor();
+    const status = page.getByTitle(/^Статус процесса: .+, Cpk .+ — нажмите, чтобы понять почему$/);
+    await status.waitFor();
+    await page.getByText("Тип · точек").waitFor();
+    await page.getByText("XMR n=1 · 5").waitFor();
+    await status.click();
+    await page.getByText("Что делать").waitFor();
+
+    // A text that is not a number is marked once the cell is left.
+    await cell(page, 6).click();
+    await page.keyboard.type("abc");
+    await page.keyboard.press("Enter");
+    assert.equal(await cell(page, 6).getAttribute("title"), "Не число");
+    await page.context().close();
+  });
+
+  it("pastes a 3×5 block into a 3-column grid: three rows, the last two values of each line dropped", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Длина");
+    await cell(page, 1).click();
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData("text/plain", "50,1\t50,2\t49,9\t1\t2\r\n50,0\t49,8\t50,3\t3\t4\r\n49,7\t50,1\t50,0\t5\t6\r\n");
+      document.activeElement.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await page.getByText("Вставлено строк: 3").waitFor();
+    const grid = [];
+    for (let r = 1; r <= 4; r++) {
+      for (let c = 1; c <= 3; c++) {
+        grid.push(await cell(page, r, c).inputValue());
+      }
+    }
+    assert.deepEqual(grid, ["50,1", "50,2", "49,9", "50,0", "49,8", "50,3", "49,7", "50,1", "50,0", "", "", ""]);
+    await page.getByText("Строк: 10").waitFor();
+    await page.getByText("с данными: 3").waitFor();
+    await page.getByText("X̿ (CL)").waitFor();
+    await page.context().close();
+  });
+
+  it("a page closed in the middle of typing loses nothing: another browser finds every value", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Ширина");
+    await typeDown(page, VALUES.slice(0, 3));
+    await waitSaved(page);
+    await cell(page, 4).click();
+    await page.keyboard.type("10,5");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("11");
+    await page.close({ runBeforeUnload: true });
+    await page.context().close();
+
+    const other = await env.newPage();
+    await openWorkspace(other, "Ширина");
+    await other.getByText(/^Черновик восстановлен \(.+\)$/).waitFor();
+    const got = [];
+    for (let r = 1; r <= 5; r++) {
+      got.push(await cell(other, r).inputValue());
+    }
+    assert.deepEqual(got, [...VALUES.slice(0, 3), "10,5", "11"]);
+    await other.context().close();
+  });
+
+  it("saving twice without a change makes one protocol; typing after a save starts a new draft", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Высота");
+    await typeDown(page, ["8,01", "7,98", "8,03", "7,99", "8,02", "8,00"]);
+    await waitSaved(page);
+    const before = await env.api.get(`/api/sessions/draft?characteristicId=${ids.protocol}`);
+    const xlsx = page.getByRole("button", { name: "Экспорт XLSX" });
+    await xlsx.waitFor();
+    await page.getByText("Тип · точек").waitFor();
+    const first = page.waitForEvent("download");
+    await xlsx.click();
+    await first;
+    const saved = page.getByText(/^Протокол .+ — в журнале$/);
+    await saved.waitFor();
+    const second = page.waitForEvent("download");
+    await xlsx.click();
+    await second;
+    const protocols = (await env.api.get("/api/protocols")).filter((p) => p.paramName === "Высота");
+    assert.equal(protocols.length, 1);
+    await assert.rejects(env.api.get(`/api/sessions/draft?characteristicId=${ids.protocol}`), /404/);
+
+    await cell(page, 7).click();
+    await page.keyboard.type("8,04");
+    await waitSaved(page);
+    const after = await env.api.get(`/api/sessions/draft?characteristicId=${ids.protocol}`);
+    assert.notEqual(after.id, before.id);
+    assert.equal(after.cells[6], "8,04");
+    await page.context().close();
+  });
+
+  it("an event after point 5000 is stored after point 999", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Толщина");
+    await typeDown(page, ["2,01", "1,98", "2,03", "1,99", "2,02"]);
+    await page.getByText("Тип · точек").waitFor();
+    await page.getByRole("button", { name: "+ Событие · переналадка, оснастка, материал" }).click();
+    await page.getByLabel("после точки №").fill("5000");
+    await page.getByLabel("Комментарий").fill("  резец  ");
+    await page.getByRole("button", { name: "Добавить" }).click();
+    await page.getByText("№999").waitFor();
+    const draft = await env.api.get(`/api/sessions/draft?characteristicId=${ids.events}`);
+    const events = await env.api.get(`/api/events?sessionId=${draft.id}`);
+    assert.deepEqual(
+      events.map((e) => [e.pointIndex, e.eventType, e.comment, e.createdBy]),
+      [[999, "Переналадка", "резец", ADMIN]],
+    );
+    await page.context().close();
+  });
+
+  it("exports a workbook a real reader opens and a print page with the chart pictures", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Глубина паза");
+    await typeDown(page, ["3,01", "2,98", "3,03", "2,99", "3,02", "3,00", "2,97", "3,04"]);
+    await page.getByText("Тип · точек").waitFor();
+    await page.getByRole("textbox", { name: "Партия №" }).fill("П 7");
+
+    const dir = await mkdtemp(path.join(tmpdir(), "kvarta-ws-"));
+    try {
+      const download = page.waitForEvent("download");
+      await page.getByRole("button", { name: "Экспорт XLSX" }).click();
+      const file = await download;
+      assert.match(file.suggestedFilename(), /^SPC_.+\.xlsx$/);
+      assert.doesNotMatch(file.suggestedFilename(), /\s/);
+      const saved = path.join(dir, "protocol.xlsx");
+      await file.saveAs(saved);
+      const sheets = execFileSync("/usr/bin/python3", ["-c", "import openpyxl,sys; wb=openpyxl.load_workbook(sys.argv[1]); print(len(wb.sheetnames)); print(sum(len(ws._images) for ws in wb.worksheets))", saved], { encoding: "utf8" }).trim().split("\n");
+      assert.ok(Number(sheets[0]) >= 1);
+      assert.ok(Number(sheets[1]) >= 1, "the workbook holds the chart pictures");
+      assert.ok((await readFile(saved)).length > 2000);
+    } finally {
+      await rm(dir, { recursive: true, force: true });
+    }
+
+    const popup = page.context().waitForEvent("page");
+    await page.getByRole("button", { name: "Экспорт PDF" }).click();
+    const print = await popup;
+    await print.waitForLoadState();
+    assert.match(await print.title(), /^Протокол .+/);
+    const images = await print.evaluate(() => [...document.images].map((i) => i.src));
+    assert.ok(images.length >= 2, "the chart pair and the histogram");
+    for (const src of images) {
+      assert.match(src, /^data:image\/png;base64,/);
+      const bytes = Buffer.from(src.slice(src.indexOf(",") + 1), "base64");
+      assert.equal(bytes.subarray(1, 4).toString(), "PNG");
+      assert.ok(bytes.length > 2000);
+    }
+    await page.context().close();
+  });
+});
