@@ -4,6 +4,7 @@ import { UNAUTHORIZED_EVENT } from "../api/client";
 import { getConfig, type Config } from "../api/config";
 import { ConfigContext } from "../api/config-context";
 import { useApi } from "../api/context";
+import { JournalScreen } from "../features/journal/JournalScreen";
 import { PickerScreen } from "../features/picker/PickerScreen";
 import { SectionPlaceholder } from "../features/sections/SectionPlaceholder";
 import { SettingsDialog } from "../features/sections/SettingsDialog";
@@ -128,6 +129,9 @@ export function App() {
           />
         </Suspense>
       );
+      break;
+    case "journal":
+      screen = user !== null && <JournalScreen user={user} />;
       break;
     default:
       screen = <SectionPlaceholder title={SECTION_TITLES[shown.name]} />;
