@@ -6,6 +6,7 @@ import { apiClient } from "../tests/e2e/lib/api.mjs";
 import { launchBrowser } from "../tests/e2e/lib/browser.mjs";
 import { DEMO_PIN, DEMO_USERS, seedDemo } from "../tests/e2e/lib/demo.mjs";
 import { startProgram } from "../tests/e2e/lib/program.mjs";
+import { workspaceShots } from "./screenshots-workspace.mjs";
 
 const SIZES = [
   { name: "1024x600", width: 1024, height: 600 },
@@ -145,6 +146,7 @@ try {
       await shoot(page, size, "17-pick-controller");
     });
   }
+  written += await workspaceShots({ browser, program: demo, api, adminId: admin.id, out, sizes: SIZES });
   console.log(`снимков: ${written} → ${out}`);
 } finally {
   await demo.stop();

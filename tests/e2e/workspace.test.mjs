@@ -25,6 +25,8 @@ const env = useProgram(async (api) => {
   await add("protocol", { name: "Высота", nominal: 8, lsl: 7.9, usl: 8.1, subgroupSize: 1 });
   await add("events", { name: "Толщина", nominal: 2, lsl: 1.9, usl: 2.1, subgroupSize: 1 });
   await add("export", { name: "Глубина паза", nominal: 3, lsl: 2.9, usl: 3.1, subgroupSize: 1 });
+  await add("down", { name: "Радиус", nominal: 1, lsl: 0.9, usl: 1.1, subgroupSize: 1 });
+  await add("shared", { name: "Фаска", nominal: 1, lsl: 0.8, usl: 1.2, subgroupSize: 1 });
 });
 
 const VALUES = ["10,01", "9,98", "10,03", "9,99", "10,02", "10,00", "9,97", "10,04"];
@@ -214,5 +216,37 @@ describe("measurement workspace", () => {
       assert.ok(bytes.length > 2000);
     }
     await page.context().close();
+  });
+
+  it("a program that does not answer: the notes say so, the cells stay, and the draft is written once it answers", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Радиус");
+    await page.route(/\/api\/(compute|sessions)/, (route) => route.abort());
+    await typeDown(page, ["1,01", "0,98", "1,03", "0,99", "1,02"]);
+    await page.getByText("Ошибка расчёта на сервере: нет связи с программой", { exact: false }).waitFor();
+    await page.getByText("Черновик НЕ сохранён: нет связи с программой", { exact: false }).waitFor();
+    assert.equal(await cell(page, 5).inputValue(), "1,02");
+    await page.unroute(/\/api\/(compute|sessions)/);
+    await waitSaved(page); // tried again by itself
+    const draft = await env.api.get(`/api/sessions/draft?characteristicId=${ids.down}`);
+    assert.deepEqual(draft.cells.slice(0, 5), ["1,01", "0,98", "1,03", "0,99", "1,02"]);
+    await page.context().close();
+  });
+
+  it("two terminals typing into one characteristic end on one draft that holds the last write", async () => {
+    const a = await env.newPage();
+    const b = await env.newPage();
+    await openWorkspace(a, "Фаска");
+    await openWorkspace(b, "Фаска");
+    await typeDown(a, ["1,01", "1,02"]);
+    await waitSaved(a);
+    await typeDown(b, ["0,97"]);
+    await waitSaved(b);
+    const draft = await env.api.get(`/api/sessions/draft?characteristicId=${ids.shared}`);
+    assert.equal(draft.cells[0], "0,97"); // b's grid replaced a's on the server
+    assert.equal(await cell(a, 1).inputValue(), "1,01"); // a still shows its own values
+    assert.equal(await cell(b, 1).inputValue(), "0,97");
+    await a.context().close();
+    await b.context().close();
   });
 });

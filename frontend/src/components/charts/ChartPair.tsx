@@ -22,7 +22,7 @@ export function ChartPair({ data, view, onPoint, ref }: ChartPairProps) {
       label={`Карта индивидуальных значений (X), ${view.unit}`}
       onClick={(series, _i, value) => {
         if ((UPPER_POINTS as readonly string[]).includes(series) && Array.isArray(value)) {
-          onPoint?.(Number(value[0]));
+          onPoint?.(Number(value[0]) - 1);
         }
       }}
     />

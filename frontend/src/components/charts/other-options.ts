@@ -41,9 +41,9 @@ export function histogramOption(h: HistogramData, unit: string, tolerances: { us
   return {
     animation: false,
     title: { text: HIST_TITLE(unit, h.binCount), subtext: curve.length > 0 ? HIST_CURVE : HIST_NO_CURVE, left: 8, top: 4, textStyle: { fontSize: 14 }, subtextStyle: { color: COLOR.muted } },
-    grid: { left: 56, right: 24, top: 64, bottom: 32 },
+    grid: { left: 56, right: 24, top: 80, bottom: 32 },
     tooltip: { trigger: "item", valueFormatter: tooltipValue },
-    xAxis: { type: "value", min: lo, max: hi, axisLabel: { ...axisLabel, formatter: (v: number) => formatNumber(v, 3) }, splitLine: { show: false } },
+    xAxis: { type: "value", min: lo, max: hi, axisLabel: { ...axisLabel, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => formatNumber(v, 3) }, splitLine: { show: false } },
     yAxis: { type: "value", name: "частота", minInterval: 1, nameTextStyle: axisLabel, axisLabel, splitLine },
     series: [
       {

@@ -36,7 +36,7 @@ export interface PairView {
   events: readonly { pointIndex: number; eventType: string }[];
 }
 
-/** Series ids of the upper chart's points; clicks on them name the point. */
+/** Series ids of the upper chart's points; clicks on them name the point (value [point number, value]). */
 export const UPPER_POINTS = ["x-plain", "x-rule", "x-out"] as const;
 
 interface Line {
@@ -94,12 +94,11 @@ function pointSeries(prefix: string, axis: number, values: (number | null)[], ma
 
 export function pairOption(d: PairData, view: PairView): ChartOption {
   const n = d.xValues.length;
-  const categories = Array.from({ length: n }, (_, i) => String(i + 1));
   const large = n > LARGE;
   const tol = view.tolerances !== null && Number.isFinite(view.tolerances.usl) && Number.isFinite(view.tolerances.lsl) ? view.tolerances : null;
   // For X-MR the moving range k lies between points k and k+1: drawn from the second point.
   const offset = d.chartType === "XMR" ? 1 : 0;
-  const ranges: (number | null)[] = offset === 1 ? [null, ...d.rValues] : d.rValues;
+  const ranges = d.rValues.map((v, i) => [i + 1 + offset, v]);
 
   const upperLines: Line[] = [
     { value: d.xBar, name: `CL ${fmt2(d.xBar)}`, color: COLOR.cl, width: 2.5, dashed: false },
@@ -128,23 +127,25 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
   const eventMarks = view.events
     .filter((e) => e.pointIndex >= 1 && e.pointIndex <= n)
     .map((e) => ({
-      xAxis: e.pointIndex - 1,
+      xAxis: e.pointIndex,
       lineStyle: { color: COLOR.muted, type: "dotted", width: 1.5 },
       label: { formatter: e.eventType, position: "insideEndTop", color: COLOR.muted, fontSize: 11 },
     }));
 
   const axisLabel = { color: COLOR.muted, fontSize: 12 };
+  // A value axis of point numbers: its labels cost the same for ten points or a hundred thousand.
   const xAxis = (i: number) => ({
-    type: "category",
+    type: "value",
     gridIndex: i,
-    data: categories,
-    boundaryGap: true,
+    min: 0.5,
+    max: n + 0.5,
+    minInterval: 1,
+    splitLine: { show: false },
     name: i === 1 ? "№ изделия" : "",
     nameLocation: "middle",
     nameGap: 24,
     nameTextStyle: axisLabel,
-    axisLabel: { ...axisLabel, show: i === 1 },
-    axisTick: { alignWithLabel: true },
+    axisLabel: { ...axisLabel, show: i === 1, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => (Number.isInteger(v) ? String(v) : "") },
   });
 
   return {
@@ -161,7 +162,7 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     tooltip: { trigger: "axis", valueFormatter: (v: unknown) => (typeof v === "number" ? fmt3(v) : "—") },
     xAxis: [xAxis(0), xAxis(1)],
     yAxis: [
-      { type: "value", gridIndex: 0, min: upperRange[0], max: upperRange[1], scale: true, axisLabel: { ...axisLabel, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
+      { type: "value", gridIndex: 0, min: upperRange[0], max: upperRange[1], scale: true, axisLabel: { ...axisLabel, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
       { type: "value", gridIndex: 1, min: 0, max: lowerMax, axisLabel: { ...axisLabel, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
     ],
     series: [
@@ -171,7 +172,7 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
         type: "line",
         xAxisIndex: 0,
         yAxisIndex: 0,
-        data: d.xValues,
+        data: d.xValues.map((v, i) => [i + 1, v]),
         showSymbol: false,
         lineStyle: { color: COLOR.point, width: 1.5 },
         itemStyle: { color: COLOR.point },
@@ -179,7 +180,7 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
         markLine: { ...markLines(upperLines), data: [...markLines(upperLines).data, ...eventMarks] },
         z: 3,
       },
-      ...pointSeries("x", 0, d.xValues, markers(n, d.outOfLimitsX, d.ruleHitsX), 0, SIZES.upper, view.labels),
+      ...pointSeries("x", 0, d.xValues, markers(n, d.outOfLimitsX, d.ruleHitsX), 1, SIZES.upper, view.labels),
       {
         id: "r",
         name: d.rLabel,
@@ -188,14 +189,13 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
         yAxisIndex: 1,
         data: ranges,
         showSymbol: false,
-        connectNulls: false,
         lineStyle: { color: COLOR.point, width: 1.5 },
         itemStyle: { color: COLOR.point },
         sampling: large ? "lttb" : undefined,
         markLine: markLines(lowerLines),
         z: 3,
       },
-      ...pointSeries("r", 1, d.rValues, markers(d.rValues.length, d.outOfLimitsR, d.ruleHitsR), offset, SIZES.lower, view.labels),
+      ...pointSeries("r", 1, d.rValues, markers(d.rValues.length, d.outOfLimitsR, d.ruleHitsR), 1 + offset, SIZES.lower, view.labels),
     ],
   };
 }

@@ -1,0 +1,80 @@
+import { describe, expect, test } from "vitest";
+import { COLOR, CROSS, markers, paddedRange } from "./look";
+import { pairOption, type PairData } from "./pair-option";
+
+describe("paddedRange", () => {
+  test.each([
+    [[1, 2, 3], 0.08, [0.84, 3.16]],
+    [[5, 5], 0.08, [4.6, 5.4]],
+    [[0, 0], 0.08, [-1, 1]],
+    [[null, Number.NaN, 2], 0.1, [1.8, 2.2]],
+  ])("%j widened by %f", (nums, frac, want) => {
+    const got = paddedRange(nums, frac);
+    expect(got?.[0]).toBeCloseTo(want[0] ?? 0);
+    expect(got?.[1]).toBeCloseTo(want[1] ?? 0);
+  });
+
+  test("no finite number: no range", () => {
+    expect(paddedRange([null, Number.POSITIVE_INFINITY], 0.1)).toBeNull();
+  });
+});
+
+test("out of limits wins over a rule hit", () => {
+  expect(markers(4, [2], [{ indices: [1, 2, 9] }])).toEqual(["plain", "rule", "out", "plain"]);
+});
+
+const XMR: PairData = {
+  chartType: "XMR",
+  xValues: [10, 11, 14, 10],
+  xBar: 11.25,
+  uclX: 13.5,
+  lclX: 9,
+  rValues: [1, 3, 4],
+  rBar: 2.667,
+  uclR: 8.7,
+  lclR: null,
+  rLabel: "MR",
+  outOfLimitsX: [2],
+  outOfLimitsR: [],
+  ruleHitsX: [{ rule: "G2", desc: "", indices: [1] }],
+  ruleHitsR: [],
+};
+
+type Series = { id: string; data: unknown[]; symbol?: string; symbolSize?: number; itemStyle?: { color?: string; borderColor?: string }; markLine?: { data: { xAxis?: number; label: { formatter: string } }[] } };
+
+describe("pairOption", () => {
+  const option = pairOption(XMR, { unit: "мм", tolerances: { usl: 15, lsl: 8 }, labels: false, events: [{ pointIndex: 2, eventType: "Переналадка" }, { pointIndex: 0, eventType: "до начала" }] }) as { series: Series[]; yAxis: { min: number; max: number }[]; title: { text: string }[] };
+  const series = (id: string) => option.series.find((s) => s.id === id);
+
+  test("points get their markers: red cross, hollow amber triangle, dark circle", () => {
+    expect(series("x-out")).toMatchObject({ data: [[3, 14]], symbol: CROSS, symbolSize: 12, itemStyle: { color: COLOR.out } });
+    expect(series("x-rule")).toMatchObject({ data: [[2, 11]], symbol: "triangle", symbolSize: 11, itemStyle: { borderColor: COLOR.rule } });
+    expect(series("x-plain")?.data).toEqual([
+      [1, 10],
+      [4, 10],
+    ]);
+  });
+
+  test("the moving ranges start at the second point", () => {
+    expect(series("r")?.data).toEqual([
+      [2, 1],
+      [3, 3],
+      [4, 4],
+    ]);
+    expect(series("r-plain")?.data).toEqual([
+      [2, 1],
+      [3, 3],
+      [4, 4],
+    ]);
+  });
+
+  test("lines, tolerance range and events", () => {
+    const labels = (series("x")?.markLine?.data ?? []).map((d) => d.label.formatter);
+    expect(labels).toEqual(["CL 11,25", "UCL 13,50", "LCL 9,00", "USL 15,0", "LSL 8,0", "Переналадка"]);
+    expect(series("x")?.markLine?.data.at(-1)?.xAxis).toBe(2);
+    expect(option.yAxis[0]?.min).toBeCloseTo(8 - 0.56);
+    expect(option.yAxis[0]?.max).toBeCloseTo(15 + 0.56);
+    expect(option.yAxis[1]?.max).toBeCloseTo(8.7 * 1.1);
+    expect(option.title.map((t) => t.text)).toEqual(["Карта индивидуальных значений (X), мм", "Карта размахов (MR) · ≈99,7% в пределах ±3σ"]);
+  });
+});

@@ -1,0 +1,135 @@
+// Pictures of the measurement workspace: X-MR charts in every status (with
+// rule hits, an out-of-limit point and events), an X̄-R chart, a p chart, the
+// explanation drawer, the detection chart and the printed protocols. Called
+// by tools/screenshots.mjs with its running demo program.
+import path from "node:path";
+import { DEMO_PIN } from "../tests/e2e/lib/demo.mjs";
+
+/** Normal-looking numbers from a fixed seed (the pictures stay the same run to run). */
+function normals(count, seed) {
+  let s = seed;
+  const next = () => {
+    s = (s * 1103515245 + 12345) % 2147483648;
+    return (s + 1) / 2147483649;
+  };
+  const out = [];
+  for (let i = 0; i < count; i++) {
+    out.push(Math.sqrt(-2 * Math.log(next())) * Math.cos(2 * Math.PI * next()));
+  }
+  return out;
+}
+
+const comma = (v, d = 3) => v.toFixed(d).replace(".", ",");
+
+export async function workspaceShots({ browser, program, api, adminId, out, sizes }) {
+  let written = 0;
+  await api.post("/api/auth/login", { userId: adminId, secret: DEMO_PIN });
+  const { id: productId } = await api.post("/api/products", { name: "Втулка", drawingNo: "ВТ-12.004" });
+  const operation = await api.post("/api/operations", { productId, name: "Расточная", workshop: "Цех 4" });
+  const cases = [];
+  async function add(name, c, cells, events = []) {
+    const ch = await api.post("/api/characteristics", { operationId: operation.id, name, unit: "мм", ...c });
+    const draft = await api.post("/api/sessions", { characteristicId: ch.id, userId: adminId });
+    await api.put(`/api/sessions/${draft.id}`, { cells, batchNo: "П-118" });
+    for (const e of events) {
+      await api.post("/api/events", { sessionId: draft.id, createdBy: "Иванов Игорь Петрович", comment: "", ...e });
+    }
+    cases.push({ id: ch.id, name });
+    return ch.id;
+  }
+  const tol = { nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 };
+  const z = normals(30, 7);
+  const series = (sigma, shift = 0) => z.map((v) => comma(10 + shift + sigma * v));
+  await add("Ø10 отлично", tol, series(0.008));
+  await add("Ø10 приемлемо", tol, series(0.02));
+  // Warning, with a run on one side (a rule hit) and two events.
+  const warn = series(0.025).map((v, i) => (i >= 12 && i < 20 ? comma(10.03 + 0.004 * (i % 3)) : v));
+  await add("Ø10 внимание", tol, warn, [
+    { pointIndex: 12, eventType: "Смена оснастки" },
+    { pointIndex: 20, eventType: "Переналадка", comment: "подналадка резца" },
+  ]);
+  // Critical, with a point beyond the control limits.
+  const crit = series(0.04);
+  crit[17] = "10,26";
+  await add("Ø10 критический", tol, crit);
+  const zr = normals(45, 11);
+  await add("Длина подгруппы", { nominal: 50, lsl: 49.8, usl: 50.2, subgroupSize: 3 }, zr.map((v) => comma(50 + 0.03 * v)));
+  const sizesP = [50, 50, 48, 52, 50, 60, 50, 45, 50, 50, 55, 50, 50, 40, 50];
+  const defects = [2, 3, 1, 4, 2, 3, 9, 2, 1, 3, 2, 0, 2, 1, 3];
+  await add("Брак покрытия", { dataKind: "attribute", chartType: "P", subgroupSize: 50 }, sizesP.flatMap((n, i) => [String(n), String(defects[i])]));
+
+  const statuses = [
+    ["Ø10 отлично", "20-control-xmr-excellent"],
+    ["Ø10 приемлемо", "21-control-xmr-acceptable"],
+    ["Ø10 внимание", "22-control-xmr-warning-rules-events"],
+    ["Ø10 критический", "23-control-xmr-critical-out"],
+    ["Длина подгруппы", "24-control-xr"],
+    ["Брак покрытия", "25-control-p"],
+  ];
+
+  for (const size of sizes) {
+    const context = await browser.newContext({ viewport: { width: size.width, height: size.height }, locale: "ru-RU" });
+    const page = await context.newPage();
+    page.setDefaultTimeout(20_000);
+    try {
+      await page.goto(`${program.url}/#/user`);
+      await page.evaluate(async ({ userId, pin }) => {
+        const res = await fetch("/api/auth/login", { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ userId, secret: pin }) });
+        if (!res.ok) throw new Error(await res.text());
+      }, { userId: adminId, pin: DEMO_PIN });
+      const shoot = async (name, fullPage = true) => {
+        await page.waitForTimeout(300);
+        await page.screenshot({ path: path.join(out, `${name}-${size.name}.png`), fullPage });
+        written++;
+      };
+      const openCase = async (name) => {
+        const c = cases.find((x) => x.name === name);
+        await page.goto("about:blank");
+        await page.goto(`${program.url}/#/pick/${c.id}`);
+        await page.getByRole("button", { name: "НАЧАТЬ ИЗМЕРЕНИЯ" }).click();
+        await page.getByText("Черновик восстановлен", { exact: false }).waitFor();
+        await page.locator("[data-chart] canvas").first().waitFor();
+      };
+      for (const [name, file] of statuses) {
+        await openCase(name);
+        await shoot(file);
+      }
+      // The first view an inspector gets on the tablet, and the drawer.
+      await openCase("Ø10 критический");
+      await shoot("26-control-first-view", false);
+      await page.getByTitle(/^Статус процесса/).click();
+      await page.getByText("Что делать").waitFor();
+      await shoot("27-control-drawer-status", false);
+      await page.getByRole("button", { name: "σ̂", exact: true }).click();
+      await shoot("28-control-drawer-term", false);
+      // Early detection.
+      await openCase("Ø10 внимание");
+      await page.getByRole("button", { name: "CUSUM" }).click();
+      await page.locator('[data-chart="detection"] canvas').waitFor();
+      await page.locator('[data-chart="detection"]').scrollIntoViewIfNeeded();
+      await shoot("29-control-cusum", false);
+      await page.getByRole("button", { name: "EWMA" }).click();
+      await page.waitForTimeout(400);
+      await shoot("30-control-ewma", false);
+      // The printed protocols (saving them closes the drafts: once, at the last size).
+      for (const [name, file] of size !== sizes[sizes.length - 1] ? [] : [
+        ["Ø10 внимание", "31-print-spc"],
+        ["Брак покрытия", "32-print-attribute"],
+      ]) {
+        await openCase(name);
+        const popup = context.waitForEvent("page");
+        await page.getByRole("button", { name: "Экспорт PDF" }).click();
+        const print = await popup;
+        await print.waitForLoadState();
+        await print.setViewportSize({ width: 900, height: 1200 });
+        await print.waitForTimeout(400);
+        await print.screenshot({ path: path.join(out, `${file}.png`), fullPage: true });
+        written++;
+        await print.close();
+      }
+    } finally {
+      await context.close();
+    }
+  }
+  return written;
+}
