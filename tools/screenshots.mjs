@@ -6,6 +6,7 @@ import { apiClient } from "../tests/e2e/lib/api.mjs";
 import { launchBrowser } from "../tests/e2e/lib/browser.mjs";
 import { DEMO_PIN, DEMO_USERS, seedDemo } from "../tests/e2e/lib/demo.mjs";
 import { startProgram } from "../tests/e2e/lib/program.mjs";
+import { journalShots } from "./screenshots-journal.mjs";
 import { workspaceShots } from "./screenshots-workspace.mjs";
 
 const SIZES = [
@@ -123,7 +124,6 @@ try {
         ["#/catalog", "09-catalog"],
         ["#/catalog/si", "10-catalog-si"],
         ["#/catalog/users", "11-catalog-users"],
-        ["#/journal", "12-journal"],
         ["#/msa", "13-msa"],
         ["#/learn", "14-learn"],
         ["#/learn/xmr", "15-learn-topic"],
@@ -147,6 +147,7 @@ try {
     });
   }
   written += await workspaceShots({ browser, program: demo, api, adminId: admin.id, out, sizes: SIZES });
+  written += await journalShots({ browser, program: demo, api, adminId: admin.id, out, sizes: SIZES });
   console.log(`снимков: ${written} → ${out}`);
 } finally {
   await demo.stop();
