@@ -39,7 +39,11 @@ async function seed(api) {
     meta: { ...META, partName: "Вал приводной", protocolNo: "MSA-2026-0007" }, paramName: "Длина общая", unit: "мм", chartType: "GRR",
     msa: { method: "ANOVA", data: GRR_DATA, usl: 10.8, lsl: 9.6, instrument: "Микрометр МК-25 № 1187", result: grr, conclusion: grr.conclusion },
   });
-  const voided = await save("SPC-Ц1-2026-0099", "Вал приводной", "Диаметр Ø20h7", "critical", { meta: { ...META }, chartType: "XMR" });
+  const shifted = values.map((v, i) => v + (i > 25 ? 0.012 : 0));
+  const late = await api.post("/api/compute", { chartType: "XMR", values: shifted, tolerances });
+  const voided = await save("SPC-Ц1-2026-0099", "Вал приводной", "Диаметр Ø20h7", late.status, {
+    meta: { ...META, partName: "Вал приводной", protocolNo: "SPC-Ц1-2026-0099" }, paramName: "Диаметр Ø20h7", unit: "мм", chartType: "XMR", values: shifted, tolerances, result: late,
+  });
   await api.post(`/api/protocols/${voided.id}/void`, { reason: "ошибка ввода данных: перепутаны партии" });
   await save("SPC-ИМПОРТ-1", "", "Снимок другого клиента", "", { chartType: "XMR", values: [1, 2, 3] });
   return spc;

@@ -182,7 +182,7 @@ const ProtocolRow = memo(function ProtocolRow({ row, selected, onOpen }: { row: 
         )}
       </td>
       <td>{row.kind === "MSA" ? "MSA" : "SPC"}</td>
-      <td className="jr-nowrap">{localDateTime(row.createdAt)}</td>
+      <td>{localDateTime(row.createdAt)}</td>
       <td>{row.partName}</td>
       <td>{row.paramName}</td>
       <td>{"level" in cell ? <StatusBadge level={cell.level} /> : cell.text}</td>

@@ -95,8 +95,8 @@ export function SummaryDialog({ filter, user, onClose }: SummaryDialogProps) {
             <thead>
               <tr>
                 <th>{T.summaryStatus}</th>
-                <th>{T.summaryCount}</th>
-                <th>{T.summaryShare}</th>
+                <th className="jr-num">{T.summaryCount}</th>
+                <th className="jr-num">{T.summaryShare}</th>
               </tr>
             </thead>
             <tbody>
@@ -122,8 +122,8 @@ export function SummaryDialog({ filter, user, onClose }: SummaryDialogProps) {
               <thead>
                 <tr>
                   <th>{T.summaryProduct}</th>
-                  <th>{T.summaryCount}</th>
-                  <th>{T.summaryCritical}</th>
+                  <th className="jr-num">{T.summaryCount}</th>
+                  <th className="jr-num">{T.summaryCritical}</th>
                 </tr>
               </thead>
               <tbody>
@@ -142,7 +142,7 @@ export function SummaryDialog({ filter, user, onClose }: SummaryDialogProps) {
             <thead>
               <tr>
                 <th>{T.summaryVerdict}</th>
-                <th>{T.summaryCount}</th>
+                <th className="jr-num">{T.summaryCount}</th>
               </tr>
             </thead>
             <tbody>
