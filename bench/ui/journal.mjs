@@ -65,6 +65,7 @@ try {
 
   const cold = [];
   const warm = [];
+  const small = [];
   for (let i = 0; i < RUNS; i++) {
     const context = await browser.newContext({ viewport: { width: 1920, height: 1080 } });
     const page = await context.newPage();
@@ -83,13 +84,14 @@ try {
     // Another protocol, then the big one again: the code is loaded.
     timing = page.evaluate(arm, "SMALL-1");
     await page.getByRole("row", { name: /SMALL-1/ }).click();
-    await timing;
+    small.push(await timing);
     timing = page.evaluate(arm, "BIG-1");
     await page.getByRole("row", { name: /BIG-1/ }).click();
     warm.push(await timing);
     await context.close();
   }
   console.log(`протокол ${POINTS} точек, первое открытие (${RUNS} прогонов): медиана ${ms(median(cold))}, худший ${ms(worst(cold))} (бюджет 500 ms)`);
+  console.log(`протокол 30 точек, для сравнения (${RUNS} прогонов): медиана ${ms(median(small))}, худший ${ms(worst(small))}`);
   console.log(`протокол ${POINTS} точек, повторное открытие (${RUNS} прогонов): медиана ${ms(median(warm))}, худший ${ms(worst(warm))} (бюджет 500 ms)`);
 } finally {
   await browser.close();

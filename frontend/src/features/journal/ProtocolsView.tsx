@@ -56,6 +56,11 @@ export function ProtocolsView({ user }: { user: CurrentUser }) {
     };
   }, [api, kind, query, from, to, tick]);
 
+  // The charting code is fetched while the list loads, so that the first protocol opens without waiting for it.
+  useEffect(() => {
+    import("./StudyCharts").catch(() => {});
+  }, []);
+
   const reload = useCallback(() => {
     immediate.current = true;
     setTick((t) => t + 1);
