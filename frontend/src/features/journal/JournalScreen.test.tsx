@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from "vitest";
+import { act } from "react";
+import { describe, expect, it, onTestFinished, vi } from "vitest";
 import type { Protocol, ProtocolSummary } from "../../api/protocols";
 import { click, getButton, getInput, getText, mount, queryText, settle, type } from "../../testing/dom";
 import { jsonResponse } from "../../testing/fake-fetch";
@@ -21,8 +22,6 @@ const GRR: Protocol = {
   snapshot: { meta: META, paramName: "Длина", unit: "мм", chartType: "GRR", msa: { method: "ANOVA", result: anovaResult() } },
 };
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
 describe("journal screen", () => {
   it("reloads 300 ms after the last filter change and counts hidden voided rows", async () => {
     const query = `/api/protocols?${new URLSearchParams({ query: "Вал", kind: "SPC" })}`;
@@ -35,11 +34,16 @@ describe("journal screen", () => {
     getText(container, "GRR · УСЛОВНО");
     expect(getText(container, "АННУЛИРОВАН").title).toMatch(/^АННУЛИРОВАН \d\d\.\d\d\.2026 \d\d:\d\d · Админ\. Причина: ошибка ввода$/);
 
+    vi.useFakeTimers();
+    onTestFinished(() => {
+      vi.useRealTimers();
+    });
     await type(getInput(container, "Поиск: №, параметр, изделие, контролёр, партия"), "Вал");
-    await click(getButton(container, "SPC"));
-    await sleep(150);
+    await act(async () => getButton(container, "SPC").click());
+    await act(async () => vi.advanceTimersByTime(299));
     expect(calls).toHaveLength(1);
-    await sleep(250);
+    await act(async () => vi.advanceTimersByTime(1));
+    vi.useRealTimers();
     await settle();
     expect(calls.map((c) => c.path)).toEqual(["/api/protocols", query]);
 
