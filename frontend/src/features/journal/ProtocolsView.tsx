@@ -165,9 +165,11 @@ const ProtocolTable = memo(function ProtocolTable({ rows, openId, onOpen }: Tabl
 const ProtocolRow = memo(function ProtocolRow({ row, selected, onOpen }: { row: ProtocolSummary; selected: boolean; onOpen: (id: number) => void }) {
   const cell = statusCell(row.status);
   const voided = isVoided(row);
+  const tip = voided ? T.voidTip(...voidTipParts(row)) : undefined;
   return (
     <tr
       className={voided ? "jr-row jr-row--voided" : "jr-row"}
+      title={tip}
       aria-selected={selected}
       tabIndex={0}
       onClick={() => onOpen(row.id)}
@@ -181,7 +183,7 @@ const ProtocolRow = memo(function ProtocolRow({ row, selected, onOpen }: { row: 
       <td className="jr-no">
         <span>{orDash(row.protocolNo)}</span>
         {voided && (
-          <span className="jr-void-badge" title={T.voidTip(...voidTipParts(row))}>
+          <span className="jr-void-badge" title={tip}>
             {T.voidBadge}
           </span>
         )}
