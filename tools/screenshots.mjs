@@ -6,6 +6,7 @@ import { apiClient } from "../tests/e2e/lib/api.mjs";
 import { launchBrowser } from "../tests/e2e/lib/browser.mjs";
 import { DEMO_PIN, DEMO_USERS, seedDemo } from "../tests/e2e/lib/demo.mjs";
 import { startProgram } from "../tests/e2e/lib/program.mjs";
+import { journalShots } from "./screenshots-journal.mjs";
 import { workspaceShots } from "./screenshots-workspace.mjs";
 
 const SIZES = [
@@ -326,13 +327,6 @@ try {
       await page.getByRole("button", { name: "СМЕНИТЬ ▾" }).click();
       await page.getByText("Недавние").waitFor();
       await shoot(page, size, "08-pick-recents");
-      for (const [hash, name] of [
-        ["#/journal", "12-journal"],
-      ]) {
-        await page.goto(`${demo.url}/${hash}`);
-        await page.getByText("Раздел появится").first().waitFor();
-        await shoot(page, size, name);
-      }
       await catalogueShots(page, size);
       await learningShots(page, size);
       await settingsShots(page, size);
@@ -353,6 +347,7 @@ try {
     });
   }
   written += await workspaceShots({ browser, program: demo, api, adminId: admin.id, out, sizes: SIZES });
+  written += await journalShots({ browser, program: demo, api, adminId: admin.id, out, sizes: SIZES });
   console.log(`снимков: ${written} → ${out}`);
 } finally {
   await demo.stop();

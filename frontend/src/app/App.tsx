@@ -5,7 +5,6 @@ import { getConfig, type Config } from "../api/config";
 import { ConfigContext } from "../api/config-context";
 import { useApi } from "../api/context";
 import { PickerScreen } from "../features/picker/PickerScreen";
-import { SectionPlaceholder } from "../features/sections/SectionPlaceholder";
 import { SignInScreen } from "../features/signin/SignInScreen";
 import type { CurrentUser } from "../lib/current-user";
 import type { Selection } from "../lib/selection";
@@ -24,8 +23,7 @@ const LearnScreen = lazy(() => import("../features/learn/LearnScreen").then((m) 
 const SettingsDialog = lazy(() => import("../features/settings/SettingsDialog").then((m) => ({ default: m.SettingsDialog })));
 const WorkspaceScreen = lazy(() => import("../features/workspace/WorkspaceScreen").then((m) => ({ default: m.WorkspaceScreen })));
 const MsaScreen = lazy(() => import("../features/msa/MsaScreen").then((m) => ({ default: m.MsaScreen })));
-
-const SECTION_TITLES = { journal: "Журнал", msa: "MSA" } as const;
+const JournalScreen = lazy(() => import("../features/journal/JournalScreen").then((m) => ({ default: m.JournalScreen })));
 
 /**
  * The shell: finds out who is signed in, keeps the user, the configuration
@@ -149,8 +147,9 @@ export function App() {
     case "msa":
       screen = user !== null && <MsaScreen user={user} />;
       break;
-    default:
-      screen = <SectionPlaceholder title={SECTION_TITLES[shown.name]} />;
+    case "journal":
+      screen = user !== null && <JournalScreen user={user} />;
+      break;
   }
 
   if (user === null || shown.name === "user") {

@@ -1,0 +1,78 @@
+import { useEffect, useRef, useState } from "react";
+import { errorMessage } from "../../api/client";
+import { useApi } from "../../api/context";
+import { voidProtocol } from "../../api/protocols";
+import { ErrorNote } from "../../components/ErrorNote";
+import { reasonAccepted } from "./model";
+import { MIN_VOID_REASON, T } from "./texts";
+
+interface VoidDialogProps {
+  id: number;
+  protocolNo: string;
+  onClose: () => void;
+  onVoided: () => void;
+}
+
+/**
+ * Voiding with a reason. A refused voiding leaves the protocol as it was;
+ * the dialog stays open with the program's answer and the typed reason.
+ */
+export function VoidDialog({ id, protocolNo, onClose, onVoided }: VoidDialogProps) {
+  const api = useApi();
+  const dialog = useRef<HTMLDialogElement>(null);
+  const [reason, setReason] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    const d = dialog.current;
+    if (d !== null && !d.open) {
+      d.showModal?.();
+    }
+  }, []);
+
+  async function confirm() {
+    setBusy(true);
+    setError(null);
+    try {
+      await voidProtocol(api, id, reason.trim());
+      onVoided();
+    } catch (e) {
+      setError(errorMessage(e));
+      setBusy(false);
+    }
+  }
+
+  return (
+    <dialog ref={dialog} className="dialog" aria-labelledby="void-title" onClose={onClose}>
+      <h2 id="void-title" className="dialog__title">
+        {T.voidTitle(protocolNo)}
+      </h2>
+      <p className="jr-dialog-text">{T.voidExplain}</p>
+      <label className="jr-field">
+        {T.voidReasonLabel(MIN_VOID_REASON)}
+        <textarea
+          className="jr-input jr-textarea"
+          rows={3}
+          placeholder={T.voidReasonPlaceholder}
+          value={reason}
+          onChange={(e) => setReason(e.target.value)}
+        />
+      </label>
+      {error !== null && <ErrorNote message={error} />}
+      <div className="dialog__actions">
+        <button type="button" className="button" onClick={onClose}>
+          {T.cancel}
+        </button>
+        <button
+          type="button"
+          className="button button--danger"
+          disabled={busy || !reasonAccepted(reason, MIN_VOID_REASON)}
+          onClick={() => void confirm()}
+        >
+          {busy ? T.busy : T.voidButton}
+        </button>
+      </div>
+    </dialog>
+  );
+}

@@ -1,0 +1,140 @@
+// The journal's pure pieces: date filters, cell texts, shares, file names,
+// the void marks of copies and the requests built from a stored snapshot.
+import type { ProtocolSummary, ProtocolSummaryReport } from "../../api/protocols";
+import { formatNumber, NO_VALUE } from "../../lib/numbers";
+import type { VoidMark } from "../../lib/snapshot";
+import { isStatusLevel, type StatusLevel } from "../../lib/status";
+import { VERDICT_LOOK, isVerdict } from "../../lib/verdict";
+import { ACTION_LABELS, ENTITY_LABELS } from "./texts";
+
+const DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+/** A UTC instant as the program writes it: 2024-05-31T21:00:00Z. */
+export function utcText(d: Date): string {
+  return `${d.toISOString().slice(0, 19)}Z`;
+}
+
+function localInstant(day: string, h: number, m: number, s: number): string | undefined {
+  const match = DAY.exec(day.trim());
+  if (match === null) {
+    return undefined;
+  }
+  const [y, mo, d] = [Number(match[1]), Number(match[2]), Number(match[3])];
+  const date = new Date(y, mo - 1, d, h, m, s);
+  // new Date rolls 2024-02-31 over into March: such a day is unreadable.
+  if (Number.isNaN(date.getTime()) || date.getFullYear() !== y || date.getMonth() !== mo - 1 || date.getDate() !== d) {
+    return undefined;
+  }
+  return utcText(date);
+}
+
+/** A from-date (yyyy-mm-dd) as the UTC text of its local midnight; undefined when unreadable. */
+export function fromInstant(day: string): string | undefined {
+  return localInstant(day, 0, 0, 0);
+}
+
+/** A to-date (yyyy-mm-dd) as the UTC text of its local 23:59:59; undefined when unreadable. */
+export function toInstant(day: string): string | undefined {
+  return localInstant(day, 23, 59, 59);
+}
+
+const two = (n: number) => String(n).padStart(2, "0");
+
+/** A UTC time in local form, dd.mm.yyyy HH:MM; an unreadable text as it is. */
+export function localDateTime(utc: string): string {
+  const d = new Date(utc);
+  if (utc.trim() === "" || Number.isNaN(d.getTime())) {
+    return utc;
+  }
+  return `${two(d.getDate())}.${two(d.getMonth() + 1)}.${d.getFullYear()} ${two(d.getHours())}:${two(d.getMinutes())}`;
+}
+
+/** A calendar day yyyy-mm-dd as dd.mm.yyyy; another text as it is. */
+export function dayText(day: string): string {
+  const m = DAY.exec(day.trim());
+  return m === null ? day : `${m[3]}.${m[2]}.${m[1]}`;
+}
+
+/** Today as a protocol form shows it, dd.mm.yyyy (local). */
+export function todayText(now = new Date()): string {
+  return `${two(now.getDate())}.${two(now.getMonth() + 1)}.${now.getFullYear()}`;
+}
+
+/** What the status column shows: a process status badge, or a text. */
+export type StatusCell = { level: StatusLevel } | { text: string };
+
+/** The status cell: a badge for a process status, "GRR · <first word of the verdict>" for "grr-…". */
+export function statusCell(status: string): StatusCell {
+  if (isStatusLevel(status)) {
+    return { level: status };
+  }
+  if (status.startsWith("grr-")) {
+    const code = status.slice(4);
+    const word = isVerdict(code) ? VERDICT_LOOK[code].label.split(" ")[0] : code;
+    return { text: `GRR · ${word}` };
+  }
+  return { text: status === "" ? NO_VALUE : status };
+}
+
+/** A share of the status counts: count × 100 / sum with 1 decimal and " %", "—" when the sum is 0. */
+export function shareText(count: number, sum: number): string {
+  if (!(sum > 0)) {
+    return NO_VALUE;
+  }
+  return `${formatNumber((count * 100) / sum, 1)} %`;
+}
+
+/** "Сводка", the from- and to-date joined by "_" (blank parts left out), unsafe characters as "_", ".xlsx". */
+export function summaryFileName(from: string, to: string): string {
+  const name = ["Сводка", from, to].filter((p) => p.trim() !== "").join("_");
+  return `${name.replace(/[\s=:@$&+;,"'/\\]/g, "_")}.xlsx`;
+}
+
+/** "GRR_" or "SPC_" + (the number, else the parameter, else "protocol"), white-space runs as "_", ".xlsx". */
+export function workbookFileName(prefix: "GRR" | "SPC", protocolNo: string, paramName: string): string {
+  const base = protocolNo.trim() !== "" ? protocolNo.trim() : paramName.trim() !== "" ? paramName.trim() : "protocol";
+  return `${prefix}_${base.replace(/\s+/g, "_")}.xlsx`;
+}
+
+export function isVoided(p: Pick<ProtocolSummary, "voidedAt">): boolean {
+  return p.voidedAt.trim() !== "";
+}
+
+/** The void marks every copy of a voided protocol carries (the time in local form); none while in force. */
+export function voidMark(p: Pick<ProtocolSummary, "voidedAt" | "voidedBy" | "voidReason">): VoidMark | undefined {
+  if (!isVoided(p)) {
+    return undefined;
+  }
+  return { voidedAt: localDateTime(p.voidedAt), voidedBy: p.voidedBy, voidReason: p.voidReason };
+}
+
+export const orDash = (text: string | null | undefined) => (text == null || text.trim() === "" ? NO_VALUE : text);
+
+/** The tooltip of a voided row. */
+export function voidTipParts(p: Pick<ProtocolSummary, "voidedAt" | "voidedBy" | "voidReason">): [string, string, string] {
+  return [localDateTime(p.voidedAt), p.voidedBy, orDash(p.voidReason)];
+}
+
+/** The four status counts summed: the base of the shares. */
+export function statusSum(r: ProtocolSummaryReport): number {
+  const s = r.byStatus;
+  return s.excellent + s.acceptable + s.warning + s.critical;
+}
+
+export function entityLabel(entity: string): string {
+  return ENTITY_LABELS.find(([code]) => code === entity)?.[1] ?? entity;
+}
+
+export function actionLabel(action: string): string {
+  return ACTION_LABELS[action] ?? action;
+}
+
+/** "<entity label> №<id>", without the number when the id is 0. */
+export function objectText(entity: string, id: number): string {
+  return id === 0 ? entityLabel(entity) : `${entityLabel(entity)} №${id}`;
+}
+
+/** Whether the trimmed reason is long enough, counted in characters (not UTF-16 units). */
+export function reasonAccepted(reason: string, min: number): boolean {
+  return [...reason.trim()].length >= min;
+}

@@ -1,0 +1,182 @@
+// Reading a stored snapshot for the protocol panel. Snapshots come from any
+// version of the interface or from other clients, so nothing in them is
+// trusted: every member is checked and a missing or mistyped one becomes an
+// empty list or "no value", never a crash.
+import type { AttributeChartData, HistogramData } from "../../components/charts/other-options";
+import type { PairData, RuleHitData } from "../../components/charts/pair-option";
+import { formatNumber, NO_VALUE } from "../../lib/numbers";
+import { isViewable } from "../../lib/snapshot";
+import { isStatusLevel, type StatusLevel } from "../../lib/status";
+import { isVerdict, type Verdict } from "../../lib/verdict";
+import { T } from "./texts";
+
+type Obj = Record<string, unknown>;
+
+export function isObj(v: unknown): v is Obj {
+  return typeof v === "object" && v !== null && !Array.isArray(v);
+}
+
+const obj = (v: unknown): Obj => (isObj(v) ? v : {});
+export const str = (v: unknown): string => (typeof v === "string" ? v : "");
+export const num = (v: unknown): number | null => (typeof v === "number" && Number.isFinite(v) ? v : null);
+const arr = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
+
+/** A list of numbers; an unreadable entry keeps its place as NaN (drawn as a gap). */
+function nums(v: unknown): number[] {
+  return arr(v).map((x) => num(x) ?? Number.NaN);
+}
+
+function ints(v: unknown): number[] {
+  return arr(v).filter((x): x is number => typeof x === "number" && Number.isInteger(x));
+}
+
+function hits(v: unknown): RuleHitData[] {
+  return arr(v)
+    .filter(isObj)
+    .map((h) => ({ rule: str(h.rule), desc: str(h.desc), indices: ints(h.indices) }));
+}
+
+export interface VariableView {
+  kind: "variable";
+  status: StatusLevel | null;
+  cpk: number | null;
+  unit: string;
+  pair: PairData;
+  histogram: HistogramData;
+  tolerances: { usl: number; lsl: number } | null;
+  events: { pointIndex: number; eventType: string }[];
+}
+
+export interface AttributeView {
+  kind: "attribute";
+  line: string;
+  chart: AttributeChartData;
+}
+
+export interface GrrBase {
+  label: string;
+  verdict: Verdict | null;
+  pct: string;
+}
+
+export interface GrrView {
+  kind: "grr";
+  title: string;
+  bases: GrrBase[];
+  components: { label: string; text: string }[];
+}
+
+export type StudyView = VariableView | AttributeView | GrrView;
+
+function variableView(s: Obj): VariableView {
+  const r = obj(s.result);
+  const t = obj(s.tolerances);
+  const usl = num(t.usl);
+  const lsl = num(t.lsl);
+  const h = obj(r.histogram);
+  const bins = arr(h.bins)
+    .filter(isObj)
+    .map((b) => ({ lo: num(b.lo) ?? Number.NaN, hi: num(b.hi) ?? Number.NaN, count: num(b.count) ?? 0 }));
+  const normal = arr(h.normal)
+    .filter(isObj)
+    .map((p) => ({ x: num(p.x) ?? Number.NaN, y: num(p.y) ?? Number.NaN }));
+  const status = str(r.status);
+  return {
+    kind: "variable",
+    status: isStatusLevel(status) ? status : null,
+    cpk: num(r.cpk),
+    unit: str(s.unit),
+    pair: {
+      chartType: str(r.chartType) || str(s.chartType),
+      xValues: nums(r.xValues),
+      xBar: num(r.xBar) ?? Number.NaN,
+      uclX: num(r.uclX) ?? Number.NaN,
+      lclX: num(r.lclX) ?? Number.NaN,
+      rValues: nums(r.rValues),
+      rBar: num(r.rBar) ?? Number.NaN,
+      uclR: num(r.uclR) ?? Number.NaN,
+      lclR: num(r.lclR),
+      rLabel: str(r.rLabel) || "R",
+      outOfLimitsX: ints(r.outOfLimitsX),
+      outOfLimitsR: ints(r.outOfLimitsR),
+      ruleHitsX: hits(r.ruleHitsX),
+      ruleHitsR: hits(r.ruleHitsR),
+    },
+    histogram: { binCount: num(h.binCount) ?? bins.length, bins, normal: normal.length > 0 ? normal : null },
+    tolerances: usl !== null && lsl !== null && usl > lsl ? { usl, lsl } : null,
+    events: arr(s.events)
+      .filter(isObj)
+      .map((e) => ({ pointIndex: num(e.pointIndex) ?? 0, eventType: str(e.eventType) })),
+  };
+}
+
+function attributeView(s: Obj): AttributeView {
+  const a = obj(s.attribute);
+  const points = nums(a.points);
+  const cl = num(a.cl) ?? Number.NaN;
+  const outOfLimits = ints(a.outOfLimits);
+  return {
+    kind: "attribute",
+    line: T.attributeLine(formatNumber(cl, 4), formatNumber(num(a.capabilityP), 4), outOfLimits.length),
+    chart: {
+      chartType: str(a.chartType) || str(s.chartType),
+      points,
+      cl,
+      ucl: nums(a.ucl),
+      lcl: arr(a.lcl).map(num),
+      outOfLimits,
+      ruleHits: hits(a.ruleHits),
+    },
+  };
+}
+
+const count = (v: number | null | undefined) => (typeof v === "number" && v > 0 ? String(v) : NO_VALUE);
+
+/** Parts, operators and trials of a gauge study: from its data, else from the result's sheet. */
+function grrScheme(method: string, m: Obj): string {
+  const sheet = obj(obj(m.result).sheet);
+  if (method === "RANGE") {
+    return T.grrSchemeRange(count(Array.isArray(m.a) ? m.a.length : null));
+  }
+  const data = arr(m.data);
+  const first = arr(data[0]);
+  const parts = data.length > 0 ? data.length : num(sheet.parts);
+  const ops = first.length > 0 ? first.length : num(sheet.operators);
+  const trials = arr(first[0]).length > 0 ? arr(first[0]).length : num(sheet.trials);
+  return T.grrScheme(count(parts), count(ops), count(trials));
+}
+
+function grrView(s: Obj): GrrView {
+  const m = obj(s.msa);
+  const r = obj(m.result);
+  const method = str(m.method) || str(r.method);
+  const instrument = str(m.instrument).trim();
+  const title =
+    [T.grrTitle, method || NO_VALUE, grrScheme(method, m)].join(" · ") + (instrument !== "" ? T.grrInstrument(instrument) : "");
+  const verdict = (v: unknown): Verdict | null => (typeof v === "string" && isVerdict(v) ? v : null);
+  const tol: GrrBase = { label: T.grrByTol, verdict: verdict(r.verdictTol), pct: formatNumber(num(r.pctGrrTol), 2) };
+  const bases: GrrBase[] =
+    method === "RANGE"
+      ? [tol]
+      : [{ label: T.grrByTv, verdict: verdict(r.verdictTv), pct: formatNumber(num(r.pctGrr), 2) }, ...(r.verdictTol !== undefined || r.pctGrrTol !== undefined ? [tol] : [])];
+  const components: { label: string; text: string }[] = T.grrComponents.map(([value, pct, label]) => ({
+    label,
+    text: `${formatNumber(num(r[value]), 4)} · ${formatNumber(num(r[pct]), 1)} %`,
+  }));
+  components.push({ label: T.grrTv, text: formatNumber(num(r.tv), 4) });
+  return { kind: "grr", title, bases, components };
+}
+
+/** What the panel draws of a stored snapshot; null when it is not viewable (the damage message). */
+export function readStudy(snapshot: unknown): StudyView | null {
+  if (!isViewable(snapshot) || !isObj(snapshot)) {
+    return null;
+  }
+  if (isObj(snapshot.msa) && isObj(snapshot.msa.result) && typeof snapshot.msa.result.grr === "number") {
+    return grrView(snapshot);
+  }
+  if (isObj(snapshot.attribute) && Array.isArray(snapshot.attribute.points)) {
+    return attributeView(snapshot);
+  }
+  return variableView(snapshot);
+}

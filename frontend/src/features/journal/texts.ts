@@ -1,0 +1,127 @@
+// The journal screen's fixed texts.
+
+export const T = {
+  heading: "Журнал",
+  viewProtocols: "Протоколы",
+  viewActions: "Действия",
+
+  kindAll: "Все",
+  search: "Поиск: №, параметр, изделие, контролёр, партия",
+  dateFrom: "с",
+  dateTo: "по",
+  hideVoided: "Скрыть аннулированные",
+  hideVoidedTip: "Только вид списка: записи остаются в журнале",
+  summaryButton: "Сводка за период",
+  count: (n: number) => `${n} записей`,
+  hiddenCount: (k: number) => ` · скрыто аннулированных: ${k}`,
+  loading: "Загрузка…",
+
+  colNo: "№ протокола",
+  colKind: "Тип",
+  colDate: "Дата",
+  colPart: "Изделие",
+  colParam: "Параметр",
+  colStatus: "Статус",
+  colOperator: "Контролёр",
+  colBatch: "Партия",
+  voidBadge: "АННУЛИРОВАН",
+  voidTip: (when: string, by: string, reason: string) => `АННУЛИРОВАН ${when} · ${by}. Причина: ${reason}`,
+
+  allHidden: (k: number) =>
+    `Все найденные протоколы аннулированы (${k}). Снимите галку «Скрыть аннулированные», чтобы их увидеть.`,
+  noneFound: "Протоколов не найдено. Они появляются здесь при экспорте PDF/XLSX с экрана контроля.",
+
+  damaged: (no: string) => `Протокол ${no}: снимок повреждён — просмотр невозможен.`,
+  panelTitle: (no: string) => `Протокол ${no}`,
+  voidedBlock: "ПРОТОКОЛ АННУЛИРОВАН",
+  reason: (r: string) => `Причина: ${r}`,
+  batch: (b: string) => `партия ${b}`,
+  openHint: "Выберите протокол в списке — он откроется здесь из своего снимка.",
+  print: "Печать PDF",
+  xlsx: "XLSX",
+  busy: "…",
+  voidButton: "Аннулировать",
+  unvoidButton: "Снять аннулирование",
+  printFailed: (m: string) => `Печать PDF: ${m}`,
+  printBlocked: "окно протокола не открылось — разрешите всплывающие окна для программы",
+  exportFailed: (m: string) => `XLSX: ${m}`,
+  attributeLine: (cl: string, level: string, out: number) => `CL ${cl} · уровень несоотв. ${level} · вне границ: ${out}`,
+  chartsLoading: "Загрузка графиков…",
+
+  grrTitle: "Gauge R&R",
+  grrInstrument: (name: string) => ` · СИ: ${name}`,
+  grrSchemeRange: (parts: string) => `${parts} дет. × 2 оп. × 1 замер`,
+  grrScheme: (parts: string, ops: string, trials: string) => `${parts} дет. × ${ops} оп. × ${trials} повт.`,
+  grrByTv: "по изменчивости (TV)",
+  grrByTol: "по допуску",
+  grrPct: (pct: string) => `%GRR ${pct} %`,
+  grrComponents: [
+    ["ev", "pctEv", "EV (сходимость)"],
+    ["av", "pctAv", "AV (воспроизв.)"],
+    ["grr", "pctGrr", "GRR"],
+    ["pv", "pctPv", "PV (детали)"],
+  ] as const,
+  grrTv: "TV (полная)",
+
+  voidTitle: (no: string) => `Аннулировать протокол ${no}`,
+  voidExplain:
+    "Протокол останется в журнале и будет печататься и выгружаться с отметкой об аннулировании. Запись не удаляется и не редактируется.",
+  voidReasonLabel: (min: number) => `Причина аннулирования (обязательно, не менее ${min} символов)`,
+  voidReasonPlaceholder: "Например: ошибка ввода данных, измерения выполнены неповеренным СИ",
+  cancel: "Отмена",
+
+  summaryTitle: "Сводка за период",
+  summaryFrom: (d: string) => `с ${d}`,
+  summaryTo: (d: string) => `по ${d}`,
+  summaryFromOpen: "с начала журнала",
+  summaryToOpen: "по последнюю запись",
+  summaryTotal: "Протоколов",
+  summaryVoided: "Аннулировано",
+  summaryByStatus: "По статусам (количественные карты)",
+  summaryStatus: "Статус",
+  summaryCount: "Протоколов",
+  summaryShare: "Доля",
+  summaryByProduct: "По изделиям",
+  summaryProduct: "Изделие",
+  summaryCritical: "из них критических",
+  summaryNoPart: "(изделие не указано)",
+  summaryNoProducts: "За период действующих протоколов нет.",
+  summaryGrr: "Вердикты Gage R&R",
+  summaryVerdict: "Вердикт",
+  summaryNote: "Аннулированные протоколы (§3.12) остаются в журнале, но в разбивки сводки не входят.",
+  summaryDownload: "Скачать XLSX",
+  close: "Закрыть",
+
+  entity: "объект",
+  entityAll: "— все —",
+  refresh: "Обновить",
+  more: "Показать ещё",
+  colWhen: "Когда",
+  colWho: "Кто",
+  colAction: "Действие",
+  colObject: "Объект",
+  colDetails: "Что именно",
+  noActions:
+    "Действий пока нет. След появляется при изменении справочников, настроек, фиксации протоколов и работе с событиями на карте.",
+} as const;
+
+/** Audit entities with their labels, in the order of the filter. */
+export const ENTITY_LABELS: readonly (readonly [string, string])[] = [
+  ["product", "изделие"],
+  ["operation", "операция"],
+  ["characteristic", "характеристика"],
+  ["instrument", "СИ"],
+  ["user", "пользователь"],
+  ["protocol", "протокол"],
+  ["event", "событие на карте"],
+  ["config", "настройки M-REF"],
+];
+
+export const ACTION_LABELS: Readonly<Record<string, string>> = {
+  create: "создание",
+  update: "изменение",
+  delete: "удаление",
+};
+
+/** The shortest void reason the program accepts, in characters. */
+export const MIN_VOID_REASON = 5;
