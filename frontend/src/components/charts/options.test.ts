@@ -55,6 +55,14 @@ describe("pairOption", () => {
     ]);
   });
 
+  test("axis ticks of a narrow range keep the decimals that tell them apart", () => {
+    const axes = (option as unknown as { yAxis: { axisLabel: { formatter: (v: number) => string } }[] }).yAxis;
+    for (const axis of axes) {
+      expect([19.98, 19.985, 19.99, 19.995, 20].map(axis.axisLabel.formatter)).toEqual(["19,98", "19,985", "19,99", "19,995", "20"]);
+      expect(axis.axisLabel.formatter(0.30000000000000004)).toBe("0,3");
+    }
+  });
+
   test("the moving ranges start at the second point", () => {
     expect(series("r")?.data).toEqual([
       [2, 1],

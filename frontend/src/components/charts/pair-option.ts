@@ -1,6 +1,6 @@
 // The option of the chart pair: the upper chart of the plotted values and the
 // lower chart of their ranges, on one category axis with a linked pointer.
-import { formatNumber } from "../../lib/numbers";
+import { formatNumber, formatShort } from "../../lib/numbers";
 import type { ChartOption } from "./echarts";
 import { COLOR, CROSS, LARGE, fmt2, fmt3, markers, paddedRange, pointsWith, type Marker } from "./look";
 
@@ -46,6 +46,8 @@ interface Line {
   width: number;
   dashed: boolean;
   bold?: boolean;
+  /** Labelled at the left end: tolerance lines, so that a control limit close by keeps its label readable. */
+  atStart?: boolean;
 }
 
 function markLines(lines: Line[]) {
@@ -57,7 +59,7 @@ function markLines(lines: Line[]) {
     data: lines.map((l) => ({
       yAxis: l.value,
       lineStyle: { color: l.color, width: l.width, type: l.dashed ? "dashed" : "solid" },
-      label: { formatter: l.name, position: "insideEndTop", color: l.color, fontWeight: l.bold ? "bold" : "normal", fontSize: 12 },
+      label: { formatter: l.name, position: l.atStart ? "insideStartTop" : "insideEndTop", color: l.color, fontWeight: l.bold ? "bold" : "normal", fontSize: 12 },
     })),
   };
 }
@@ -108,8 +110,8 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
   ];
   if (tol !== null) {
     upperLines.push(
-      { value: tol.usl, name: `USL ${formatNumber(tol.usl, 1)}`, color: COLOR.tolerance, width: 2.5, dashed: false, bold: true },
-      { value: tol.lsl, name: `LSL ${formatNumber(tol.lsl, 1)}`, color: COLOR.tolerance, width: 2.5, dashed: false, bold: true },
+      { value: tol.usl, name: `USL ${formatNumber(tol.usl, 1)}`, color: COLOR.tolerance, width: 2.5, dashed: false, bold: true, atStart: true },
+      { value: tol.lsl, name: `LSL ${formatNumber(tol.lsl, 1)}`, color: COLOR.tolerance, width: 2.5, dashed: false, bold: true, atStart: true },
     );
   }
   const lowerLines: Line[] = [
@@ -163,8 +165,8 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     tooltip: { trigger: "axis", valueFormatter: (v: unknown) => (typeof v === "number" ? fmt3(v) : "—") },
     xAxis: [xAxis(0), xAxis(1)],
     yAxis: [
-      { type: "value", gridIndex: 0, min: upperRange[0], max: upperRange[1], scale: true, axisLabel: { ...axisLabel, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
-      { type: "value", gridIndex: 1, min: 0, max: lowerMax, axisLabel: { ...axisLabel, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
+      { type: "value", gridIndex: 0, min: upperRange[0], max: upperRange[1], scale: true, axisLabel: { ...axisLabel, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => formatShort(v) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
+      { type: "value", gridIndex: 1, min: 0, max: lowerMax, axisLabel: { ...axisLabel, showMaxLabel: false, formatter: (v: number) => formatShort(v) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
     ],
     series: [
       {
