@@ -73,7 +73,8 @@ const SIZES: Record<"upper" | "lower", Sizes> = { upper: { out: 12, rule: 11, pl
 function pointSeries(prefix: string, axis: number, values: (number | null)[], marks: Marker[], offset: number, size: Sizes, labels: boolean) {
   const label = { show: labels, position: "top", fontSize: 11, color: COLOR.muted, formatter: (p: { value: [number, number] }) => formatNumber(p.value[1], 1) };
   const large = values.length > LARGE;
-  const common = { type: "scatter", xAxisIndex: axis, yAxisIndex: axis, label, animation: false, z: 4 };
+  // The markers repeat the line's values: the tooltip lists the line only.
+  const common = { type: "scatter", xAxisIndex: axis, yAxisIndex: axis, label, animation: false, z: 4, tooltip: { show: false } };
   const series: object[] = [
     { ...common, id: `${prefix}-out`, data: pointsWith(values, marks, "out", offset), symbol: CROSS, symbolSize: size.out, itemStyle: { color: COLOR.out }, z: 6 },
     {
@@ -147,6 +148,8 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     nameGap: 24,
     nameTextStyle: axisLabel,
     axisLabel: { ...axisLabel, show: i === 1, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => (Number.isInteger(v) ? String(v) : "") },
+    // The tooltip's heading: the point number.
+    axisPointer: { label: { formatter: (p: { value: unknown }) => String(Math.round(Number(p.value))) } },
   });
 
   return {
@@ -164,7 +167,7 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     xAxis: [xAxis(0), xAxis(1)],
     yAxis: [
       { type: "value", gridIndex: 0, min: upperRange[0], max: upperRange[1], scale: true, axisLabel: { ...axisLabel, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
-      { type: "value", gridIndex: 1, min: 0, max: lowerMax, axisLabel: { ...axisLabel, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
+      { type: "value", gridIndex: 1, min: 0, max: lowerMax, axisLabel: { ...axisLabel, showMaxLabel: false, formatter: (v: number) => formatNumber(v, 2) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
     ],
     series: [
       {
