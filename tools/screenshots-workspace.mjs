@@ -1,7 +1,8 @@
-// Pictures of the measurement workspace: X-MR charts in every status (with
-// rule hits, an out-of-limit point and events), an X̄-R chart, a p chart, the
-// explanation drawer, the detection chart and the printed protocols. Called
-// by tools/screenshots.mjs with its running demo program.
+// Pictures of the measurement workspace: X-MR and X̄-R charts in every status
+// (with rule hits, an out-of-limit point and events), a p chart, the
+// explanation drawer, the detection chart and the printed protocols, in
+// force and voided. Called by tools/screenshots.mjs with its running demo
+// program.
 import path from "node:path";
 import { DEMO_PIN } from "../tests/e2e/lib/demo.mjs";
 
@@ -52,18 +53,29 @@ export async function workspaceShots({ browser, program, api, adminId, out, size
   const crit = series(0.04);
   crit[17] = "10,26";
   await add("Ø10 критический", tol, crit);
+  // X̄-R with subgroups of 3 and a tolerance of ±0,2: the spread sets Cpk.
   const zr = normals(45, 11);
-  await add("Длина подгруппы", { nominal: 50, lsl: 49.8, usl: 50.2, subgroupSize: 3 }, zr.map((v) => comma(50 + 0.03 * v)));
+  const subgroups = (sigma, shift = 0) => zr.map((v) => comma(50 + shift + sigma * v));
+  const xr = { nominal: 50, lsl: 49.8, usl: 50.2, subgroupSize: 3 };
+  await add("Длина отлично", xr, subgroups(0.03));
+  await add("Длина приемлемо", xr, subgroups(0.04, 0.02));
+  await add("Длина внимание", xr, subgroups(0.05, 0.03));
+  const xrCrit = subgroups(0.07, 0.04);
+  xrCrit.splice(30, 3, "50,31", "50,28", "50,33");
+  await add("Длина критический", xr, xrCrit);
   const sizesP = [50, 50, 48, 52, 50, 60, 50, 45, 50, 50, 55, 50, 50, 40, 50];
   const defects = [2, 3, 1, 4, 2, 3, 9, 2, 1, 3, 2, 0, 2, 1, 3];
-  await add("Брак покрытия", { dataKind: "attribute", chartType: "P", subgroupSize: 50 }, sizesP.flatMap((n, i) => [String(n), String(defects[i])]));
+  await add("Брак покрытия", { unit: "", dataKind: "attribute", chartType: "P", subgroupSize: 50 }, sizesP.flatMap((n, i) => [String(n), String(defects[i])]));
 
   const statuses = [
     ["Ø10 отлично", "20-control-xmr-excellent"],
     ["Ø10 приемлемо", "21-control-xmr-acceptable"],
     ["Ø10 внимание", "22-control-xmr-warning-rules-events"],
     ["Ø10 критический", "23-control-xmr-critical-out"],
-    ["Длина подгруппы", "24-control-xr"],
+    ["Длина отлично", "24-control-xr-excellent"],
+    ["Длина приемлемо", "24a-control-xr-acceptable"],
+    ["Длина внимание", "24b-control-xr-warning"],
+    ["Длина критический", "24c-control-xr-critical"],
     ["Брак покрытия", "25-control-p"],
   ];
 
@@ -112,13 +124,9 @@ export async function workspaceShots({ browser, program, api, adminId, out, size
       await page.waitForTimeout(400);
       await shoot("30-control-ewma", false);
       // The printed protocols (saving them closes the drafts: once, at the last size).
-      for (const [name, file] of size !== sizes[sizes.length - 1] ? [] : [
-        ["Ø10 внимание", "31-print-spc"],
-        ["Брак покрытия", "32-print-attribute"],
-      ]) {
-        await openCase(name);
+      const printShot = async (open, file) => {
         const popup = context.waitForEvent("page");
-        await page.getByRole("button", { name: "Экспорт PDF" }).click();
+        await open();
         const print = await popup;
         await print.waitForLoadState();
         await print.setViewportSize({ width: 900, height: 1200 });
@@ -126,6 +134,25 @@ export async function workspaceShots({ browser, program, api, adminId, out, size
         await print.screenshot({ path: path.join(out, `${file}.png`), fullPage: true });
         written++;
         await print.close();
+      };
+      const printed = size !== sizes[sizes.length - 1] ? [] : [
+        ["Ø10 внимание", "31-print-spc"],
+        ["Брак покрытия", "32-print-attribute"],
+      ];
+      for (const [name, file] of printed) {
+        await openCase(name);
+        await printShot(() => page.getByRole("button", { name: "Экспорт PDF" }).click(), file);
+      }
+      // The same protocols voided, printed again from the journal.
+      for (const [name, file] of printed) {
+        const saved = (await api.get("/api/protocols")).find((p) => p.paramName === name);
+        await api.post(`/api/protocols/${saved.id}/void`, { reason: "ошибка ввода данных: перепутаны партии" });
+        await page.goto("about:blank");
+        await page.goto(`${program.url}/#/journal`);
+        await page.getByRole("row", { name: new RegExp(saved.protocolNo) }).click();
+        await page.getByText("ПРОТОКОЛ АННУЛИРОВАН").first().waitFor();
+        await page.locator("[data-chart] canvas").first().waitFor();
+        await printShot(() => page.getByRole("button", { name: "Печать PDF" }).click(), `${file}-voided`);
       }
     } finally {
       await context.close();

@@ -27,6 +27,8 @@ const env = useProgram(async (api) => {
   await add("export", { name: "Глубина паза", nominal: 3, lsl: 2.9, usl: 3.1, subgroupSize: 1 });
   await add("down", { name: "Радиус", nominal: 1, lsl: 0.9, usl: 1.1, subgroupSize: 1 });
   await add("shared", { name: "Фаска", nominal: 1, lsl: 0.8, usl: 1.2, subgroupSize: 1 });
+  await add("keys", { name: "Конусность", nominal: 1, lsl: 0.9, usl: 1.1, subgroupSize: 3 });
+  await add("point", { name: "Овальность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
 });
 
 const VALUES = ["10,01", "9,98", "10,03", "9,99", "10,02", "10,00", "9,97", "10,04"];
@@ -52,6 +54,46 @@ async function typeDown(page, values, from = 1) {
     await page.keyboard.type(v);
     await page.keyboard.press("Enter");
   }
+}
+
+/** Pastes tab- and line-separated text into the focused cell. */
+async function pasteText(page, text) {
+  await page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", t);
+    document.activeElement.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+/** Waits until the grid cell "row.col" holds the focus. */
+async function focused(page, row, col) {
+  await page.waitForFunction((label) => document.activeElement?.getAttribute("aria-label") === label, `${row}.${col}`);
+}
+
+/**
+ * Where the point `index` (from 0) of `count` sits on the upper chart: its
+ * column follows from the chart's value axis 0.5 … count + 0.5 inside the
+ * plot area (64 px from the left, 24 px from the right); down that column the
+ * point is where the pointer turns into a hand.
+ */
+async function upperPoint(page, index, count) {
+  const canvas = page.locator('[data-chart="pair"] canvas').first();
+  await canvas.scrollIntoViewIfNeeded();
+  const box = await canvas.boundingBox();
+  const x = box.x + 64 + ((index + 0.5) / count) * (box.width - 88);
+  const hand = async (y) => {
+    await page.mouse.move(x, y);
+    return (await canvas.evaluate((c) => getComputedStyle(c).cursor)) === "pointer";
+  };
+  // The marker's middle: a cross is hollow at the top of its column.
+  for (let y = box.y + 30; y < box.y + 40 + 0.44 * box.height; y += 2) {
+    if (await hand(y)) {
+      let end = y;
+      while (await hand(end + 1)) end++;
+      return { x, y: (y + end) / 2 };
+    }
+  }
+  throw new Error(`no point ${index + 1} on the chart`);
 }
 
 async function waitSaved(page) {
@@ -103,6 +145,81 @@ describe("measurement workspace", () => {
     await page.getByText("Строк: 10").waitFor();
     await page.getByText("с данными: 3").waitFor();
     await page.getByText("X̿ (CL)").waitFor();
+    await page.context().close();
+  });
+
+  it("Enter, Tab and the arrows move between cells; an arrow inside a text moves the caret", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Конусность");
+    await cell(page, 1, 1).click();
+    await page.keyboard.type("1,01");
+    await page.keyboard.press("Tab");
+    await focused(page, 1, 2);
+    await page.keyboard.type("1,02");
+    await page.keyboard.press("Tab");
+    await focused(page, 1, 3);
+    await page.keyboard.press("Tab"); // past the last column: the next row
+    await focused(page, 2, 1);
+    await page.keyboard.press("Shift+Tab");
+    await focused(page, 1, 3);
+    await page.keyboard.press("Enter");
+    await focused(page, 2, 3);
+    await page.keyboard.press("ArrowDown");
+    await focused(page, 3, 3);
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("ArrowUp");
+    await focused(page, 1, 3);
+    await page.keyboard.press("ArrowUp"); // the first row stays
+    await focused(page, 1, 3);
+    // An empty cell: the caret is at both ends, so the arrow leaves it.
+    await page.keyboard.press("ArrowLeft");
+    await focused(page, 1, 2);
+    // "1,02" arrives selected: the first arrow puts the caret at its start, the second leaves.
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowRight");
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "1.2");
+    await page.keyboard.press("ArrowRight");
+    await focused(page, 1, 3);
+    await page.keyboard.press("ArrowLeft");
+    await focused(page, 1, 2);
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.press("ArrowLeft");
+    await focused(page, 1, 1);
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("0,99");
+    await focused(page, 2, 1);
+    assert.deepEqual(
+      [await cell(page, 1, 1).inputValue(), await cell(page, 1, 2).inputValue(), await cell(page, 1, 3).inputValue(), await cell(page, 2, 1).inputValue()],
+      ["1,01", "1,02", "", "0,99"],
+    );
+    await page.context().close();
+  });
+
+  it("a click on a chart point explains it: an out-of-limit point, any other point the status", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Овальность");
+    const values = ["10,01", "9,99", "10,00", "10,02", "9,98", "10,40", "10,01", "9,99", "10,00", "10,02", "9,98", "10,01"];
+    await cell(page, 1).click();
+    await pasteText(page, values.join("\n"));
+    await page.getByText("XMR n=1 · 12").waitFor();
+    const drawer = page.getByRole("complementary", { name: "Пояснение" });
+
+    const out = await upperPoint(page, 5, values.length);
+    await page.mouse.click(out.x, out.y);
+    await drawer.getByRole("heading", { name: "Точка вне границ" }).waitFor();
+    await drawer.getByText("Вне контрольных границ: точка № 6").waitFor();
+    await drawer.getByRole("button", { name: "Закрыть" }).click();
+    await drawer.waitFor({ state: "detached" });
+
+    const plain = await upperPoint(page, 2, values.length);
+    await page.mouse.click(plain.x, plain.y);
+    await drawer.getByRole("heading", { name: /Критический/ }).waitFor();
+    await drawer.getByText("Что делать").waitFor();
+    // Point 6 is beyond the limits of X, and so are both moving ranges around it.
+    await drawer.getByText("⚠ На карте есть точки вне контрольных границ — вероятная особая причина.").waitFor();
     await page.context().close();
   });
 

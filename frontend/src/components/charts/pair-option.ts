@@ -75,7 +75,8 @@ const SIZES: Record<"upper" | "lower", Sizes> = { upper: { out: 12, rule: 11, pl
 function pointSeries(prefix: string, axis: number, values: (number | null)[], marks: Marker[], offset: number, size: Sizes, labels: boolean) {
   const label = { show: labels, position: "top", fontSize: 11, color: COLOR.muted, formatter: (p: { value: [number, number] }) => formatNumber(p.value[1], 1) };
   const large = values.length > LARGE;
-  const common = { type: "scatter", xAxisIndex: axis, yAxisIndex: axis, label, animation: false, z: 4 };
+  // The markers repeat the line's values: the tooltip lists the line only.
+  const common = { type: "scatter", xAxisIndex: axis, yAxisIndex: axis, label, animation: false, z: 4, tooltip: { show: false } };
   const series: object[] = [
     { ...common, id: `${prefix}-out`, data: pointsWith(values, marks, "out", offset), symbol: CROSS, symbolSize: size.out, itemStyle: { color: COLOR.out }, z: 6 },
     {
@@ -149,6 +150,8 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     nameGap: 24,
     nameTextStyle: axisLabel,
     axisLabel: { ...axisLabel, show: i === 1, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => (Number.isInteger(v) ? String(v) : "") },
+    // The tooltip's heading: the point number.
+    axisPointer: { label: { formatter: (p: { value: unknown }) => String(Math.round(Number(p.value))) } },
   });
 
   return {
