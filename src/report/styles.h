@@ -22,7 +22,7 @@ struct StyleOptions {
   const char* numFormat = nullptr;
 };
 
-lxw_format* makeStyle(Workbook& wb, const StyleOptions& spec);
+lxw_format* makeStyle(Workbook& wb, const StyleOptions& options);
 
 // The shared styles: title, subtitle, blockH, label, value, num3, num2,
 // colHead, wrap and warn.

@@ -1,6 +1,7 @@
 // The catalogue endpoints: products, operations, characteristics,
 // instruments and users, read in full lists and changed record by record.
 import type { ApiClient } from "./client";
+import type { Instrument } from "./instruments";
 import { listUsers, type User } from "./users";
 
 export interface Product {
@@ -35,21 +36,7 @@ export interface Characteristic {
   active: boolean;
 }
 
-export interface Instrument {
-  id: number;
-  designation: string;
-  kind: string;
-  unit: string;
-  resolution: number | null;
-  rangeMin: number | null;
-  rangeMax: number | null;
-  /** yyyy-mm-dd or empty. */
-  verifiedAt: string;
-  /** yyyy-mm-dd or empty. */
-  verifiedUntil: string;
-  note: string;
-  active: boolean;
-}
+export type { Instrument };
 
 /** The kinds of catalogue records the editor changes. */
 export type RecordKind = "product" | "operation" | "characteristic" | "instrument" | "user";

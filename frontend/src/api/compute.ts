@@ -7,7 +7,7 @@ import type { ApiClient } from "./client";
 export type VariableChartType = "XMR" | "XR" | "XS" | "MER";
 export type AttributeChartType = "P" | "NP" | "C" | "U";
 
-/** Specification limits; a missing member counts as 0 on the server. */
+/** Tolerance limits; a missing member counts as 0 on the server. */
 export interface Tolerances {
   nominal: number;
   usl: number;

@@ -1,7 +1,7 @@
 // Pure pieces of the catalogue editor and tables: reading typed numbers,
 // tolerance limits from a nominal and deviations, the chart column and the
 // instrument's display name.
-import type { Characteristic, Instrument } from "../../api/catalog";
+import type { Characteristic } from "../../api/catalog";
 import { readNumber } from "../../lib/read-number";
 
 
@@ -65,12 +65,4 @@ export function chartCell(c: Pick<Characteristic, "chartType" | "dataKind" | "su
   return `авто · ${chart}`;
 }
 
-/** "<kind> № <designation>", with empty parts left out. */
-export function instrumentName(i: Pick<Instrument, "kind" | "designation">): string {
-  const kind = i.kind.trim();
-  const designation = i.designation.trim();
-  if (kind !== "" && designation !== "") {
-    return `${kind} № ${designation}`;
-  }
-  return kind !== "" ? kind : designation;
-}
+export { instrumentName } from "../../api/instruments";

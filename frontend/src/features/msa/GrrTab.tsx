@@ -11,7 +11,8 @@ import { ErrorNote } from "../../components/ErrorNote";
 import type { CurrentUser } from "../../lib/current-user";
 import { operatorLetter } from "../../lib/operators";
 import { CellGrid } from "./CellGrid";
-import { readGrrDraft, writeDraft, GRR_DRAFT_KEY, type GrrDraft } from "./draft";
+import { readGrrDraft, GRR_DRAFT_KEY, type GrrDraft } from "./draft";
+import { useLocalDraft } from "./use-local-draft";
 import { GrrResultView } from "./GrrResultView";
 import type { ChartImage } from "./Chart";
 import { ProtocolActions, type SavedProtocol, type StudyObject } from "./ProtocolActions";
@@ -151,20 +152,7 @@ export function GrrTab({ user }: { user: CurrentUser }) {
     }),
     [scheme, cells, lsl, usl, paramName, unit, characteristicId, instrumentId, names],
   );
-  const latest = useRef(current);
-  useEffect(() => {
-    latest.current = current;
-    const timer = setTimeout(() => writeDraft(GRR_DRAFT_KEY, { ...current, savedAt: Date.now() }), DRAFT_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [current]);
-  useEffect(() => {
-    const save = () => writeDraft(GRR_DRAFT_KEY, { ...latest.current, savedAt: Date.now() });
-    window.addEventListener("pagehide", save);
-    return () => {
-      window.removeEventListener("pagehide", save);
-      save();
-    };
-  }, []);
+  useLocalDraft(GRR_DRAFT_KEY, current, DRAFT_DELAY_MS);
 
   // Live computation, 250 ms after the last change; a newer change cancels the older request.
   const study = useMemo(

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useMemo, useState } from "react";
 import { errorMessage } from "../../api/client";
 import { useApi } from "../../api/context";
 import { stability, type StabilityResult, type StabilitySignal } from "../../api/msa";
@@ -6,7 +6,8 @@ import { ErrorNote } from "../../components/ErrorNote";
 import { formatNumber, formatShort } from "../../lib/numbers";
 import { CellGrid } from "./CellGrid";
 import { Chart } from "./Chart";
-import { readStabDraft, STAB_DRAFT_KEY, writeDraft, type StabDraft } from "./draft";
+import { readStabDraft, STAB_DRAFT_KEY, type StabDraft } from "./draft";
+import { useLocalDraft } from "./use-local-draft";
 import type { EChartsCoreOption } from "./echarts";
 import { checkStability } from "./stability-input";
 import { T } from "./texts";
@@ -45,20 +46,7 @@ export function StabilityTab() {
 
   // The local draft: 400 ms after a change, and when the section or the page is left.
   const current = useMemo(() => ({ trials, cells, reference, unit }), [trials, cells, reference, unit]);
-  const latest = useRef(current);
-  useEffect(() => {
-    latest.current = current;
-    const timer = setTimeout(() => writeDraft(STAB_DRAFT_KEY, { ...current, savedAt: Date.now() }), DRAFT_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [current]);
-  useEffect(() => {
-    const save = () => writeDraft(STAB_DRAFT_KEY, { ...latest.current, savedAt: Date.now() });
-    window.addEventListener("pagehide", save);
-    return () => {
-      window.removeEventListener("pagehide", save);
-      save();
-    };
-  }, []);
+  useLocalDraft(STAB_DRAFT_KEY, current, DRAFT_DELAY_MS);
 
   const hasData = cells.some((c) => c.trim() !== "");
   const groups = cells.length / trials;

@@ -5,10 +5,10 @@ import {
   NO_CHART,
   SectionCounter,
   box,
+  chartPassport,
   h,
   image,
   numberAndDate,
-  orDash,
   paragraph,
   printDocument,
   readMeta,
@@ -79,14 +79,7 @@ export function attributePrintHtml(s: AttributeSnapshot, images: PrintImages, vo
   body.push(
     sec.section(
       "Паспорт документа",
-      rows([
-        { label: "Контролёр", value: orDash(meta.operator) },
-        { label: "Цех", value: orDash(meta.workshop) },
-        { label: "Изделие", value: orDash(meta.partName) },
-        { label: "Чертёж №", value: orDash(meta.drawingNo) },
-        { label: "Партия №", value: orDash(meta.batchNo) },
-        { label: "Тип карты", value: names.chart },
-      ]),
+      chartPassport(meta, names.chart),
     ),
   );
 

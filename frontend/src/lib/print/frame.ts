@@ -99,6 +99,18 @@ export function rows(items: Row[]): Html {
   return h`<div class="kvs">${cells}</div>`;
 }
 
+/** The passport of a control-chart protocol: who, where, which part, and the chart's name. */
+export function chartPassport(meta: ProtocolMeta, chartName: string): Html {
+  return rows([
+    { label: "Контролёр", value: orDash(meta.operator) },
+    { label: "Цех", value: orDash(meta.workshop) },
+    { label: "Изделие", value: orDash(meta.partName) },
+    { label: "Чертёж №", value: orDash(meta.drawingNo) },
+    { label: "Партия №", value: orDash(meta.batchNo) },
+    { label: "Тип карты", value: chartName },
+  ]);
+}
+
 /** Two columns, each with its head and its label/value rows. */
 export function columns(cols: { head: string; items: Row[] }[]): Html {
   const parts = cols.map((c) => {

@@ -7,6 +7,7 @@ import {
   NO_CHART,
   SectionCounter,
   box,
+  chartPassport,
   columns,
   h,
   image,
@@ -108,14 +109,7 @@ export function spcPrintHtml(s: VariableSnapshot, images: PrintImages, voided?: 
   body.push(
     sec.section(
       "Паспорт документа",
-      rows([
-        { label: "Контролёр", value: orDash(meta.operator) },
-        { label: "Цех", value: orDash(meta.workshop) },
-        { label: "Изделие", value: orDash(meta.partName) },
-        { label: "Чертёж №", value: orDash(meta.drawingNo) },
-        { label: "Партия №", value: orDash(meta.batchNo) },
-        { label: "Тип карты", value: chartName(s.chartType, r.n ?? s.subgroups?.[0]?.length ?? 1) },
-      ]),
+      chartPassport(meta, chartName(s.chartType, r.n ?? s.subgroups?.[0]?.length ?? 1)),
     ),
   );
 
