@@ -2,8 +2,10 @@
 // choosing a protocol whose snapshot holds an X-MR chart of 10,000 points →
 // the protocol panel with its chart pair and histogram drawn (the protocol
 // request, reading the snapshot and drawing included), measured inside the
-// page from the click to the second frame after both charts' canvases are in
-// the page.
+// page from the click (its event time) to the second frame after both charts'
+// canvases are in the page. The charting code is fetched and warmed up while
+// the list loads; the first opening follows the list at once, as a user's
+// quickest click would.
 //   node bench/ui/journal.mjs [runs]
 import { apiClient, createUser } from "../../tests/e2e/lib/api.mjs";
 import { launchBrowser } from "../../tests/e2e/lib/browser.mjs";
@@ -22,7 +24,9 @@ const ms = (x) => `${x.toFixed(0)} ms`;
 function arm(no) {
   return new Promise((resolve) => {
     let start = 0;
-    document.addEventListener("click", () => (start = performance.now()), { capture: true, once: true });
+    // From the moment of the click, not from its handling: a click that
+    // waits behind other work of the page counts that wait.
+    document.addEventListener("click", (e) => (start = e.timeStamp), { capture: true, once: true });
     const done = () => {
       const panel = document.querySelector(`section[aria-label="Протокол ${no}"]`);
       return panel?.querySelector('[data-chart="pair"] canvas') && panel.querySelector('[data-chart="histogram"] canvas');

@@ -24,6 +24,10 @@ export function launchBrowser() {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      // The headless browser still builds its own toolbar and address-bar
+      // pages for every new window; they only compete with the page under
+      // test for this machine's two cores.
+      "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,WebUIOmniboxFullPopup,WebUIReloadButton,WebUIToolbar",
     ],
   });
 }

@@ -38,7 +38,20 @@ export function EChart({ option, height, onClick, label, ref }: EChartProps) {
         clickRef.current?.(params.seriesId, params.dataIndex, params.value);
       }
     });
-    const ro = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => c.resize());
+    // The observer also reports the size the chart was created with: a
+    // redraw then would only repeat the first one.
+    let width = el.clientWidth;
+    let height = el.clientHeight;
+    const ro =
+      typeof ResizeObserver === "undefined"
+        ? null
+        : new ResizeObserver(() => {
+            if (el.clientWidth !== width || el.clientHeight !== height) {
+              width = el.clientWidth;
+              height = el.clientHeight;
+              c.resize();
+            }
+          });
     ro?.observe(el);
     return () => {
       ro?.disconnect();

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { errorMessage, saveBlob } from "../../api/client";
 import { useApi } from "../../api/context";
 import { getProtocol, unvoidProtocol, type Protocol } from "../../api/protocols";
@@ -11,12 +11,12 @@ import { openPrint, protocolPrintHtml } from "../../lib/print";
 import { copySnapshot, workbookRequest } from "./export";
 import { isVoided, localDateTime, orDash } from "./model";
 import type { ImagesHandle } from "./StudyCharts";
+import { StudyCharts } from "./study-charts";
 import { StudyBoundary } from "./StudyBoundary";
 import { readStudy, str, isObj, type GrrView, type StudyView } from "./study";
 import { T } from "./texts";
 import { VoidDialog } from "./VoidDialog";
 
-const StudyCharts = lazy(() => import("./StudyCharts"));
 
 interface ProtocolPanelProps {
   id: number;
@@ -193,7 +193,7 @@ function Study({ view, charts }: { view: StudyView; charts: React.Ref<ImagesHand
         )
       )}
       <Suspense fallback={<p className="hint-note">{T.chartsLoading}</p>}>
-        <StudyCharts ref={charts} view={view} />
+        <StudyCharts.Component ref={charts} view={view} />
       </Suspense>
     </>
   );

@@ -7,6 +7,7 @@ import { StatusBadge } from "../../components/StatusBadge";
 import type { CurrentUser } from "../../lib/current-user";
 import { fromInstant, isVoided, localDateTime, orDash, statusCell, toInstant, voidTipParts } from "./model";
 import { ProtocolPanel } from "./ProtocolPanel";
+import { prepareStudyCharts } from "./study-charts";
 import { SummaryDialog } from "./SummaryDialog";
 import { T } from "./texts";
 
@@ -56,9 +57,9 @@ export function ProtocolsView({ user }: { user: CurrentUser }) {
     };
   }, [api, kind, query, from, to, tick]);
 
-  // The charting code is fetched while the list loads, so that the first protocol opens without waiting for it.
+  // The charting code is fetched and warmed up while the list loads, so that the first protocol opens without waiting for it.
   useEffect(() => {
-    import("./StudyCharts").catch(() => {});
+    prepareStudyCharts();
   }, []);
 
   const reload = useCallback(() => {

@@ -48,3 +48,5 @@ export default function StudyCharts({ view, ref }: StudyChartsProps) {
     </>
   );
 }
+
+export { warmUpCharts } from "../../components/charts/warm-up";
