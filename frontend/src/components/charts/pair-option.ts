@@ -96,13 +96,29 @@ function pointSeries(prefix: string, axis: number, values: (number | null)[], ma
   return series;
 }
 
+/**
+ * The points of a line as [point number, value]. Large charts get them as one
+ * flat typed array: ECharts takes it as it is, where it would copy an array of
+ * pairs twice on every redraw.
+ */
+function linePoints(values: readonly (number | null)[], first: number, large: boolean): Float64Array | [number, number | null][] {
+  if (!large) {
+    return values.map((v, i) => [i + first, v]);
+  }
+  const flat = new Float64Array(values.length * 2);
+  values.forEach((v, i) => {
+    flat[2 * i] = i + first;
+    flat[2 * i + 1] = v ?? Number.NaN;
+  });
+  return flat;
+}
+
 export function pairOption(d: PairData, view: PairView): ChartOption {
   const n = d.xValues.length;
   const large = n > LARGE;
   const tol = view.tolerances !== null && Number.isFinite(view.tolerances.usl) && Number.isFinite(view.tolerances.lsl) ? view.tolerances : null;
   // For X-MR the moving range k lies between points k and k+1: drawn from the second point.
   const offset = d.chartType === "XMR" ? 1 : 0;
-  const ranges = d.rValues.map((v, i) => [i + 1 + offset, v]);
 
   const upperLines: Line[] = [
     { value: d.xBar, name: `CL ${fmt2(d.xBar)}`, color: COLOR.cl, width: 2.5, dashed: false },
@@ -178,7 +194,7 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
         type: "line",
         xAxisIndex: 0,
         yAxisIndex: 0,
-        data: d.xValues.map((v, i) => [i + 1, v]),
+        data: linePoints(d.xValues, 1, large),
         showSymbol: false,
         lineStyle: { color: COLOR.point, width: large ? 1 : 1.5 },
         itemStyle: { color: COLOR.point },
@@ -193,7 +209,7 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
         type: "line",
         xAxisIndex: 1,
         yAxisIndex: 1,
-        data: ranges,
+        data: linePoints(d.rValues, 1 + offset, large),
         showSymbol: false,
         lineStyle: { color: COLOR.point, width: large ? 1 : 1.5 },
         itemStyle: { color: COLOR.point },
