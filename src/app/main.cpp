@@ -110,7 +110,13 @@ int main(int argc, char** argv) {
       }
       server = std::move(*local);
     }
-    shell = window::makeShell();
+    auto made = window::makeShell();
+    if (!made) {
+      util::logf("окно: %v", made.error());
+      (void)db->Close();
+      return 1;
+    }
+    shell = std::move(*made);
   }
 
   // SIGINT/SIGTERM stop the program: the window closes, the listener stops.

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "util/log.h"
-#include "window/window.h"
+#include "window/gtk_shell.h"
 
 namespace window {
 namespace {
@@ -229,6 +229,6 @@ class GtkShell final : public Shell {
 
 }  // namespace
 
-std::unique_ptr<Shell> makeShell() { return std::make_unique<GtkShell>(); }
+std::unique_ptr<Shell> makeGtkShell() { return std::make_unique<GtkShell>(); }
 
 }  // namespace window

@@ -41,7 +41,8 @@ class Shell {
   virtual void close() = 0;
 };
 
-// The window of this platform.
-std::unique_ptr<Shell> makeShell();
+// The window of this platform, from the window module next to the program;
+// fails when the module is missing or cannot be loaded.
+util::Result<std::unique_ptr<Shell>> makeShell();
 
 }  // namespace window

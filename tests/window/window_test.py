@@ -11,7 +11,8 @@ background among them). A second copy on the same port must still open its
 window on a loopback port of its own. Closing the window the way a window
 manager does (WM_DELETE_WINDOW) must end the program with status 0 and the
 database checkpointed (no "-wal" file left). A display that cannot be opened
-ends the program with status 1 and a log line. --keep DIR keeps the
+ends the program with status 1 and a log line, and so does a program copied
+without the window module that lies next to it. --keep DIR keeps the
 screenshot for a look.
 
 With KVARTA_SHELL_PROBE set (ctest sets it), the window alone is also run on
@@ -214,6 +215,15 @@ def main():
         broken = Program(binary, folder, free_port(), "broken", {"DISPLAY": ":4242", "WAYLAND_DISPLAY": ""})
         if broken.wait_exit() != 1 or "окно: нет доступа к дисплею :4242" not in broken.log():
             fail(f"окно без дисплея: статус {broken.proc.returncode}:\n{broken.log()}")
+
+        # The program copied without its window module: status 1 and the cause
+        # in the log.
+        alone = os.path.join(folder, "alone")
+        os.makedirs(alone)
+        shutil.copy(binary, alone)
+        lonely = Program(os.path.join(alone, os.path.basename(binary)), folder, free_port(), "alone")
+        if lonely.wait_exit() != 1 or "окно: модуль окна " not in lonely.log():
+            fail(f"окно без модуля: статус {lonely.proc.returncode}:\n{lonely.log()}")
 
         port = free_port()
         first = Program(binary, folder, port, "first")

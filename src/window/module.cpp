@@ -1,0 +1,6 @@
+#include "window/gtk_shell.h"
+#include "window/module.h"
+
+extern "C" __attribute__((visibility("default"))) window::Shell* kvarta_window_make_shell() {
+  return window::makeGtkShell().release();
+}
