@@ -50,9 +50,15 @@ void restartWithHugePages() {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The program's own path rather than /proc/self/exe: the process keeps its
+  // name ("kvarta", not "exe") in process lists.
+  char self[4096];
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len <= 0) return;
+  self[len] = '\0';
   const std::string value = (current.empty() ? "" : current + ":") + kHugePages + "=1";
   if (setenv(kTunables, value.c_str(), 1) != 0) return;
-  execv("/proc/self/exe", argv.data());
+  execv(self, argv.data());
   // Not started again: go on without huge pages, leaving the environment as it was.
   if (tunables != nullptr) {
     setenv(kTunables, current.c_str(), 1);
