@@ -6,13 +6,15 @@ import { createElement, use, type ComponentType } from "react";
  * show its Suspense fallback first, and React holds such a fallback on the
  * screen for a while before the content replaces it.
  */
-export function preloadable<P extends object>(load: () => Promise<{ default: ComponentType<P> }>) {
+export function preloadable<P extends object, M>(load: () => Promise<M & { default: ComponentType<P> }>) {
   let loaded: ComponentType<P> | null = null;
-  let pending: Promise<void> | null = null;
-  const preload = (): Promise<void> =>
+  let pending: Promise<M> | null = null;
+  /** Fetches the code once; resolves with its module. */
+  const preload = (): Promise<M> =>
     (pending ??= load().then(
       (m) => {
         loaded = m.default;
+        return m;
       },
       (e: unknown) => {
         pending = null; // the next use tries again

@@ -9,7 +9,7 @@ import type {
   Tolerances,
   VariableChartType,
 } from "../api/compute";
-import type { GrrMethod, GrrResult } from "../api/msa";
+import type { GrrMethod, GrrRequest, GrrResult } from "../api/msa";
 import type { Verdict } from "./verdict";
 
 /** The document passport of every protocol (the workbooks' `meta`). */
@@ -22,11 +22,14 @@ export type ProtocolMeta = {
   partName: string;
   drawingNo: string;
   batchNo: string;
-  /** Present only when the configuration has them. */
+} & SignatureFields;
+
+/** The configuration's signature fields; a passport has them only when the configuration does. */
+export interface SignatureFields {
   signAuthorRole?: string;
   signCheckerRole?: string;
   signCheckerName?: string;
-};
+}
 
 /** The voiding marks a printed or exported copy carries. */
 export type VoidMark = { voidedAt?: string; voidedBy?: string; voidReason?: string };
@@ -74,24 +77,13 @@ export interface AttributeSnapshot {
   events?: ProtocolEvent[];
 }
 
-/** The study of a gauge R&R protocol. */
-export interface GrrStudy {
-  method: GrrMethod;
-  /** "ARM", "ANOVA": [part][operator][trial]. */
-  data?: number[][][];
-  /** "RANGE": one value per part for operators A and B. */
-  a?: number[];
-  b?: number[];
-  /** Both or neither. */
-  usl?: number;
-  lsl?: number;
+/** The study of a gauge R&R protocol: the request as sent (operator names only when any was typed) and its answer. */
+export interface GrrStudy extends GrrRequest {
   /** The instrument's display name, when one was chosen. */
   instrument?: string;
   instrumentVerifiedUntil?: string;
   /** The whole answer of /api/msa/grr. */
   result: GrrResult;
-  /** When any name was typed. */
-  operatorNames?: string[];
   conclusion?: string;
 }
 
@@ -104,13 +96,6 @@ export interface GrrSnapshot {
 }
 
 export type Snapshot = VariableSnapshot | AttributeSnapshot | GrrSnapshot;
-
-/** The configuration's signature fields. */
-export interface SignatureFields {
-  signAuthorRole?: string;
-  signCheckerRole?: string;
-  signCheckerName?: string;
-}
 
 const SIGN_KEYS = ["signAuthorRole", "signCheckerRole", "signCheckerName"] as const;
 
@@ -151,18 +136,8 @@ function protocolEvents(events: readonly ProtocolEvent[] | undefined): ProtocolE
   }));
 }
 
-export interface VariableSnapshotInput {
-  meta: ProtocolMeta;
-  paramName: string;
-  unit: string;
-  chartType: VariableChartType;
-  values: number[];
-  /** Only kept for subgroup charts. */
-  subgroups?: number[][];
-  tolerances: Tolerances;
-  result: ComputeResult;
-  events?: readonly ProtocolEvent[];
-}
+/** The snapshot's members as the workspace has them; subgroups are kept for subgroup charts only. */
+export type VariableSnapshotInput = Omit<VariableSnapshot, "events"> & { events?: readonly ProtocolEvent[] };
 
 /** The snapshot of a variable control-chart protocol. */
 export function variableSnapshot(input: VariableSnapshotInput): VariableSnapshot {

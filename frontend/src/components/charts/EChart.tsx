@@ -1,5 +1,6 @@
 import { useEffect, useImperativeHandle, useRef, type Ref } from "react";
 import { echarts, type ChartOption } from "./echarts";
+import { followSize } from "./follow-size";
 
 /** What a drawn chart offers its screen. */
 export interface ChartHandle {
@@ -38,23 +39,9 @@ export function EChart({ option, height, onClick, label, ref }: EChartProps) {
         clickRef.current?.(params.seriesId, params.dataIndex, params.value);
       }
     });
-    // The observer also reports the size the chart was created with: a
-    // redraw then would only repeat the first one.
-    let width = el.clientWidth;
-    let height = el.clientHeight;
-    const ro =
-      typeof ResizeObserver === "undefined"
-        ? null
-        : new ResizeObserver(() => {
-            if (el.clientWidth !== width || el.clientHeight !== height) {
-              width = el.clientWidth;
-              height = el.clientHeight;
-              c.resize();
-            }
-          });
-    ro?.observe(el);
+    const stopFollowing = followSize(el, c);
     return () => {
-      ro?.disconnect();
+      stopFollowing();
       c.dispose();
       chart.current = null;
     };

@@ -1,18 +1,14 @@
 // Options of the histogram, the attribute chart and the detection chart.
+import type { AttributeChartResult, Histogram, RuleHit } from "../../api/compute";
 import { formatNumber } from "../../lib/numbers";
 import type { ChartOption } from "./echarts";
 import { COLOR, CROSS, LARGE, fmt2, fmt3, markers, paddedRange, pointsWith } from "./look";
-import type { RuleHitData } from "./pair-option";
 
 const axisLabel = { color: COLOR.muted, fontSize: 12 };
 const splitLine = { lineStyle: { color: "#EEF0F3" } };
 const tooltipValue = (v: unknown) => (typeof v === "number" ? fmt3(v) : "—");
 
-export interface HistogramData {
-  binCount: number;
-  bins: { lo: number; hi: number; count: number }[] | null;
-  normal: { x: number; y: number }[] | null;
-}
+export type HistogramData = Histogram;
 
 export const HIST_TITLE = (unit: string, bins: number) => `Гистограмма, ${unit} · бинов: ${bins}`;
 export const HIST_CURVE = "кривая нормали (μ=X̄, σ=σ̂)";
@@ -68,15 +64,11 @@ export function histogramOption(h: HistogramData, unit: string, tolerances: { us
   };
 }
 
-export interface AttributeChartData {
+/** The members of an attribute chart result the chart draws (also from saved snapshots: any chart type text, rule hits may be missing). */
+export type AttributeChartData = Pick<AttributeChartResult, "points" | "cl" | "ucl" | "lcl" | "outOfLimits"> & {
   chartType: string;
-  points: number[];
-  cl: number;
-  ucl: number[];
-  lcl: (number | null)[];
-  outOfLimits: number[];
-  ruleHits: RuleHitData[] | null;
-}
+  ruleHits: RuleHit[] | null;
+};
 
 export const ATTRIBUTE_TITLES: Record<string, string> = {
   P: "p-карта · доля несоответствующих единиц",

@@ -1,32 +1,23 @@
 // The option of the chart pair: the upper chart of the plotted values and the
 // lower chart of their ranges, on one category axis with a linked pointer.
+import type { ChartResult, RuleHit } from "../../api/compute";
 import { formatNumber, formatShort } from "../../lib/numbers";
 import type { ChartOption } from "./echarts";
 import { COLOR, CROSS, LARGE, fmt2, fmt3, markers, paddedRange, pointsWith, type Marker } from "./look";
 
-export interface RuleHitData {
-  rule: string;
-  desc: string;
-  indices: number[];
-}
-
-/** The members of a variable chart result the pair draws. */
-export interface PairData {
+/**
+ * The members of a variable chart result the pair draws. Also drawn from
+ * saved snapshots: the chart type is any text there, and rule hits may be
+ * missing.
+ */
+export type PairData = Pick<
+  ChartResult,
+  "xValues" | "xBar" | "uclX" | "lclX" | "rValues" | "rBar" | "uclR" | "lclR" | "rLabel" | "outOfLimitsX" | "outOfLimitsR"
+> & {
   chartType: string;
-  xValues: number[];
-  xBar: number;
-  uclX: number;
-  lclX: number;
-  rValues: number[];
-  rBar: number;
-  uclR: number;
-  lclR: number | null;
-  rLabel: string;
-  outOfLimitsX: number[];
-  outOfLimitsR: number[];
-  ruleHitsX: RuleHitData[] | null;
-  ruleHitsR: RuleHitData[] | null;
-}
+  ruleHitsX: RuleHit[] | null;
+  ruleHitsR: RuleHit[] | null;
+};
 
 export interface PairView {
   unit: string;

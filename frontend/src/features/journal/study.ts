@@ -2,8 +2,9 @@
 // version of the interface or from other clients, so nothing in them is
 // trusted: every member is checked and a missing or mistyped one becomes an
 // empty list or "no value", never a crash.
+import type { RuleHit } from "../../api/compute";
 import type { AttributeChartData, HistogramData } from "../../components/charts/other-options";
-import type { PairData, RuleHitData } from "../../components/charts/pair-option";
+import type { PairData } from "../../components/charts/pair-option";
 import { formatNumber, NO_VALUE } from "../../lib/numbers";
 import { isViewable } from "../../lib/snapshot";
 import { isStatusLevel, type StatusLevel } from "../../lib/status";
@@ -30,7 +31,7 @@ function ints(v: unknown): number[] {
   return arr(v).filter((x): x is number => typeof x === "number" && Number.isInteger(x));
 }
 
-function hits(v: unknown): RuleHitData[] {
+function hits(v: unknown): RuleHit[] {
   return arr(v)
     .filter(isObj)
     .map((h) => ({ rule: str(h.rule), desc: str(h.desc), indices: ints(h.indices) }));

@@ -6,6 +6,7 @@ import { GridComponent, MarkLineComponent, TitleComponent, TooltipComponent } fr
 import * as echarts from "echarts/core";
 import { CanvasRenderer } from "echarts/renderers";
 import type { GRRThresholds } from "../../api/config";
+import { followSize } from "../../components/charts/follow-size";
 import { formatNumber } from "../../lib/numbers";
 import { EXAMPLE_SHARES, EXAMPLE_TOLERANCE, EXAMPLE_VALUES, xmrLimits } from "./examples";
 
@@ -22,10 +23,9 @@ function useChart(option: echarts.EChartsCoreOption) {
     }
     const chart = echarts.init(el);
     chart.setOption(option);
-    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => chart.resize());
-    observer?.observe(el);
+    const stopFollowing = followSize(el, chart);
     return () => {
-      observer?.disconnect();
+      stopFollowing();
       chart.dispose();
     };
   }, [option]);

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { followSize } from "../../components/charts/follow-size";
 import type { EChartsCoreOption } from "./echarts";
 
 /** Gives the drawn chart as a PNG data URL. */
@@ -27,7 +28,7 @@ export function Chart({ option, height, label, onImage }: ChartProps) {
 
   useEffect(() => {
     let live = true;
-    let observer: ResizeObserver | null = null;
+    let stopFollowing = () => {};
     import("./echarts").then(({ echarts }) => {
       const el = box.current;
       if (!live || el === null) {
@@ -36,10 +37,7 @@ export function Chart({ option, height, label, onImage }: ChartProps) {
       try {
         const c = echarts.init(el);
         chart.current = c;
-        if (typeof ResizeObserver !== "undefined") {
-          observer = new ResizeObserver(() => c.resize());
-          observer.observe(el);
-        }
+        stopFollowing = followSize(el, c);
         setReady(true);
       } catch (e) {
         // Without a canvas the figures beside the chart stay readable.
@@ -48,7 +46,7 @@ export function Chart({ option, height, label, onImage }: ChartProps) {
     }, (e: unknown) => console.warn("график не загружен:", e));
     return () => {
       live = false;
-      observer?.disconnect();
+      stopFollowing();
       chart.current?.dispose();
       chart.current = null;
     };
