@@ -4,6 +4,7 @@
 // tools/screenshots.mjs with its running demo program.
 import path from "node:path";
 import { DEMO_PIN, DEMO_USERS } from "../tests/e2e/lib/demo.mjs";
+import { signInByRequest } from "../tests/e2e/lib/session.mjs";
 
 const META = { date: "15.12.2026", operator: DEMO_USERS.admin, workshop: "Цех 1", drawingNo: "ВП-01.002", batchNo: "П-42" };
 const GRR_DATA = [
@@ -63,11 +64,7 @@ export async function journalShots({ browser, program, api, adminId, out, sizes 
       written++;
     };
     try {
-      await page.goto(`${program.url}/#/user`);
-      await page.evaluate(async ({ userId, pin }) => {
-        const res = await fetch("/api/auth/login", { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ userId, secret: pin }) });
-        if (!res.ok) throw new Error(await res.text());
-      }, { userId: adminId, pin: DEMO_PIN });
+      await signInByRequest(page, program.url, adminId, DEMO_PIN);
       await page.goto("about:blank");
       await page.goto(`${program.url}/#/journal`);
       await page.getByText(/^\d+ записей/).waitFor();

@@ -5,6 +5,7 @@
 // program.
 import path from "node:path";
 import { DEMO_PIN } from "../tests/e2e/lib/demo.mjs";
+import { signInByRequest } from "../tests/e2e/lib/session.mjs";
 
 /** Normal-looking numbers from a fixed seed (the pictures stay the same run to run). */
 function normals(count, seed) {
@@ -84,11 +85,7 @@ export async function workspaceShots({ browser, program, api, adminId, out, size
     const page = await context.newPage();
     page.setDefaultTimeout(20_000);
     try {
-      await page.goto(`${program.url}/#/user`);
-      await page.evaluate(async ({ userId, pin }) => {
-        const res = await fetch("/api/auth/login", { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ userId, secret: pin }) });
-        if (!res.ok) throw new Error(await res.text());
-      }, { userId: adminId, pin: DEMO_PIN });
+      await signInByRequest(page, program.url, adminId, DEMO_PIN);
       const shoot = async (name, fullPage = true) => {
         await page.waitForTimeout(300);
         await page.screenshot({ path: path.join(out, `${name}-${size.name}.png`), fullPage });

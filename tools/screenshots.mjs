@@ -4,7 +4,8 @@ import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { apiClient } from "../tests/e2e/lib/api.mjs";
 import { launchBrowser } from "../tests/e2e/lib/browser.mjs";
-import { DEMO_PIN, DEMO_USERS, seedDemo } from "../tests/e2e/lib/demo.mjs";
+import { DEMO_PIN, DEMO_USERS, GRR_REFERENCE, seedDemo } from "../tests/e2e/lib/demo.mjs";
+import { signInByRequest } from "../tests/e2e/lib/session.mjs";
 import { startProgram } from "../tests/e2e/lib/program.mjs";
 import { journalShots } from "./screenshots-journal.mjs";
 import { workspaceShots } from "./screenshots-workspace.mjs";
@@ -37,15 +38,7 @@ async function withPage(program, size, fn) {
 }
 
 async function signInAs(page, program, userId) {
-  await page.goto(`${program.url}/#/user`);
-  await page.evaluate(async ({ userId, pin }) => {
-    const res = await fetch("/api/auth/login", {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ userId, secret: pin }),
-    });
-    if (!res.ok) throw new Error(await res.text());
-  }, { userId, pin: DEMO_PIN });
+  await signInByRequest(page, program.url, userId, DEMO_PIN);
 }
 
 // A full load of the route (a hash change alone would keep the page's state).
@@ -163,19 +156,6 @@ async function settingsShots(page, size) {
   await shoot(page, size, "16b-settings-pending-restore");
 }
 
-// The gauge R&R reference study (rows = parts; A1 A2 A3 B1 … C3) and variants of it.
-const GRR_REFERENCE = [
-  [0.29, 0.41, 0.64, 0.08, 0.25, 0.07, 0.04, -0.11, -0.15],
-  [-0.56, -0.68, -0.58, -0.47, -1.22, -0.68, -1.38, -1.13, -0.96],
-  [1.34, 1.17, 1.27, 1.19, 0.94, 1.34, 0.88, 1.09, 0.67],
-  [0.47, 0.5, 0.64, 0.01, 1.03, 0.2, 0.14, 0.2, 0.11],
-  [-0.8, -0.92, -0.84, -0.56, -1.2, -1.28, -1.46, -1.07, -1.45],
-  [0.02, -0.11, -0.21, -0.2, 0.22, 0.06, -0.29, -0.67, -0.49],
-  [0.59, 0.75, 0.66, 0.47, 0.55, 0.83, 0.02, 0.01, 0.21],
-  [-0.31, -0.2, -0.17, -0.63, 0.08, -0.34, -0.46, -0.56, -0.49],
-  [2.26, 1.99, 2.01, 1.8, 2.12, 2.19, 1.77, 1.45, 1.87],
-  [-1.36, -1.25, -1.31, -1.68, -1.62, -1.5, -1.49, -1.77, -2.16],
-];
 const ru = (v) => String(Math.round(v * 1e4) / 1e4).replace(".", ",");
 
 /** A gauge study of 10 parts × 2 operators × 2 trials: parts spread by `spread`, noise by `noise`. */

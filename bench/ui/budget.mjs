@@ -12,6 +12,7 @@ import { gzipSync } from "node:zlib";
 import { apiClient, createUser } from "../../tests/e2e/lib/api.mjs";
 import { launchBrowser } from "../../tests/e2e/lib/browser.mjs";
 import { startProgram } from "../../tests/e2e/lib/program.mjs";
+import { signInByRequest } from "../../tests/e2e/lib/session.mjs";
 
 const RUNS = Number(process.argv[2] ?? 20);
 const PIN = "1357";
@@ -98,10 +99,7 @@ try {
 
   const context = await browser.newContext({ viewport: { width: 1920, height: 1080 } });
   const signIn = await context.newPage();
-  await signIn.goto(`${program.url}/`);
-  await signIn.evaluate(async ({ userId, pin }) => {
-    await fetch("/api/auth/login", { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ userId, secret: pin }) });
-  }, { userId: admin.id, pin: PIN });
+  await signInByRequest(signIn, program.url, admin.id, PIN);
   await signIn.close();
   const page = await context.newPage();
   await page.goto(`${program.url}/#/pick`);

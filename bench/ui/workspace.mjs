@@ -10,6 +10,7 @@
 import { apiClient, createOperation, createUser } from "../../tests/e2e/lib/api.mjs";
 import { launchBrowser } from "../../tests/e2e/lib/browser.mjs";
 import { startProgram } from "../../tests/e2e/lib/program.mjs";
+import { signInByRequest } from "../../tests/e2e/lib/session.mjs";
 
 const RUNS = Number(process.argv[2] ?? 20);
 const PIN = "1357";
@@ -37,11 +38,7 @@ try {
   const context = await browser.newContext({ viewport: { width: 1920, height: 1080 }, locale: "ru-RU" });
   const page = await context.newPage();
   page.setDefaultTimeout(60_000);
-  await page.goto(`${program.url}/#/user`);
-  await page.evaluate(async ({ userId, pin }) => {
-    const res = await fetch("/api/auth/login", { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ userId, secret: pin }) });
-    if (!res.ok) throw new Error(await res.text());
-  }, { userId: admin.id, pin: PIN });
+  await signInByRequest(page, program.url, admin.id, PIN);
 
   const open = async (name) => {
     await page.goto("about:blank");

@@ -8,7 +8,7 @@ import { after, describe, it } from "node:test";
 import { apiClient, createUser } from "./lib/api.mjs";
 import { launchBrowser } from "./lib/browser.mjs";
 import { startProgram } from "./lib/program.mjs";
-import { openRoute, useProgram, waitForHash } from "./lib/session.mjs";
+import { openRoute, signInByRequest, useProgram, waitForHash } from "./lib/session.mjs";
 
 const PIN = "5150";
 const users = {};
@@ -26,13 +26,7 @@ const env = useProgram(async (api) => {
 /** A page signed in as the user, showing the route (a full load). */
 async function pageAs(user, hash, base = env) {
   const page = await base.newPage();
-  await page.goto(`${base.url}/#/user`);
-  await page.evaluate(async ({ userId, secret }) => {
-    const res = await fetch("/api/auth/login", {
-      method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ userId, secret }),
-    });
-    if (!res.ok) throw new Error(await res.text());
-  }, { userId: user.id, secret: PIN });
+  await signInByRequest(page, base.url, user.id, PIN);
   await page.goto("about:blank");
   await page.goto(`${base.url}/${hash}`);
   return page;

@@ -7,23 +7,10 @@ import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { describe, it } from "node:test";
-import { DEMO_PIN, seedDemo } from "./lib/demo.mjs";
-import { useProgram } from "./lib/session.mjs";
+import { DEMO_PIN, GRR_REFERENCE, seedDemo } from "./lib/demo.mjs";
+import { signInByRequest, useProgram } from "./lib/session.mjs";
 
-// The published reference study: rows = parts, columns A1 A2 A3 B1 … C3.
-const REFERENCE = [
-  [0.29, 0.41, 0.64, 0.08, 0.25, 0.07, 0.04, -0.11, -0.15],
-  [-0.56, -0.68, -0.58, -0.47, -1.22, -0.68, -1.38, -1.13, -0.96],
-  [1.34, 1.17, 1.27, 1.19, 0.94, 1.34, 0.88, 1.09, 0.67],
-  [0.47, 0.5, 0.64, 0.01, 1.03, 0.2, 0.14, 0.2, 0.11],
-  [-0.8, -0.92, -0.84, -0.56, -1.2, -1.28, -1.46, -1.07, -1.45],
-  [0.02, -0.11, -0.21, -0.2, 0.22, 0.06, -0.29, -0.67, -0.49],
-  [0.59, 0.75, 0.66, 0.47, 0.55, 0.83, 0.02, 0.01, 0.21],
-  [-0.31, -0.2, -0.17, -0.63, 0.08, -0.34, -0.46, -0.56, -0.49],
-  [2.26, 1.99, 2.01, 1.8, 2.12, 2.19, 1.77, 1.45, 1.87],
-  [-1.36, -1.25, -1.31, -1.68, -1.62, -1.5, -1.49, -1.77, -2.16],
-];
-const referenceData = REFERENCE.map((row) => [row.slice(0, 3), row.slice(3, 6), row.slice(6, 9)]);
+const referenceData = GRR_REFERENCE.map((row) => [row.slice(0, 3), row.slice(3, 6), row.slice(6, 9)]);
 const tsv = (rows) => rows.map((r) => r.map((v) => String(v).replace(".", ",")).join("\t")).join("\r\n");
 
 let seeded;
@@ -33,13 +20,7 @@ const env = useProgram(async (api) => {
 
 async function openMsa() {
   const page = await env.newPage();
-  await page.goto(`${env.url}/#/user`);
-  await page.evaluate(async ({ userId, pin }) => {
-    const res = await fetch("/api/auth/login", {
-      method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ userId, secret: pin }),
-    });
-    if (!res.ok) throw new Error(await res.text());
-  }, { userId: seeded.admin.id, pin: DEMO_PIN });
+  await signInByRequest(page, env.url, seeded.admin.id, DEMO_PIN);
   await page.goto("about:blank"); // a full load: the interface asks who is signed in
   await page.goto(`${env.url}/#/msa`);
   await page.getByRole("tab", { name: "Gage R&R" }).waitFor();
@@ -70,7 +51,7 @@ describe("MSA section", () => {
     await page.getByRole("button", { name: "Очистить" }).click();
     await setCount(page, "Операторов o (2–3)", "3");
     await setCount(page, "Повторов r (2–3)", "3");
-    await pasteAt(page, "Деталь 1, A1", tsv(REFERENCE));
+    await pasteAt(page, "Деталь 1, A1", tsv(GRR_REFERENCE));
     await page.getByText("Вставлено строк: 10").waitFor();
     const answer = await env.api.post("/api/msa/grr", { method: "ANOVA", data: referenceData });
     const pct = answer.pctGrr.toFixed(2).replace(".", ",");
@@ -136,7 +117,7 @@ describe("MSA section", () => {
     assert.equal(await page.getByPlaceholder("напр., Длина (габарит)").inputValue(), "Длина общая");
     await setCount(page, "Операторов o (2–3)", "3");
     await setCount(page, "Повторов r (2–3)", "3");
-    await pasteAt(page, "Деталь 1, A1", tsv(REFERENCE));
+    await pasteAt(page, "Деталь 1, A1", tsv(GRR_REFERENCE));
     await page.getByText("по допуску").first().waitFor();
     await page.route("**/api/protocol/next**", (route) => route.abort());
     const warned = page.waitForEvent("console", (m) => m.text().startsWith("MSA: номер протокола не получен"));

@@ -32,6 +32,21 @@ export function useProgram(seed = async () => {}) {
   return env;
 }
 
+/**
+ * Signs the page's browser context in with one request from a page of the
+ * program (the session cookie is then the context's). The page shows
+ * nothing useful afterwards: load the route wanted.
+ */
+export async function signInByRequest(page, url, userId, pin) {
+  await page.goto(`${url}/#/user`);
+  await page.evaluate(async ({ userId, pin }) => {
+    const res = await fetch("/api/auth/login", {
+      method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ userId, secret: pin }),
+    });
+    if (!res.ok) throw new Error(await res.text());
+  }, { userId, pin });
+}
+
 /** Signs in through the terminal: the user's tile, the PIN, "Войти". */
 export async function signInByTerminal(page, name, pin) {
   await page.getByRole("button", { name }).click();
