@@ -73,8 +73,18 @@ describe("writes", () => {
 
 describe("errors", () => {
   it.each<[string, () => Response, number, string]>([
-    ["the error member", () => jsonResponse(422, { error: "Номинал вне допуска." }, "Unprocessable Entity"), 422, "Номинал вне допуска."],
-    ["the status text when the body is not JSON", () => new Response("<html>", { status: 500, statusText: "Internal Server Error" }), 500, "Internal Server Error"],
+    [
+      "the error member",
+      () => jsonResponse(422, { error: "Номинал вне допуска." }, "Unprocessable Entity"),
+      422,
+      "Номинал вне допуска.",
+    ],
+    [
+      "the status text when the body is not JSON",
+      () => new Response("<html>", { status: 500, statusText: "Internal Server Error" }),
+      500,
+      "Internal Server Error",
+    ],
     ["the status text when error is not a text", () => jsonResponse(409, { error: 5 }, "Conflict"), 409, "Conflict"],
     ["the status text when error is empty", () => jsonResponse(404, { error: "" }, "Not Found"), 404, "Not Found"],
     ["HTTP <status> without body or status text", () => new Response(null, { status: 503 }), 503, "HTTP 503"],
@@ -90,9 +100,7 @@ describe("errors", () => {
     const { client, unauthorized } = setup({
       "GET /api/auth/me": () => jsonResponse(401, { error: "Требуется вход." }),
     });
-    const err = await rejection(
-      client.get("/api/auth/me").finally(() => unauthorized.push("rejected")),
-    );
+    const err = await rejection(client.get("/api/auth/me").finally(() => unauthorized.push("rejected")));
     expect(err.status).toBe(401);
     expect(err.message).toBe("Требуется вход.");
     expect(unauthorized).toEqual(["event", "rejected"]);

@@ -185,7 +185,11 @@ export function compute(api: ApiClient, req: ComputeRequest, signal?: AbortSigna
   return postCancellable<ComputeResult>(api, "/api/compute", req, signal);
 }
 
-export function computeAttribute(api: ApiClient, req: AttributeRequest, signal?: AbortSignal): Promise<AttributeResult> {
+export function computeAttribute(
+  api: ApiClient,
+  req: AttributeRequest,
+  signal?: AbortSignal,
+): Promise<AttributeResult> {
   return postCancellable<AttributeResult>(api, "/api/compute", req, signal);
 }
 

@@ -113,13 +113,8 @@ export function unvoidProtocol(api: ApiClient, id: number): Promise<void> {
   return api.post(`/api/protocols/${id}/unvoid`);
 }
 
-export function protocolSummary(
-  api: ApiClient,
-  f: Omit<ProtocolFilter, "query"> = {},
-): Promise<ProtocolSummaryReport> {
-  return api.get<ProtocolSummaryReport>(
-    withQuery("/api/protocols/summary", { from: f.from, to: f.to, kind: f.kind }),
-  );
+export function protocolSummary(api: ApiClient, f: Omit<ProtocolFilter, "query"> = {}): Promise<ProtocolSummaryReport> {
+  return api.get<ProtocolSummaryReport>(withQuery("/api/protocols/summary", { from: f.from, to: f.to, kind: f.kind }));
 }
 
 /** Draws the next protocol number of a kind for a workshop. */

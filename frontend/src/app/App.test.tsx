@@ -8,14 +8,40 @@ import { App } from "./App";
 const engineer = { id: 5, name: "Петрова", role: "engineer", active: true };
 const controller = { id: 6, name: "Сидоров", role: "controller", active: true };
 const config = { thresholds: { excellent: 1.67, acceptable: 1.33, warning: 1 } };
-const tree = [{
-  id: 1, name: "Вал", drawingNo: "", active: true, operations: [{
-    id: 10, productId: 1, name: "Токарная", workshop: "", active: true, characteristics: [{
-      id: 42, operationId: 10, name: "Диаметр", unit: "мм", nominal: 20, lsl: 19.9, usl: 20.1, dataKind: "variable",
-      subgroupSize: 1, instrumentId: null, chartType: "", active: true, suggestedChart: "XMR",
-    }],
-  }],
-}];
+const tree = [
+  {
+    id: 1,
+    name: "Вал",
+    drawingNo: "",
+    active: true,
+    operations: [
+      {
+        id: 10,
+        productId: 1,
+        name: "Токарная",
+        workshop: "",
+        active: true,
+        characteristics: [
+          {
+            id: 42,
+            operationId: 10,
+            name: "Диаметр",
+            unit: "мм",
+            nominal: 20,
+            lsl: 19.9,
+            usl: 20.1,
+            dataKind: "variable",
+            subgroupSize: 1,
+            instrumentId: null,
+            chartType: "",
+            active: true,
+            suggestedChart: "XMR",
+          },
+        ],
+      },
+    ],
+  },
+];
 
 function signedIn(user: object, more: Record<string, Responder> = {}): Record<string, Responder> {
   return {
@@ -34,8 +60,10 @@ describe("shell", () => {
   it("asks for the configuration and the user together before showing any screen", async () => {
     window.location.hash = "#/journal";
     const answers: (() => void)[] = [];
-    const later = (body: object, status = 200): Responder => () =>
-      new Promise((resolve) => answers.push(() => resolve(jsonResponse(status, body))));
+    const later =
+      (body: object, status = 200): Responder =>
+      () =>
+        new Promise((resolve) => answers.push(() => resolve(jsonResponse(status, body))));
     const { container, calls } = await mount(<App />, {
       "GET /api/config": later(config),
       "GET /api/auth/me": later({ error: "нет сессии" }, 401),
@@ -63,17 +91,23 @@ describe("shell", () => {
     await click(getButton(container, "НАЧАТЬ ИЗМЕРЕНИЯ"));
     expect(window.location.hash).toBe("#/control/42");
     // The workspace and its charts load on first use.
-    await vi.waitFor(async () => {
-      await settle();
-      getButton(container, "+ строка");
-    }, { timeout: 30_000 });
+    await vi.waitFor(
+      async () => {
+        await settle();
+        getButton(container, "+ строка");
+      },
+      { timeout: 30_000 },
+    );
     expect(getButton(container, "СМЕНИТЬ ▾")).toBeTruthy();
     expect(getButton(container, "Петрова · Инженер по качеству ⏻").title).toBe("Выйти и сменить пользователя");
   }, 40_000);
 
   it("keeps a controller off the sections and shows him no tabs", async () => {
     window.location.hash = "#/journal";
-    const { container } = await mount(<App />, signedIn(controller, { "GET /api/tree": () => jsonResponse(200, tree) }));
+    const { container } = await mount(
+      <App />,
+      signedIn(controller, { "GET /api/tree": () => jsonResponse(200, tree) }),
+    );
     await settle();
     expect(window.location.hash).toBe("#/pick");
     expect(getText(container, "Что измеряем?")).toBeTruthy();
@@ -90,10 +124,13 @@ describe("shell", () => {
 
   it("signs out on a 401 from any request", async () => {
     window.location.hash = "#/pick";
-    const { container, calls } = await mount(<App />, signedIn(engineer, {
-      "GET /api/tree": () => jsonResponse(401, { error: "сессия истекла — войдите заново" }),
-      "GET /api/users": () => jsonResponse(200, [engineer]),
-    }));
+    const { container, calls } = await mount(
+      <App />,
+      signedIn(engineer, {
+        "GET /api/tree": () => jsonResponse(401, { error: "сессия истекла — войдите заново" }),
+        "GET /api/users": () => jsonResponse(200, [engineer]),
+      }),
+    );
     await settle();
     expect(window.location.hash).toBe("#/user");
     expect(getText(container, "Кто работает за терминалом?")).toBeTruthy();
@@ -102,12 +139,15 @@ describe("shell", () => {
 
   it("signs out through the chip, ignoring a failed logout", async () => {
     window.location.hash = "#/msa";
-    const { container, calls } = await mount(<App />, signedIn(engineer, {
-      "POST /api/auth/logout": () => jsonResponse(500, { error: "сбой" }),
-      "GET /api/users": () => jsonResponse(200, [engineer]),
-      "GET /api/tree": () => jsonResponse(200, tree),
-      "GET /api/instruments": () => jsonResponse(200, []),
-    }));
+    const { container, calls } = await mount(
+      <App />,
+      signedIn(engineer, {
+        "POST /api/auth/logout": () => jsonResponse(500, { error: "сбой" }),
+        "GET /api/users": () => jsonResponse(200, [engineer]),
+        "GET /api/tree": () => jsonResponse(200, tree),
+        "GET /api/instruments": () => jsonResponse(200, []),
+      }),
+    );
     await settle();
     expect(getText(container, "MSA")).toBeTruthy();
     await click(getButton(container, "Петрова · Инженер по качеству ⏻"));
@@ -128,7 +168,12 @@ describe("shell", () => {
     await settle();
     await click(getText(container, "Первичная настройка"));
     expect(window.location.hash).toBe("#/pick");
-    expect(getText(container, "🛠 Первичная настройка: создайте первого администратора — после этого вход только по выбору пользователя и PIN.")).toBeTruthy();
+    expect(
+      getText(
+        container,
+        "🛠 Первичная настройка: создайте первого администратора — после этого вход только по выбору пользователя и PIN.",
+      ),
+    ).toBeTruthy();
     await click(getButton(container, "Создать пользователей →"));
     expect(window.location.hash).toBe("#/catalog/users");
     // The catalogue's code loads with its first opening.

@@ -18,12 +18,20 @@ import "./shell.css";
 
 // Screens other than the sign-in terminal and the picker load with their
 // first opening, not with the terminal's first script.
-const CatalogScreen = lazy(() => import("../features/catalog/CatalogScreen").then((m) => ({ default: m.CatalogScreen })));
+const CatalogScreen = lazy(() =>
+  import("../features/catalog/CatalogScreen").then((m) => ({ default: m.CatalogScreen })),
+);
 const LearnScreen = lazy(() => import("../features/learn/LearnScreen").then((m) => ({ default: m.LearnScreen })));
-const SettingsDialog = lazy(() => import("../features/settings/SettingsDialog").then((m) => ({ default: m.SettingsDialog })));
-const WorkspaceScreen = lazy(() => import("../features/workspace/WorkspaceScreen").then((m) => ({ default: m.WorkspaceScreen })));
+const SettingsDialog = lazy(() =>
+  import("../features/settings/SettingsDialog").then((m) => ({ default: m.SettingsDialog })),
+);
+const WorkspaceScreen = lazy(() =>
+  import("../features/workspace/WorkspaceScreen").then((m) => ({ default: m.WorkspaceScreen })),
+);
 const MsaScreen = lazy(() => import("../features/msa/MsaScreen").then((m) => ({ default: m.MsaScreen })));
-const JournalScreen = lazy(() => import("../features/journal/JournalScreen").then((m) => ({ default: m.JournalScreen })));
+const JournalScreen = lazy(() =>
+  import("../features/journal/JournalScreen").then((m) => ({ default: m.JournalScreen })),
+);
 
 /**
  * The shell: finds out who is signed in, keeps the user, the configuration
@@ -123,25 +131,34 @@ export function App() {
       // The guard opens the workspace only for the selected characteristic.
       screen = selection !== null && user !== null && (
         <Suspense fallback={<div className="booting" aria-busy="true" />}>
-          <WorkspaceScreen
-            selection={selection}
-            user={user}
-            onLearn={(topic) => navigate({ name: "learn", topic })}
-          />
+          <WorkspaceScreen selection={selection} user={user} onLearn={(topic) => navigate({ name: "learn", topic })} />
         </Suspense>
       );
       break;
     case "catalog":
       screen = (
-        <CatalogScreen tab={shown.tab} isAdmin={user?.role === "admin"}
-          onTab={(tab) => navigate({ name: "catalog", tab })} />
+        <CatalogScreen
+          tab={shown.tab}
+          isAdmin={user?.role === "admin"}
+          onTab={(tab) => navigate({ name: "catalog", tab })}
+        />
       );
       break;
     case "learn":
       screen = (
-        <LearnScreen topic={shown.topic} onTopic={(topic) => navigate({ name: "learn", topic })}
-          onOpenScreen={(to) => navigate(to === "msa" ? { name: "msa" } : selection !== null
-            ? { name: "control", id: selection.characteristic.id } : pickRoute())} />
+        <LearnScreen
+          topic={shown.topic}
+          onTopic={(topic) => navigate({ name: "learn", topic })}
+          onOpenScreen={(to) =>
+            navigate(
+              to === "msa"
+                ? { name: "msa" }
+                : selection !== null
+                  ? { name: "control", id: selection.characteristic.id }
+                  : pickRoute(),
+            )
+          }
+        />
       );
       break;
     case "msa":
@@ -157,29 +174,32 @@ export function App() {
   }
   return (
     <ConfigContext value={config}>
-    <div className="shell">
-      <Header
-        user={user}
-        route={shown}
-        selection={selection}
-        onNavigate={navigate}
-        onSettings={() => setSettingsOpen(true)}
-        onSignOut={signOut}
-      />
-      {user.id === null && <BootstrapBanner onCreateUsers={() => navigate({ name: "catalog", tab: "users" })} />}
-      <div className="shell__screen">
-        <CrashGuard key={shownHash}>
-          <Suspense fallback={null}>{screen}</Suspense>
-        </CrashGuard>
+      <div className="shell">
+        <Header
+          user={user}
+          route={shown}
+          selection={selection}
+          onNavigate={navigate}
+          onSettings={() => setSettingsOpen(true)}
+          onSignOut={signOut}
+        />
+        {user.id === null && <BootstrapBanner onCreateUsers={() => navigate({ name: "catalog", tab: "users" })} />}
+        <div className="shell__screen">
+          <CrashGuard key={shownHash}>
+            <Suspense fallback={null}>{screen}</Suspense>
+          </CrashGuard>
+        </div>
+        {settingsOpen && (
+          <Suspense fallback={null}>
+            {/* The bootstrap pseudo-user has no session: the data transfer waits for a real administrator. */}
+            <SettingsDialog
+              isAdmin={user.role === "admin" && user.id !== null}
+              onSaved={setConfig}
+              onClose={() => setSettingsOpen(false)}
+            />
+          </Suspense>
+        )}
       </div>
-      {settingsOpen && (
-        <Suspense fallback={null}>
-          {/* The bootstrap pseudo-user has no session: the data transfer waits for a real administrator. */}
-          <SettingsDialog isAdmin={user.role === "admin" && user.id !== null} onSaved={setConfig}
-            onClose={() => setSettingsOpen(false)} />
-        </Suspense>
-      )}
-    </div>
     </ConfigContext>
   );
 }

@@ -29,7 +29,12 @@ describe("crash guard", () => {
       {},
     );
     expect(getText(container, "⚠ Экран аварийно завершился")).toBeTruthy();
-    expect(getText(container, "Введённые измерения автосохранены в черновике и будут восстановлены. Нажмите «Перезагрузить» и сообщите инженеру текст ошибки:")).toBeTruthy();
+    expect(
+      getText(
+        container,
+        "Введённые измерения автосохранены в черновике и будут восстановлены. Нажмите «Перезагрузить» и сообщите инженеру текст ошибки:",
+      ),
+    ).toBeTruthy();
     expect(container.querySelector("pre")?.textContent).toBe("x is <undefined>");
     expect(getButton(container, "Перезагрузить")).toBeTruthy();
     expect(log.mock.calls.some((c) => c[0] === "Аварийное завершение экрана:")).toBe(true);

@@ -83,7 +83,9 @@ export function BootstrapBanner({ onCreateUsers }: { onCreateUsers: () => void }
   return (
     <div className="bootstrap-banner" role="status">
       <span>
-        {"🛠 Первичная настройка: создайте первого администратора — после этого вход только по выбору пользователя и PIN."}
+        {
+          "🛠 Первичная настройка: создайте первого администратора — после этого вход только по выбору пользователя и PIN."
+        }
       </span>
       <button type="button" className="button" onClick={onCreateUsers}>
         Создать пользователей →

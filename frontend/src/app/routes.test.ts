@@ -37,15 +37,33 @@ describe("parseRoute", () => {
   });
 
   it("writes every route back to the fragment it was read from", () => {
-    const canonical = ["#/user", "#/pick", "#/pick/42", "#/control/42", "#/catalog", "#/catalog/si",
-      "#/catalog/users", "#/journal", "#/msa", "#/learn", "#/learn/special-causes"];
+    const canonical = [
+      "#/user",
+      "#/pick",
+      "#/pick/42",
+      "#/control/42",
+      "#/catalog",
+      "#/catalog/si",
+      "#/catalog/users",
+      "#/journal",
+      "#/msa",
+      "#/learn",
+      "#/learn/special-causes",
+    ];
     expect(canonical.map((f) => routeHash(parseRoute(f)))).toEqual(canonical);
   });
 });
 
 describe("guardRoute", () => {
-  const each: Route[] = ["#/user", "#/pick/3", "#/control/3", "#/catalog/users", "#/journal", "#/msa", "#/learn/xmr"]
-    .map(parseRoute);
+  const each: Route[] = [
+    "#/user",
+    "#/pick/3",
+    "#/control/3",
+    "#/catalog/users",
+    "#/journal",
+    "#/msa",
+    "#/learn/xmr",
+  ].map(parseRoute);
 
   it("sends everybody to the sign-in terminal while nobody is signed in", () => {
     expect(each.map((r) => routeHash(guardRoute(r, null, 3)))).toEqual(Array(each.length).fill("#/user"));
@@ -53,7 +71,13 @@ describe("guardRoute", () => {
 
   it("keeps a controller on the terminal, the picker and the workspace", () => {
     expect(each.map((r) => routeHash(guardRoute(r, "controller", 3)))).toEqual([
-      "#/user", "#/pick/3", "#/control/3", "#/pick", "#/pick", "#/pick", "#/pick",
+      "#/user",
+      "#/pick/3",
+      "#/control/3",
+      "#/pick",
+      "#/pick",
+      "#/pick",
+      "#/pick",
     ]);
   });
 
@@ -63,7 +87,13 @@ describe("guardRoute", () => {
 
   it("lets an engineer open every section but the users, which show the items", () => {
     expect(each.map((r) => routeHash(guardRoute(r, "engineer", 3)))).toEqual([
-      "#/user", "#/pick/3", "#/control/3", "#/catalog", "#/journal", "#/msa", "#/learn/xmr",
+      "#/user",
+      "#/pick/3",
+      "#/control/3",
+      "#/catalog",
+      "#/journal",
+      "#/msa",
+      "#/learn/xmr",
     ]);
   });
 

@@ -25,7 +25,16 @@ interface TextFieldProps {
 }
 
 export function TextField({
-  label, value, onChange, suggestions, numeric = false, type = "text", hint, placeholder, multiline = false, readOnly = false,
+  label,
+  value,
+  onChange,
+  suggestions,
+  numeric = false,
+  type = "text",
+  hint,
+  placeholder,
+  multiline = false,
+  readOnly = false,
   invalidNote = NOT_A_NUMBER,
 }: TextFieldProps) {
   const id = useId();
@@ -33,23 +42,32 @@ export function TextField({
   const bad = numeric && value.trim() !== "" && readNumber(value) === null;
   return (
     <div className="field">
-      <label className="field__label" htmlFor={id}>{label}</label>
+      <label className="field__label" htmlFor={id}>
+        {label}
+      </label>
       {multiline ? (
-        <textarea id={id} className="field__input" rows={4} value={value} placeholder={placeholder} readOnly={readOnly}
-          onChange={(e) => onChange(e.target.value)} />
+        <textarea
+          id={id}
+          className="field__input"
+          rows={4}
+          value={value}
+          placeholder={placeholder}
+          readOnly={readOnly}
+          onChange={(e) => onChange(e.target.value)}
+        />
       ) : (
-      <input
-        id={id}
-        className="field__input"
-        readOnly={readOnly}
-        type={type}
-        value={value}
-        placeholder={placeholder}
-        inputMode={numeric ? "decimal" : undefined}
-        list={suggestions !== undefined && suggestions.length > 0 ? listId : undefined}
-        aria-invalid={bad || undefined}
-        onChange={(e) => onChange(e.target.value)}
-      />
+        <input
+          id={id}
+          className="field__input"
+          readOnly={readOnly}
+          type={type}
+          value={value}
+          placeholder={placeholder}
+          inputMode={numeric ? "decimal" : undefined}
+          list={suggestions !== undefined && suggestions.length > 0 ? listId : undefined}
+          aria-invalid={bad || undefined}
+          onChange={(e) => onChange(e.target.value)}
+        />
       )}
       {suggestions !== undefined && suggestions.length > 0 && (
         <datalist id={listId}>
@@ -76,7 +94,9 @@ export function SelectField({ label, value, onChange, options, hint }: SelectFie
   const id = useId();
   return (
     <div className="field">
-      <label className="field__label" htmlFor={id}>{label}</label>
+      <label className="field__label" htmlFor={id}>
+        {label}
+      </label>
       <select id={id} className="field__input" value={value} onChange={(e) => onChange(e.target.value)}>
         {options.map(([v, text]) => (
           <option key={v} value={v}>

@@ -49,7 +49,13 @@ describe("variable snapshot", () => {
     );
     expect(s.result).toBe(result);
     expect(s.events).toEqual([
-      { pointIndex: 5, eventType: "Переналадка", comment: "резец", createdBy: "Иванов И. И.", createdAt: "2026-12-15T10:00:00Z" },
+      {
+        pointIndex: 5,
+        eventType: "Переналадка",
+        comment: "резец",
+        createdBy: "Иванов И. И.",
+        createdAt: "2026-12-15T10:00:00Z",
+      },
     ]);
     const quiet = variableSnapshot({ ...s, events: [] });
     expect("events" in quiet).toBe(false);
@@ -76,7 +82,15 @@ describe("variable snapshot", () => {
 });
 
 describe("attribute snapshot", () => {
-  const base = { meta: META, paramName: "Риски", unit: "", attribute: pChart(), counts: [1, 2], sampleSizes: [50, 60], sampleSize: 50 };
+  const base = {
+    meta: META,
+    paramName: "Риски",
+    unit: "",
+    attribute: pChart(),
+    counts: [1, 2],
+    sampleSizes: [50, 60],
+    sampleSize: 50,
+  };
   it.each([
     ["P", ["sampleSizes"], ["sampleSize"]],
     ["U", ["sampleSizes"], ["sampleSize"]],
@@ -143,7 +157,13 @@ describe("gauge R&R snapshot", () => {
       result: rangeResult(),
       operatorNames: [" ", ""],
     });
-    expect(s.msa).toEqual({ method: "RANGE", a: [1, 2], b: [1.1, 2.1], instrument: "Микрометр № 5", result: rangeResult() });
+    expect(s.msa).toEqual({
+      method: "RANGE",
+      a: [1, 2],
+      b: [1.1, 2.1],
+      instrument: "Микрометр № 5",
+      result: rangeResult(),
+    });
   });
 });
 
@@ -157,15 +177,35 @@ describe("protocol status", () => {
     tolerances: TOL,
     result: xmrResult({ status: "warning" }),
   });
-  const attribute = attributeSnapshot({ meta: META, paramName: "Р", unit: "", chartType: "C", attribute: pChart(), counts: [1, 2] });
-  const grrOf = (result: GrrResult) => grrSnapshot({ meta: META, paramName: "Д", unit: "", method: result.method, result });
+  const attribute = attributeSnapshot({
+    meta: META,
+    paramName: "Р",
+    unit: "",
+    chartType: "C",
+    attribute: pChart(),
+    counts: [1, 2],
+  });
+  const grrOf = (result: GrrResult) =>
+    grrSnapshot({ meta: META, paramName: "Д", unit: "", method: result.method, result });
 
   it.each([
     ["variable: the result's status", variable, "warning"],
     ["attribute: empty", attribute, ""],
-    ["TV worse than tolerance", grrOf(anovaResult({ verdictTv: "unacceptable", verdictTol: "conditional" })), "grr-unacceptable"],
-    ["tolerance worse than TV", grrOf(anovaResult({ verdictTv: "acceptable", verdictTol: "conditional" })), "grr-conditional"],
-    ["TV alone without a tolerance", grrOf(anovaResult({ verdictTv: "acceptable", verdictTol: undefined })), "grr-acceptable"],
+    [
+      "TV worse than tolerance",
+      grrOf(anovaResult({ verdictTv: "unacceptable", verdictTol: "conditional" })),
+      "grr-unacceptable",
+    ],
+    [
+      "tolerance worse than TV",
+      grrOf(anovaResult({ verdictTv: "acceptable", verdictTol: "conditional" })),
+      "grr-conditional",
+    ],
+    [
+      "TV alone without a tolerance",
+      grrOf(anovaResult({ verdictTv: "acceptable", verdictTol: undefined })),
+      "grr-acceptable",
+    ],
     ["RANGE: the tolerance verdict only", grrOf(rangeResult({ verdictTol: "acceptable" })), "grr-acceptable"],
     ["RANGE without a verdict: empty", grrOf(rangeResult()), ""],
   ] as [string, Snapshot, string][])("%s", (_name, s, status) => {

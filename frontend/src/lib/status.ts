@@ -20,10 +20,38 @@ export interface StatusLook {
 }
 
 export const STATUS_LOOK: Readonly<Record<StatusLevel, StatusLook>> = {
-  excellent: { label: "Отлично", shape: "●", fill: "#1F7A45", text: "#FFFFFF", hatch: null, defaultThreshold: "Cpk ≥ 1,67" },
-  acceptable: { label: "Приемлемо", shape: "◆", fill: "#6FB03A", text: "#1A1A1A", hatch: 7, defaultThreshold: "1,33 ≤ Cpk < 1,67" },
-  warning: { label: "Внимание", shape: "▲", fill: "#E0982E", text: "#1A1A1A", hatch: 4, defaultThreshold: "1,00 ≤ Cpk < 1,33" },
-  critical: { label: "Критический", shape: "■", fill: "#C0392B", text: "#FFFFFF", hatch: 3, defaultThreshold: "Cpk < 1,00" },
+  excellent: {
+    label: "Отлично",
+    shape: "●",
+    fill: "#1F7A45",
+    text: "#FFFFFF",
+    hatch: null,
+    defaultThreshold: "Cpk ≥ 1,67",
+  },
+  acceptable: {
+    label: "Приемлемо",
+    shape: "◆",
+    fill: "#6FB03A",
+    text: "#1A1A1A",
+    hatch: 7,
+    defaultThreshold: "1,33 ≤ Cpk < 1,67",
+  },
+  warning: {
+    label: "Внимание",
+    shape: "▲",
+    fill: "#E0982E",
+    text: "#1A1A1A",
+    hatch: 4,
+    defaultThreshold: "1,00 ≤ Cpk < 1,33",
+  },
+  critical: {
+    label: "Критический",
+    shape: "■",
+    fill: "#C0392B",
+    text: "#FFFFFF",
+    hatch: 3,
+    defaultThreshold: "Cpk < 1,00",
+  },
 };
 
 export function isStatusLevel(code: string): code is StatusLevel {

@@ -3,7 +3,8 @@ import { EChart } from "./EChart";
 import { cusumOption, ewmaOption, type CusumData, type EwmaData } from "./other-options";
 import "./charts.css";
 
-type DetectionChartProps = { mode: "ewma"; data: EwmaData; unit: string } | { mode: "cusum"; data: CusumData; unit: string };
+type DetectionChartProps =
+  { mode: "ewma"; data: EwmaData; unit: string } | { mode: "cusum"; data: CusumData; unit: string };
 
 /** The EWMA or CUSUM detector over the plotted series. */
 export function DetectionChart(props: DetectionChartProps) {

@@ -44,7 +44,11 @@ export function paddedRange(nums: Iterable<number | null | undefined>, frac: num
 export type Marker = "out" | "rule" | "plain";
 
 /** The marker of each point: out of limits wins over a rule hit. */
-export function markers(count: number, outOfLimits: readonly number[], ruleHits: readonly { indices: readonly number[] }[] | null): Marker[] {
+export function markers(
+  count: number,
+  outOfLimits: readonly number[],
+  ruleHits: readonly { indices: readonly number[] }[] | null,
+): Marker[] {
   const m: Marker[] = new Array<Marker>(count).fill("plain");
   for (const h of ruleHits ?? []) {
     for (const i of h.indices) {
@@ -58,7 +62,12 @@ export function markers(count: number, outOfLimits: readonly number[], ruleHits:
 }
 
 /** Scatter data of the points with the given marker, as [category index, value]. */
-export function pointsWith(values: readonly (number | null)[], marks: readonly Marker[], which: Marker, offset = 0): [number, number][] {
+export function pointsWith(
+  values: readonly (number | null)[],
+  marks: readonly Marker[],
+  which: Marker,
+  offset = 0,
+): [number, number][] {
   const out: [number, number][] = [];
   marks.forEach((m, i) => {
     const v = values[i];

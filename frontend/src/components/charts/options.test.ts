@@ -40,15 +40,40 @@ const XMR: PairData = {
   ruleHitsR: [],
 };
 
-type Series = { id: string; data: unknown[]; symbol?: string; symbolSize?: number; itemStyle?: { color?: string; borderColor?: string }; markLine?: { precision?: number; data: { xAxis?: number; label: { formatter: string } }[] } };
+type Series = {
+  id: string;
+  data: unknown[];
+  symbol?: string;
+  symbolSize?: number;
+  itemStyle?: { color?: string; borderColor?: string };
+  markLine?: { precision?: number; data: { xAxis?: number; label: { formatter: string } }[] };
+};
 
 describe("pairOption", () => {
-  const option = pairOption(XMR, { unit: "мм", tolerances: { usl: 15, lsl: 8 }, labels: false, events: [{ pointIndex: 2, eventType: "Переналадка" }, { pointIndex: 0, eventType: "до начала" }] }) as { series: Series[]; yAxis: { min: number; max: number }[]; title: { text: string }[] };
+  const option = pairOption(XMR, {
+    unit: "мм",
+    tolerances: { usl: 15, lsl: 8 },
+    labels: false,
+    events: [
+      { pointIndex: 2, eventType: "Переналадка" },
+      { pointIndex: 0, eventType: "до начала" },
+    ],
+  }) as { series: Series[]; yAxis: { min: number; max: number }[]; title: { text: string }[] };
   const series = (id: string) => option.series.find((s) => s.id === id);
 
   test("points get their markers: red cross, hollow amber triangle, dark circle", () => {
-    expect(series("x-out")).toMatchObject({ data: [[3, 14]], symbol: CROSS, symbolSize: 12, itemStyle: { color: COLOR.out } });
-    expect(series("x-rule")).toMatchObject({ data: [[2, 11]], symbol: "triangle", symbolSize: 11, itemStyle: { borderColor: COLOR.rule } });
+    expect(series("x-out")).toMatchObject({
+      data: [[3, 14]],
+      symbol: CROSS,
+      symbolSize: 12,
+      itemStyle: { color: COLOR.out },
+    });
+    expect(series("x-rule")).toMatchObject({
+      data: [[2, 11]],
+      symbol: "triangle",
+      symbolSize: 11,
+      itemStyle: { borderColor: COLOR.rule },
+    });
     expect(series("x-plain")?.data).toEqual([
       [1, 10],
       [4, 10],
@@ -58,7 +83,13 @@ describe("pairOption", () => {
   test("axis ticks of a narrow range keep the decimals that tell them apart", () => {
     const axes = (option as unknown as { yAxis: { axisLabel: { formatter: (v: number) => string } }[] }).yAxis;
     for (const axis of axes) {
-      expect([19.98, 19.985, 19.99, 19.995, 20].map(axis.axisLabel.formatter)).toEqual(["19,98", "19,985", "19,99", "19,995", "20"]);
+      expect([19.98, 19.985, 19.99, 19.995, 20].map(axis.axisLabel.formatter)).toEqual([
+        "19,98",
+        "19,985",
+        "19,99",
+        "19,995",
+        "20",
+      ]);
       expect(axis.axisLabel.formatter(0.30000000000000004)).toBe("0,3");
     }
   });
@@ -84,6 +115,9 @@ describe("pairOption", () => {
     expect(option.yAxis[0]?.min).toBeCloseTo(8 - 0.56);
     expect(option.yAxis[0]?.max).toBeCloseTo(15 + 0.56);
     expect(option.yAxis[1]?.max).toBeCloseTo(8.7 * 1.1);
-    expect(option.title.map((t) => t.text)).toEqual(["Карта индивидуальных значений (X), мм", "Карта размахов (MR) · ≈99,7% в пределах ±3σ"]);
+    expect(option.title.map((t) => t.text)).toEqual([
+      "Карта индивидуальных значений (X), мм",
+      "Карта размахов (MR) · ≈99,7% в пределах ±3σ",
+    ]);
   });
 });

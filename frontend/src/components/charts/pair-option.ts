@@ -12,7 +12,17 @@ import { COLOR, CROSS, LARGE, fmt2, fmt3, markers, paddedRange, pointsWith, type
  */
 export type PairData = Pick<
   ChartResult,
-  "xValues" | "xBar" | "uclX" | "lclX" | "rValues" | "rBar" | "uclR" | "lclR" | "rLabel" | "outOfLimitsX" | "outOfLimitsR"
+  | "xValues"
+  | "xBar"
+  | "uclX"
+  | "lclX"
+  | "rValues"
+  | "rBar"
+  | "uclR"
+  | "lclR"
+  | "rLabel"
+  | "outOfLimitsX"
+  | "outOfLimitsR"
 > & {
   chartType: string;
   ruleHitsX: RuleHit[] | null;
@@ -50,7 +60,13 @@ function markLines(lines: Line[]) {
     data: lines.map((l) => ({
       yAxis: l.value,
       lineStyle: { color: l.color, width: l.width, type: l.dashed ? "dashed" : "solid" },
-      label: { formatter: l.name, position: l.atStart ? "insideStartTop" : "insideEndTop", color: l.color, fontWeight: l.bold ? "bold" : "normal", fontSize: 12 },
+      label: {
+        formatter: l.name,
+        position: l.atStart ? "insideStartTop" : "insideEndTop",
+        color: l.color,
+        fontWeight: l.bold ? "bold" : "normal",
+        fontSize: 12,
+      },
     })),
   };
 }
@@ -61,15 +77,48 @@ interface Sizes {
   plain: number;
 }
 
-const SIZES: Record<"upper" | "lower", Sizes> = { upper: { out: 12, rule: 11, plain: 7 }, lower: { out: 11, rule: 10, plain: 6 } };
+const SIZES: Record<"upper" | "lower", Sizes> = {
+  upper: { out: 12, rule: 11, plain: 7 },
+  lower: { out: 11, rule: 10, plain: 6 },
+};
 
-function pointSeries(prefix: string, axis: number, values: (number | null)[], marks: Marker[], offset: number, size: Sizes, labels: boolean) {
-  const label = { show: labels, position: "top", fontSize: 11, color: COLOR.muted, formatter: (p: { value: [number, number] }) => formatNumber(p.value[1], 1) };
+function pointSeries(
+  prefix: string,
+  axis: number,
+  values: (number | null)[],
+  marks: Marker[],
+  offset: number,
+  size: Sizes,
+  labels: boolean,
+) {
+  const label = {
+    show: labels,
+    position: "top",
+    fontSize: 11,
+    color: COLOR.muted,
+    formatter: (p: { value: [number, number] }) => formatNumber(p.value[1], 1),
+  };
   const large = values.length > LARGE;
   // The markers repeat the line's values: the tooltip lists the line only.
-  const common = { type: "scatter", xAxisIndex: axis, yAxisIndex: axis, label, animation: false, z: 4, tooltip: { show: false } };
+  const common = {
+    type: "scatter",
+    xAxisIndex: axis,
+    yAxisIndex: axis,
+    label,
+    animation: false,
+    z: 4,
+    tooltip: { show: false },
+  };
   const series: object[] = [
-    { ...common, id: `${prefix}-out`, data: pointsWith(values, marks, "out", offset), symbol: CROSS, symbolSize: size.out, itemStyle: { color: COLOR.out }, z: 6 },
+    {
+      ...common,
+      id: `${prefix}-out`,
+      data: pointsWith(values, marks, "out", offset),
+      symbol: CROSS,
+      symbolSize: size.out,
+      itemStyle: { color: COLOR.out },
+      z: 6,
+    },
     {
       ...common,
       id: `${prefix}-rule`,
@@ -82,7 +131,14 @@ function pointSeries(prefix: string, axis: number, values: (number | null)[], ma
     },
   ];
   if (!large) {
-    series.push({ ...common, id: `${prefix}-plain`, data: pointsWith(values, marks, "plain", offset), symbol: "circle", symbolSize: size.plain, itemStyle: { color: COLOR.point } });
+    series.push({
+      ...common,
+      id: `${prefix}-plain`,
+      data: pointsWith(values, marks, "plain", offset),
+      symbol: "circle",
+      symbolSize: size.plain,
+      itemStyle: { color: COLOR.point },
+    });
   }
   return series;
 }
@@ -92,7 +148,11 @@ function pointSeries(prefix: string, axis: number, values: (number | null)[], ma
  * flat typed array: ECharts takes it as it is, where it would copy an array of
  * pairs twice on every redraw.
  */
-function linePoints(values: readonly (number | null)[], first: number, large: boolean): Float64Array | [number, number | null][] {
+function linePoints(
+  values: readonly (number | null)[],
+  first: number,
+  large: boolean,
+): Float64Array | [number, number | null][] {
   if (!large) {
     return values.map((v, i) => [i + first, v]);
   }
@@ -107,7 +167,10 @@ function linePoints(values: readonly (number | null)[], first: number, large: bo
 export function pairOption(d: PairData, view: PairView): ChartOption {
   const n = d.xValues.length;
   const large = n > LARGE;
-  const tol = view.tolerances !== null && Number.isFinite(view.tolerances.usl) && Number.isFinite(view.tolerances.lsl) ? view.tolerances : null;
+  const tol =
+    view.tolerances !== null && Number.isFinite(view.tolerances.usl) && Number.isFinite(view.tolerances.lsl)
+      ? view.tolerances
+      : null;
   // For X-MR the moving range k lies between points k and k+1: drawn from the second point.
   const offset = d.chartType === "XMR" ? 1 : 0;
 
@@ -118,8 +181,24 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
   ];
   if (tol !== null) {
     upperLines.push(
-      { value: tol.usl, name: `USL ${formatNumber(tol.usl, 1)}`, color: COLOR.tolerance, width: 2.5, dashed: false, bold: true, atStart: true },
-      { value: tol.lsl, name: `LSL ${formatNumber(tol.lsl, 1)}`, color: COLOR.tolerance, width: 2.5, dashed: false, bold: true, atStart: true },
+      {
+        value: tol.usl,
+        name: `USL ${formatNumber(tol.usl, 1)}`,
+        color: COLOR.tolerance,
+        width: 2.5,
+        dashed: false,
+        bold: true,
+        atStart: true,
+      },
+      {
+        value: tol.lsl,
+        name: `LSL ${formatNumber(tol.lsl, 1)}`,
+        color: COLOR.tolerance,
+        width: 2.5,
+        dashed: false,
+        bold: true,
+        atStart: true,
+      },
     );
   }
   const lowerLines: Line[] = [
@@ -130,7 +209,9 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     lowerLines.push({ value: d.lclR, name: `LCL ${fmt2(d.lclR)}`, color: COLOR.limit, width: 1.5, dashed: true });
   }
 
-  const upperRange = paddedRange([...d.xValues, d.xBar, d.uclX, d.lclX, ...(tol ? [tol.usl, tol.lsl] : [])], 0.08) ?? [0, 1];
+  const upperRange = paddedRange([...d.xValues, d.xBar, d.uclX, d.lclX, ...(tol ? [tol.usl, tol.lsl] : [])], 0.08) ?? [
+    0, 1,
+  ];
   let rMax = Math.max(d.uclR, d.rBar);
   for (const v of d.rValues) if (v > rMax) rMax = v;
   const lowerMax = Number.isFinite(rMax) && rMax > 0 ? rMax * 1.1 : 1;
@@ -156,7 +237,13 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     nameLocation: "middle",
     nameGap: 24,
     nameTextStyle: axisLabel,
-    axisLabel: { ...axisLabel, show: i === 1, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => (Number.isInteger(v) ? String(v) : "") },
+    axisLabel: {
+      ...axisLabel,
+      show: i === 1,
+      showMinLabel: false,
+      showMaxLabel: false,
+      formatter: (v: number) => (Number.isInteger(v) ? String(v) : ""),
+    },
     // The tooltip's heading: the point number.
     axisPointer: { label: { formatter: (p: { value: unknown }) => String(Math.round(Number(p.value))) } },
   });
@@ -165,7 +252,12 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     animation: false,
     title: [
       { text: `Карта индивидуальных значений (X), ${view.unit}`, left: 8, top: 4, textStyle: { fontSize: 14 } },
-      { text: `Карта размахов (${d.rLabel}) · ≈99,7% в пределах ±3σ`, left: 8, top: "58%", textStyle: { fontSize: 14 } },
+      {
+        text: `Карта размахов (${d.rLabel}) · ≈99,7% в пределах ±3σ`,
+        left: 8,
+        top: "58%",
+        textStyle: { fontSize: 14 },
+      },
     ],
     grid: [
       { left: 64, right: 24, top: 36, height: "44%" },
@@ -175,8 +267,23 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     tooltip: { trigger: "axis", valueFormatter: (v: unknown) => (typeof v === "number" ? fmt3(v) : "—") },
     xAxis: [xAxis(0), xAxis(1)],
     yAxis: [
-      { type: "value", gridIndex: 0, min: upperRange[0], max: upperRange[1], scale: true, axisLabel: { ...axisLabel, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => formatShort(v) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
-      { type: "value", gridIndex: 1, min: 0, max: lowerMax, axisLabel: { ...axisLabel, showMaxLabel: false, formatter: (v: number) => formatShort(v) }, splitLine: { lineStyle: { color: "#EEF0F3" } } },
+      {
+        type: "value",
+        gridIndex: 0,
+        min: upperRange[0],
+        max: upperRange[1],
+        scale: true,
+        axisLabel: { ...axisLabel, showMinLabel: false, showMaxLabel: false, formatter: (v: number) => formatShort(v) },
+        splitLine: { lineStyle: { color: "#EEF0F3" } },
+      },
+      {
+        type: "value",
+        gridIndex: 1,
+        min: 0,
+        max: lowerMax,
+        axisLabel: { ...axisLabel, showMaxLabel: false, formatter: (v: number) => formatShort(v) },
+        splitLine: { lineStyle: { color: "#EEF0F3" } },
+      },
     ],
     series: [
       {
@@ -208,7 +315,15 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
         markLine: markLines(lowerLines),
         z: 3,
       },
-      ...pointSeries("r", 1, d.rValues, markers(d.rValues.length, d.outOfLimitsR, d.ruleHitsR), 1 + offset, SIZES.lower, view.labels),
+      ...pointSeries(
+        "r",
+        1,
+        d.rValues,
+        markers(d.rValues.length, d.outOfLimitsR, d.ruleHitsR),
+        1 + offset,
+        SIZES.lower,
+        view.labels,
+      ),
     ],
   };
 }

@@ -33,8 +33,15 @@ function sampleOptions(): ChartOption[] {
     },
     { unit: "мм", tolerances: { usl: 10.2, lsl: 9.8 }, labels: false, events: [{ pointIndex: 100, eventType: "—" }] },
   );
-  const bins = Array.from({ length: 12 }, (_, i) => ({ lo: 9.9 + i * 0.017, hi: 9.917 + i * 0.017, count: 50 + 10 * (6 - Math.abs(6 - i)) }));
-  const normal = Array.from({ length: 60 }, (_, i) => ({ x: 9.9 + i * 0.0034, y: 100 * Math.exp(-(((i - 30) / 12) ** 2)) }));
+  const bins = Array.from({ length: 12 }, (_, i) => ({
+    lo: 9.9 + i * 0.017,
+    hi: 9.917 + i * 0.017,
+    count: 50 + 10 * (6 - Math.abs(6 - i)),
+  }));
+  const normal = Array.from({ length: 60 }, (_, i) => ({
+    x: 9.9 + i * 0.0034,
+    y: 100 * Math.exp(-(((i - 30) / 12) ** 2)),
+  }));
   const histogram = histogramOption({ binCount: bins.length, bins, normal }, "мм", { usl: 10.2, lsl: 9.8 });
   return [pair, histogram];
 }
@@ -42,7 +49,8 @@ function sampleOptions(): ChartOption[] {
 function drawOutOfSight(option: ChartOption): void {
   const box = document.createElement("div");
   box.setAttribute("aria-hidden", "true");
-  box.style.cssText = "position:fixed;left:-10000px;top:0;width:900px;height:440px;visibility:hidden;pointer-events:none";
+  box.style.cssText =
+    "position:fixed;left:-10000px;top:0;width:900px;height:440px;visibility:hidden;pointer-events:none";
   document.body.append(box);
   try {
     const chart = echarts.init(box, null, { renderer: "canvas" });
@@ -53,7 +61,8 @@ function drawOutOfSight(option: ChartOption): void {
   }
 }
 
-const whenIdle = (f: () => void) => (typeof requestIdleCallback === "function" ? requestIdleCallback(f, { timeout: 2000 }) : setTimeout(f, 50));
+const whenIdle = (f: () => void) =>
+  typeof requestIdleCallback === "function" ? requestIdleCallback(f, { timeout: 2000 }) : setTimeout(f, 50);
 
 /** Once per page: one chart per idle moment, so that a click in between waits for one chart at most. */
 export function warmUpCharts(): void {

@@ -9,12 +9,31 @@ import { CatalogScreen } from "./CatalogScreen";
 const product: Product = { id: 1, name: "Вал", drawingNo: "ВП-01", active: true };
 const operation: Operation = { id: 10, productId: 1, name: "Токарная", workshop: "Цех 1", active: true };
 const diameter: Characteristic = {
-  id: 100, operationId: 10, name: "Диаметр", unit: "мм", nominal: 20, lsl: 19.979, usl: 20, dataKind: "variable",
-  subgroupSize: 1, instrumentId: 7, chartType: "", active: true,
+  id: 100,
+  operationId: 10,
+  name: "Диаметр",
+  unit: "мм",
+  nominal: 20,
+  lsl: 19.979,
+  usl: 20,
+  dataKind: "variable",
+  subgroupSize: 1,
+  instrumentId: 7,
+  chartType: "",
+  active: true,
 };
 const micrometer: Instrument = {
-  id: 7, designation: "М-25", kind: "Микрометр", unit: "мм", resolution: 0.001, rangeMin: 0, rangeMax: 25,
-  verifiedAt: "", verifiedUntil: "", note: "", active: true,
+  id: 7,
+  designation: "М-25",
+  kind: "Микрометр",
+  unit: "мм",
+  resolution: 0.001,
+  rangeMin: 0,
+  rangeMax: 25,
+  verifiedAt: "",
+  verifiedUntil: "",
+  note: "",
+  active: true,
 };
 
 function catalogRoutes(more: Record<string, Responder> = {}): Record<string, Responder> {
@@ -22,7 +41,11 @@ function catalogRoutes(more: Record<string, Responder> = {}): Record<string, Res
     "GET /api/products": () => jsonResponse(200, [product, { id: 2, name: "Крышка", drawingNo: "", active: false }]),
     "GET /api/operations?productId=1": () => jsonResponse(200, [operation]),
     "GET /api/operations?productId=2": () => jsonResponse(200, []),
-    "GET /api/characteristics?operationId=10": () => jsonResponse(200, [diameter, { ...diameter, id: 101, name: "Ra", chartType: "MER", instrumentId: null, active: false }]),
+    "GET /api/characteristics?operationId=10": () =>
+      jsonResponse(200, [
+        diameter,
+        { ...diameter, id: 101, name: "Ra", chartType: "MER", instrumentId: null, active: false },
+      ]),
     "GET /api/instruments": () => jsonResponse(200, [micrometer]),
     "GET /api/users": () => jsonResponse(200, [{ id: 3, name: "Орлов", role: "admin", active: true }]),
     ...more,
@@ -63,8 +86,16 @@ describe("catalogue screen", () => {
     expect(calls.some((c) => c.path === "/api/users")).toBe(false);
     expect(queryText(container, "Пользователи")).toBeNull();
     const row = getText(container, "Диаметр").closest("tr");
-    expect([...(row?.querySelectorAll("td") ?? [])].map((td) => td.textContent)).toEqual(
-      ["Диаметр", "мм", "20", "19,979", "20", "1", "авто · X-MR", "Микрометр № М-25"]);
+    expect([...(row?.querySelectorAll("td") ?? [])].map((td) => td.textContent)).toEqual([
+      "Диаметр",
+      "мм",
+      "20",
+      "19,979",
+      "20",
+      "1",
+      "авто · X-MR",
+      "Микрометр № М-25",
+    ]);
     expect(getText(container, "Ra · архив").closest("tr")?.textContent).toContain("MER [Р]");
     expect(getText(container, "Крышка · архив")).toBeTruthy();
   });
@@ -81,7 +112,11 @@ describe("catalogue screen", () => {
       { ...micrometer, id: 3, designation: "А-3", verifiedUntil: day(31) },
       { ...micrometer, id: 4, designation: "А-4", verifiedUntil: "" },
     ];
-    const { container } = await mounted("si", false, catalogRoutes({ "GET /api/instruments": () => jsonResponse(200, list) }));
+    const { container } = await mounted(
+      "si",
+      false,
+      catalogRoutes({ "GET /api/instruments": () => jsonResponse(200, list) }),
+    );
     await settle();
     const cells = [...container.querySelectorAll<HTMLElement>(".verification")];
     expect(cells.map((c) => [c.dataset.state, c.title])).toEqual([
@@ -108,12 +143,16 @@ describe("catalogue screen", () => {
 
   it("creates a characteristic with a symmetric tolerance and reads the catalogue again", async () => {
     let posted: FakeRequest | undefined;
-    const { container, calls } = await mounted("items", true, catalogRoutes({
-      "POST /api/characteristics": (req) => {
-        posted = req;
-        return jsonResponse(201, { ...diameter, id: 102 });
-      },
-    }));
+    const { container, calls } = await mounted(
+      "items",
+      true,
+      catalogRoutes({
+        "POST /api/characteristics": (req) => {
+          posted = req;
+          return jsonResponse(201, { ...diameter, id: 102 });
+        },
+      }),
+    );
     await settle();
     await click(getButton(container, "+ характеристика"));
     expect(getText(container, "Паспорт характеристики · новый")).toBeTruthy();
@@ -130,8 +169,16 @@ describe("catalogue screen", () => {
     const before = calls.length;
     await submit(getButton(container, "Сохранить"));
     expect(body(posted)).toEqual({
-      operationId: 10, name: "Длина", unit: "", nominal: 10, lsl: 9.95, usl: 10.05, dataKind: "variable",
-      subgroupSize: 4, instrumentId: null, chartType: "",
+      operationId: 10,
+      name: "Длина",
+      unit: "",
+      nominal: 10,
+      lsl: 9.95,
+      usl: 10.05,
+      dataKind: "variable",
+      subgroupSize: 4,
+      instrumentId: null,
+      chartType: "",
     });
     expect(calls.slice(before + 1).some((c) => c.path === "/api/products")).toBe(true);
     expect(queryText(container, "Паспорт характеристики · новый")).toBeNull();
@@ -139,12 +186,16 @@ describe("catalogue screen", () => {
 
   it("shows a refusal in the panel and keeps what was typed; an existing record is sent whole", async () => {
     let put: FakeRequest | undefined;
-    const { container } = await mounted("items", true, catalogRoutes({
-      "PUT /api/characteristics/100": (req) => {
-        put = req;
-        return jsonResponse(422, { error: "USL должен быть строго больше LSL (ТЗ §8)" });
-      },
-    }));
+    const { container } = await mounted(
+      "items",
+      true,
+      catalogRoutes({
+        "PUT /api/characteristics/100": (req) => {
+          put = req;
+          return jsonResponse(422, { error: "USL должен быть строго больше LSL (ТЗ §8)" });
+        },
+      }),
+    );
     await settle();
     await click(getText(container, "Диаметр"));
     await type(field(container, "LSL"), "20,5");
@@ -158,23 +209,42 @@ describe("catalogue screen", () => {
 
   it("deletes after the question and shows a refusal of a record in use", async () => {
     const confirm = vi.spyOn(window, "confirm").mockReturnValueOnce(false).mockReturnValueOnce(true);
-    const { container, calls } = await mounted("items", true, catalogRoutes({
-      "DELETE /api/products/1": () => jsonResponse(409, { error: "удаление невозможно: по этой ветке есть история измерений/протоколы — деактивируйте запись вместо удаления" }),
-    }));
+    const { container, calls } = await mounted(
+      "items",
+      true,
+      catalogRoutes({
+        "DELETE /api/products/1": () =>
+          jsonResponse(409, {
+            error:
+              "удаление невозможно: по этой ветке есть история измерений/протоколы — деактивируйте запись вместо удаления",
+          }),
+      }),
+    );
     await settle();
     await click(getText(container, "Вал · ВП-01"));
     await click(getButton(container, "Удалить"));
     expect(calls.some((c) => c.method === "DELETE")).toBe(false);
-    expect(confirm).toHaveBeenCalledWith("Удалить: изделие? Запись с вложенными данными или историей измерений не удаляется — используйте архив.");
+    expect(confirm).toHaveBeenCalledWith(
+      "Удалить: изделие? Запись с вложенными данными или историей измерений не удаляется — используйте архив.",
+    );
     await click(getButton(container, "Удалить"));
-    expect(getText(container, "⚠ удаление невозможно: по этой ветке есть история измерений/протоколы — деактивируйте запись вместо удаления")).toBeTruthy();
+    expect(
+      getText(
+        container,
+        "⚠ удаление невозможно: по этой ветке есть история измерений/протоколы — деактивируйте запись вместо удаления",
+      ),
+    ).toBeTruthy();
   });
 
   it("refuses a user without a role before any request and resets a PIN after the question", async () => {
     vi.spyOn(window, "confirm").mockReturnValue(true);
-    const { container, calls } = await mounted("users", true, catalogRoutes({
-      "POST /api/auth/reset/3": () => new Response(null, { status: 204 }),
-    }));
+    const { container, calls } = await mounted(
+      "users",
+      true,
+      catalogRoutes({
+        "POST /api/auth/reset/3": () => new Response(null, { status: 204 }),
+      }),
+    );
     await settle();
     await click(getButton(container, "+ Пользователь"));
     await type(field(container, "ФИО"), "<b>Новиков</b>");
@@ -182,7 +252,9 @@ describe("catalogue screen", () => {
     expect(getText(container, "⚠ Выберите роль пользователя.")).toBeTruthy();
     expect(calls.some((c) => c.method === "POST")).toBe(false);
     await click(getButton(container, "Сбросить"));
-    expect(window.confirm).toHaveBeenCalledWith("Сбросить PIN пользователя «Орлов»? Новый PIN он задаст при следующем входе.");
+    expect(window.confirm).toHaveBeenCalledWith(
+      "Сбросить PIN пользователя «Орлов»? Новый PIN он задаст при следующем входе.",
+    );
     expect(getText(container, "PIN «Орлов» сброшен.")).toBeTruthy();
   });
 });

@@ -20,10 +20,7 @@ interface CatalogProps {
   onTab: (tab: CatalogTab) => void;
 }
 
-type Loaded =
-  | { state: "loading" }
-  | { state: "failed"; message: string }
-  | { state: "ready"; catalog: Catalog };
+type Loaded = { state: "loading" } | { state: "failed"; message: string } | { state: "ready"; catalog: Catalog };
 
 /** The catalogue: products with operations and characteristics, instruments, users. */
 export function CatalogScreen({ tab: wanted, isAdmin, onTab }: CatalogProps) {
@@ -75,7 +72,13 @@ export function CatalogScreen({ tab: wanted, isAdmin, onTab }: CatalogProps) {
   const searching = normalizeQuery(query) !== "";
   const addLabel = { items: T.addProduct, si: T.addInstrument, users: T.addUser }[tab];
   const add = () =>
-    edit(tab === "items" ? { kind: "product", record: null } : tab === "si" ? { kind: "instrument", record: null } : { kind: "user", record: null });
+    edit(
+      tab === "items"
+        ? { kind: "product", record: null }
+        : tab === "si"
+          ? { kind: "instrument", record: null }
+          : { kind: "user", record: null },
+    );
 
   const selected = editing?.record == null ? null : recordKey(editing.kind, editing.record.id);
   let body;
@@ -85,22 +88,42 @@ export function CatalogScreen({ tab: wanted, isAdmin, onTab }: CatalogProps) {
     body = <ErrorNote message={loaded.message} />;
   } else {
     const { products, instruments, users } = loaded.catalog;
-    const empty = (all: number, text: string) => <p className="hint-note">{all > 0 || searching ? T.notFound : text}</p>;
+    const empty = (all: number, text: string) => (
+      <p className="hint-note">{all > 0 || searching ? T.notFound : text}</p>
+    );
     if (tab === "items") {
       const shown = filterItems(products, query);
-      body = shown.length > 0 ? <ItemsTable products={shown} instruments={instruments} selected={selected} onEdit={edit} /> : empty(products.length, T.itemsEmpty);
+      body =
+        shown.length > 0 ? (
+          <ItemsTable products={shown} instruments={instruments} selected={selected} onEdit={edit} />
+        ) : (
+          empty(products.length, T.itemsEmpty)
+        );
     } else if (tab === "si") {
       const shown = filterInstruments(instruments, query);
-      body = shown.length > 0 ? <InstrumentsTable instruments={shown} selected={selected} onEdit={edit} /> : empty(instruments.length, T.siEmpty);
+      body =
+        shown.length > 0 ? (
+          <InstrumentsTable instruments={shown} selected={selected} onEdit={edit} />
+        ) : (
+          empty(instruments.length, T.siEmpty)
+        );
     } else {
       const all = users ?? [];
       const shown = filterUsers(all, query);
-      body = shown.length > 0 ? <UsersTable users={shown} selected={selected} onEdit={edit} onReset={(u) => void reset(u)} /> : empty(all.length, T.usersEmpty);
+      body =
+        shown.length > 0 ? (
+          <UsersTable users={shown} selected={selected} onEdit={edit} onReset={(u) => void reset(u)} />
+        ) : (
+          empty(all.length, T.usersEmpty)
+        );
     }
   }
 
   const instruments = loaded.state === "ready" ? loaded.catalog.instruments : [];
-  const key = editing === null ? "" : `${editing.kind}:${editing.record?.id ?? "new"}:${"productId" in editing ? editing.productId : ""}:${"operationId" in editing ? editing.operationId : ""}`;
+  const key =
+    editing === null
+      ? ""
+      : `${editing.kind}:${editing.record?.id ?? "new"}:${"productId" in editing ? editing.productId : ""}:${"operationId" in editing ? editing.operationId : ""}`;
 
   return (
     <main className={`catalog${editing !== null ? " catalog--editing" : ""}`}>
@@ -109,8 +132,13 @@ export function CatalogScreen({ tab: wanted, isAdmin, onTab }: CatalogProps) {
           <h1 className="screen-heading">{T.heading}</h1>
           <nav className="catalog__tabs" aria-label={T.heading}>
             {tabs.map((t) => (
-              <button key={t} type="button" className="catalog__tab" aria-current={t === tab ? "page" : undefined}
-                onClick={() => switchTab(t)}>
+              <button
+                key={t}
+                type="button"
+                className="catalog__tab"
+                aria-current={t === tab ? "page" : undefined}
+                onClick={() => switchTab(t)}
+              >
                 {T.tabs[t]}
               </button>
             ))}
@@ -118,11 +146,21 @@ export function CatalogScreen({ tab: wanted, isAdmin, onTab }: CatalogProps) {
         </div>
         <div className="catalog__bar">
           <div className="catalog__search">
-            <input type="search" className="field__input" value={query} placeholder={T.searchPlaceholder[tab]}
-              onChange={(e) => setQuery(e.target.value)} />
+            <input
+              type="search"
+              className="field__input"
+              value={query}
+              placeholder={T.searchPlaceholder[tab]}
+              onChange={(e) => setQuery(e.target.value)}
+            />
             {query !== "" && (
-              <button type="button" className="catalog__clear" aria-label={T.clearSearch} title={T.clearSearch}
-                onClick={() => setQuery("")}>
+              <button
+                type="button"
+                className="catalog__clear"
+                aria-label={T.clearSearch}
+                title={T.clearSearch}
+                onClick={() => setQuery("")}
+              >
                 ✕
               </button>
             )}
@@ -131,16 +169,27 @@ export function CatalogScreen({ tab: wanted, isAdmin, onTab }: CatalogProps) {
             {addLabel}
           </button>
         </div>
-        {note !== null && (note.error ? <ErrorNote message={note.text} /> : <p className="ok-note" role="status">{note.text}</p>)}
+        {note !== null &&
+          (note.error ? (
+            <ErrorNote message={note.text} />
+          ) : (
+            <p className="ok-note" role="status">
+              {note.text}
+            </p>
+          ))}
         <div className="catalog__table">{body}</div>
       </div>
       {editing !== null && (
-        <Editor key={key} target={editing} instruments={instruments}
+        <Editor
+          key={key}
+          target={editing}
+          instruments={instruments}
           onCancel={() => setEditing(null)}
           onDone={() => {
             setEditing(null);
             reload();
-          }} />
+          }}
+        />
       )}
     </main>
   );

@@ -26,7 +26,10 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
   const [d, setDraft] = useState<Draft>(() => draftOf(target));
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const set = <K extends keyof Draft>(key: K) => (v: Draft[K]) => setDraft((old) => ({ ...old, [key]: v }));
+  const set =
+    <K extends keyof Draft>(key: K) =>
+    (v: Draft[K]) =>
+      setDraft((old) => ({ ...old, [key]: v }));
   const { kind, id } = targetKey(target);
   const units = config?.units ?? [];
 
@@ -80,14 +83,24 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
       fields = (
         <>
           <TextField label={E.operationName} value={d.name} onChange={set("name")} />
-          <TextField label={E.workshop} value={d.workshop} onChange={set("workshop")} suggestions={config?.workshops ?? []} />
+          <TextField
+            label={E.workshop}
+            value={d.workshop}
+            onChange={set("workshop")}
+            suggestions={config?.workshops ?? []}
+          />
         </>
       );
       break;
     case "characteristic":
       fields = (
-        <CharacteristicFields d={d} set={set} units={units} instruments={instruments}
-          setAll={(change) => setDraft((old) => ({ ...old, ...change }))} />
+        <CharacteristicFields
+          d={d}
+          set={set}
+          units={units}
+          instruments={instruments}
+          setAll={(change) => setDraft((old) => ({ ...old, ...change }))}
+        />
       );
       break;
     case "instrument":
@@ -97,8 +110,12 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
       fields = (
         <>
           <TextField label={E.userName} value={d.name} onChange={set("name")} />
-          <SelectField label={E.role} value={d.role} onChange={set("role")}
-            options={d.role === "" ? [["", E.chooseRole], ...E.roles] : E.roles} />
+          <SelectField
+            label={E.role}
+            value={d.role}
+            onChange={set("role")}
+            options={d.role === "" ? [["", E.chooseRole], ...E.roles] : E.roles}
+          />
         </>
       );
       break;
@@ -128,8 +145,13 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
             {E.cancel}
           </button>
           {id !== null && (
-            <button type="button" className="button button--danger" title={E.removeTitle} disabled={busy}
-              onClick={() => void remove()}>
+            <button
+              type="button"
+              className="button button--danger"
+              title={E.removeTitle}
+              disabled={busy}
+              onClick={() => void remove()}
+            >
               {E.remove}
             </button>
           )}
@@ -149,8 +171,18 @@ interface KindFieldsProps {
 
 const MODES: readonly ToleranceMode[] = ["symmetric", "deviations", "manual"];
 
-function LimitInput({ label, value, none, onValue, onNone }: {
-  label: string; value: string; none: boolean; onValue: (v: string) => void; onNone: (v: boolean) => void;
+function LimitInput({
+  label,
+  value,
+  none,
+  onValue,
+  onNone,
+}: {
+  label: string;
+  value: string;
+  none: boolean;
+  onValue: (v: string) => void;
+  onNone: (v: boolean) => void;
 }) {
   return (
     <div className="editor__limit">
@@ -167,15 +199,24 @@ function LimitInput({ label, value, none, onValue, onNone }: {
   );
 }
 
-function CharacteristicFields({ d, set, setAll, units, instruments }: KindFieldsProps & {
-  instruments: Instrument[]; setAll: (change: Partial<Draft>) => void;
+function CharacteristicFields({
+  d,
+  set,
+  setAll,
+  units,
+  instruments,
+}: KindFieldsProps & {
+  instruments: Instrument[];
+  setAll: (change: Partial<Draft>) => void;
 }) {
   const limits = draftLimits(d);
   // Typing the limits by hand starts from the computed ones, so nothing computed is lost.
   const chooseMode = (m: ToleranceMode) =>
-    setAll(m === "manual" && d.mode !== "manual"
-      ? { mode: m, lsl: numberText(limits.lsl), usl: numberText(limits.usl), lslNone: false, uslNone: false }
-      : { mode: m });
+    setAll(
+      m === "manual" && d.mode !== "manual"
+        ? { mode: m, lsl: numberText(limits.lsl), usl: numberText(limits.usl), lslNone: false, uslNone: false }
+        : { mode: m },
+    );
   const choices = instruments.filter((i) => i.active || String(i.id) === d.instrumentId);
   return (
     <>
@@ -218,14 +259,28 @@ function CharacteristicFields({ d, set, setAll, units, instruments }: KindFields
         )}
       </fieldset>
       <SelectField label={E.dataKind} value={d.dataKind} onChange={set("dataKind")} options={E.dataKinds} />
-      <TextField label={E.subgroup} value={d.subgroupSize} onChange={set("subgroupSize")} numeric invalidNote={E.subgroupInvalid} />
-      <SelectField label={E.chartType} value={d.chartType} onChange={set("chartType")} options={E.charts} hint={E.chartHint} />
+      <TextField
+        label={E.subgroup}
+        value={d.subgroupSize}
+        onChange={set("subgroupSize")}
+        numeric
+        invalidNote={E.subgroupInvalid}
+      />
+      <SelectField
+        label={E.chartType}
+        value={d.chartType}
+        onChange={set("chartType")}
+        options={E.charts}
+        hint={E.chartHint}
+      />
       <SelectField
         label={E.instrument}
         value={d.instrumentId}
         onChange={set("instrumentId")}
-        options={[["", E.noInstrument], ...choices.map((i) =>
-          [String(i.id), instrumentName(i) + (i.active ? "" : T.archived)] as const)]}
+        options={[
+          ["", E.noInstrument],
+          ...choices.map((i) => [String(i.id), instrumentName(i) + (i.active ? "" : T.archived)] as const),
+        ]}
       />
     </>
   );
@@ -237,10 +292,20 @@ function InstrumentFields({ d, set, units }: KindFieldsProps) {
   return (
     <>
       <TextField label={E.designation} value={d.designation} onChange={set("designation")} />
-      <TextField label={E.kind} value={d.kind} onChange={set("kind")}
-        hint={E.kindHint(instrumentName({ kind: d.kind, designation: d.designation }))} />
+      <TextField
+        label={E.kind}
+        value={d.kind}
+        onChange={set("kind")}
+        hint={E.kindHint(instrumentName({ kind: d.kind, designation: d.designation }))}
+      />
       <TextField label={E.resolution} value={d.resolution} onChange={set("resolution")} numeric />
-      <TextField label={E.instrumentUnit} value={d.unit} onChange={set("unit")} suggestions={units} hint={E.instrumentUnitHint} />
+      <TextField
+        label={E.instrumentUnit}
+        value={d.unit}
+        onChange={set("unit")}
+        suggestions={units}
+        hint={E.instrumentUnitHint}
+      />
       <div className="editor__pair">
         <TextField label={E.rangeMin} value={d.rangeMin} onChange={set("rangeMin")} numeric />
         <TextField label={E.rangeMax} value={d.rangeMax} onChange={set("rangeMax")} numeric />

@@ -7,21 +7,60 @@ import { verification, verificationTooltip } from "./verification";
 
 function ch(id: number, name: string): Characteristic {
   return {
-    id, operationId: 0, name, unit: "", nominal: null, lsl: null, usl: null, dataKind: "variable",
-    subgroupSize: 1, instrumentId: null, chartType: "", active: true,
+    id,
+    operationId: 0,
+    name,
+    unit: "",
+    nominal: null,
+    lsl: null,
+    usl: null,
+    dataKind: "variable",
+    subgroupSize: 1,
+    instrumentId: null,
+    chartType: "",
+    active: true,
   };
 }
 
 const tree: ProductNode[] = [
   {
-    id: 1, name: "Вал приводной", drawingNo: "ВП-01", active: true, operations: [
-      { id: 10, productId: 1, name: "Токарная", workshop: "", active: true, characteristics: [ch(100, "Диаметр"), ch(101, "Длина")] },
-      { id: 11, productId: 1, name: "Шлифовальная", workshop: "", active: true, characteristics: [ch(102, "Диаметр шейки"), ch(103, "Ra")] },
+    id: 1,
+    name: "Вал приводной",
+    drawingNo: "ВП-01",
+    active: true,
+    operations: [
+      {
+        id: 10,
+        productId: 1,
+        name: "Токарная",
+        workshop: "",
+        active: true,
+        characteristics: [ch(100, "Диаметр"), ch(101, "Длина")],
+      },
+      {
+        id: 11,
+        productId: 1,
+        name: "Шлифовальная",
+        workshop: "",
+        active: true,
+        characteristics: [ch(102, "Диаметр шейки"), ch(103, "Ra")],
+      },
     ],
   },
   {
-    id: 2, name: "Корпус", drawingNo: "КР-220", active: true, operations: [
-      { id: 20, productId: 2, name: "Фрезерная", workshop: "", active: true, characteristics: [ch(200, "Плоскостность")] },
+    id: 2,
+    name: "Корпус",
+    drawingNo: "КР-220",
+    active: true,
+    operations: [
+      {
+        id: 20,
+        productId: 2,
+        name: "Фрезерная",
+        workshop: "",
+        active: true,
+        characteristics: [ch(200, "Плоскостность")],
+      },
     ],
   },
 ];
@@ -29,8 +68,14 @@ const tree: ProductNode[] = [
 /** The filtered tree as "product/operation/characteristic" paths. */
 function paths(products: ProductNode[]): string[] {
   return products.flatMap((p) =>
-    p.operations.length === 0 ? [p.name] : p.operations.flatMap((o) =>
-      o.characteristics.length === 0 ? [`${p.name}/${o.name}`] : o.characteristics.map((c) => `${p.name}/${o.name}/${c.name}`)));
+    p.operations.length === 0
+      ? [p.name]
+      : p.operations.flatMap((o) =>
+          o.characteristics.length === 0
+            ? [`${p.name}/${o.name}`]
+            : o.characteristics.map((c) => `${p.name}/${o.name}/${c.name}`),
+        ),
+  );
 }
 
 describe("catalogue search", () => {
@@ -47,7 +92,10 @@ describe("catalogue search", () => {
   });
 
   it("keeps only the matching children and their parents", () => {
-    expect(paths(filterItems(tree, "диаметр"))).toEqual(["Вал приводной/Токарная/Диаметр", "Вал приводной/Шлифовальная/Диаметр шейки"]);
+    expect(paths(filterItems(tree, "диаметр"))).toEqual([
+      "Вал приводной/Токарная/Диаметр",
+      "Вал приводной/Шлифовальная/Диаметр шейки",
+    ]);
   });
 
   it("finds instruments by designation, kind or note", () => {
@@ -97,7 +145,14 @@ describe("editor numbers and tolerances", () => {
     expect(readNumber(text)).toBe(value);
   });
 
-  it.each([["5", 5], ["4,9", 4], ["0", 1], ["-3", 1], ["", 1], ["x", 1]])("subgroup %j → %i", (text, n) => {
+  it.each([
+    ["5", 5],
+    ["4,9", 4],
+    ["0", 1],
+    ["-3", 1],
+    ["", 1],
+    ["x", 1],
+  ])("subgroup %j → %i", (text, n) => {
     expect(readSubgroup(text)).toBe(n);
   });
 

@@ -3,7 +3,12 @@ import type { Characteristic, Instrument, Operation, Product, RecordKind } from 
 import type { User } from "../../api/users";
 import { readNumber } from "../../lib/read-number";
 import {
-  deviationLimits, numberText, readSubgroup, symmetricLimits, type Limits, type ToleranceMode,
+  deviationLimits,
+  numberText,
+  readSubgroup,
+  symmetricLimits,
+  type Limits,
+  type ToleranceMode,
 } from "./passport";
 import { EDITOR } from "./texts";
 
@@ -47,27 +52,64 @@ export interface Draft {
 }
 
 const EMPTY: Draft = {
-  name: "", drawingNo: "", workshop: "", unit: "", nominal: "", mode: "manual", delta: "", upper: "", lower: "",
-  lsl: "", usl: "", lslNone: false, uslNone: false, dataKind: "variable", subgroupSize: "1", chartType: "",
-  instrumentId: "", designation: "", kind: "", resolution: "", rangeMin: "", rangeMax: "", verifiedAt: "",
-  verifiedUntil: "", note: "", role: "", active: true,
+  name: "",
+  drawingNo: "",
+  workshop: "",
+  unit: "",
+  nominal: "",
+  mode: "manual",
+  delta: "",
+  upper: "",
+  lower: "",
+  lsl: "",
+  usl: "",
+  lslNone: false,
+  uslNone: false,
+  dataKind: "variable",
+  subgroupSize: "1",
+  chartType: "",
+  instrumentId: "",
+  designation: "",
+  kind: "",
+  resolution: "",
+  rangeMin: "",
+  rangeMax: "",
+  verifiedAt: "",
+  verifiedUntil: "",
+  note: "",
+  role: "",
+  active: true,
 };
 
 export function draftOf(t: EditTarget): Draft {
   switch (t.kind) {
     case "product":
-      return t.record === null ? EMPTY : { ...EMPTY, name: t.record.name, drawingNo: t.record.drawingNo, active: t.record.active };
+      return t.record === null
+        ? EMPTY
+        : { ...EMPTY, name: t.record.name, drawingNo: t.record.drawingNo, active: t.record.active };
     case "operation":
-      return t.record === null ? EMPTY : { ...EMPTY, name: t.record.name, workshop: t.record.workshop, active: t.record.active };
+      return t.record === null
+        ? EMPTY
+        : { ...EMPTY, name: t.record.name, workshop: t.record.workshop, active: t.record.active };
     case "characteristic": {
       const c = t.record;
       if (c === null) {
         return EMPTY;
       }
       return {
-        ...EMPTY, name: c.name, unit: c.unit, nominal: numberText(c.nominal), lsl: numberText(c.lsl), usl: numberText(c.usl),
-        lslNone: c.lsl === null, uslNone: c.usl === null, dataKind: c.dataKind, subgroupSize: String(c.subgroupSize),
-        chartType: c.chartType, instrumentId: c.instrumentId === null ? "" : String(c.instrumentId), active: c.active,
+        ...EMPTY,
+        name: c.name,
+        unit: c.unit,
+        nominal: numberText(c.nominal),
+        lsl: numberText(c.lsl),
+        usl: numberText(c.usl),
+        lslNone: c.lsl === null,
+        uslNone: c.usl === null,
+        dataKind: c.dataKind,
+        subgroupSize: String(c.subgroupSize),
+        chartType: c.chartType,
+        instrumentId: c.instrumentId === null ? "" : String(c.instrumentId),
+        active: c.active,
       };
     }
     case "instrument": {
@@ -76,13 +118,23 @@ export function draftOf(t: EditTarget): Draft {
         return EMPTY;
       }
       return {
-        ...EMPTY, designation: i.designation, kind: i.kind, unit: i.unit, resolution: numberText(i.resolution),
-        rangeMin: numberText(i.rangeMin), rangeMax: numberText(i.rangeMax), verifiedAt: i.verifiedAt,
-        verifiedUntil: i.verifiedUntil, note: i.note, active: i.active,
+        ...EMPTY,
+        designation: i.designation,
+        kind: i.kind,
+        unit: i.unit,
+        resolution: numberText(i.resolution),
+        rangeMin: numberText(i.rangeMin),
+        rangeMax: numberText(i.rangeMax),
+        verifiedAt: i.verifiedAt,
+        verifiedUntil: i.verifiedUntil,
+        note: i.note,
+        active: i.active,
       };
     }
     case "user":
-      return t.record === null ? EMPTY : { ...EMPTY, name: t.record.name, role: t.record.role, active: t.record.active };
+      return t.record === null
+        ? EMPTY
+        : { ...EMPTY, name: t.record.name, role: t.record.role, active: t.record.active };
   }
 }
 
@@ -118,17 +170,30 @@ export function bodyOf(t: EditTarget, d: Draft): { body: object } | { error: str
     case "characteristic": {
       const { lsl, usl } = draftLimits(d);
       body = {
-        operationId: t.record?.operationId ?? t.operationId, name: d.name, unit: d.unit, nominal: readNumber(d.nominal),
-        lsl, usl, dataKind: d.dataKind, subgroupSize: readSubgroup(d.subgroupSize),
-        instrumentId: d.instrumentId === "" ? null : Number(d.instrumentId), chartType: d.chartType,
+        operationId: t.record?.operationId ?? t.operationId,
+        name: d.name,
+        unit: d.unit,
+        nominal: readNumber(d.nominal),
+        lsl,
+        usl,
+        dataKind: d.dataKind,
+        subgroupSize: readSubgroup(d.subgroupSize),
+        instrumentId: d.instrumentId === "" ? null : Number(d.instrumentId),
+        chartType: d.chartType,
       };
       break;
     }
     case "instrument":
       body = {
-        designation: d.designation, kind: d.kind, unit: d.unit, resolution: readNumber(d.resolution),
-        rangeMin: readNumber(d.rangeMin), rangeMax: readNumber(d.rangeMax), verifiedAt: d.verifiedAt,
-        verifiedUntil: d.verifiedUntil, note: d.note,
+        designation: d.designation,
+        kind: d.kind,
+        unit: d.unit,
+        resolution: readNumber(d.resolution),
+        rangeMin: readNumber(d.rangeMin),
+        rangeMax: readNumber(d.rangeMax),
+        verifiedAt: d.verifiedAt,
+        verifiedUntil: d.verifiedUntil,
+        note: d.note,
       };
       break;
     case "user":

@@ -4,7 +4,6 @@
 import type { Characteristic } from "../../api/catalog";
 import { readNumber } from "../../lib/read-number";
 
-
 /** The subgroup size: the whole part of the typed number, at least 1; 1 when unreadable. */
 export function readSubgroup(text: string): number {
   const n = readNumber(text);

@@ -21,8 +21,16 @@ export function recordKey(kind: string, id: number): string {
 }
 
 /** A table row that opens the editor by click, Enter or Space. */
-function Row({ className, open, selected = false, children }: {
-  className: string; open: () => void; selected?: boolean; children: ReactNode;
+function Row({
+  className,
+  open,
+  selected = false,
+  children,
+}: {
+  className: string;
+  open: () => void;
+  selected?: boolean;
+  children: ReactNode;
 }) {
   const key = (e: KeyboardEvent) => {
     if (e.target === e.currentTarget && (e.key === "Enter" || e.key === " ")) {
@@ -31,8 +39,13 @@ function Row({ className, open, selected = false, children }: {
     }
   };
   return (
-    <tr className={`${className}${selected ? " cat-row--selected" : ""}`} aria-selected={selected} tabIndex={0}
-      onClick={open} onKeyDown={key}>
+    <tr
+      className={`${className}${selected ? " cat-row--selected" : ""}`}
+      aria-selected={selected}
+      tabIndex={0}
+      onClick={open}
+      onKeyDown={key}
+    >
       {children}
     </tr>
   );
@@ -67,7 +80,9 @@ export function ItemsTable({ products, instruments, selected, onEdit }: ItemsTab
       <thead>
         <tr>
           {T.itemColumns.map((c) => (
-            <th key={c} scope="col">{c}</th>
+            <th key={c} scope="col">
+              {c}
+            </th>
           ))}
         </tr>
       </thead>
@@ -80,14 +95,25 @@ export function ItemsTable({ products, instruments, selected, onEdit }: ItemsTab
   );
 }
 
-function ProductRows({ product: p, names, selected, onEdit }: {
-  product: ProductNode; names: Map<number, string>; selected: SelectedKey; onEdit: (t: EditTarget) => void;
+function ProductRows({
+  product: p,
+  names,
+  selected,
+  onEdit,
+}: {
+  product: ProductNode;
+  names: Map<number, string>;
+  selected: SelectedKey;
+  onEdit: (t: EditTarget) => void;
 }) {
   const { operations, ...product } = p;
   return (
     <>
-      <Row className={`cat-row cat-row--product${p.active ? "" : " cat-row--archived"}`}
-        selected={selected === recordKey("product", p.id)} open={() => onEdit({ kind: "product", record: product })}>
+      <Row
+        className={`cat-row cat-row--product${p.active ? "" : " cat-row--archived"}`}
+        selected={selected === recordKey("product", p.id)}
+        open={() => onEdit({ kind: "product", record: product })}
+      >
         <td colSpan={8}>
           <div className="cat-row__line">
             <span className="cat-row__name">
@@ -95,15 +121,20 @@ function ProductRows({ product: p, names, selected, onEdit }: {
               {archived(p.active)}
               {p.drawingNo !== "" && <span className="cat-row__detail"> · {p.drawingNo}</span>}
             </span>
-            <AddButton label={T.addOperation} onClick={() => onEdit({ kind: "operation", record: null, productId: p.id })} />
+            <AddButton
+              label={T.addOperation}
+              onClick={() => onEdit({ kind: "operation", record: null, productId: p.id })}
+            />
           </div>
         </td>
       </Row>
       {operations.map(({ characteristics, ...o }) => (
         <Fragment key={o.id}>
-          <Row className={`cat-row cat-row--operation${o.active && p.active ? "" : " cat-row--archived"}`}
+          <Row
+            className={`cat-row cat-row--operation${o.active && p.active ? "" : " cat-row--archived"}`}
             selected={selected === recordKey("operation", o.id)}
-            open={() => onEdit({ kind: "operation", record: o, productId: p.id })}>
+            open={() => onEdit({ kind: "operation", record: o, productId: p.id })}
+          >
             <td colSpan={8}>
               <div className="cat-row__line">
                 <span className="cat-row__name">
@@ -111,17 +142,26 @@ function ProductRows({ product: p, names, selected, onEdit }: {
                   {archived(o.active)}
                   {o.workshop !== "" && <span className="cat-row__detail"> · {o.workshop}</span>}
                 </span>
-                <AddButton label={T.addCharacteristic}
-                  onClick={() => onEdit({ kind: "characteristic", record: null, operationId: o.id })} />
+                <AddButton
+                  label={T.addCharacteristic}
+                  onClick={() => onEdit({ kind: "characteristic", record: null, operationId: o.id })}
+                />
               </div>
             </td>
           </Row>
           {characteristics.map((c) => (
-            <Row key={c.id}
+            <Row
+              key={c.id}
               className={`cat-row cat-row--characteristic${c.active && o.active && p.active ? "" : " cat-row--archived"}`}
               selected={selected === recordKey("characteristic", c.id)}
-              open={() => onEdit({ kind: "characteristic", record: c, operationId: o.id })}>
-              <td className="cat-row__name"><div className="cat-row__wide">{c.name}{archived(c.active)}</div></td>
+              open={() => onEdit({ kind: "characteristic", record: c, operationId: o.id })}
+            >
+              <td className="cat-row__name">
+                <div className="cat-row__wide">
+                  {c.name}
+                  {archived(c.active)}
+                </div>
+              </td>
               <td>{c.unit !== "" ? c.unit : NO_VALUE}</td>
               <td className="num">{formatShort(c.nominal)}</td>
               <td className="num">{formatShort(c.lsl)}</td>
@@ -129,7 +169,9 @@ function ProductRows({ product: p, names, selected, onEdit }: {
               <td className="num">{c.subgroupSize}</td>
               <td>{chartCell(c)}</td>
               <td className="cat-row__name">
-                <div className="cat-row__wide cat-row__wide--narrow">{c.instrumentId === null ? NO_VALUE : (names.get(c.instrumentId) ?? NO_VALUE)}</div>
+                <div className="cat-row__wide cat-row__wide--narrow">
+                  {c.instrumentId === null ? NO_VALUE : (names.get(c.instrumentId) ?? NO_VALUE)}
+                </div>
               </td>
             </Row>
           ))}
@@ -171,21 +213,34 @@ export function InstrumentsTable({ instruments, selected, onEdit }: InstrumentsT
       <thead>
         <tr>
           {T.siColumns.map((c) => (
-            <th key={c} scope="col">{c}</th>
+            <th key={c} scope="col">
+              {c}
+            </th>
           ))}
         </tr>
       </thead>
       <tbody>
         {instruments.map((i) => (
-          <Row key={i.id} className={`cat-row${i.active ? "" : " cat-row--archived"}`}
-            selected={selected === recordKey("instrument", i.id)} open={() => onEdit({ kind: "instrument", record: i })}>
-            <td className="cat-row__name"><div className="cat-row__wide">{instrumentName(i) || NO_VALUE}{archived(i.active)}</div></td>
+          <Row
+            key={i.id}
+            className={`cat-row${i.active ? "" : " cat-row--archived"}`}
+            selected={selected === recordKey("instrument", i.id)}
+            open={() => onEdit({ kind: "instrument", record: i })}
+          >
+            <td className="cat-row__name">
+              <div className="cat-row__wide">
+                {instrumentName(i) || NO_VALUE}
+                {archived(i.active)}
+              </div>
+            </td>
             <td className="num">
               {formatShort(i.resolution)}
               {i.resolution !== null && i.unit !== "" ? ` ${i.unit}` : ""}
             </td>
             <td className="num">{rangeText(i)}</td>
-            <td><VerificationCell until={i.verifiedUntil} /></td>
+            <td>
+              <VerificationCell until={i.verifiedUntil} />
+            </td>
             <td>{i.note}</td>
           </Row>
         ))}
@@ -207,15 +262,23 @@ export function UsersTable({ users, selected, onEdit, onReset }: UsersTableProps
       <thead>
         <tr>
           {T.userColumns.map((c) => (
-            <th key={c} scope="col">{c}</th>
+            <th key={c} scope="col">
+              {c}
+            </th>
           ))}
         </tr>
       </thead>
       <tbody>
         {users.map((u) => (
-          <Row key={u.id} className={`cat-row${u.active ? "" : " cat-row--archived"}`}
-            selected={selected === recordKey("user", u.id)} open={() => onEdit({ kind: "user", record: u })}>
-            <td className="cat-row__name"><div className="cat-row__wide">{u.name}</div></td>
+          <Row
+            key={u.id}
+            className={`cat-row${u.active ? "" : " cat-row--archived"}`}
+            selected={selected === recordKey("user", u.id)}
+            open={() => onEdit({ kind: "user", record: u })}
+          >
+            <td className="cat-row__name">
+              <div className="cat-row__wide">{u.name}</div>
+            </td>
             <td>{roleLabel(u.role)}</td>
             <td>{u.active ? T.userActive : T.userArchived}</td>
             <td className="cat-row__actions">

@@ -11,15 +11,43 @@ const ADMIN = { id: 1, name: "Админ", role: "admin" as const };
 
 function row(over: Partial<ProtocolSummary>): ProtocolSummary {
   return {
-    id: 1, protocolNo: "MSA-1", paramName: "Длина", partName: "Вал", operator: "Иванов", batchNo: "", status: "grr-conditional",
-    kind: "MSA", createdAt: "2026-12-15T10:00:00Z", voidedAt: "", voidedBy: "", voidReason: "", ...over,
+    id: 1,
+    protocolNo: "MSA-1",
+    paramName: "Длина",
+    partName: "Вал",
+    operator: "Иванов",
+    batchNo: "",
+    status: "grr-conditional",
+    kind: "MSA",
+    createdAt: "2026-12-15T10:00:00Z",
+    voidedAt: "",
+    voidedBy: "",
+    voidReason: "",
+    ...over,
   };
 }
 
-const VOIDED = row({ id: 2, protocolNo: "SPC-2", kind: "SPC", status: "critical", voidedAt: "2026-12-15T11:00:00Z", voidedBy: "Админ", voidReason: "ошибка ввода" });
+const VOIDED = row({
+  id: 2,
+  protocolNo: "SPC-2",
+  kind: "SPC",
+  status: "critical",
+  voidedAt: "2026-12-15T11:00:00Z",
+  voidedBy: "Админ",
+  voidReason: "ошибка ввода",
+});
 const GRR: Protocol = {
-  ...row({}), characteristicId: null, sessionId: null, userId: null,
-  snapshot: { meta: META, paramName: "Длина", unit: "мм", chartType: "GRR", msa: { method: "ANOVA", result: anovaResult() } },
+  ...row({}),
+  characteristicId: null,
+  sessionId: null,
+  userId: null,
+  snapshot: {
+    meta: META,
+    paramName: "Длина",
+    unit: "мм",
+    chartType: "GRR",
+    msa: { method: "ANOVA", result: anovaResult() },
+  },
 };
 
 describe("journal screen", () => {
@@ -32,7 +60,9 @@ describe("journal screen", () => {
     await settle();
     getText(container, "2 записей");
     getText(container, "GRR · УСЛОВНО");
-    expect(getText(container, "АННУЛИРОВАН").title).toMatch(/^АННУЛИРОВАН \d\d\.\d\d\.2026 \d\d:\d\d · Админ\. Причина: ошибка ввода$/);
+    expect(getText(container, "АННУЛИРОВАН").title).toMatch(
+      /^АННУЛИРОВАН \d\d\.\d\d\.2026 \d\d:\d\d · Админ\. Причина: ошибка ввода$/,
+    );
 
     vi.useFakeTimers();
     onTestFinished(() => {
@@ -49,20 +79,26 @@ describe("journal screen", () => {
 
     await click(getText(container, "Скрыть аннулированные"));
     getText(container, "0 записей · скрыто аннулированных: 1");
-    getText(container, "Все найденные протоколы аннулированы (1). Снимите галку «Скрыть аннулированные», чтобы их увидеть.");
+    getText(
+      container,
+      "Все найденные протоколы аннулированы (1). Снимите галку «Скрыть аннулированные», чтобы их увидеть.",
+    );
   });
 
   it("a refused voiding leaves the protocol as it was and says why", async () => {
     const { container, calls } = await mount(<JournalScreen user={ADMIN} />, {
       "GET /api/protocols": () => jsonResponse(200, [row({})]),
       "GET /api/protocols/1": () => jsonResponse(200, GRR),
-      "POST /api/protocols/1/void": () => jsonResponse(422, { error: "нужна причина аннулирования (не менее 5 символов)" }),
+      "POST /api/protocols/1/void": () =>
+        jsonResponse(422, { error: "нужна причина аннулирования (не менее 5 символов)" }),
     });
     await settle();
     await click(getText(container, "MSA-1"));
     getText(container, "Gauge R&R · ANOVA · 3 дет. × 2 оп. × 2 повт.");
     await click(getButton(container, "Аннулировать"));
-    const confirm = [...container.querySelectorAll("dialog button")].find((b) => b.textContent === "Аннулировать") as HTMLButtonElement;
+    const confirm = [...container.querySelectorAll("dialog button")].find(
+      (b) => b.textContent === "Аннулировать",
+    ) as HTMLButtonElement;
     expect(confirm.disabled).toBe(true);
     const reason = container.querySelector("textarea") as HTMLTextAreaElement;
     const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")?.set;

@@ -21,13 +21,7 @@ export function JournalScreen({ user }: { user: CurrentUser }) {
               ["actions", T.viewActions],
             ] as const
           ).map(([v, label]) => (
-            <button
-              key={v}
-              type="button"
-              className="jr-toggle"
-              aria-pressed={view === v}
-              onClick={() => setView(v)}
-            >
+            <button key={v} type="button" className="jr-toggle" aria-pressed={view === v} onClick={() => setView(v)}>
               {label}
             </button>
           ))}

@@ -17,7 +17,6 @@ import { readStudy, str, isObj, type GrrView, type StudyView } from "./study";
 import { T } from "./texts";
 import { VoidDialog } from "./VoidDialog";
 
-
 interface ProtocolPanelProps {
   id: number;
   user: CurrentUser;
@@ -72,7 +71,11 @@ export function ProtocolPanel({ id, user, onChanged }: ProtocolPanelProps) {
   }
 
   const no = protocol.protocolNo;
-  const damaged = <p className="jr-damaged" role="alert">{T.damaged(no)}</p>;
+  const damaged = (
+    <p className="jr-damaged" role="alert">
+      {T.damaged(no)}
+    </p>
+  );
   if (study === null) {
     return (
       <section ref={box} className="jr-panel" aria-label={T.panelTitle(no)}>

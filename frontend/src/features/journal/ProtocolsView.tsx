@@ -67,7 +67,10 @@ export function ProtocolsView({ user }: { user: CurrentUser }) {
     setTick((t) => t + 1);
   }, []);
 
-  const shown = useMemo(() => (rows === null ? [] : hideVoided ? rows.filter((r) => !isVoided(r)) : rows), [rows, hideVoided]);
+  const shown = useMemo(
+    () => (rows === null ? [] : hideVoided ? rows.filter((r) => !isVoided(r)) : rows),
+    [rows, hideVoided],
+  );
   const hidden = rows === null ? 0 : rows.length - shown.length;
   const open = useCallback((id: number) => setOpenId(id), []);
 
@@ -77,7 +80,13 @@ export function ProtocolsView({ user }: { user: CurrentUser }) {
         <div className="jr-filters">
           <div className="jr-kinds" role="group" aria-label={T.colKind}>
             {KINDS.map(([k, label]) => (
-              <button key={label} type="button" className="jr-toggle" aria-pressed={kind === k} onClick={() => setKind(k)}>
+              <button
+                key={label}
+                type="button"
+                className="jr-toggle"
+                aria-pressed={kind === k}
+                onClick={() => setKind(k)}
+              >
                 {label}
               </button>
             ))}
@@ -124,9 +133,7 @@ export function ProtocolsView({ user }: { user: CurrentUser }) {
         )}
       </section>
       {openId !== null && <ProtocolPanel key={openId} id={openId} user={user} onChanged={reload} />}
-      {summaryOpen && (
-        <SummaryDialog filter={{ from, to, kind }} user={user} onClose={() => setSummaryOpen(false)} />
-      )}
+      {summaryOpen && <SummaryDialog filter={{ from, to, kind }} user={user} onClose={() => setSummaryOpen(false)} />}
     </div>
   );
 }
@@ -163,7 +170,15 @@ const ProtocolTable = memo(function ProtocolTable({ rows, openId, onOpen }: Tabl
   );
 });
 
-const ProtocolRow = memo(function ProtocolRow({ row, selected, onOpen }: { row: ProtocolSummary; selected: boolean; onOpen: (id: number) => void }) {
+const ProtocolRow = memo(function ProtocolRow({
+  row,
+  selected,
+  onOpen,
+}: {
+  row: ProtocolSummary;
+  selected: boolean;
+  onOpen: (id: number) => void;
+}) {
   const cell = statusCell(row.status);
   const voided = isVoided(row);
   const tip = voided ? T.voidTip(...voidTipParts(row)) : undefined;

@@ -26,7 +26,10 @@ export default function StudyCharts({ view, ref }: StudyChartsProps) {
     images: () => ({ chart: first.current?.png() ?? "", histogram: second.current?.png() ?? "" }),
   }));
   const pairView = useMemo(
-    () => (view.kind === "variable" ? { unit: view.unit, tolerances: view.tolerances, labels: false, events: view.events } : null),
+    () =>
+      view.kind === "variable"
+        ? { unit: view.unit, tolerances: view.tolerances, labels: false, events: view.events }
+        : null,
     [view],
   );
 

@@ -34,7 +34,12 @@ export function reportMeta(p: Protocol): ReportMeta {
   return meta;
 }
 
-function copy(from: Record<string, unknown>, to: Record<string, unknown>, keys: readonly string[], ok: (v: unknown) => boolean) {
+function copy(
+  from: Record<string, unknown>,
+  to: Record<string, unknown>,
+  keys: readonly string[],
+  ok: (v: unknown) => boolean,
+) {
   for (const k of keys) {
     if (ok(from[k])) {
       to[k] = from[k];

@@ -4,7 +4,16 @@ import { afterAll, describe, expect, it, vi } from "vitest";
 import { anovaResult, META, pChart, rangeResult, xmrResult, XMR_VALUES } from "../../testing/protocol-fixtures";
 import type { Protocol } from "../../api/protocols";
 import { copySnapshot, reportMeta, summaryRequest, workbookRequest } from "./export";
-import { fromInstant, objectText, reasonAccepted, shareText, statusCell, summaryFileName, toInstant, workbookFileName } from "./model";
+import {
+  fromInstant,
+  objectText,
+  reasonAccepted,
+  shareText,
+  statusCell,
+  summaryFileName,
+  toInstant,
+  workbookFileName,
+} from "./model";
 import { readStudy } from "./study";
 
 afterAll(() => {
@@ -56,7 +65,7 @@ describe("cells, shares and names", () => {
     ["2024-05-01", "2024-05-31", "Сводка_2024-05-01_2024-05-31.xlsx"],
     ["", "2024-05-31", "Сводка_2024-05-31.xlsx"],
     ["  ", "", "Сводка.xlsx"],
-    ['a b=c:d@e$f&g+h;i,j"k\'l/m\\n', "", "Сводка_a_b_c_d_e_f_g_h_i_j_k_l_m_n.xlsx"],
+    ["a b=c:d@e$f&g+h;i,j\"k'l/m\\n", "", "Сводка_a_b_c_d_e_f_g_h_i_j_k_l_m_n.xlsx"],
   ])("summary file of %j – %j", (from, to, name) => {
     expect(summaryFileName(from, to)).toBe(name);
   });
@@ -83,7 +92,15 @@ describe("cells, shares and names", () => {
 });
 
 describe("stored snapshots", () => {
-  const variable = { meta: META, paramName: "Диаметр", unit: "мм", chartType: "XMR", values: XMR_VALUES, tolerances: { nominal: 10, usl: 10.1, lsl: 9.9 }, result: xmrResult() };
+  const variable = {
+    meta: META,
+    paramName: "Диаметр",
+    unit: "мм",
+    chartType: "XMR",
+    values: XMR_VALUES,
+    tolerances: { nominal: 10, usl: 10.1, lsl: 9.9 },
+    result: xmrResult(),
+  };
 
   it.each([
     ["without meta", { ...variable, meta: undefined }],
@@ -100,7 +117,12 @@ describe("stored snapshots", () => {
     const s = readStudy({
       meta: {},
       tolerances: { usl: "x" },
-      result: { histogram: { bins: "none" }, xValues: [1, "2", null], ruleHitsX: [{ rule: "G1", indices: "7" }], status: "odd" },
+      result: {
+        histogram: { bins: "none" },
+        xValues: [1, "2", null],
+        ruleHitsX: [{ rule: "G1", indices: "7" }],
+        status: "odd",
+      },
     });
     expect(s?.kind).toBe("variable");
     if (s?.kind !== "variable") return;
@@ -112,7 +134,29 @@ describe("stored snapshots", () => {
   });
 
   it("gauge cards name method, scheme and instrument; missing verdicts stay empty", () => {
-    const anova = readStudy({ meta: META, chartType: "GRR", msa: { method: "ANOVA", data: [[[1, 2], [1, 2]], [[1, 2], [1, 2]], [[1, 2], [1, 2]]], instrument: "Микрометр № 7", result: anovaResult() } });
+    const anova = readStudy({
+      meta: META,
+      chartType: "GRR",
+      msa: {
+        method: "ANOVA",
+        data: [
+          [
+            [1, 2],
+            [1, 2],
+          ],
+          [
+            [1, 2],
+            [1, 2],
+          ],
+          [
+            [1, 2],
+            [1, 2],
+          ],
+        ],
+        instrument: "Микрометр № 7",
+        result: anovaResult(),
+      },
+    });
     expect(anova).toMatchObject({
       title: "Gauge R&R · ANOVA · 3 дет. × 2 оп. × 2 повт. · СИ: Микрометр № 7",
       bases: [
@@ -120,8 +164,15 @@ describe("stored snapshots", () => {
         { label: "по допуску", verdict: "unacceptable", pct: "30,60" },
       ],
     });
-    const range = readStudy({ meta: META, chartType: "GRR", msa: { method: "RANGE", a: [1, 2, 3, 4, 5], result: rangeResult() } });
-    expect(range).toMatchObject({ title: "Gauge R&R · RANGE · 5 дет. × 2 оп. × 1 замер", bases: [{ label: "по допуску", verdict: null, pct: "—" }] });
+    const range = readStudy({
+      meta: META,
+      chartType: "GRR",
+      msa: { method: "RANGE", a: [1, 2, 3, 4, 5], result: rangeResult() },
+    });
+    expect(range).toMatchObject({
+      title: "Gauge R&R · RANGE · 5 дет. × 2 оп. × 1 замер",
+      bases: [{ label: "по допуску", verdict: null, pct: "—" }],
+    });
     expect(range?.kind === "grr" && range.components[0]).toEqual({ label: "EV (сходимость)", text: "— · — %" });
   });
 
@@ -134,9 +185,23 @@ describe("stored snapshots", () => {
 describe("copies of a voided protocol", () => {
   vi.stubEnv("TZ", "Europe/Moscow");
   const protocol = (over: Partial<Protocol>): Protocol => ({
-    id: 1, protocolNo: "MSA-3", paramName: "Длина", partName: "", operator: "", batchNo: "", status: "", kind: "MSA",
-    createdAt: "2026-12-15T10:00:00Z", voidedAt: "", voidedBy: "", voidReason: "",
-    characteristicId: null, sessionId: null, userId: null, snapshot: {}, ...over,
+    id: 1,
+    protocolNo: "MSA-3",
+    paramName: "Длина",
+    partName: "",
+    operator: "",
+    batchNo: "",
+    status: "",
+    kind: "MSA",
+    createdAt: "2026-12-15T10:00:00Z",
+    voidedAt: "",
+    voidedBy: "",
+    voidReason: "",
+    characteristicId: null,
+    sessionId: null,
+    userId: null,
+    snapshot: {},
+    ...over,
   });
   const voided = { voidedAt: "2026-12-15T21:30:00Z", voidedBy: "Админ", voidReason: "ошибка ввода" };
   const mark = { voidedAt: "16.12.2026 00:30", voidedBy: "Админ", voidReason: "ошибка ввода" };
@@ -152,28 +217,81 @@ describe("copies of a voided protocol", () => {
   });
 
   it("a gauge study exports by the GRR report with only what its msa has", () => {
-    const req = workbookRequest(protocol({ snapshot: { meta: { date: 5 }, chartType: "grr", paramName: "Длина", msa: { method: "RANGE", a: [1], b: [2], usl: 3, result: rangeResult() } } }), { chart: "", histogram: "" });
+    const req = workbookRequest(
+      protocol({
+        snapshot: {
+          meta: { date: 5 },
+          chartType: "grr",
+          paramName: "Длина",
+          msa: { method: "RANGE", a: [1], b: [2], usl: 3, result: rangeResult() },
+        },
+      }),
+      { chart: "", histogram: "" },
+    );
     expect(req.path).toBe("/api/report/grr");
     expect(req.fileName).toBe("GRR_MSA-3.xlsx");
     expect(req.body).toEqual({
       meta: { protocolNo: "MSA-3", date: "", operator: "", workshop: "", partName: "", drawingNo: "", batchNo: "" },
-      paramName: "Длина", unit: "", method: "RANGE", a: [1], b: [2],
+      paramName: "Длина",
+      unit: "",
+      method: "RANGE",
+      a: [1],
+      b: [2],
     });
   });
 
   it("a control chart exports by the SPC report with its pictures and events", () => {
     const req = workbookRequest(
-      protocol({ protocolNo: "", snapshot: { meta: META, chartType: "XMR", paramName: "Диаметр вала", values: [1, 2], tolerances: { nominal: 1, usl: 2, lsl: 0 }, events: [{ pointIndex: 2, eventType: "Переналадка", createdAt: "x" }] } }),
+      protocol({
+        protocolNo: "",
+        snapshot: {
+          meta: META,
+          chartType: "XMR",
+          paramName: "Диаметр вала",
+          values: [1, 2],
+          tolerances: { nominal: 1, usl: 2, lsl: 0 },
+          events: [{ pointIndex: 2, eventType: "Переналадка", createdAt: "x" }],
+        },
+      }),
       { chart: "data:c", histogram: "data:h" },
     );
     expect(req).toMatchObject({ path: "/api/report/xlsx", fileName: "SPC_SPC-Цех_2-2026-12-007.xlsx" });
-    expect(req.body).toMatchObject({ chartType: "XMR", values: [1, 2], chartPng: "data:c", histPng: "data:h", events: [{ pointIndex: 2, eventType: "Переналадка", comment: "", createdBy: "" }] });
+    expect(req.body).toMatchObject({
+      chartType: "XMR",
+      values: [1, 2],
+      chartPng: "data:c",
+      histPng: "data:h",
+      events: [{ pointIndex: 2, eventType: "Переналадка", comment: "", createdBy: "" }],
+    });
   });
 
   it("the summary workbook gets the raw filter dates and the only workshop", () => {
-    const report = { from: "2026-11-30T21:00:00Z", to: "", total: 0, byStatus: { excellent: 0, acceptable: 0, warning: 0, critical: 0 }, byKind: { SPC: 0, MSA: 0 }, grr: { acceptable: 0, conditional: 0, unacceptable: 0 }, byProduct: [], voided: 2 };
-    const body = summaryRequest(report, { from: "2026-12-01", to: "", kind: "SPC" }, "Иванов", ["Цех 2"], new Date(2026, 11, 16));
-    expect(body.meta).toEqual({ protocolNo: "", date: "16.12.2026", operator: "Иванов", workshop: "Цех 2", partName: "", drawingNo: "", batchNo: "" });
+    const report = {
+      from: "2026-11-30T21:00:00Z",
+      to: "",
+      total: 0,
+      byStatus: { excellent: 0, acceptable: 0, warning: 0, critical: 0 },
+      byKind: { SPC: 0, MSA: 0 },
+      grr: { acceptable: 0, conditional: 0, unacceptable: 0 },
+      byProduct: [],
+      voided: 2,
+    };
+    const body = summaryRequest(
+      report,
+      { from: "2026-12-01", to: "", kind: "SPC" },
+      "Иванов",
+      ["Цех 2"],
+      new Date(2026, 11, 16),
+    );
+    expect(body.meta).toEqual({
+      protocolNo: "",
+      date: "16.12.2026",
+      operator: "Иванов",
+      workshop: "Цех 2",
+      partName: "",
+      drawingNo: "",
+      batchNo: "",
+    });
     expect(body.summary).toMatchObject({ from: "2026-12-01", to: "", voided: 2 });
     expect(summaryRequest(report, { from: "", to: "", kind: "" }, "И", ["1", "2"]).meta.workshop).toBe("");
   });

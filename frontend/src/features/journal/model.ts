@@ -111,7 +111,9 @@ export function voidMark(p: Pick<ProtocolSummary, "voidedAt" | "voidedBy" | "voi
 export const orDash = (text: string | null | undefined) => (text == null || text.trim() === "" ? NO_VALUE : text);
 
 /** The tooltip of a voided row. */
-export function voidTipParts(p: Pick<ProtocolSummary, "voidedAt" | "voidedBy" | "voidReason">): [string, string, string] {
+export function voidTipParts(
+  p: Pick<ProtocolSummary, "voidedAt" | "voidedBy" | "voidReason">,
+): [string, string, string] {
   return [localDateTime(p.voidedAt), p.voidedBy, orDash(p.voidReason)];
 }
 

@@ -153,13 +153,17 @@ function grrView(s: Obj): GrrView {
   const method = str(m.method) || str(r.method);
   const instrument = str(m.instrument).trim();
   const title =
-    [T.grrTitle, method || NO_VALUE, grrScheme(method, m)].join(" · ") + (instrument !== "" ? T.grrInstrument(instrument) : "");
+    [T.grrTitle, method || NO_VALUE, grrScheme(method, m)].join(" · ") +
+    (instrument !== "" ? T.grrInstrument(instrument) : "");
   const verdict = (v: unknown): Verdict | null => (typeof v === "string" && isVerdict(v) ? v : null);
   const tol: GrrBase = { label: T.grrByTol, verdict: verdict(r.verdictTol), pct: formatNumber(num(r.pctGrrTol), 2) };
   const bases: GrrBase[] =
     method === "RANGE"
       ? [tol]
-      : [{ label: T.grrByTv, verdict: verdict(r.verdictTv), pct: formatNumber(num(r.pctGrr), 2) }, ...(r.verdictTol !== undefined || r.pctGrrTol !== undefined ? [tol] : [])];
+      : [
+          { label: T.grrByTv, verdict: verdict(r.verdictTv), pct: formatNumber(num(r.pctGrr), 2) },
+          ...(r.verdictTol !== undefined || r.pctGrrTol !== undefined ? [tol] : []),
+        ];
   const components: { label: string; text: string }[] = T.grrComponents.map(([value, pct, label]) => ({
     label,
     text: `${formatNumber(num(r[value]), 4)} · ${formatNumber(num(r[pct]), 1)} %`,

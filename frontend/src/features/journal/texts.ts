@@ -45,7 +45,8 @@ export const T = {
   printFailed: (m: string) => `Печать PDF: ${m}`,
   printBlocked: "окно протокола не открылось — разрешите всплывающие окна для программы",
   exportFailed: (m: string) => `XLSX: ${m}`,
-  attributeLine: (cl: string, level: string, out: number) => `CL ${cl} · уровень несоотв. ${level} · вне границ: ${out}`,
+  attributeLine: (cl: string, level: string, out: number) =>
+    `CL ${cl} · уровень несоотв. ${level} · вне границ: ${out}`,
   chartsLoading: "Загрузка графиков…",
 
   grrTitle: "Gauge R&R",

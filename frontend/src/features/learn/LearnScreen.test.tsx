@@ -12,11 +12,18 @@ describe("learning index", () => {
     const onTopic = vi.fn();
     const { container } = await mount(<LearnScreen topic={null} onTopic={onTopic} onOpenScreen={vi.fn()} />, {});
     expect(ARTICLES).toHaveLength(14);
-    expect([...container.querySelectorAll("h2")].map((h) => h.textContent)).toEqual(["SPC — контрольные карты", "MSA — измерительные системы"]);
+    expect([...container.querySelectorAll("h2")].map((h) => h.textContent)).toEqual([
+      "SPC — контрольные карты",
+      "MSA — измерительные системы",
+    ]);
     expect(container.querySelectorAll(".learn__item")).toHaveLength(14);
     const search = container.querySelector("input[placeholder='Поиск темы…']") as HTMLInputElement;
     await type(search, "СХОДИМОСТ"); // only in the first section of two MSA articles
-    expect([...container.querySelectorAll(".learn__item-title")].map((e) => e.textContent)).toEqual(["Зачем Gage R&R", "EV / AV / GRR / PV / TV", "Методы: ARM · ANOVA · размахов"]);
+    expect([...container.querySelectorAll(".learn__item-title")].map((e) => e.textContent)).toEqual([
+      "Зачем Gage R&R",
+      "EV / AV / GRR / PV / TV",
+      "Методы: ARM · ANOVA · размахов",
+    ]);
     expect(queryText(container, "SPC — контрольные карты")).toBeNull();
     await type(search, "шпиндель");
     expect(getText(container, "Ничего не найдено.")).toBeTruthy();
@@ -32,7 +39,12 @@ describe("learning article", () => {
     const onOpenScreen = vi.fn();
     const { container } = await mount(<LearnScreen topic="ndc" onTopic={onTopic} onOpenScreen={onOpenScreen} />, {});
     expect(getText(container, "MSA — измерительные системы · 2 мин")).toBeTruthy();
-    expect([...container.querySelectorAll("h2")].map((h) => h.textContent)).toEqual(["Что это", "Зачем", "Как читать", "См. также"]);
+    expect([...container.querySelectorAll("h2")].map((h) => h.textContent)).toEqual([
+      "Что это",
+      "Зачем",
+      "Как читать",
+      "См. также",
+    ]);
     await click(getButton(container, "Открыть на экране «MSA» →"));
     expect(onOpenScreen).toHaveBeenCalledWith("msa");
     await click(getButton(container, "Цена деления (разрешение)"));
@@ -42,7 +54,10 @@ describe("learning article", () => {
   it("every see-also link names an existing article other than itself", () => {
     for (const a of ARTICLES) {
       for (const id of a.seeAlso) {
-        expect(ARTICLES.some((b) => b.id === id && b.id !== a.id), `${a.id} → ${id}`).toBe(true);
+        expect(
+          ARTICLES.some((b) => b.id === id && b.id !== a.id),
+          `${a.id} → ${id}`,
+        ).toBe(true);
       }
     }
   });
@@ -50,7 +65,11 @@ describe("learning article", () => {
   it("grades the four example Cpk values with the configured thresholds", async () => {
     const config = { thresholds: { excellent: 1.5, acceptable: 1.2, warning: 1 } } as Config;
     const { container } = await mount(
-      <ConfigContext value={config}><LearnScreen topic="semaphore" onTopic={vi.fn()} onOpenScreen={vi.fn()} /></ConfigContext>, {});
+      <ConfigContext value={config}>
+        <LearnScreen topic="semaphore" onTopic={vi.fn()} onOpenScreen={vi.fn()} />
+      </ConfigContext>,
+      {},
+    );
     expect([...container.querySelectorAll(".badge")].map((b) => b.textContent)).toEqual([
       "● Отлично · Cpk 1,83Cpk ≥ 1,50",
       "◆ Приемлемо · Cpk 1,451,20 ≤ Cpk < 1,50",

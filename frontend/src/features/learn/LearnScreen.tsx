@@ -2,7 +2,15 @@ import { Suspense, lazy, useState } from "react";
 import { useConfig } from "../../api/config-context";
 import { StatusBadge } from "../../components/StatusBadge";
 import type { Thresholds, StatusLevel } from "../../lib/status";
-import { ARTICLES, GROUP_TITLES, findArticle, searchArticles, type Article, type ArticleGroup, type Illustration } from "./articles";
+import {
+  ARTICLES,
+  GROUP_TITLES,
+  findArticle,
+  searchArticles,
+  type Article,
+  type ArticleGroup,
+  type Illustration,
+} from "./articles";
 import { EXAMPLE_CPK } from "./examples";
 import { T } from "./texts";
 import "./learn.css";
@@ -41,7 +49,13 @@ function Index({ onTopic }: { onTopic: (id: string) => void }) {
   return (
     <div className="learn__index">
       <h1 className="screen-heading">{T.heading}</h1>
-      <input type="search" className="learn__search" value={query} placeholder={T.search} onChange={(e) => setQuery(e.target.value)} />
+      <input
+        type="search"
+        className="learn__search"
+        value={query}
+        placeholder={T.search}
+        onChange={(e) => setQuery(e.target.value)}
+      />
       {found.length === 0 && <p className="hint-note">{T.notFound}</p>}
       <div className="learn__groups">
         {GROUPS.map((g) => {
@@ -81,21 +95,31 @@ function ArticleView({ article: a, onTopic, onOpenScreen }: { article: Article }
       </header>
       <section className="learn__section">
         <h2>{T.what}</h2>
-        {a.what.map((p) => <p key={p}>{p}</p>)}
+        {a.what.map((p) => (
+          <p key={p}>{p}</p>
+        ))}
       </section>
       <section className="learn__section">
         <h2>{T.why}</h2>
-        {a.why.map((p) => <p key={p}>{p}</p>)}
+        {a.why.map((p) => (
+          <p key={p}>{p}</p>
+        ))}
       </section>
       <section className="learn__section">
         <h2>{T.read}</h2>
         <ul>
-          {a.read.map((p) => <li key={p}>{p}</li>)}
+          {a.read.map((p) => (
+            <li key={p}>{p}</li>
+          ))}
         </ul>
       </section>
       {a.illustration !== undefined && <IllustrationView kind={a.illustration} />}
       {a.screen !== undefined && (
-        <button type="button" className="button button--primary learn__open" onClick={() => onOpenScreen(a.screen as LearnScreenTarget)}>
+        <button
+          type="button"
+          className="button button--primary learn__open"
+          onClick={() => onOpenScreen(a.screen as LearnScreenTarget)}
+        >
           {T.open(T.screens[a.screen])}
         </button>
       )}

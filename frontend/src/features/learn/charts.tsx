@@ -35,7 +35,12 @@ function useChart(option: echarts.EChartsCoreOption) {
 const ru = (v: number, d = 2) => formatNumber(v, d);
 
 function line(name: string, y: number, color: string, type: "solid" | "dashed" = "dashed") {
-  return { name, yAxis: y, lineStyle: { color, type, width: type === "solid" ? 1.5 : 1.5 }, label: { formatter: `${name} ${ru(y)}`, color, position: "insideEndTop" as const } };
+  return {
+    name,
+    yAxis: y,
+    lineStyle: { color, type, width: type === "solid" ? 1.5 : 1.5 },
+    label: { formatter: `${name} ${ru(y)}`, color, position: "insideEndTop" as const },
+  };
 }
 
 const X = xmrLimits(EXAMPLE_VALUES);
@@ -47,28 +52,35 @@ const X_OPTION: echarts.EChartsCoreOption = {
   tooltip: { trigger: "axis", valueFormatter: (v: unknown) => ru(Number(v), 3) },
   xAxis: { type: "category", data: EXAMPLE_VALUES.map((_, i) => String(i + 1)), axisLabel: { color: C.muted } },
   yAxis: { type: "value", min: 585, max: 605, interval: 5, axisLabel: { color: C.muted } },
-  series: [{
-    type: "line",
-    name: "X",
-    data: EXAMPLE_VALUES.map((v) => {
-      const out = v > X.ucl || v < X.lcl;
-      return {
-        value: v,
-        symbol: out ? "diamond" : "circle",
-        symbolSize: out ? 14 : 7,
-        itemStyle: { color: out ? C.out : C.point },
-        label: out ? { show: true, position: "left", formatter: "выход за UCL", color: C.out, fontWeight: "bold" } : undefined,
-      };
-    }),
-    lineStyle: { color: C.point, width: 1.5 },
-    markLine: {
-      symbol: "none",
-      data: [
-        line("UCL", X.ucl, C.limit), line("CL", X.cl, C.cl, "solid"), line("LCL", X.lcl, C.limit),
-        line("USL", EXAMPLE_TOLERANCE.usl, C.tol, "solid"), line("LSL", EXAMPLE_TOLERANCE.lsl, C.tol, "solid"),
-      ],
+  series: [
+    {
+      type: "line",
+      name: "X",
+      data: EXAMPLE_VALUES.map((v) => {
+        const out = v > X.ucl || v < X.lcl;
+        return {
+          value: v,
+          symbol: out ? "diamond" : "circle",
+          symbolSize: out ? 14 : 7,
+          itemStyle: { color: out ? C.out : C.point },
+          label: out
+            ? { show: true, position: "left", formatter: "выход за UCL", color: C.out, fontWeight: "bold" }
+            : undefined,
+        };
+      }),
+      lineStyle: { color: C.point, width: 1.5 },
+      markLine: {
+        symbol: "none",
+        data: [
+          line("UCL", X.ucl, C.limit),
+          line("CL", X.cl, C.cl, "solid"),
+          line("LCL", X.lcl, C.limit),
+          line("USL", EXAMPLE_TOLERANCE.usl, C.tol, "solid"),
+          line("LSL", EXAMPLE_TOLERANCE.lsl, C.tol, "solid"),
+        ],
+      },
     },
-  }],
+  ],
 };
 
 const MR_OPTION: echarts.EChartsCoreOption = {
@@ -78,16 +90,24 @@ const MR_OPTION: echarts.EChartsCoreOption = {
   tooltip: { trigger: "axis", valueFormatter: (v: unknown) => ru(Number(v), 3) },
   xAxis: { type: "category", data: EXAMPLE_VALUES.map((_, i) => String(i + 1)), axisLabel: { color: C.muted } },
   yAxis: { type: "value", min: 0, axisLabel: { color: C.muted } },
-  series: [{
-    type: "line",
-    name: "MR",
-    symbol: "circle",
-    data: X.mr.map((r) => (r === null ? null : {
-      value: r, symbolSize: r > X.uclMr ? 12 : 7, itemStyle: { color: r > X.uclMr ? C.out : C.point },
-    })),
-    lineStyle: { color: C.point, width: 1.5 },
-    markLine: { symbol: "none", data: [line("UCL", X.uclMr, C.limit), line("MR̄", X.mrBar, C.cl, "solid")] },
-  }],
+  series: [
+    {
+      type: "line",
+      name: "MR",
+      symbol: "circle",
+      data: X.mr.map((r) =>
+        r === null
+          ? null
+          : {
+              value: r,
+              symbolSize: r > X.uclMr ? 12 : 7,
+              itemStyle: { color: r > X.uclMr ? C.out : C.point },
+            },
+      ),
+      lineStyle: { color: C.point, width: 1.5 },
+      markLine: { symbol: "none", data: [line("UCL", X.uclMr, C.limit), line("MR̄", X.mrBar, C.cl, "solid")] },
+    },
+  ],
 };
 
 /** The example chart pair: ten X-MR points around 595 mm, one beyond UCL, tolerance 588…602. */
@@ -95,8 +115,11 @@ export function ExampleChartPair() {
   const top = useChart(X_OPTION);
   const bottom = useChart(MR_OPTION);
   return (
-    <div className="learn-chart" role="img"
-      aria-label={`Пример карты X-MR: UCL ${ru(X.ucl)}, CL ${ru(X.cl)}, LCL ${ru(X.lcl)}, допуск 588…602; точка 8 выше UCL`}>
+    <div
+      className="learn-chart"
+      role="img"
+      aria-label={`Пример карты X-MR: UCL ${ru(X.ucl)}, CL ${ru(X.cl)}, LCL ${ru(X.lcl)}, допуск 588…602; точка 8 выше UCL`}
+    >
       <div ref={top} className="learn-chart__box learn-chart__box--x" />
       <div ref={bottom} className="learn-chart__box learn-chart__box--mr" />
     </div>
@@ -115,22 +138,41 @@ function shareOption(grr: GRRThresholds | null): echarts.EChartsCoreOption {
   return {
     animation: false,
     grid: { left: 140, right: 56, top: 16, bottom: 28 },
-    tooltip: { trigger: "axis", axisPointer: { type: "shadow" }, valueFormatter: (v: unknown) => `${ru(Number(v), 1)} %` },
+    tooltip: {
+      trigger: "axis",
+      axisPointer: { type: "shadow" },
+      valueFormatter: (v: unknown) => `${ru(Number(v), 1)} %`,
+    },
     xAxis: { type: "value", min: 0, max: 100, axisLabel: { formatter: "{value} %", color: C.muted } },
-    yAxis: { type: "category", inverse: true, data: EXAMPLE_SHARES.map((s) => s.name), axisLabel: { color: "#1A1D23", fontSize: 13 } },
-    series: [{
-      type: "bar",
-      barWidth: "55%",
-      data: EXAMPLE_SHARES.map((s) => ({ value: s.pct, itemStyle: { color: colour(s.name, s.pct) } })),
-      label: { show: true, position: "right", formatter: (p: { value: unknown }) => `${ru(Number(p.value), 1)} %` },
-      markLine: {
-        symbol: "none",
-        data: [
-          { xAxis: accept, lineStyle: { color: "#1F7A45", type: "dashed" }, label: { formatter: `${ru(accept, 0)} %` } },
-          { xAxis: conditional, lineStyle: { color: "#C0392B", type: "dashed" }, label: { formatter: `${ru(conditional, 0)} %` } },
-        ],
+    yAxis: {
+      type: "category",
+      inverse: true,
+      data: EXAMPLE_SHARES.map((s) => s.name),
+      axisLabel: { color: "#1A1D23", fontSize: 13 },
+    },
+    series: [
+      {
+        type: "bar",
+        barWidth: "55%",
+        data: EXAMPLE_SHARES.map((s) => ({ value: s.pct, itemStyle: { color: colour(s.name, s.pct) } })),
+        label: { show: true, position: "right", formatter: (p: { value: unknown }) => `${ru(Number(p.value), 1)} %` },
+        markLine: {
+          symbol: "none",
+          data: [
+            {
+              xAxis: accept,
+              lineStyle: { color: "#1F7A45", type: "dashed" },
+              label: { formatter: `${ru(accept, 0)} %` },
+            },
+            {
+              xAxis: conditional,
+              lineStyle: { color: "#C0392B", type: "dashed" },
+              label: { formatter: `${ru(conditional, 0)} %` },
+            },
+          ],
+        },
       },
-    }],
+    ],
   };
 }
 

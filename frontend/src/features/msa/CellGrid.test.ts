@@ -3,7 +3,10 @@ import { pastedBlock, pasteInto } from "./CellGrid";
 
 describe("pasting a block", () => {
   it("splits lines and tabs, trims values and drops lines without a value", () => {
-    expect(pastedBlock(" 1,5\t2 \r\n\t\r\n3\t\t4\n")).toEqual([["1,5", "2"], ["3", "", "4"]]);
+    expect(pastedBlock(" 1,5\t2 \r\n\t\r\n3\t\t4\n")).toEqual([
+      ["1,5", "2"],
+      ["3", "", "4"],
+    ]);
   });
 
   it("writes from the focused cell, ignores values past the last column and grows by whole rows", () => {

@@ -23,7 +23,12 @@ export interface PasteResult {
  * allowed, else ignored.
  */
 export function pasteInto(
-  cells: readonly string[], cols: number, row: number, col: number, block: string[][], grow: boolean,
+  cells: readonly string[],
+  cols: number,
+  row: number,
+  col: number,
+  block: string[][],
+  grow: boolean,
 ): PasteResult {
   const out = [...cells];
   const written: number[] = [];
@@ -101,7 +106,9 @@ export function CellGrid({ label, rowHead, headers, cells, touched, grow, onChan
           <tr>
             <th scope="col">{rowHead}</th>
             {headers.map((h, j) => (
-              <th key={j} scope="col">{h}</th>
+              <th key={j} scope="col">
+                {h}
+              </th>
             ))}
           </tr>
         </thead>

@@ -29,21 +29,24 @@ export function Chart({ option, height, label, onImage }: ChartProps) {
   useEffect(() => {
     let live = true;
     let stopFollowing = () => {};
-    import("./echarts").then(({ echarts }) => {
-      const el = box.current;
-      if (!live || el === null) {
-        return;
-      }
-      try {
-        const c = echarts.init(el);
-        chart.current = c;
-        stopFollowing = followSize(el, c);
-        setReady(true);
-      } catch (e) {
-        // Without a canvas the figures beside the chart stay readable.
-        console.warn("график не построен:", e);
-      }
-    }, (e: unknown) => console.warn("график не загружен:", e));
+    import("./echarts").then(
+      ({ echarts }) => {
+        const el = box.current;
+        if (!live || el === null) {
+          return;
+        }
+        try {
+          const c = echarts.init(el);
+          chart.current = c;
+          stopFollowing = followSize(el, c);
+          setReady(true);
+        } catch (e) {
+          // Without a canvas the figures beside the chart stay readable.
+          console.warn("график не построен:", e);
+        }
+      },
+      (e: unknown) => console.warn("график не загружен:", e),
+    );
     return () => {
       live = false;
       stopFollowing();

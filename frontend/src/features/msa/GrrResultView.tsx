@@ -49,7 +49,11 @@ export function GrrResultView({ outcome, unit, minNdc, names, onShareImage }: Vi
             {causes.map((c) => (
               <li key={c.text}>
                 <p>{c.text}</p>
-                {c.advice !== undefined && <p className="msa-why__advice"><b>{T.whatToDo}</b> {c.advice}</p>}
+                {c.advice !== undefined && (
+                  <p className="msa-why__advice">
+                    <b>{T.whatToDo}</b> {c.advice}
+                  </p>
+                )}
               </li>
             ))}
           </ul>
@@ -63,9 +67,7 @@ export function GrrResultView({ outcome, unit, minNdc, names, onShareImage }: Vi
       )}
       <Components r={answer} />
       <ShareChart r={answer} onImage={onShareImage} />
-      {answer.sheet !== null && (
-        <SheetView sheet={answer.sheet} names={names} />
-      )}
+      {answer.sheet !== null && <SheetView sheet={answer.sheet} names={names} />}
     </div>
   );
 }
@@ -97,13 +99,26 @@ function RangeView({ r, unit }: { r: GrrRangeResult; unit: string }) {
         )}
       </div>
       <section className="msa-panel" aria-label={T.components}>
-      <table className="msa-table">
-        <tbody>
-          <tr><th scope="row">{T.rBar}</th><td>{formatNumber(r.rBar, 4)} {unit}</td></tr>
-          <tr><th scope="row">{T.d2star}</th><td>{formatNumber(r.d2star, 2)}</td></tr>
-          <tr><th scope="row">{T.grrRange}</th><td>{formatNumber(r.grr, 4)} {unit}</td></tr>
-        </tbody>
-      </table>
+        <table className="msa-table">
+          <tbody>
+            <tr>
+              <th scope="row">{T.rBar}</th>
+              <td>
+                {formatNumber(r.rBar, 4)} {unit}
+              </td>
+            </tr>
+            <tr>
+              <th scope="row">{T.d2star}</th>
+              <td>{formatNumber(r.d2star, 2)}</td>
+            </tr>
+            <tr>
+              <th scope="row">{T.grrRange}</th>
+              <td>
+                {formatNumber(r.grr, 4)} {unit}
+              </td>
+            </tr>
+          </tbody>
+        </table>
       </section>
     </div>
   );
@@ -126,7 +141,10 @@ function Components({ r }: { r: GrrCrossedResult }) {
       </table>
       {r.method === "ANOVA" && (
         <>
-          <h4 className="msa-subtitle">{T.msTitle}{r.pooled === true ? T.msPooled : ""}</h4>
+          <h4 className="msa-subtitle">
+            {T.msTitle}
+            {r.pooled === true ? T.msPooled : ""}
+          </h4>
           <dl className="msa-ms">
             {T.msNames.map(([key, label]) => (
               <div key={key}>
@@ -159,19 +177,34 @@ function ShareChart({ r, onImage }: { r: GrrCrossedResult; onImage?: (image: Cha
   const option = useMemo<EChartsCoreOption>(() => {
     const bars = shareBars(r);
     const max = Math.max(100, Math.ceil(Math.max(...bars.map((b) => b.value))));
-    const line = (x: number, color: string) => ({ xAxis: x, lineStyle: { color, type: "dashed", width: 1.5 }, label: { formatter: `${x} %`, color, position: "end" } });
+    const line = (x: number, color: string) => ({
+      xAxis: x,
+      lineStyle: { color, type: "dashed", width: 1.5 },
+      label: { formatter: `${x} %`, color, position: "end" },
+    });
     return {
       animation: false,
       grid: { left: 150, right: 64, top: 24, bottom: 28 },
       xAxis: { type: "value", min: 0, max, axisLabel: { formatter: "{value} %", color: "#5B6270" } },
-      yAxis: { type: "category", inverse: true, data: bars.map((b) => b.name), axisLabel: { color: "#1A1D23", fontSize: 13 } },
-      series: [{
-        type: "bar",
-        barWidth: "60%",
-        data: bars.map((b) => ({ value: b.value, itemStyle: { color: b.color } })),
-        label: { show: true, position: "right", formatter: (p: { value: number }) => `${formatNumber(p.value, 1)} %` },
-        markLine: { symbol: "none", silent: true, precision: 10, data: [line(10, "#1F7A45"), line(30, "#C0392B")] },
-      }],
+      yAxis: {
+        type: "category",
+        inverse: true,
+        data: bars.map((b) => b.name),
+        axisLabel: { color: "#1A1D23", fontSize: 13 },
+      },
+      series: [
+        {
+          type: "bar",
+          barWidth: "60%",
+          data: bars.map((b) => ({ value: b.value, itemStyle: { color: b.color } })),
+          label: {
+            show: true,
+            position: "right",
+            formatter: (p: { value: number }) => `${formatNumber(p.value, 1)} %`,
+          },
+          markLine: { symbol: "none", silent: true, precision: 10, data: [line(10, "#1F7A45"), line(30, "#C0392B")] },
+        },
+      ],
     };
   }, [r]);
   return (
@@ -193,7 +226,9 @@ function SheetView({ sheet, names }: { sheet: CollectionSheet; names: readonly s
   const calcRow = (label: string, values: number[], total: number) => (
     <tr className="msa-sheet__calc">
       <th scope="row">{label}</th>
-      {values.map((v, i) => <td key={i}>{n4(v)}</td>)}
+      {values.map((v, i) => (
+        <td key={i}>{n4(v)}</td>
+      ))}
       <td>{n4(total)}</td>
     </tr>
   );
@@ -205,7 +240,11 @@ function SheetView({ sheet, names }: { sheet: CollectionSheet; names: readonly s
           <thead>
             <tr>
               <th scope="col">Оператор / замер</th>
-              {partCols.map((i) => <th key={i} scope="col">Деталь {i + 1}</th>)}
+              {partCols.map((i) => (
+                <th key={i} scope="col">
+                  Деталь {i + 1}
+                </th>
+              ))}
               <th scope="col">Среднее</th>
             </tr>
           </thead>
@@ -216,12 +255,16 @@ function SheetView({ sheet, names }: { sheet: CollectionSheet; names: readonly s
               return (
                 <Fragment key={op.index}>
                   <tr className="msa-sheet__op">
-                    <th colSpan={p + 2} scope="rowgroup">{name === "" || name === letter ? `Оператор ${letter}` : `${letter} — ${name}`}</th>
+                    <th colSpan={p + 2} scope="rowgroup">
+                      {name === "" || name === letter ? `Оператор ${letter}` : `${letter} — ${name}`}
+                    </th>
                   </tr>
                   {op.trials.map((values, k) => (
                     <tr key={k}>
                       <th scope="row">Замер {k + 1}</th>
-                      {values.map((v, i) => <td key={i}>{formatShort(v)}</td>)}
+                      {values.map((v, i) => (
+                        <td key={i}>{formatShort(v)}</td>
+                      ))}
                       <td />
                     </tr>
                   ))}
@@ -237,13 +280,44 @@ function SheetView({ sheet, names }: { sheet: CollectionSheet; names: readonly s
       </div>
       {legend !== null && <p className="msa-legend">{legend}</p>}
       <dl className="msa-sheet__summary">
-        <div><dt>X̿ (общее среднее):</dt><dd>{n4(sheet.xBarBar)}</dd></div>
-        <div><dt>R̄̄ (средний размах):</dt><dd>{n4(sheet.rBarBar)}</dd></div>
-        <div><dt>X̄_DIFF (размах средних операторов):</dt><dd>{n4(sheet.xDiff)}</dd></div>
-        <div><dt>R_p (размах средних по деталям):</dt><dd>{n4(sheet.rp)}</dd></div>
-        <div><dt>UCL_R = D4 · R̄̄:</dt><dd>{n4(sheet.uclR)} <span className="hint-note">D4 = {formatShort(sheet.d4)} (повторов: {sheet.trials})</span></dd></div>
-        <div><dt>UCL(x) = X̿ + A₂ · R̄̄:</dt><dd>{n4(sheet.uclX)} <span className="hint-note">A₂ = {formatShort(sheet.a2)} (повторов: {sheet.trials})</span></dd></div>
-        <div><dt>LCL(x) = X̿ − A₂ · R̄̄:</dt><dd>{n4(sheet.lclX)}</dd></div>
+        <div>
+          <dt>X̿ (общее среднее):</dt>
+          <dd>{n4(sheet.xBarBar)}</dd>
+        </div>
+        <div>
+          <dt>R̄̄ (средний размах):</dt>
+          <dd>{n4(sheet.rBarBar)}</dd>
+        </div>
+        <div>
+          <dt>X̄_DIFF (размах средних операторов):</dt>
+          <dd>{n4(sheet.xDiff)}</dd>
+        </div>
+        <div>
+          <dt>R_p (размах средних по деталям):</dt>
+          <dd>{n4(sheet.rp)}</dd>
+        </div>
+        <div>
+          <dt>UCL_R = D4 · R̄̄:</dt>
+          <dd>
+            {n4(sheet.uclR)}{" "}
+            <span className="hint-note">
+              D4 = {formatShort(sheet.d4)} (повторов: {sheet.trials})
+            </span>
+          </dd>
+        </div>
+        <div>
+          <dt>UCL(x) = X̿ + A₂ · R̄̄:</dt>
+          <dd>
+            {n4(sheet.uclX)}{" "}
+            <span className="hint-note">
+              A₂ = {formatShort(sheet.a2)} (повторов: {sheet.trials})
+            </span>
+          </dd>
+        </div>
+        <div>
+          <dt>LCL(x) = X̿ − A₂ · R̄̄:</dt>
+          <dd>{n4(sheet.lclX)}</dd>
+        </div>
       </dl>
       {sheet.outOfCtl.length > 0 && (
         <p className="msa-warn">
@@ -254,7 +328,9 @@ function SheetView({ sheet, names }: { sheet: CollectionSheet; names: readonly s
       )}
       <p className={fewOutside ? "msa-warn" : "hint-note"}>
         {`Границы карты средних очерчивают разброс измерительной системы. В отличие от контрольной карты процесса, средние по деталям ДОЛЖНЫ выходить за эти границы: вне границ ${outside} из ${p} — система различает детали по величине параметра.` +
-          (fewOutside ? " Вне границ меньше половины деталей — разрешающей способности системы недостаточно для различения деталей (MSA-4)." : "")}
+          (fewOutside
+            ? " Вне границ меньше половины деталей — разрешающей способности системы недостаточно для различения деталей (MSA-4)."
+            : "")}
       </p>
       <p className="hint-note">
         {`Константы MSA-4: K₁ = ${formatShort(sheet.k1)} (повторов ${sheet.trials}) · K₂ = ${formatShort(sheet.k2)} (операторов ${sheet.operators}) · K₃ = ${formatShort(sheet.k3)} (деталей ${p}) · D4 = ${formatShort(sheet.d4)} · A₂ = ${formatShort(sheet.a2)}`}

@@ -17,7 +17,15 @@ import { GrrResultView } from "./GrrResultView";
 import type { ChartImage } from "./Chart";
 import { ProtocolActions, type SavedProtocol, type StudyObject } from "./ProtocolActions";
 import {
-  cellCount, clampCount, DEFAULT_SCHEME, LIMITS, METHODS, operatorsOf, remapCells, type Method, type Scheme,
+  cellCount,
+  clampCount,
+  DEFAULT_SCHEME,
+  LIMITS,
+  METHODS,
+  operatorsOf,
+  remapCells,
+  type Method,
+  type Scheme,
 } from "./scheme";
 import { buildStudy, columnHeaders, operatorLegend } from "./study";
 import { T } from "./texts";
@@ -42,8 +50,16 @@ function characteristicChoices(tree: TreeProduct[]): CharacteristicChoice[] {
       o.characteristics
         .filter((c) => c.dataKind !== "attribute")
         .map((c) => ({
-          id: c.id, label: `${p.name} ▸ ${o.name} ▸ ${c.name}`, name: c.name, unit: c.unit, lsl: c.lsl, usl: c.usl,
-          instrumentId: c.instrumentId, workshop: o.workshop, partName: p.name, drawingNo: p.drawingNo,
+          id: c.id,
+          label: `${p.name} ▸ ${o.name} ▸ ${c.name}`,
+          name: c.name,
+          unit: c.unit,
+          lsl: c.lsl,
+          usl: c.usl,
+          instrumentId: c.instrumentId,
+          workshop: o.workshop,
+          partName: p.name,
+          drawingNo: p.drawingNo,
         })),
     ),
   );
@@ -87,9 +103,15 @@ export function GrrTab({ user }: { user: CurrentUser }) {
   const config = useConfig();
   const [draft] = useState<GrrDraft | null>(() => readGrrDraft());
   const [scheme, setScheme] = useState<Scheme>(() =>
-    draft === null ? DEFAULT_SCHEME : { method: draft.method, parts: draft.parts, operators: draft.operators, trials: draft.trials },
+    draft === null
+      ? DEFAULT_SCHEME
+      : { method: draft.method, parts: draft.parts, operators: draft.operators, trials: draft.trials },
   );
-  const [counts, setCounts] = useState(() => ({ parts: String(scheme.parts), operators: String(scheme.operators), trials: String(scheme.trials) }));
+  const [counts, setCounts] = useState(() => ({
+    parts: String(scheme.parts),
+    operators: String(scheme.operators),
+    trials: String(scheme.trials),
+  }));
   const [cells, setCells] = useState<string[]>(() => draft?.cells ?? emptyCells(DEFAULT_SCHEME));
   // The cells of a restored study were left before: their unreadable texts are marked at once.
   const [touched, setTouched] = useState<Set<number>>(() => new Set(draft === null ? [] : draft.cells.keys()));
@@ -137,8 +159,14 @@ export function GrrTab({ user }: { user: CurrentUser }) {
         }
       },
     );
-    listInstruments(api).then((list) => live && setInstruments(list.filter((i) => i.active)), () => {});
-    listUsers(api).then((list) => live && setUserNames(list.filter((u) => u.active).map((u) => u.name)), () => {});
+    listInstruments(api).then(
+      (list) => live && setInstruments(list.filter((i) => i.active)),
+      () => {},
+    );
+    listUsers(api).then(
+      (list) => live && setUserNames(list.filter((u) => u.active).map((u) => u.name)),
+      () => {},
+    );
     return () => {
       live = false;
     };
@@ -147,7 +175,14 @@ export function GrrTab({ user }: { user: CurrentUser }) {
   // The local draft: 500 ms after a change, and when the section or the page is left.
   const current = useMemo(
     () => ({
-      ...scheme, cells, lsl, usl, paramName, unit, characteristicId, instrumentId,
+      ...scheme,
+      cells,
+      lsl,
+      usl,
+      paramName,
+      unit,
+      characteristicId,
+      instrumentId,
       operatorNames: names.slice(0, operatorsOf(scheme)),
     }),
     [scheme, cells, lsl, usl, paramName, unit, characteristicId, instrumentId, names],
@@ -159,9 +194,10 @@ export function GrrTab({ user }: { user: CurrentUser }) {
     () => buildStudy({ scheme, cells, lsl, usl, operatorNames: names }),
     [scheme, cells, lsl, usl, names],
   );
-  const studyKey = study.request === null
-    ? ""
-    : JSON.stringify({ request: study.request, completeParts: study.completeParts, parts: scheme.parts });
+  const studyKey =
+    study.request === null
+      ? ""
+      : JSON.stringify({ request: study.request, completeParts: study.completeParts, parts: scheme.parts });
   useEffect(() => {
     if (studyKey === "") {
       return;
@@ -240,7 +276,8 @@ export function GrrTab({ user }: { user: CurrentUser }) {
   const ops = operatorsOf(scheme);
   const headers = columnHeaders(scheme, names);
   const legend = operatorLegend(ops, names);
-  const gridTitle = T.gridTitle + (scheme.method === "RANGE" ? T.gridRange : T.gridScheme(scheme.operators, scheme.trials));
+  const gridTitle =
+    T.gridTitle + (scheme.method === "RANGE" ? T.gridRange : T.gridScheme(scheme.operators, scheme.trials));
   const characteristic = choices?.find((c) => c.id === characteristicId) ?? null;
   const instrument = instruments.find((i) => i.id === instrumentId) ?? null;
   const minNdc = configuredMinNdc(config?.grr);
@@ -252,20 +289,33 @@ export function GrrTab({ user }: { user: CurrentUser }) {
         <section className="msa-panel" aria-label={T.objectTitle}>
           <h2 className="msa-panel__title">{T.objectTitle}</h2>
           {loadError !== null && <ErrorNote message={loadError} />}
-          {charGone && <p className="msa-warn" role="status">{T.charGone}</p>}
+          {charGone && (
+            <p className="msa-warn" role="status">
+              {T.charGone}
+            </p>
+          )}
           <label className="msa-field msa-field--wide">
             <span>{T.characteristic}</span>
-            <select value={characteristicId ?? ""} onChange={(e) => chooseCharacteristic(e.target.value === "" ? null : Number(e.target.value))}>
+            <select
+              value={characteristicId ?? ""}
+              onChange={(e) => chooseCharacteristic(e.target.value === "" ? null : Number(e.target.value))}
+            >
               <option value="">{T.noLink}</option>
               {choices?.map((c) => (
-                <option key={c.id} value={c.id}>{c.label}</option>
+                <option key={c.id} value={c.id}>
+                  {c.label}
+                </option>
               ))}
             </select>
           </label>
           <div className="msa-row">
             <label className="msa-field msa-field--grow">
               <span>{T.param}</span>
-              <input value={paramName} placeholder={T.paramPlaceholder} onChange={(e) => setParamName(e.target.value)} />
+              <input
+                value={paramName}
+                placeholder={T.paramPlaceholder}
+                onChange={(e) => setParamName(e.target.value)}
+              />
             </label>
             <label className="msa-field msa-field--short">
               <span>{T.unit}</span>
@@ -274,10 +324,15 @@ export function GrrTab({ user }: { user: CurrentUser }) {
           </div>
           <label className="msa-field msa-field--wide">
             <span>{T.instrument}</span>
-            <select value={instrumentId ?? ""} onChange={(e) => setInstrumentId(e.target.value === "" ? null : Number(e.target.value))}>
+            <select
+              value={instrumentId ?? ""}
+              onChange={(e) => setInstrumentId(e.target.value === "" ? null : Number(e.target.value))}
+            >
               <option value="">{T.noInstrument}</option>
               {instruments.map((i) => (
-                <option key={i.id} value={i.id}>{instrumentName(i) || T.noDesignation}</option>
+                <option key={i.id} value={i.id}>
+                  {instrumentName(i) || T.noDesignation}
+                </option>
               ))}
             </select>
           </label>
@@ -288,9 +343,14 @@ export function GrrTab({ user }: { user: CurrentUser }) {
           <div className="msa-row">
             <label className="msa-field">
               <span>{T.method}</span>
-              <select value={scheme.method} onChange={(e) => changeScheme({ ...scheme, method: e.target.value as Method })}>
+              <select
+                value={scheme.method}
+                onChange={(e) => changeScheme({ ...scheme, method: e.target.value as Method })}
+              >
                 {METHODS.map((m) => (
-                  <option key={m} value={m}>{T.methodTitles[m]}</option>
+                  <option key={m} value={m}>
+                    {T.methodTitles[m]}
+                  </option>
                 ))}
               </select>
             </label>
@@ -356,12 +416,22 @@ export function GrrTab({ user }: { user: CurrentUser }) {
             onPasted={setPasted}
           />
           <div className="msa-row msa-row--center">
-            <button type="button" className="button" onClick={() => {
-              setCells(emptyCells(scheme));
-              setTouched(new Set());
-            }}>{T.clear}</button>
+            <button
+              type="button"
+              className="button"
+              onClick={() => {
+                setCells(emptyCells(scheme));
+                setTouched(new Set());
+              }}
+            >
+              {T.clear}
+            </button>
             <span className="hint-note">{T.pasteHint}</span>
-            {pasted !== null && <span className="msa-chip" role="status">{T.pasted(pasted)}</span>}
+            {pasted !== null && (
+              <span className="msa-chip" role="status">
+                {T.pasted(pasted)}
+              </span>
+            )}
           </div>
         </section>
       </div>
@@ -369,11 +439,19 @@ export function GrrTab({ user }: { user: CurrentUser }) {
       <div className="msa-grr__result" aria-live="polite">
         <div className="msa-notes">
           {study.notes.map((n) => (
-            <p key={n} className="msa-warn">{n}</p>
+            <p key={n} className="msa-warn">
+              {n}
+            </p>
           ))}
           {shownError !== null && <ErrorNote message={T.computeFailed(shownError)} />}
         </div>
-        <ProtocolActions outcome={shownOutcome} object={object} user={user} saved={saved} shareImage={shareImage?.take ?? null} />
+        <ProtocolActions
+          outcome={shownOutcome}
+          object={object}
+          user={user}
+          saved={saved}
+          shareImage={shareImage?.take ?? null}
+        />
         {shownOutcome === null ? (
           study.notes.length === 0 && shownError === null && <p className="hint-note">{T.noResult}</p>
         ) : (
@@ -398,7 +476,9 @@ function GrrMemo() {
           <p>{text}</p>
         </section>
       ))}
-      <a className="msa-memo__link" href="#/learn/grr">{T.memoLink}</a>
+      <a className="msa-memo__link" href="#/learn/grr">
+        {T.memoLink}
+      </a>
     </article>
   );
 }

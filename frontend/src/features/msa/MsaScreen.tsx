@@ -13,8 +13,20 @@ export function MsaScreen({ user }: { user: CurrentUser }) {
   return (
     <div className="msa">
       <div className="msa__tabs" role="tablist" aria-label="MSA">
-        {([["grr", T.tabGrr], ["stability", T.tabStability]] as const).map(([id, title]) => (
-          <button key={id} type="button" role="tab" aria-selected={tab === id} className="msa__tab" onClick={() => setTab(id)}>
+        {(
+          [
+            ["grr", T.tabGrr],
+            ["stability", T.tabStability],
+          ] as const
+        ).map(([id, title]) => (
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            aria-selected={tab === id}
+            className="msa__tab"
+            onClick={() => setTab(id)}
+          >
             {title}
           </button>
         ))}

@@ -27,7 +27,13 @@ export interface SavedProtocol {
 
 /** Request, parameter, unit, characteristic and instrument: what makes a protocol the same. */
 export function protocolSignature(outcome: Outcome, o: StudyObject): string {
-  return [JSON.stringify(outcome.request), o.paramName, o.unit, o.characteristic?.id ?? "", o.instrument?.id ?? ""].join("|");
+  return [
+    JSON.stringify(outcome.request),
+    o.paramName,
+    o.unit,
+    o.characteristic?.id ?? "",
+    o.instrument?.id ?? "",
+  ].join("|");
 }
 
 /** "GRR_" + the number, else the parameter, else "protocol", white space as "_". */
@@ -80,21 +86,45 @@ export function ProtocolActions({ outcome, object, user, saved, shareImage }: Ac
     }
     const { request, answer } = outcome;
     const meta = protocolMeta(
-      { protocolNo: number, date: today(), operator: user.name, workshop, partName: c?.partName ?? "", drawingNo: c?.drawingNo ?? "", batchNo: "" },
+      {
+        protocolNo: number,
+        date: today(),
+        operator: user.name,
+        workshop,
+        partName: c?.partName ?? "",
+        drawingNo: c?.drawingNo ?? "",
+        batchNo: "",
+      },
       config,
     );
     const snapshot = grrSnapshot({
-      meta, paramName: object.paramName.trim(), unit: object.unit.trim(), method: request.method,
-      data: request.data, a: request.a, b: request.b, usl: request.usl, lsl: request.lsl,
+      meta,
+      paramName: object.paramName.trim(),
+      unit: object.unit.trim(),
+      method: request.method,
+      data: request.data,
+      a: request.a,
+      b: request.b,
+      usl: request.usl,
+      lsl: request.lsl,
       instrument: object.instrument === null ? null : instrumentName(object.instrument) || T.noDesignation,
       instrumentVerifiedUntil: object.instrument?.verifiedUntil ?? null,
-      result: answer, operatorNames: request.operatorNames,
+      result: answer,
+      operatorNames: request.operatorNames,
     });
     try {
       const record = await saveProtocol(api, {
-        protocolNo: number, workshop, characteristicId: c?.id ?? null, sessionId: null, userId: user.id,
-        paramName: snapshot.paramName, partName: meta.partName, operator: user.name, batchNo: "",
-        status: protocolStatus(snapshot), snapshot,
+        protocolNo: number,
+        workshop,
+        characteristicId: c?.id ?? null,
+        sessionId: null,
+        userId: user.id,
+        paramName: snapshot.paramName,
+        partName: meta.partName,
+        operator: user.name,
+        batchNo: "",
+        status: protocolStatus(snapshot),
+        snapshot,
       });
       const stored: GrrSnapshot = { ...snapshot, meta: { ...snapshot.meta, protocolNo: record.protocolNo } };
       saved.current = { signature, snapshot: stored };
@@ -130,9 +160,18 @@ export function ProtocolActions({ outcome, object, user, saved, shareImage }: Ac
         await api.saveFile("/api/report/grr", xlsxFileName(meta.protocolNo, s.paramName), {
           method: "POST",
           body: {
-            meta, paramName: s.paramName, unit: s.unit, instrument: msa.instrument ?? "",
-            instrumentVerifiedUntil: msa.instrumentVerifiedUntil ?? "", operatorNames: msa.operatorNames ?? [],
-            method: msa.method, data: msa.data, a: msa.a, b: msa.b, usl: msa.usl ?? null, lsl: msa.lsl ?? null,
+            meta,
+            paramName: s.paramName,
+            unit: s.unit,
+            instrument: msa.instrument ?? "",
+            instrumentVerifiedUntil: msa.instrumentVerifiedUntil ?? "",
+            operatorNames: msa.operatorNames ?? [],
+            method: msa.method,
+            data: msa.data,
+            a: msa.a,
+            b: msa.b,
+            usl: msa.usl ?? null,
+            lsl: msa.lsl ?? null,
           },
         });
       } catch (e) {
@@ -152,7 +191,11 @@ export function ProtocolActions({ outcome, object, user, saved, shareImage }: Ac
         <button type="button" className="button" disabled={!ready || busy} onClick={() => void xlsx()}>
           {busy ? "…" : T.xlsx}
         </button>
-        {note !== null && <span className="msa-chip msa-chip--ok" role="status">{note}</span>}
+        {note !== null && (
+          <span className="msa-chip msa-chip--ok" role="status">
+            {note}
+          </span>
+        )}
       </div>
       {!named && <p className="msa-warn">{T.needParam}</p>}
       <p className="hint-note">{T.exportFixes}</p>

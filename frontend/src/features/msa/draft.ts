@@ -109,7 +109,13 @@ export function readStabDraft(now = Date.now()): StabDraft | null {
   if (o === null || !within(o.trials, [1, 10]) || !texts(o.cells) || o.cells.length % o.trials !== 0) {
     return null;
   }
-  return { trials: o.trials, cells: o.cells, reference: text(o.reference), unit: text(o.unit), savedAt: o.savedAt as number };
+  return {
+    trials: o.trials,
+    cells: o.cells,
+    reference: text(o.reference),
+    unit: text(o.unit),
+    savedAt: o.savedAt as number,
+  };
 }
 
 /** Stores a draft; a full or refused storage only loses the draft. */

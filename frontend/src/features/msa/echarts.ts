@@ -4,7 +4,15 @@ import { GridComponent, MarkLineComponent, TooltipComponent, AxisPointerComponen
 import * as echarts from "echarts/core";
 import { CanvasRenderer } from "echarts/renderers";
 
-echarts.use([BarChart, LineChart, GridComponent, MarkLineComponent, TooltipComponent, AxisPointerComponent, CanvasRenderer]);
+echarts.use([
+  BarChart,
+  LineChart,
+  GridComponent,
+  MarkLineComponent,
+  TooltipComponent,
+  AxisPointerComponent,
+  CanvasRenderer,
+]);
 
 export { echarts };
 export type { EChartsCoreOption } from "echarts/core";

@@ -1,21 +1,37 @@
 import { describe, expect, it } from "vitest";
 import { clampCount, remapCells, type Scheme } from "./scheme";
 
-const s = (method: Scheme["method"], parts: number, operators: number, trials: number): Scheme => ({ method, parts, operators, trials });
+const s = (method: Scheme["method"], parts: number, operators: number, trials: number): Scheme => ({
+  method,
+  parts,
+  operators,
+  trials,
+});
 
 /** Cells named by their place: "p.o.t" (1-based). */
 function named(sc: Scheme): string[] {
   const o = sc.method === "RANGE" ? 2 : sc.operators;
   const r = sc.method === "RANGE" ? 1 : sc.trials;
   const out: string[] = [];
-  for (let p = 1; p <= sc.parts; p++) for (let op = 1; op <= o; op++) for (let t = 1; t <= r; t++) out.push(`${p}.${op}.${t}`);
+  for (let p = 1; p <= sc.parts; p++)
+    for (let op = 1; op <= o; op++) for (let t = 1; t <= r; t++) out.push(`${p}.${op}.${t}`);
   return out;
 }
 
 describe("scheme fields", () => {
   it.each([
-    ["7", 7], [" 4 ", 4], ["7,9", 7], ["1", 2], ["0", 2], ["-3", 2], ["11", 10], ["1e6", 10],
-    ["", 5], ["абв", 5], ["3x", 5], ["Infinity", 5],
+    ["7", 7],
+    [" 4 ", 4],
+    ["7,9", 7],
+    ["1", 2],
+    ["0", 2],
+    ["-3", 2],
+    ["11", 10],
+    ["1e6", 10],
+    ["", 5],
+    ["абв", 5],
+    ["3x", 5],
+    ["Infinity", 5],
   ])("parts %j → %i (old 5)", (text, want) => {
     expect(clampCount(text, 2, 10, 5)).toBe(want);
   });
@@ -46,6 +62,15 @@ describe("remapping cells across schemes", () => {
   });
 
   it("pads a short cells list", () => {
-    expect(remapCells(["1"], s("ANOVA", 2, 2, 2), s("ANOVA", 2, 2, 2)).cells).toEqual(["1", "", "", "", "", "", "", ""]);
+    expect(remapCells(["1"], s("ANOVA", 2, 2, 2), s("ANOVA", 2, 2, 2)).cells).toEqual([
+      "1",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+    ]);
   });
 });

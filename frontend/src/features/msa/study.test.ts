@@ -12,8 +12,17 @@ const row = (a: string) => a.split(" ");
 
 describe("cells", () => {
   it.each([
-    ["", "empty"], ["  ", "empty"], ["1,5", 1.5], [" -2.25 ", -2.25], ["1e-3", 0.001], ["1,2,3", "invalid"],
-    ["abc", "invalid"], ["0x10", "invalid"], ["1.5.", "invalid"], ["NaN", "invalid"], ["Infinity", "invalid"],
+    ["", "empty"],
+    ["  ", "empty"],
+    ["1,5", 1.5],
+    [" -2.25 ", -2.25],
+    ["1e-3", 0.001],
+    ["1,2,3", "invalid"],
+    ["abc", "invalid"],
+    ["0x10", "invalid"],
+    ["1.5.", "invalid"],
+    ["NaN", "invalid"],
+    ["Infinity", "invalid"],
   ])("%j", (text, want) => {
     const c = parseCell(text);
     expect(c.kind === "number" ? c.value : c.kind).toBe(want);
@@ -26,7 +35,10 @@ describe("gauge R&R rows and request", () => {
     cells[7] = "";
     cells.push(...row("5 5,5 6 6"));
     const st = buildStudy(input(cells.slice(0, 16), { operatorNames: ["  Иванов ", ""] }));
-    expect(st.notes).toEqual(["Детали заполнены частично и исключены: 2, 3.", "Нужно ≥ 2 полностью заполненных деталей. Готово: 1."]);
+    expect(st.notes).toEqual([
+      "Детали заполнены частично и исключены: 2, 3.",
+      "Нужно ≥ 2 полностью заполненных деталей. Готово: 1.",
+    ]);
     expect(st.request).toBeNull();
 
     const full = [...row("1 1,1 2 2,1"), "", "", "", "", ...row("3 3 3 x"), ...row("5 5,5 6 6")];
@@ -35,7 +47,16 @@ describe("gauge R&R rows and request", () => {
     expect(ok.completeParts).toBe(2);
     expect(ok.request).toEqual({
       method: "ANOVA",
-      data: [[[1, 1.1], [2, 2.1]], [[5, 5.5], [6, 6]]],
+      data: [
+        [
+          [1, 1.1],
+          [2, 2.1],
+        ],
+        [
+          [5, 5.5],
+          [6, 6],
+        ],
+      ],
       operatorNames: ["Иванов", ""],
     });
   });
@@ -59,7 +80,9 @@ describe("gauge R&R rows and request", () => {
   });
 
   it("builds the two series of the range method", () => {
-    const st = buildStudy(input(["1", "1,2", "2", "", "3", "3,1"], { scheme: { ...anova, method: "RANGE", parts: 3 } }));
+    const st = buildStudy(
+      input(["1", "1,2", "2", "", "3", "3,1"], { scheme: { ...anova, method: "RANGE", parts: 3 } }),
+    );
     expect(st.request).toEqual({ method: "RANGE", a: [1, 3], b: [1.2, 3.1] });
     expect(st.notes).toEqual(["Детали заполнены частично и исключены: 2."]);
   });
@@ -79,10 +102,18 @@ describe("operator names", () => {
   });
 
   it("heads the columns by operator letter and trial, the first trial with the short name", () => {
-    expect(columnHeaders({ method: "ARM", parts: 2, operators: 3, trials: 2 }, ["Иванов И.", "", "Сидоров"]))
-      .toEqual(["A1 — Иванов", "A2", "B1", "B2", "C1 — Сидоров", "C2"]);
-    expect(columnHeaders({ method: "RANGE", parts: 2, operators: 3, trials: 3 }, ["", "Петрова А."]))
-      .toEqual(["оператор A", "B — Петрова"]);
+    expect(columnHeaders({ method: "ARM", parts: 2, operators: 3, trials: 2 }, ["Иванов И.", "", "Сидоров"])).toEqual([
+      "A1 — Иванов",
+      "A2",
+      "B1",
+      "B2",
+      "C1 — Сидоров",
+      "C2",
+    ]);
+    expect(columnHeaders({ method: "RANGE", parts: 2, operators: 3, trials: 3 }, ["", "Петрова А."])).toEqual([
+      "оператор A",
+      "B — Петрова",
+    ]);
   });
 
   it("shows the legend only when a name differs from its letter", () => {

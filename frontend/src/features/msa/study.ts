@@ -34,7 +34,6 @@ export interface GrrInput {
   operatorNames: readonly string[];
 }
 
-
 export interface Study {
   request: GrrRequest | null;
   notes: string[];
@@ -96,7 +95,11 @@ export function buildStudy(input: GrrInput): Study {
   }
   const request: GrrRequest =
     scheme.method === "RANGE"
-      ? { method: "RANGE", a: complete.map((row) => row.flat()[0] ?? NaN), b: complete.map((row) => row.flat()[1] ?? NaN) }
+      ? {
+          method: "RANGE",
+          a: complete.map((row) => row.flat()[0] ?? NaN),
+          b: complete.map((row) => row.flat()[1] ?? NaN),
+        }
       : { method: scheme.method, data: complete };
   if (lsl.kind === "number" && usl.kind === "number") {
     request.usl = usl.value;

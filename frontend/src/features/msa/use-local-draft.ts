@@ -13,7 +13,10 @@ export function useLocalDraft<D extends Omit<GrrDraft, "savedAt"> | Omit<StabDra
   const latest = useRef(current);
   useEffect(() => {
     latest.current = current;
-    const timer = setTimeout(() => writeDraft(key, { ...current, savedAt: Date.now() } as GrrDraft | StabDraft), delayMs);
+    const timer = setTimeout(
+      () => writeDraft(key, { ...current, savedAt: Date.now() } as GrrDraft | StabDraft),
+      delayMs,
+    );
     return () => clearTimeout(timer);
   }, [key, current, delayMs]);
   useEffect(() => {

@@ -144,27 +144,41 @@ export function PickerScreen({ preselectId, onStart }: PickerProps) {
       <div className="picker__columns">
         <Column title={T.products}>
           {products.map((p) => (
-            <Item key={p.id} name={p.name} detail={p.drawingNo} chosen={p.id === pick.productId}
-              onChoose={() => choose({ ...NOTHING, productId: p.id })} />
+            <Item
+              key={p.id}
+              name={p.name}
+              detail={p.drawingNo}
+              chosen={p.id === pick.productId}
+              onChoose={() => choose({ ...NOTHING, productId: p.id })}
+            />
           ))}
         </Column>
         <Column title={T.operations}>
           {product !== null && product.operations.length === 0 && <p className="hint-note">{T.noOperations}</p>}
           {product?.operations.map((o) => (
-            <Item key={o.id} name={o.name} detail={o.workshop} chosen={o.id === pick.operationId}
-              onChoose={() => choose({ productId: product.id, operationId: o.id, characteristicId: null })} />
+            <Item
+              key={o.id}
+              name={o.name}
+              detail={o.workshop}
+              chosen={o.id === pick.operationId}
+              onChoose={() => choose({ productId: product.id, operationId: o.id, characteristicId: null })}
+            />
           ))}
         </Column>
         <Column title={T.characteristics}>
           {operation !== null && operation.characteristics.length === 0 && (
             <p className="hint-note">{T.noCharacteristics}</p>
           )}
-          {product !== null && operation?.characteristics.map((c) => (
-            <Item key={c.id} name={c.name}
-              detail={`${limitsText(c.lsl, c.usl)}${c.unit !== "" ? ` ${c.unit}` : ""} · ${c.suggestedChart}`}
-              chosen={c.id === pick.characteristicId}
-              onChoose={() => choose({ productId: product.id, operationId: operation.id, characteristicId: c.id })} />
-          ))}
+          {product !== null &&
+            operation?.characteristics.map((c) => (
+              <Item
+                key={c.id}
+                name={c.name}
+                detail={`${limitsText(c.lsl, c.usl)}${c.unit !== "" ? ` ${c.unit}` : ""} · ${c.suggestedChart}`}
+                chosen={c.id === pick.characteristicId}
+                onChoose={() => choose({ productId: product.id, operationId: operation.id, characteristicId: c.id })}
+              />
+            ))}
         </Column>
       </div>
     );
@@ -179,8 +193,13 @@ export function PickerScreen({ preselectId, onStart }: PickerProps) {
             <h2 className="picker__column-title">{T.recents}</h2>
             <div className="picker__recent-list">
               {recents.map((e) => (
-                <button key={e.id} type="button" className="picker__recent" disabled={tree.state !== "ready"}
-                  onClick={() => chooseRecent(e)}>
+                <button
+                  key={e.id}
+                  type="button"
+                  className="picker__recent"
+                  disabled={tree.state !== "ready"}
+                  onClick={() => chooseRecent(e)}
+                >
                   <span className="picker__item-name">{e.name}</span>
                   <span className="picker__item-detail">{recentLine(e)}</span>
                   <span className="picker__item-detail">{e.path}</span>

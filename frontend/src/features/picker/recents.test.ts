@@ -5,10 +5,28 @@ import { RECENTS_KEY, pushRecent, readRecents, type RecentEntry } from "./recent
 
 function selection(id: number, name = `Х${id}`): Selection {
   const characteristic = {
-    id, operationId: 1, name, unit: "мм", nominal: 10, lsl: 9.95, usl: 10.05, dataKind: "variable",
-    subgroupSize: 1, instrumentId: null, chartType: "", active: true, suggestedChart: "XMR",
+    id,
+    operationId: 1,
+    name,
+    unit: "мм",
+    nominal: 10,
+    lsl: 9.95,
+    usl: 10.05,
+    dataKind: "variable",
+    subgroupSize: 1,
+    instrumentId: null,
+    chartType: "",
+    active: true,
+    suggestedChart: "XMR",
   };
-  const operation = { id: 1, productId: 1, name: "Токарная", workshop: "Цех 1", active: true, characteristics: [characteristic] };
+  const operation = {
+    id: 1,
+    productId: 1,
+    name: "Токарная",
+    workshop: "Цех 1",
+    active: true,
+    characteristics: [characteristic],
+  };
   const product = { id: 1, name: "Вал", drawingNo: "В-1", active: true, operations: [operation] };
   return { product, operation, characteristic };
 }
@@ -24,7 +42,14 @@ describe("recents", () => {
     }
     expect(ids()).toEqual([4, 2, 3]);
     expect(readRecents(localStorage)[0]).toEqual<RecentEntry>({
-      id: 4, path: "Вал · Токарная", name: "Х4", unit: "мм", nominal: 10, lsl: 9.95, usl: 10.05, chart: "XMR",
+      id: 4,
+      path: "Вал · Токарная",
+      name: "Х4",
+      unit: "мм",
+      nominal: 10,
+      lsl: 9.95,
+      usl: 10.05,
+      chart: "XMR",
     });
   });
 
@@ -40,9 +65,10 @@ describe("recents", () => {
   });
 
   it("drops entries without a usable id and fills missing members", () => {
-    localStorage.setItem(RECENTS_KEY, JSON.stringify([
-      null, { id: "7" }, { id: -1 }, { id: 8, name: 5, nominal: "1", lsl: 2 }, "x",
-    ]));
+    localStorage.setItem(
+      RECENTS_KEY,
+      JSON.stringify([null, { id: "7" }, { id: -1 }, { id: 8, name: 5, nominal: "1", lsl: 2 }, "x"]),
+    );
     expect(readRecents(localStorage)).toEqual([
       { id: 8, path: "", name: "", unit: "", nominal: null, lsl: 2, usl: null, chart: "" },
     ]);

@@ -62,7 +62,10 @@ export function readRecents(store: Storage | null = storage()): RecentEntry[] {
     if (!Array.isArray(parsed)) {
       return [];
     }
-    return parsed.map(entry).filter((e): e is RecentEntry => e !== null).slice(0, RECENTS_MAX);
+    return parsed
+      .map(entry)
+      .filter((e): e is RecentEntry => e !== null)
+      .slice(0, RECENTS_MAX);
   } catch {
     return [];
   }

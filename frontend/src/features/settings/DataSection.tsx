@@ -12,7 +12,9 @@ type Info = { state: "loading" } | { state: "failed"; message: string } | { stat
 export function DataSection({ isAdmin }: { isAdmin: boolean }) {
   return (
     <section className="settings__data" aria-labelledby="data-title">
-      <h3 id="data-title" className="settings__data-title">{T.data}</h3>
+      <h3 id="data-title" className="settings__data-title">
+        {T.data}
+      </h3>
       {isAdmin ? <Transfer /> : <p className="hint-note">{T.dataAdminOnly}</p>}
     </section>
   );
@@ -77,8 +79,14 @@ function Transfer() {
     <div className="settings__transfer">
       {info.state === "ready" && (
         <>
-          <p className="settings__db">{T.dbLine(info.info.dbPath, formatSize(info.info.sizeBytes), info.info.schemaVersion)}</p>
-          {info.info.pendingRestore && <p className="settings__pending" role="status">{T.pending}</p>}
+          <p className="settings__db">
+            {T.dbLine(info.info.dbPath, formatSize(info.info.sizeBytes), info.info.schemaVersion)}
+          </p>
+          {info.info.pendingRestore && (
+            <p className="settings__pending" role="status">
+              {T.pending}
+            </p>
+          )}
         </>
       )}
       {info.state === "failed" && <ErrorNote message={T.infoFailed(info.message)} />}
@@ -92,11 +100,23 @@ function Transfer() {
           <span className="field__label">{T.file}</span>
           <input type="file" accept=".spcdb,.db" onChange={(e) => setFile(e.target.files?.[0] ?? null)} />
         </label>
-        <button type="button" className="button" disabled={busy !== null || file === null} onClick={() => void upload()}>
+        <button
+          type="button"
+          className="button"
+          disabled={busy !== null || file === null}
+          onClick={() => void upload()}
+        >
           {busy === "upload" ? T.uploading : T.upload}
         </button>
       </div>
-      {note !== null && (note.error ? <ErrorNote message={note.text} /> : <p className="ok-note" role="status">{note.text}</p>)}
+      {note !== null &&
+        (note.error ? (
+          <ErrorNote message={note.text} />
+        ) : (
+          <p className="ok-note" role="status">
+            {note.text}
+          </p>
+        ))}
       <p className="field__hint">{T.dataHint}</p>
     </div>
   );

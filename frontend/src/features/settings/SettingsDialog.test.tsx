@@ -7,12 +7,20 @@ import { click, getButton, getText, mount, queryText, settle, type } from "../..
 import { SettingsDialog } from "./SettingsDialog";
 
 const stored: Config = {
-  workshops: ["Цех 1"], operators: [], units: ["мм"],
+  workshops: ["Цех 1"],
+  operators: [],
+  units: ["мм"],
   thresholds: { excellent: 1.67, acceptable: 1.33, warning: 1 },
   grr: { acceptPct: 10, conditionalPct: 30, minNdc: 5 },
-  eventTypes: ["Переналадка"], protocolTemplate: "SPC-{NNN}", protocolCounter: 17,
-  protocolTemplateMsa: "MSA-{NNN}", protocolCounterMsa: 4, ruleSet: "GOST",
-  signAuthorRole: "Инженер по качеству", signCheckerRole: "Директор по качеству", signCheckerName: "",
+  eventTypes: ["Переналадка"],
+  protocolTemplate: "SPC-{NNN}",
+  protocolCounter: 17,
+  protocolTemplateMsa: "MSA-{NNN}",
+  protocolCounterMsa: 4,
+  ruleSet: "GOST",
+  signAuthorRole: "Инженер по качеству",
+  signCheckerRole: "Директор по качеству",
+  signCheckerName: "",
 };
 
 function field(root: ParentNode, label: string): HTMLInputElement {
@@ -55,14 +63,19 @@ describe("settings dialog", () => {
     let put: FakeRequest | undefined;
     const onSaved = vi.fn();
     const onClose = vi.fn();
-    const { container } = await open(false, {
-      // A protocol number was drawn while the dialog was open: the counter moved on.
-      "GET /api/config": () => jsonResponse(200, reads++ === 0 ? stored : { ...stored, protocolCounter: 18 }),
-      "PUT /api/config": (req) => {
-        put = req;
-        return jsonResponse(200, JSON.parse(String(req.body)));
+    const { container } = await open(
+      false,
+      {
+        // A protocol number was drawn while the dialog was open: the counter moved on.
+        "GET /api/config": () => jsonResponse(200, reads++ === 0 ? stored : { ...stored, protocolCounter: 18 }),
+        "PUT /api/config": (req) => {
+          put = req;
+          return jsonResponse(200, JSON.parse(String(req.body)));
+        },
       },
-    }, onSaved, onClose);
+      onSaved,
+      onClose,
+    );
     await settle();
     expect(field(container, "Счётчики протоколов (SPC / MSA)").value).toBe("17 / 4");
     await typeArea(field(container, "Цеха (по одному в строке)"), "Цех 1\n  Цех 5 \n");
@@ -70,18 +83,29 @@ describe("settings dialog", () => {
     await click(getText(container, "Nelson (8 правил)"));
     await click(getButton(container, "Сохранить"));
     const sent = JSON.parse(String(put?.body)) as Config;
-    expect(sent).toEqual({ ...stored, protocolCounter: 18, workshops: ["Цех 1", "Цех 5"], ruleSet: "NELSON",
-      thresholds: { ...stored.thresholds, excellent: 2 } });
+    expect(sent).toEqual({
+      ...stored,
+      protocolCounter: 18,
+      workshops: ["Цех 1", "Цех 5"],
+      ruleSet: "NELSON",
+      thresholds: { ...stored.thresholds, excellent: 2 },
+    });
     expect(onSaved).toHaveBeenCalledWith(sent);
     expect(onClose).toHaveBeenCalled();
   });
 
   it("shows the program's refusal and stays open", async () => {
     const onClose = vi.fn();
-    const { container } = await open(false, {
-      "GET /api/config": () => jsonResponse(200, stored),
-      "PUT /api/config": () => jsonResponse(422, { error: "пороги должны убывать: excellent ≥ acceptable ≥ warning" }),
-    }, vi.fn(), onClose);
+    const { container } = await open(
+      false,
+      {
+        "GET /api/config": () => jsonResponse(200, stored),
+        "PUT /api/config": () =>
+          jsonResponse(422, { error: "пороги должны убывать: excellent ≥ acceptable ≥ warning" }),
+      },
+      vi.fn(),
+      onClose,
+    );
     await settle();
     await type(field(container, "Отлично ≥"), "1");
     await click(getButton(container, "Сохранить"));
@@ -93,7 +117,12 @@ describe("settings dialog", () => {
 
 describe("data section", () => {
   afterEach(() => vi.restoreAllMocks());
-  const info = { dbPath: "/data/spc.db", pendingRestore: true, schemaVersion: 7, sizeBytes: 5 * 1024 * 1024 + 300 * 1024 };
+  const info = {
+    dbPath: "/data/spc.db",
+    pendingRestore: true,
+    schemaVersion: 7,
+    sizeBytes: 5 * 1024 * 1024 + 300 * 1024,
+  };
 
   async function chooseFile(container: HTMLElement, file: File) {
     const input = container.querySelector<HTMLInputElement>("input[type=file]") as HTMLInputElement;
@@ -108,7 +137,12 @@ describe("data section", () => {
     });
     await settle();
     expect(getText(container, "База: /data/spc.db · размер 5,3 МБ · версия структуры 7").textContent).toBeTruthy();
-    expect(getText(container, "⏳ Загруженный файл ожидает применения — данные будут заменены при следующем запуске программы.")).toBeTruthy();
+    expect(
+      getText(
+        container,
+        "⏳ Загруженный файл ожидает применения — данные будут заменены при следующем запуске программы.",
+      ),
+    ).toBeTruthy();
     const big = new File(["x"], "big.spcdb");
     Object.defineProperty(big, "size", { value: 300 * 1024 * 1024 });
     await chooseFile(container, big);
@@ -131,12 +165,24 @@ describe("data section", () => {
       "GET /api/backup": () => jsonResponse(500, { error: "резервная копия: нет места" }),
     });
     await settle();
-    expect(queryText(container, "⏳ Загруженный файл ожидает применения — данные будут заменены при следующем запуске программы.")).toBeNull();
+    expect(
+      queryText(
+        container,
+        "⏳ Загруженный файл ожидает применения — данные будут заменены при следующем запуске программы.",
+      ),
+    ).toBeNull();
     await chooseFile(container, new File(["SQLite format 3"], "old.spcdb"));
     await click(getButton(container, "Загрузить данные из файла"));
-    expect(window.confirm).toHaveBeenCalledWith("Текущие данные будут заменены данными из файла. Копия текущей базы сохранится рядом. Продолжить?");
+    expect(window.confirm).toHaveBeenCalledWith(
+      "Текущие данные будут заменены данными из файла. Копия текущей базы сохранится рядом. Продолжить?",
+    );
     expect((form?.get("file") as File).name).toBe("old.spcdb");
-    expect(getText(container, "Файл принят. Перезапустите программу НА КОМПЬЮТЕРЕ С БАЗОЙ (закройте и откройте ПК «Kvarta»); если работаете с планшета — перезапуск нужен на сервере, а не в браузере. После запуска данные будут заменены.")).toBeTruthy();
+    expect(
+      getText(
+        container,
+        "Файл принят. Перезапустите программу НА КОМПЬЮТЕРЕ С БАЗОЙ (закройте и откройте ПК «Kvarta»); если работаете с планшета — перезапуск нужен на сервере, а не в браузере. После запуска данные будут заменены.",
+      ),
+    ).toBeTruthy();
     await click(getButton(container, "Выгрузить все данные (резервная копия)"));
     expect(getText(container, "⚠ Выгрузка не удалась: резервная копия: нет места")).toBeTruthy();
   });

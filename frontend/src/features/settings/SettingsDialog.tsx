@@ -82,7 +82,8 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
 
   let body;
   if (loaded.state !== "ready" || form === null) {
-    body = loaded.state === "failed" ? <ErrorNote message={loaded.message} /> : <p className="hint-note">{T.loading}</p>;
+    body =
+      loaded.state === "failed" ? <ErrorNote message={loaded.message} /> : <p className="hint-note">{T.loading}</p>;
   } else {
     const c = loaded.config;
     body = (
@@ -100,12 +101,24 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
           <TextField label={T.units} value={form.units} onChange={set("units")} multiline />
           <fieldset className="settings__group">
             <legend>{T.signatures}</legend>
-            <TextField label={T.authorRole} value={form.signAuthorRole} onChange={set("signAuthorRole")}
-              placeholder={T.authorRolePlaceholder} />
-            <TextField label={T.checkerRole} value={form.signCheckerRole} onChange={set("signCheckerRole")}
-              placeholder={T.checkerRolePlaceholder} />
-            <TextField label={T.checkerName} value={form.signCheckerName} onChange={set("signCheckerName")}
-              placeholder={T.checkerNamePlaceholder} />
+            <TextField
+              label={T.authorRole}
+              value={form.signAuthorRole}
+              onChange={set("signAuthorRole")}
+              placeholder={T.authorRolePlaceholder}
+            />
+            <TextField
+              label={T.checkerRole}
+              value={form.signCheckerRole}
+              onChange={set("signCheckerRole")}
+              placeholder={T.checkerRolePlaceholder}
+            />
+            <TextField
+              label={T.checkerName}
+              value={form.signCheckerName}
+              onChange={set("signCheckerName")}
+              placeholder={T.checkerNamePlaceholder}
+            />
             <span className="field__hint">
               {T.signaturesHint(
                 form.signAuthorRole.trim() || T.authorRolePlaceholder,
@@ -125,16 +138,36 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
             </div>
             <span className="field__hint">{T.thresholdsHint}</span>
           </fieldset>
-          <TextField label={T.templateSpc} value={form.protocolTemplate} onChange={set("protocolTemplate")}
-            placeholder={T.templateSpcPlaceholder} hint={T.templateHint} />
-          <TextField label={T.templateMsa} value={form.protocolTemplateMsa} onChange={set("protocolTemplateMsa")}
-            placeholder={T.templateMsaPlaceholder} hint={T.templateMsaHint} />
-          <TextField label={T.counters} value={`${c.protocolCounter} / ${c.protocolCounterMsa}`} onChange={() => {}} readOnly />
+          <TextField
+            label={T.templateSpc}
+            value={form.protocolTemplate}
+            onChange={set("protocolTemplate")}
+            placeholder={T.templateSpcPlaceholder}
+            hint={T.templateHint}
+          />
+          <TextField
+            label={T.templateMsa}
+            value={form.protocolTemplateMsa}
+            onChange={set("protocolTemplateMsa")}
+            placeholder={T.templateMsaPlaceholder}
+            hint={T.templateMsaHint}
+          />
+          <TextField
+            label={T.counters}
+            value={`${c.protocolCounter} / ${c.protocolCounterMsa}`}
+            onChange={() => {}}
+            readOnly
+          />
           <fieldset className="settings__group">
             <legend>{T.grr}</legend>
             <div className="settings__triple">
               <TextField label={T.grrAccept} value={form.acceptPct} onChange={set("acceptPct")} numeric />
-              <TextField label={T.grrConditional} value={form.conditionalPct} onChange={set("conditionalPct")} numeric />
+              <TextField
+                label={T.grrConditional}
+                value={form.conditionalPct}
+                onChange={set("conditionalPct")}
+                numeric
+              />
               <TextField label={T.grrNdc} value={form.minNdc} onChange={set("minNdc")} numeric />
             </div>
             <span className="field__hint">{T.grrHint}</span>
@@ -144,7 +177,12 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
             <legend>{T.ruleSet}</legend>
             {T.ruleSets.map(([code, label]) => (
               <label key={code} className="check">
-                <input type="radio" name="rule-set" checked={form.ruleSet === code} onChange={() => set("ruleSet")(code)} />
+                <input
+                  type="radio"
+                  name="rule-set"
+                  checked={form.ruleSet === code}
+                  onChange={() => set("ruleSet")(code)}
+                />
                 <span>{label}</span>
               </label>
             ))}
@@ -157,7 +195,9 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
 
   return (
     <dialog ref={dialog} className="dialog settings" aria-labelledby="settings-title" onClose={onClose}>
-      <h2 id="settings-title" className="dialog__title">{T.title}</h2>
+      <h2 id="settings-title" className="dialog__title">
+        {T.title}
+      </h2>
       {body}
       <DataSection isAdmin={isAdmin} />
       <div className="settings__footer">
@@ -166,7 +206,12 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
           <button type="button" className="button" onClick={onClose}>
             {T.cancel}
           </button>
-          <button type="submit" form="settings-form" className="button button--primary" disabled={busy || form === null}>
+          <button
+            type="submit"
+            form="settings-form"
+            className="button button--primary"
+            disabled={busy || form === null}
+          >
             {busy ? T.saving : T.save}
           </button>
         </div>

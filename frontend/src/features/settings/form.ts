@@ -54,9 +54,11 @@ export function formOf(c: Config): SettingsForm {
 
 /** One entry per non-empty trimmed line. */
 export function splitLines(text: string): string[] {
-  return text.split(/\r?\n/).map((l) => l.trim()).filter((l) => l !== "");
+  return text
+    .split(/\r?\n/)
+    .map((l) => l.trim())
+    .filter((l) => l !== "");
 }
-
 
 /**
  * The document to send: the configuration given (read fresh, so that the

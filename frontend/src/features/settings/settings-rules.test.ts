@@ -5,12 +5,20 @@ import { CHECKS } from "./texts";
 import { dispositionName, fallbackBackupName, formatSize } from "./transfer";
 
 const stored: Config = {
-  workshops: ["Цех 1"], operators: [], units: ["мм"],
+  workshops: ["Цех 1"],
+  operators: [],
+  units: ["мм"],
   thresholds: { excellent: 1.67, acceptable: 1.33, warning: 1 },
   grr: { acceptPct: 10, conditionalPct: 30, minNdc: 5 },
-  eventTypes: ["Переналадка"], protocolTemplate: "SPC-{NNN}", protocolCounter: 17,
-  protocolTemplateMsa: "MSA-{NNN}", protocolCounterMsa: 4, ruleSet: "GOST",
-  signAuthorRole: "Инженер по качеству", signCheckerRole: "Директор по качеству", signCheckerName: "",
+  eventTypes: ["Переналадка"],
+  protocolTemplate: "SPC-{NNN}",
+  protocolCounter: 17,
+  protocolTemplateMsa: "MSA-{NNN}",
+  protocolCounterMsa: 4,
+  ruleSet: "GOST",
+  signAuthorRole: "Инженер по качеству",
+  signCheckerRole: "Директор по качеству",
+  signCheckerName: "",
 };
 
 function edited(change: Partial<SettingsForm>) {
@@ -38,17 +46,30 @@ describe("settings checks before saving", () => {
 
   it("sends the whole document with the edited fields replaced", () => {
     const out = edited({
-      workshops: " Цех 1 \n\nЦех 7\n", operators: "", acceptPct: "12,5", conditionalPct: "30.5", minNdc: "4,6",
-      excellent: "2", acceptable: "1,5", warning: "1,1", protocolTemplate: "  SPC-{ГГГГ}-{NNN} ", signCheckerName: " Петров П.П. ",
-      eventTypes: "Переналадка\r\nДругое", ruleSet: "WE",
+      workshops: " Цех 1 \n\nЦех 7\n",
+      operators: "",
+      acceptPct: "12,5",
+      conditionalPct: "30.5",
+      minNdc: "4,6",
+      excellent: "2",
+      acceptable: "1,5",
+      warning: "1,1",
+      protocolTemplate: "  SPC-{ГГГГ}-{NNN} ",
+      signCheckerName: " Петров П.П. ",
+      eventTypes: "Переналадка\r\nДругое",
+      ruleSet: "WE",
     });
     expect(out).toEqual({
       config: {
         ...stored,
-        workshops: ["Цех 1", "Цех 7"], operators: [], units: ["мм"],
+        workshops: ["Цех 1", "Цех 7"],
+        operators: [],
+        units: ["мм"],
         thresholds: { excellent: 2, acceptable: 1.5, warning: 1.1 },
         grr: { acceptPct: 12.5, conditionalPct: 30.5, minNdc: 5 },
-        eventTypes: ["Переналадка", "Другое"], protocolTemplate: "SPC-{ГГГГ}-{NNN}", ruleSet: "WE",
+        eventTypes: ["Переналадка", "Другое"],
+        protocolTemplate: "SPC-{ГГГГ}-{NNN}",
+        ruleSet: "WE",
         signCheckerName: "Петров П.П.",
       },
     });
@@ -69,9 +90,11 @@ describe("data transfer pieces", () => {
   });
 
   it.each([
-    ["attachment; filename=\"Kvarta-data-2024-05-31.spcdb\"; filename*=UTF-8''Kvarta-%D0%B4%D0%B0%D0%BD%D0%BD%D1%8B%D0%B5-2024-05-31.spcdb",
-      "Kvarta-данные-2024-05-31.spcdb"],
-    ["attachment; filename=\"Kvarta-data-2024-05-31.spcdb\"", "Kvarta-data-2024-05-31.spcdb"],
+    [
+      "attachment; filename=\"Kvarta-data-2024-05-31.spcdb\"; filename*=UTF-8''Kvarta-%D0%B4%D0%B0%D0%BD%D0%BD%D1%8B%D0%B5-2024-05-31.spcdb",
+      "Kvarta-данные-2024-05-31.spcdb",
+    ],
+    ['attachment; filename="Kvarta-data-2024-05-31.spcdb"', "Kvarta-data-2024-05-31.spcdb"],
     ["attachment; filename=plain.db", "plain.db"],
     ["attachment; filename*=UTF-8''%D0%B4%ZZ; filename=\"fallback.spcdb\"", "fallback.spcdb"],
     ["attachment", null],

@@ -45,7 +45,8 @@ export const T = {
 
   data: "Данные и перенос на новую версию",
   dataAdminOnly: "Выгрузка и загрузка данных — у администратора.",
-  dbLine: (path: string, size: string, version: number) => `База: ${path} · размер ${size} · версия структуры ${version}`,
+  dbLine: (path: string, size: string, version: number) =>
+    `База: ${path} · размер ${size} · версия структуры ${version}`,
   infoFailed: (m: string) => `Сведения о базе не получены: ${m}`,
   pending: "⏳ Загруженный файл ожидает применения — данные будут заменены при следующем запуске программы.",
   download: "Выгрузить все данные (резервная копия)",

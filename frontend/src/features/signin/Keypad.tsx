@@ -17,8 +17,13 @@ export function Keypad({ onDigit, onErase, disabled }: KeypadProps) {
           {d}
         </button>
       ))}
-      <button type="button" className="keypad__key keypad__key--erase" aria-label="Стереть" disabled={disabled}
-        onClick={onErase}>
+      <button
+        type="button"
+        className="keypad__key keypad__key--erase"
+        aria-label="Стереть"
+        disabled={disabled}
+        onClick={onErase}
+      >
         ⌫
       </button>
       <button type="button" className="keypad__key" disabled={disabled} onClick={() => onDigit("0")}>

@@ -102,7 +102,12 @@ describe("sign-in terminal", () => {
       "GET /api/users": () => jsonResponse(200, []),
     });
     await settle();
-    expect(getText(container, "Справочник пользователей пуст. Нажмите «Первичная настройка» и создайте первого администратора — после этого вход станет по выбору пользователя и PIN.")).toBeTruthy();
+    expect(
+      getText(
+        container,
+        "Справочник пользователей пуст. Нажмите «Первичная настройка» и создайте первого администратора — после этого вход станет по выбору пользователя и PIN.",
+      ),
+    ).toBeTruthy();
     expect(container.querySelectorAll("button")).toHaveLength(1);
     await click(getText(container, "вход без PIN — создать первого администратора"));
     expect(onSignedIn).toHaveBeenCalledWith({ id: null, name: "Первичная настройка", role: "admin" });

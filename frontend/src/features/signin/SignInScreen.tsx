@@ -10,10 +10,7 @@ import { PinBox } from "./PinBox";
 import { T } from "./texts";
 import "./signin.css";
 
-type Users =
-  | { state: "loading" }
-  | { state: "failed"; message: string }
-  | { state: "ready"; all: User[] };
+type Users = { state: "loading" } | { state: "failed"; message: string } | { state: "ready"; all: User[] };
 
 function toCurrent(u: SignedUser): CurrentUser {
   return { id: u.id, name: u.name, role: u.role };

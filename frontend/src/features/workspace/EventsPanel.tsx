@@ -2,7 +2,14 @@ import { useState, type FormEvent } from "react";
 import type { SessionEvent } from "../../api/events";
 import { ErrorNote } from "../../components/ErrorNote";
 
-export const DEFAULT_EVENT_TYPES = ["Переналадка", "Смена оснастки", "Партия материала", "Ремонт оборудования", "Смена контролёра", "Другое"];
+export const DEFAULT_EVENT_TYPES = [
+  "Переналадка",
+  "Смена оснастки",
+  "Партия материала",
+  "Ремонт оборудования",
+  "Смена контролёра",
+  "Другое",
+];
 
 /** "после точки №" as the stored index: the whole number, 0…999; unreadable → 0. */
 export function eventIndex(text: string): number {
@@ -54,7 +61,12 @@ export function EventsPanel({ events, types, points, error, onAdd, onDelete }: E
               <span className="ws-events__at">{ev.pointIndex === 0 ? "до 1-й" : `№${ev.pointIndex}`}</span>{" "}
               <b>{ev.eventType}</b>
               {ev.comment !== "" && <span> · {ev.comment}</span>}
-              <button type="button" className="button ws-events__del" aria-label={`Удалить событие ${ev.eventType}`} onClick={() => onDelete(ev.id)}>
+              <button
+                type="button"
+                className="button ws-events__del"
+                aria-label={`Удалить событие ${ev.eventType}`}
+                onClick={() => onDelete(ev.id)}
+              >
                 ×
               </button>
             </li>
@@ -65,7 +77,9 @@ export function EventsPanel({ events, types, points, error, onAdd, onDelete }: E
         <button
           type="button"
           className="button"
-          onClick={() => setForm({ type: types[0] ?? DEFAULT_EVENT_TYPES[0] ?? "", after: String(points), comment: "" })}
+          onClick={() =>
+            setForm({ type: types[0] ?? DEFAULT_EVENT_TYPES[0] ?? "", after: String(points), comment: "" })
+          }
         >
           + Событие · переналадка, оснастка, материал
         </button>
@@ -81,11 +95,21 @@ export function EventsPanel({ events, types, points, error, onAdd, onDelete }: E
           </label>
           <label>
             после точки №
-            <input className="ws-input ws-input--short" inputMode="numeric" value={form.after} onChange={(e) => setForm({ ...form, after: e.target.value })} />
+            <input
+              className="ws-input ws-input--short"
+              inputMode="numeric"
+              value={form.after}
+              onChange={(e) => setForm({ ...form, after: e.target.value })}
+            />
           </label>
           <label>
             Комментарий
-            <input className="ws-input" placeholder="комментарий (необязательно)" value={form.comment} onChange={(e) => setForm({ ...form, comment: e.target.value })} />
+            <input
+              className="ws-input"
+              placeholder="комментарий (необязательно)"
+              value={form.comment}
+              onChange={(e) => setForm({ ...form, comment: e.target.value })}
+            />
           </label>
           <div className="ws-event-form__actions">
             <button type="button" className="button" onClick={() => setForm(null)}>

@@ -233,7 +233,9 @@ export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit,
     for (let c = 0; c < cols; c++) {
       marks += touched.has(r * cols + c) ? "1" : "0";
     }
-    drawn.push(<GridRow key={r} row={r} cols={cols} cells={cells} marks={marks} highlighted={r === highlight} edit={edit} />);
+    drawn.push(
+      <GridRow key={r} row={r} cols={cols} cells={cells} marks={marks} highlighted={r === highlight} edit={edit} />,
+    );
   }
   const template = `48px repeat(${cols}, minmax(64px, 1fr))`;
   return (

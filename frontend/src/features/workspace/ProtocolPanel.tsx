@@ -37,7 +37,11 @@ export function ProtocolPanel(p: ProtocolPanelProps) {
         <label>
           № протокола
           <span className="ws-protocol__no">
-            <input className="ws-input" value={p.form.protocolNo} onChange={(e) => p.onForm({ ...p.form, protocolNo: e.target.value })} />
+            <input
+              className="ws-input"
+              value={p.form.protocolNo}
+              onChange={(e) => p.onForm({ ...p.form, protocolNo: e.target.value })}
+            />
             <button type="button" className="button" title="Сгенерировать номер по шаблону" onClick={p.onNumber}>
               №
             </button>
@@ -45,7 +49,11 @@ export function ProtocolPanel(p: ProtocolPanelProps) {
         </label>
         <label>
           Дата
-          <input className="ws-input" value={p.form.date} onChange={(e) => p.onForm({ ...p.form, date: e.target.value })} />
+          <input
+            className="ws-input"
+            value={p.form.date}
+            onChange={(e) => p.onForm({ ...p.form, date: e.target.value })}
+          />
         </label>
         <label>
           Партия №
@@ -53,7 +61,12 @@ export function ProtocolPanel(p: ProtocolPanelProps) {
         </label>
         <label>
           Цех
-          <input className="ws-input" list="ws-workshops" value={p.form.workshop} onChange={(e) => p.onForm({ ...p.form, workshop: e.target.value })} />
+          <input
+            className="ws-input"
+            list="ws-workshops"
+            value={p.form.workshop}
+            onChange={(e) => p.onForm({ ...p.form, workshop: e.target.value })}
+          />
           <datalist id="ws-workshops">
             {p.workshops.map((w) => (
               <option key={w} value={w} />
@@ -65,10 +78,22 @@ export function ProtocolPanel(p: ProtocolPanelProps) {
         Контролёр: {p.operator} · Изделие: {p.product} · Чертёж: {p.drawingNo !== "" ? p.drawingNo : NO_VALUE}
       </p>
       <div className="ws-protocol__actions">
-        <button type="button" className="button button--primary" title="Сохранить в журнал и распечатать PDF" disabled={disabled} onClick={p.onPdf}>
+        <button
+          type="button"
+          className="button button--primary"
+          title="Сохранить в журнал и распечатать PDF"
+          disabled={disabled}
+          onClick={p.onPdf}
+        >
           {p.busy === "pdf" ? "…" : "Экспорт PDF"}
         </button>
-        <button type="button" className="button button--primary" title="Сохранить в журнал и скачать XLSX" disabled={disabled} onClick={p.onXlsx}>
+        <button
+          type="button"
+          className="button button--primary"
+          title="Сохранить в журнал и скачать XLSX"
+          disabled={disabled}
+          onClick={p.onXlsx}
+        >
           {p.busy === "xlsx" ? "…" : "Экспорт XLSX"}
         </button>
       </div>

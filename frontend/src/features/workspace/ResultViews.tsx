@@ -22,7 +22,19 @@ export function ruleLine(h: RuleHit, series: string): string {
   return `◆ ${h.rule} (${series}): ${h.desc} — точки ${h.indices.map((i) => i + 1).join(", ")}`;
 }
 
-function Figure({ label, term, value, onExplain, alarm = false }: { label: string; term?: string; value: ReactNode; onExplain: (e: Explain) => void; alarm?: boolean }) {
+function Figure({
+  label,
+  term,
+  value,
+  onExplain,
+  alarm = false,
+}: {
+  label: string;
+  term?: string;
+  value: ReactNode;
+  onExplain: (e: Explain) => void;
+  alarm?: boolean;
+}) {
   return (
     <div className="ws-figure">
       <dt>
@@ -58,7 +70,22 @@ export interface VariableViewProps {
 
 /** The variable chart's status, figures, rule hits, charts and detectors. */
 export const VariableView = memo(function VariableView(props: VariableViewProps) {
-  const { computed, unit, tolerances, thresholds, events, showTolerances, labels, bins, onBins, onShowTolerances, onLabels, onExplain, pairRef, histRef } = props;
+  const {
+    computed,
+    unit,
+    tolerances,
+    thresholds,
+    events,
+    showTolerances,
+    labels,
+    bins,
+    onBins,
+    onShowTolerances,
+    onLabels,
+    onExplain,
+    pairRef,
+    histRef,
+  } = props;
   const r = computed.result;
   const look = STATUS_LOOK[r.status];
   const centre = r.chartType === "XMR" ? "X̄" : "X̿";
@@ -100,8 +127,19 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
         <Figure label="Ppk" value={f2(r.ppk)} onExplain={onExplain} />
         <Figure label="ppm (ожид.)" value={f2(r.ppmExpected)} onExplain={onExplain} />
         <Figure label="Нормальность (A²*)" term="normality" value={normality} onExplain={onExplain} />
-        <Figure label="Точек вне границ" term="stability" value={String(outCount)} alarm={outCount > 0} onExplain={onExplain} />
-        <Figure label="Поле допуска" term="tol" value={tol === null ? "—" : `${formatNumber(tol.lsl, 1)}…${formatNumber(tol.usl, 1)}`} onExplain={onExplain} />
+        <Figure
+          label="Точек вне границ"
+          term="stability"
+          value={String(outCount)}
+          alarm={outCount > 0}
+          onExplain={onExplain}
+        />
+        <Figure
+          label="Поле допуска"
+          term="tol"
+          value={tol === null ? "—" : `${formatNumber(tol.lsl, 1)}…${formatNumber(tol.usl, 1)}`}
+          onExplain={onExplain}
+        />
         <Figure label="Тип · точек" value={`${r.chartType} n=${r.n} · ${r.xValues.length}`} onExplain={onExplain} />
       </dl>
       {(r.ruleHitsX.length > 0 || r.ruleHitsR.length > 0) && (
@@ -162,7 +200,13 @@ export interface AttributeViewProps {
   chartRef: Ref<ChartHandle>;
 }
 
-export const AttributeView = memo(function AttributeView({ computed, labels, onLabels, onExplain, chartRef }: AttributeViewProps) {
+export const AttributeView = memo(function AttributeView({
+  computed,
+  labels,
+  onLabels,
+  onExplain,
+  chartRef,
+}: AttributeViewProps) {
   const a = computed.result.attribute;
   const outSet = new Set(a.outOfLimits);
   return (
@@ -172,7 +216,13 @@ export const AttributeView = memo(function AttributeView({ computed, labels, onL
         <Figure label="CL" term="cl" value={f4(a.cl)} onExplain={onExplain} />
         <Figure label={LEVEL_LABEL[a.chartType] ?? a.chartType} value={f4(a.capabilityP)} onExplain={onExplain} />
         <Figure label="Выборок" value={String(a.points.length)} onExplain={onExplain} />
-        <Figure label="Точек вне границ" term="stability" value={String(a.outOfLimits.length)} alarm={a.outOfLimits.length > 0} onExplain={onExplain} />
+        <Figure
+          label="Точек вне границ"
+          term="stability"
+          value={String(a.outOfLimits.length)}
+          alarm={a.outOfLimits.length > 0}
+          onExplain={onExplain}
+        />
       </dl>
       {a.ruleHits.length > 0 && (
         <ul className="ws-rules">
@@ -193,7 +243,11 @@ export const AttributeView = memo(function AttributeView({ computed, labels, onL
           data={a}
           labels={labels}
           onPoint={(i) =>
-            onExplain(outSet.has(i) ? { kind: "out", points: a.outOfLimits.map((k) => k + 1) } : { kind: "term", term: "special-cause" })
+            onExplain(
+              outSet.has(i)
+                ? { kind: "out", points: a.outOfLimits.map((k) => k + 1) }
+                : { kind: "term", term: "special-cause" },
+            )
           }
         />
       </div>
@@ -225,13 +279,27 @@ const MODES: [DetectMode, string][] = [
   ["cusum", "CUSUM"],
 ];
 
-export function DetectionBlock({ mode, onMode, nominal, useNominal, onUseNominal, detection, unit }: DetectionBlockProps) {
+export function DetectionBlock({
+  mode,
+  onMode,
+  nominal,
+  useNominal,
+  onUseNominal,
+  detection,
+  unit,
+}: DetectionBlockProps) {
   return (
     <section className="ws-detect" aria-label="Ранняя детекция">
       <div className="ws-detect__bar">
         <span>Ранняя детекция (малые смещения, §4.15):</span>
         {MODES.map(([m, label]) => (
-          <button key={m} type="button" className="button ws-toggle" aria-pressed={mode === m} onClick={() => onMode(m)}>
+          <button
+            key={m}
+            type="button"
+            className="button ws-toggle"
+            aria-pressed={mode === m}
+            onClick={() => onMode(m)}
+          >
             {label}
           </button>
         ))}

@@ -10,12 +10,32 @@ const selection: Selection = {
   product: { id: 1, name: "Вал", drawingNo: "В-1", active: true, operations: [] },
   operation: { id: 2, productId: 1, name: "Токарная", workshop: "Цех 1", active: true, characteristics: [] },
   characteristic: {
-    id: 3, operationId: 2, name: "Диаметр", unit: "мм", nominal: 10, lsl: 9.9, usl: 10.1, dataKind: "variable",
-    subgroupSize: 1, instrumentId: null, chartType: "", active: true, suggestedChart: "XMR",
+    id: 3,
+    operationId: 2,
+    name: "Диаметр",
+    unit: "мм",
+    nominal: 10,
+    lsl: 9.9,
+    usl: 10.1,
+    dataKind: "variable",
+    subgroupSize: 1,
+    instrumentId: null,
+    chartType: "",
+    active: true,
+    suggestedChart: "XMR",
   },
 };
 const user = { id: 5, name: "Орлов", role: "engineer" as const };
-const SESSION = { id: 9, characteristicId: 3, userId: 5, batchNo: "", status: "draft", cells: [], createdAt: "", updatedAt: "" };
+const SESSION = {
+  id: 9,
+  characteristicId: 3,
+  userId: 5,
+  batchNo: "",
+  status: "draft",
+  cells: [],
+  createdAt: "",
+  updatedAt: "",
+};
 
 const wait = (ms: number) => act(() => new Promise((r) => setTimeout(r, ms)));
 
@@ -56,7 +76,9 @@ test("a failing computation shows its note, keeps the cells, and the draft is wr
     { chartType: "XMR", values: [10.01, 9.98, 10.03], tolerances: { nominal: 10, usl: 10.1, lsl: 9.9 }, bins: 0 },
   ]);
   await wait(500);
-  expect(puts.map((r) => (JSON.parse(String(r.body)) as { cells: string[] }).cells.slice(0, 4))).toEqual([["10,01", "9,98", "10,03", "abc"]]);
+  expect(puts.map((r) => (JSON.parse(String(r.body)) as { cells: string[] }).cells.slice(0, 4))).toEqual([
+    ["10,01", "9,98", "10,03", "abc"],
+  ]);
   expect(container.querySelector('[role="status"]')?.textContent).toMatch(/^Черновик сохранён \d\d:\d\d$/);
   expect(container.querySelector<HTMLInputElement>('input[aria-label="4.1"]')?.value).toBe("abc");
   expect(getButton(container, "Экспорт PDF").disabled).toBe(true);

@@ -13,7 +13,16 @@ import type { CurrentUser } from "../../lib/current-user";
 import { attributePrintHtml, openPrint, spcPrintHtml } from "../../lib/print";
 import type { Selection } from "../../lib/selection";
 import { attributeSnapshot, protocolMeta, protocolStatus, variableSnapshot, type Snapshot } from "../../lib/snapshot";
-import { applyPaste, emptyCells, MAX_CELLS, padToRows, rowCount, rowsWithData, splitPaste, TouchedCells } from "./cells";
+import {
+  applyPaste,
+  emptyCells,
+  MAX_CELLS,
+  padToRows,
+  rowCount,
+  rowsWithData,
+  splitPaste,
+  TouchedCells,
+} from "./cells";
 import { Drawer, type DrawerStatus } from "./Drawer";
 import { DEFAULT_EVENT_TYPES, EventsPanel } from "./EventsPanel";
 import type { Explain } from "./explain";
@@ -239,7 +248,13 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
       },
       config,
     );
-    const protocolEvents = events.map(({ pointIndex, eventType, comment, createdBy, createdAt }) => ({ pointIndex, eventType, comment, createdBy, createdAt }));
+    const protocolEvents = events.map(({ pointIndex, eventType, comment, createdBy, createdAt }) => ({
+      pointIndex,
+      eventType,
+      comment,
+      createdBy,
+      createdAt,
+    }));
     let snapshot: Snapshot;
     if (variable !== null && tolerances !== null) {
       snapshot = variableSnapshot({
@@ -355,7 +370,12 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
           tolerances: s.tolerances,
           chartPng: pairRef.current?.png() ?? "",
           histPng: histRef.current?.png() ?? "",
-          events: (s.events ?? []).map(({ pointIndex, eventType, comment, createdBy }) => ({ pointIndex, eventType, comment, createdBy })),
+          events: (s.events ?? []).map(({ pointIndex, eventType, comment, createdBy }) => ({
+            pointIndex,
+            eventType,
+            comment,
+            createdBy,
+          })),
         });
       } else {
         return;
@@ -371,7 +391,13 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
   const rows = rowCount(cells, cols);
   const points = variable?.result.xValues.length ?? attribute?.result.attribute.points.length ?? 0;
   const drawerStatus: DrawerStatus | null =
-    variable === null ? null : { level: variable.result.status, cpk: variable.result.cpk, outOfLimits: variable.result.outOfLimitsX.length + variable.result.outOfLimitsR.length };
+    variable === null
+      ? null
+      : {
+          level: variable.result.status,
+          cpk: variable.result.cpk,
+          outOfLimits: variable.result.outOfLimitsX.length + variable.result.outOfLimitsR.length,
+        };
   const notes = [...infoNotes, ...computed.notes];
   const canLearn = user.role !== "controller" ? onLearn : null;
 
@@ -451,7 +477,15 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
             unit={ch.unit}
           />
         )}
-        {attribute !== null && <AttributeView computed={attribute} labels={labels} onLabels={setLabels} onExplain={setExplain} chartRef={attrRef} />}
+        {attribute !== null && (
+          <AttributeView
+            computed={attribute}
+            labels={labels}
+            onLabels={setLabels}
+            onExplain={setExplain}
+            chartRef={attrRef}
+          />
+        )}
         <EventsPanel
           events={events}
           types={(config?.eventTypes ?? []).length > 0 ? (config?.eventTypes ?? []) : DEFAULT_EVENT_TYPES}
@@ -477,7 +511,13 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
         />
       </div>
       {shownExplain !== null && (
-        <Drawer explain={shownExplain} status={drawerStatus} unit={ch.unit} onLearn={canLearn} onClose={() => setExplain(null)} />
+        <Drawer
+          explain={shownExplain}
+          status={drawerStatus}
+          unit={ch.unit}
+          onLearn={canLearn}
+          onClose={() => setExplain(null)}
+        />
       )}
     </main>
   );

@@ -65,7 +65,16 @@ test("rows with data and padding to whole rows", () => {
 test("pasted blocks and left cells are marked", () => {
   const t = new TouchedCells(3);
   t.addBlock({ row: 2, col: 1, rows: 2, cols: 2 });
-  expect([6, 7, 8, 9, 10, 11, 12, 13].map((i) => t.has(i))).toEqual([false, true, true, false, true, true, false, false]);
+  expect([6, 7, 8, 9, 10, 11, 12, 13].map((i) => t.has(i))).toEqual([
+    false,
+    true,
+    true,
+    false,
+    true,
+    true,
+    false,
+    false,
+  ]);
   expect(t.add(7)).toBe(false);
   expect(t.add(0)).toBe(true);
   expect(t.has(0)).toBe(true);

@@ -71,7 +71,7 @@ export const MAX_CELLS = 500_000;
 export function splitPaste(text: string, maxCols: number, maxLines = Number.POSITIVE_INFINITY): string[][] {
   const block: string[][] = [];
   // Line by line, so that a huge paste beyond the limit is never split whole.
-  for (let start = 0; start <= text.length && block.length < maxLines; ) {
+  for (let start = 0; start <= text.length && block.length < maxLines;) {
     let end = text.indexOf("\n", start);
     if (end < 0) {
       end = text.length;
@@ -103,7 +103,13 @@ export interface Pasted {
  * Writes the block from (row, col) on; values beyond the last column are
  * ignored; the grid grows by whole rows to hold the block.
  */
-export function applyPaste(cells: readonly string[], cols: number, row: number, col: number, block: string[][]): Pasted {
+export function applyPaste(
+  cells: readonly string[],
+  cols: number,
+  row: number,
+  col: number,
+  block: string[][],
+): Pasted {
   const rows = Math.max(rowCount(cells, cols), row + block.length);
   const out = cells.slice();
   const old = out.length;

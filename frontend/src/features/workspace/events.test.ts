@@ -14,6 +14,14 @@ test.each([
 });
 
 test("events by point, then by id", () => {
-  const e = (id: number, pointIndex: number) => ({ id, sessionId: 1, pointIndex, eventType: "", comment: "", createdBy: "", createdAt: "" });
+  const e = (id: number, pointIndex: number) => ({
+    id,
+    sessionId: 1,
+    pointIndex,
+    eventType: "",
+    comment: "",
+    createdBy: "",
+    createdAt: "",
+  });
   expect(sortEvents([e(3, 5), e(1, 5), e(2, 0)]).map((x) => x.id)).toEqual([2, 1, 3]);
 });

@@ -2,10 +2,7 @@
 // term means, and which learning topic tells more.
 import type { StatusLevel } from "../../lib/status";
 
-export type Explain =
-  | { kind: "status" }
-  | { kind: "out"; points: number[] }
-  | { kind: "term"; term: string };
+export type Explain = { kind: "status" } | { kind: "out"; points: number[] } | { kind: "term"; term: string };
 
 export interface Sections {
   what: string;
@@ -69,20 +66,60 @@ export interface Term {
 }
 
 export const TERMS: Readonly<Record<string, Term>> = {
-  cpk: { name: "Cpk", text: "Индекс воспроизводимости с учётом смещения: расстояние от среднего до ближайшей границы допуска в единицах 3σ̂.", topic: "cpcpk" },
-  cp: { name: "Cp", text: "Потенциальная воспроизводимость: отношение поля допуска к разбросу процесса 6σ̂, без учёта смещения.", topic: "cpcpk" },
-  sigma: { name: "σ̂", text: "Оценка стандартного отклонения внутри подгрупп (кратковременный разброс), по среднему размаху или СКО.", topic: "xmr" },
-  limits: { name: "UCL / LCL", text: "Контрольные границы: ±3σ от центральной линии. Их задаёт сам процесс, а не чертёж.", topic: "limits-vs-tol" },
+  cpk: {
+    name: "Cpk",
+    text: "Индекс воспроизводимости с учётом смещения: расстояние от среднего до ближайшей границы допуска в единицах 3σ̂.",
+    topic: "cpcpk",
+  },
+  cp: {
+    name: "Cp",
+    text: "Потенциальная воспроизводимость: отношение поля допуска к разбросу процесса 6σ̂, без учёта смещения.",
+    topic: "cpcpk",
+  },
+  sigma: {
+    name: "σ̂",
+    text: "Оценка стандартного отклонения внутри подгрупп (кратковременный разброс), по среднему размаху или СКО.",
+    topic: "xmr",
+  },
+  limits: {
+    name: "UCL / LCL",
+    text: "Контрольные границы: ±3σ от центральной линии. Их задаёт сам процесс, а не чертёж.",
+    topic: "limits-vs-tol",
+  },
   cl: { name: "CL", text: "Центральная линия карты: среднее значение отображаемой величины.", topic: "xmr" },
-  mr: { name: "MR", text: "Скользящий размах: модуль разности двух соседних значений, мера кратковременного разброса.", topic: "xmr" },
-  tol: { name: "USL / LSL", text: "Верхняя и нижняя границы поля допуска из чертежа. Сравниваются с разбросом при расчёте Cp и Cpk.", topic: "limits-vs-tol" },
-  "special-cause": { name: "Особая причина", text: "Неслучайная причина изменчивости (поломка, смена наладки, материала): её нужно найти и устранить.", topic: "special-causes" },
-  stability: { name: "Стабильность", text: "Процесс стабилен, когда все точки внутри контрольных границ и нет неслучайных серий.", topic: "special-causes" },
-  normality: { name: "Нормальность", text: "Проверка Андерсона–Дарлинга: при A²* > 0,752 распределение не нормально, и индексы пригодности условны.", topic: "normality" },
+  mr: {
+    name: "MR",
+    text: "Скользящий размах: модуль разности двух соседних значений, мера кратковременного разброса.",
+    topic: "xmr",
+  },
+  tol: {
+    name: "USL / LSL",
+    text: "Верхняя и нижняя границы поля допуска из чертежа. Сравниваются с разбросом при расчёте Cp и Cpk.",
+    topic: "limits-vs-tol",
+  },
+  "special-cause": {
+    name: "Особая причина",
+    text: "Неслучайная причина изменчивости (поломка, смена наладки, материала): её нужно найти и устранить.",
+    topic: "special-causes",
+  },
+  stability: {
+    name: "Стабильность",
+    text: "Процесс стабилен, когда все точки внутри контрольных границ и нет неслучайных серий.",
+    topic: "special-causes",
+  },
+  normality: {
+    name: "Нормальность",
+    text: "Проверка Андерсона–Дарлинга: при A²* > 0,752 распределение не нормально, и индексы пригодности условны.",
+    topic: "normality",
+  },
 };
 
 /** What a click on an upper-chart point (index from 0) explains. */
-export function pointExplain(index: number, outOfLimits: readonly number[], ruleHits: readonly { indices: readonly number[] }[]): Explain {
+export function pointExplain(
+  index: number,
+  outOfLimits: readonly number[],
+  ruleHits: readonly { indices: readonly number[] }[],
+): Explain {
   if (outOfLimits.includes(index)) {
     return { kind: "out", points: outOfLimits.map((k) => k + 1) };
   }

@@ -45,12 +45,26 @@ describe("planVariable", () => {
     const cells = ["1", "2", "3", "", "", "", "abc", "", "", "4", "5", "6", "7", "8", ""];
     const plan = planVariable("XR", cells, 3, TOL);
     expect(plan.notes).toEqual(["Подгруппы заполнены частично и исключены из расчёта: строки 3, 5 (ТЗ §12)."]);
-    expect(plan.data).toEqual({ chartType: "XR", subgroups: [[1, 2, 3], [4, 5, 6]] });
+    expect(plan.data).toEqual({
+      chartType: "XR",
+      subgroups: [
+        [1, 2, 3],
+        [4, 5, 6],
+      ],
+    });
     expect(plan.values).toEqual([1, 2, 3, 4, 5, 6, 7, 8]);
   });
 
   test("fewer than two complete subgroups: note and no request", () => {
-    expect(planVariable("XS", ["1", "2", "3", "4", "", ""], 2, TOL)).toMatchObject({ notes: [], data: { subgroups: [[1, 2], [3, 4]] } });
+    expect(planVariable("XS", ["1", "2", "3", "4", "", ""], 2, TOL)).toMatchObject({
+      notes: [],
+      data: {
+        subgroups: [
+          [1, 2],
+          [3, 4],
+        ],
+      },
+    });
     const one = planVariable("XS", ["1", "2", "3", ""], 2, TOL);
     expect(one.notes).toEqual([
       "Подгруппы заполнены частично и исключены из расчёта: строки 2 (ТЗ §12).",

@@ -63,7 +63,12 @@ export interface VariablePlan {
 }
 
 /** Reads the cells of a variable chart. */
-export function planVariable(code: string, cells: readonly string[], cols: number, tol: Tolerances | null): VariablePlan {
+export function planVariable(
+  code: string,
+  cells: readonly string[],
+  cols: number,
+  tol: Tolerances | null,
+): VariablePlan {
   if (tol === null) {
     return { notes: [T.oneSided], data: null, values: [] };
   }
@@ -112,7 +117,12 @@ export interface AttributePlan {
 }
 
 /** Reads the cells of an attribute chart. */
-export function planAttribute(code: string, cells: readonly string[], cols: number, subgroupSize: number): AttributePlan {
+export function planAttribute(
+  code: string,
+  cells: readonly string[],
+  cols: number,
+  subgroupSize: number,
+): AttributePlan {
   if (code === "NP" && subgroupSize < 2) {
     return { notes: [T.npNeedsSize], data: null };
   }
@@ -144,8 +154,14 @@ export function planAttribute(code: string, cells: readonly string[], cols: numb
     return { notes, data: null };
   }
   if (code === "P" || code === "U") {
-    return { notes, data: { chartType: code, sampleSizes: rows.map((r) => r[0] ?? 0), counts: rows.map((r) => r[1] ?? 0) } };
+    return {
+      notes,
+      data: { chartType: code, sampleSizes: rows.map((r) => r[0] ?? 0), counts: rows.map((r) => r[1] ?? 0) },
+    };
   }
   const counts = rows.map((r) => r[0] ?? 0);
-  return { notes, data: code === "NP" ? { chartType: code, counts, sampleSize: subgroupSize } : { chartType: code, counts } };
+  return {
+    notes,
+    data: code === "NP" ? { chartType: code, counts, sampleSize: subgroupSize } : { chartType: code, counts },
+  };
 }

@@ -86,12 +86,26 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
         }
         const data = plan.data;
         try {
-          const result = await computeAttribute(api, { ...data, chartType: data.chartType as AttributeChartType }, ctl.signal);
+          const result = await computeAttribute(
+            api,
+            { ...data, chartType: data.chartType as AttributeChartType },
+            ctl.signal,
+          );
           const adequacy = result.attribute.adequacyMsg ?? "";
-          setComputed({ basis, notes: adequacy !== "" ? [...plan.notes, adequacy] : plan.notes, variable: null, attribute: { result, data } });
+          setComputed({
+            basis,
+            notes: adequacy !== "" ? [...plan.notes, adequacy] : plan.notes,
+            variable: null,
+            attribute: { result, data },
+          });
         } catch (e) {
           if (!aborted(ctl.signal)) {
-            setComputed({ basis, notes: [...plan.notes, T.computeFailed(errorMessage(e))], variable: null, attribute: null });
+            setComputed({
+              basis,
+              notes: [...plan.notes, T.computeFailed(errorMessage(e))],
+              variable: null,
+              attribute: null,
+            });
           }
         }
         return;
@@ -103,12 +117,26 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
       }
       const data = plan.data;
       try {
-        const result = await compute(api, { ...data, chartType: data.chartType as VariableChartType, tolerances, bins }, ctl.signal);
+        const result = await compute(
+          api,
+          { ...data, chartType: data.chartType as VariableChartType, tolerances, bins },
+          ctl.signal,
+        );
         const subgroups = "subgroups" in data ? data.subgroups : null;
-        setComputed({ basis, notes: [...plan.notes, ...resultNotes(result)], variable: { result, values: plan.values, subgroups }, attribute: null });
+        setComputed({
+          basis,
+          notes: [...plan.notes, ...resultNotes(result)],
+          variable: { result, values: plan.values, subgroups },
+          attribute: null,
+        });
       } catch (e) {
         if (!aborted(ctl.signal)) {
-          setComputed({ basis, notes: [...plan.notes, T.computeFailed(errorMessage(e))], variable: null, attribute: null });
+          setComputed({
+            basis,
+            notes: [...plan.notes, T.computeFailed(errorMessage(e))],
+            variable: null,
+            attribute: null,
+          });
         }
       }
     };
@@ -124,10 +152,16 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
 
 export type DetectMode = "off" | "ewma" | "cusum";
 
-export type Detection = { state: "none" } | { state: "failed"; message: string } | { state: "ready"; result: DetectResult };
+export type Detection =
+  { state: "none" } | { state: "failed"; message: string } | { state: "ready"; result: DetectResult };
 
 /** The early detectors over the chart's data, 100 ms after the result, the mode or the target changes. */
-export function useDetection(api: ApiClient, variable: VariableComputed | null, mode: DetectMode, target: number | null): Detection {
+export function useDetection(
+  api: ApiClient,
+  variable: VariableComputed | null,
+  mode: DetectMode,
+  target: number | null,
+): Detection {
   const [detection, setDetection] = useState<Detection>({ state: "none" });
   const active = variable !== null && mode !== "off" && variable.result.chartType !== "MER";
   useEffect(() => {

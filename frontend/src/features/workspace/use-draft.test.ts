@@ -4,7 +4,16 @@ import { createApiClient } from "../../api/client";
 import { createFakeFetch, jsonResponse, type FakeRequest } from "../../testing/fake-fetch";
 import { DraftSaver, LOOKUP_GRACE_MS, SAVE_DELAY_MS, type DraftContent } from "./use-draft";
 
-const SESSION = { id: 7, characteristicId: 3, userId: 1, batchNo: "", status: "draft", cells: [], createdAt: "", updatedAt: "2026-12-15T10:00:00Z" };
+const SESSION = {
+  id: 7,
+  characteristicId: 3,
+  userId: 1,
+  batchNo: "",
+  status: "draft",
+  cells: [],
+  createdAt: "",
+  updatedAt: "2026-12-15T10:00:00Z",
+};
 
 function setup(routes: Parameters<typeof createFakeFetch>[0]) {
   const fake = createFakeFetch(routes);
@@ -20,7 +29,8 @@ function setup(routes: Parameters<typeof createFakeFetch>[0]) {
   return { fake, content, lines, restored, saver };
 }
 
-const puts = (calls: FakeRequest[]) => calls.filter((c) => c.method === "PUT").map((c) => JSON.parse(String(c.body)) as DraftContent);
+const puts = (calls: FakeRequest[]) =>
+  calls.filter((c) => c.method === "PUT").map((c) => JSON.parse(String(c.body)) as DraftContent);
 
 describe("DraftSaver", () => {
   beforeEach(() => {
@@ -129,7 +139,8 @@ describe("DraftSaver", () => {
     let closed = true;
     const { fake, content, saver } = setup({
       "GET /api/sessions/draft?characteristicId=3": () => jsonResponse(200, SESSION),
-      "PUT /api/sessions/7": () => (closed ? jsonResponse(404, { error: "запись не найдена" }) : new Response(null, { status: 204 })),
+      "PUT /api/sessions/7": () =>
+        closed ? jsonResponse(404, { error: "запись не найдена" }) : new Response(null, { status: 204 }),
       "POST /api/sessions": () => jsonResponse(201, { ...SESSION, id: 12 }),
       "PUT /api/sessions/12": () => new Response(null, { status: 204 }),
     });
@@ -139,7 +150,11 @@ describe("DraftSaver", () => {
     saver.changed();
     await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS + 10);
     closed = false;
-    expect(fake.calls.map((c) => `${c.method} ${c.path}`).slice(1)).toEqual(["PUT /api/sessions/7", "POST /api/sessions", "PUT /api/sessions/12"]);
+    expect(fake.calls.map((c) => `${c.method} ${c.path}`).slice(1)).toEqual([
+      "PUT /api/sessions/7",
+      "POST /api/sessions",
+      "PUT /api/sessions/12",
+    ]);
     expect(puts(fake.calls).at(-1)).toEqual({ cells: ["4"], batchNo: "" });
     expect(saver.draftId()).toBe(12);
   });

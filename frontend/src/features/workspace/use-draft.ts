@@ -220,7 +220,15 @@ export interface Draft {
   failed: boolean;
 }
 
-export function useDraft({ api, characteristicId, userId, userName, content, onRestore, onFound }: DraftOptions): Draft {
+export function useDraft({
+  api,
+  characteristicId,
+  userId,
+  userName,
+  content,
+  onRestore,
+  onFound,
+}: DraftOptions): Draft {
   const [line, setLine] = useState({ text: "", failed: false });
   const [saver] = useState(
     () =>

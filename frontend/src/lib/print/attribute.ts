@@ -76,12 +76,7 @@ export function attributePrintHtml(s: AttributeSnapshot, images: PrintImages, vo
   const sec = new SectionCounter();
   const body: Html[] = [];
 
-  body.push(
-    sec.section(
-      "Паспорт документа",
-      chartPassport(meta, names.chart),
-    ),
-  );
+  body.push(sec.section("Паспорт документа", chartPassport(meta, names.chart)));
 
   body.push(
     sec.section(
@@ -95,7 +90,10 @@ export function attributePrintHtml(s: AttributeSnapshot, images: PrintImages, vo
 
   const chart = image(images.chart, "Контрольная карта", "one");
   body.push(
-    sec.section("Контрольная карта", chart === null ? h`<div class="nochart">${NO_CHART}</div>` : h`<div class="charts">${chart}</div>`),
+    sec.section(
+      "Контрольная карта",
+      chart === null ? h`<div class="nochart">${NO_CHART}</div>` : h`<div class="charts">${chart}</div>`,
+    ),
   );
 
   const ucl = upperLimit(a.ucl ?? []);

@@ -17,7 +17,10 @@ export function esc(text: string): string {
 }
 
 /** Joins texts (escaped) and markup pieces into markup. */
-export function h(strings: TemplateStringsArray, ...parts: (string | number | Html | Html[] | null | undefined)[]): Html {
+export function h(
+  strings: TemplateStringsArray,
+  ...parts: (string | number | Html | Html[] | null | undefined)[]
+): Html {
   let out = strings[0] ?? "";
   parts.forEach((part, i) => {
     out += piece(part) + (strings[i + 1] ?? "");
@@ -229,9 +232,18 @@ table.grid.small th, table.grid.small td { padding: 0.4mm 0.8mm; }
  * A complete printable page: title, heading, sub-line, the void marks when
  * the protocol is voided, and the body.
  */
-export function printDocument(parts: { title: string; heading: string; subline: string; body: Html[]; voided?: VoidMark }): string {
+export function printDocument(parts: {
+  title: string;
+  heading: string;
+  subline: string;
+  body: Html[];
+  voided?: VoidMark;
+}): string {
   const notice = voidNotice(parts.voided);
-  const marks = notice === "" ? EMPTY : h`<div class="watermark" aria-hidden="true">АННУЛИРОВАН</div><div class="void-bar" role="alert">${notice}</div>`;
+  const marks =
+    notice === ""
+      ? EMPTY
+      : h`<div class="watermark" aria-hidden="true">АННУЛИРОВАН</div><div class="void-bar" role="alert">${notice}</div>`;
   const doc = h`<!doctype html>
 <html lang="ru">
 <head>

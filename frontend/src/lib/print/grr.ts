@@ -106,9 +106,10 @@ function rangeTable(study: GrrStudy, result: GrrRangeResult): Html {
     return paragraph(NO_RAW_DATA);
   }
   const lines = a.map(
-    (va, i) => h`<tr><td class="n">${i + 1}</td><td class="n">${raw(va)}</td><td class="n">${raw(b[i])}</td><td class="n">${num4(
-      b[i] === undefined ? null : Math.abs(va - (b[i] as number)),
-    )}</td></tr>`,
+    (va, i) =>
+      h`<tr><td class="n">${i + 1}</td><td class="n">${raw(va)}</td><td class="n">${raw(b[i])}</td><td class="n">${num4(
+        b[i] === undefined ? null : Math.abs(va - (b[i] as number)),
+      )}</td></tr>`,
   );
   return h`<table class="grid"><thead><tr><th>Деталь</th><th>Оператор A</th><th>Оператор B</th><th>|A−B|</th></tr></thead><tbody>${lines}<tr class="calc"><td colspan="3">R̄ (средний размах)</td><td class="n">${num4(result.rBar)}</td></tr></tbody></table>`;
 }
@@ -217,7 +218,9 @@ function components(r: GrrCrossedResult): Html {
       ]),
     );
     if (r.pooled === true) {
-      out.push(h`<p class="note">Взаимодействие незначимо (MS<sub>ПО</sub> ≤ MS<sub>e</sub>) — объединено с ошибкой.</p>`);
+      out.push(
+        h`<p class="note">Взаимодействие незначимо (MS<sub>ПО</sub> ≤ MS<sub>e</sub>) — объединено с ошибкой.</p>`,
+      );
     }
   }
   return h`${out}`;
@@ -285,7 +288,10 @@ export function grrPrintHtml(s: GrrSnapshot, images: PrintImages, voided?: VoidM
         { label: "Параметр", value: paramText(s.paramName, s.unit) },
         {
           label: "Средство измерения",
-          value: typeof study.instrument === "string" && study.instrument.trim() !== "" ? study.instrument : "— (не привязано к реестру СИ)",
+          value:
+            typeof study.instrument === "string" && study.instrument.trim() !== ""
+              ? study.instrument
+              : "— (не привязано к реестру СИ)",
         },
         { label: "Метод", value: METHOD_NAMES[study.method] ?? orDash(study.method) },
         { label: "Схема", value: schemeText(study) },
@@ -301,7 +307,9 @@ export function grrPrintHtml(s: GrrSnapshot, images: PrintImages, voided?: VoidM
     body.push(
       sec.section(
         "Результаты измерений — лист сбора данных (MSA-4)",
-        sheet === null || sheet === undefined ? paragraph(NO_RAW_DATA) : collectionSheet(sheet, study.operatorNames ?? study.result.operatorNames),
+        sheet === null || sheet === undefined
+          ? paragraph(NO_RAW_DATA)
+          : collectionSheet(sheet, study.operatorNames ?? study.result.operatorNames),
       ),
     );
   }
@@ -319,7 +327,9 @@ export function grrPrintHtml(s: GrrSnapshot, images: PrintImages, voided?: VoidM
       ),
     );
   } else {
-    body.push(sec.section("Компоненты изменчивости измерительной системы", components(study.result as GrrCrossedResult)));
+    body.push(
+      sec.section("Компоненты изменчивости измерительной системы", components(study.result as GrrCrossedResult)),
+    );
   }
 
   body.push(sec.section("Заключение о пригодности измерительной системы", verdicts(study)));

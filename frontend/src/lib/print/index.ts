@@ -1,6 +1,13 @@
 // Printed protocols: complete HTML documents built from escaped strings from
 // the snapshot alone (no request to the server), opened in a new window.
-import { snapshotKind, type AttributeSnapshot, type GrrSnapshot, type Snapshot, type VariableSnapshot, type VoidMark } from "../snapshot";
+import {
+  snapshotKind,
+  type AttributeSnapshot,
+  type GrrSnapshot,
+  type Snapshot,
+  type VariableSnapshot,
+  type VoidMark,
+} from "../snapshot";
 import { attributePrintHtml } from "./attribute";
 import { CLOSE_BUTTON_ID, PRINT_BUTTON_ID } from "./frame";
 import { grrPrintHtml } from "./grr";

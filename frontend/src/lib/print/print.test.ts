@@ -2,7 +2,15 @@
 import { describe, expect, it } from "vitest";
 import type { ComputeResult } from "../../api/compute";
 import type { GrrCrossedResult, GrrRangeResult } from "../../api/msa";
-import { GRR_DATA, META, XMR_VALUES, anovaResult, pChart, rangeResult, xmrResult } from "../../testing/protocol-fixtures";
+import {
+  GRR_DATA,
+  META,
+  XMR_VALUES,
+  anovaResult,
+  pChart,
+  rangeResult,
+  xmrResult,
+} from "../../testing/protocol-fixtures";
 import {
   attributeSnapshot,
   grrSnapshot,
@@ -50,7 +58,10 @@ function attr(over: { conclusion?: string; meta?: Partial<ProtocolMeta>; paramNa
   });
 }
 
-function grr(result: GrrCrossedResult | GrrRangeResult = anovaResult(), over: { meta?: Partial<ProtocolMeta>; paramName?: string } = {}) {
+function grr(
+  result: GrrCrossedResult | GrrRangeResult = anovaResult(),
+  over: { meta?: Partial<ProtocolMeta>; paramName?: string } = {},
+) {
   const range = result.method === "RANGE";
   return grrSnapshot({
     meta: { ...META, ...over.meta },
@@ -97,9 +108,21 @@ const PRINTS: [string, Build][] = [
 
 describe("print frame", () => {
   it.each([
-    ["SPC", spcPrintHtml(spc({ paramName: NASTY, meta: { protocolNo: "", operator: NASTY } }), {}), `Протокол ${NASTY}`],
-    ["attribute", attributePrintHtml(attr({ paramName: NASTY, meta: { protocolNo: "", operator: NASTY } }), {}), `Протокол ${NASTY}`],
-    ["GRR", grrPrintHtml(grr(anovaResult(), { paramName: NASTY, meta: { protocolNo: "", operator: NASTY } }), {}), `Протокол GRR ${NASTY}`],
+    [
+      "SPC",
+      spcPrintHtml(spc({ paramName: NASTY, meta: { protocolNo: "", operator: NASTY } }), {}),
+      `Протокол ${NASTY}`,
+    ],
+    [
+      "attribute",
+      attributePrintHtml(attr({ paramName: NASTY, meta: { protocolNo: "", operator: NASTY } }), {}),
+      `Протокол ${NASTY}`,
+    ],
+    [
+      "GRR",
+      grrPrintHtml(grr(anovaResult(), { paramName: NASTY, meta: { protocolNo: "", operator: NASTY } }), {}),
+      `Протокол GRR ${NASTY}`,
+    ],
   ])("%s: inserted texts stay text", (_name, html, title) => {
     const doc = page(html);
     expect(doc.querySelectorAll("script")).toHaveLength(0);
@@ -129,7 +152,10 @@ describe("print frame", () => {
   it.each(PRINTS)("%s: toolbar and A4 page", (_name, build) => {
     const html = build({});
     const doc = page(html);
-    expect([...doc.querySelectorAll(".toolbar button")].map((b) => b.textContent)).toEqual(["Печать / Сохранить PDF", "Закрыть"]);
+    expect([...doc.querySelectorAll(".toolbar button")].map((b) => b.textContent)).toEqual([
+      "Печать / Сохранить PDF",
+      "Закрыть",
+    ]);
     expect(html).toContain("@page { size: A4 portrait; margin: 14mm; }");
     expect(html).toMatch(/@media print \{ \.toolbar \{ display: none; \}/);
   });
@@ -138,7 +164,12 @@ describe("print frame", () => {
     const t = text(spcPrintHtml(spc({ meta: { operator: "" } }), {}));
     expect(t).toContain("Исследование провёл: Инженер по качеству ______________ / ______________");
     expect(t).toContain("Проверил: Директор по качеству ______________ / ______________");
-    const own = text(spcPrintHtml(spc({ meta: { signAuthorRole: "Мастер", signCheckerRole: "Начальник ОТК", signCheckerName: "Сидоров" } }), {}));
+    const own = text(
+      spcPrintHtml(
+        spc({ meta: { signAuthorRole: "Мастер", signCheckerRole: "Начальник ОТК", signCheckerName: "Сидоров" } }),
+        {},
+      ),
+    );
     expect(own).toContain("Исследование провёл: Мастер ______________ / Иванов И. И.");
     expect(own).toContain("Проверил: Начальник ОТК ______________ / Сидоров");
   });
@@ -156,8 +187,14 @@ describe("print of any snapshot", () => {
 
 describe("bare stored snapshots that pass the viewability rule", () => {
   it.each([
-    ["SPC", () => spcPrintHtml({ meta: {}, result: { histogram: {} }, tolerances: {} } as unknown as VariableSnapshot, {})],
-    ["attribute", () => attributePrintHtml({ meta: {}, attribute: { points: [], ucl: [] } } as unknown as AttributeSnapshot, {})],
+    [
+      "SPC",
+      () => spcPrintHtml({ meta: {}, result: { histogram: {} }, tolerances: {} } as unknown as VariableSnapshot, {}),
+    ],
+    [
+      "attribute",
+      () => attributePrintHtml({ meta: {}, attribute: { points: [], ucl: [] } } as unknown as AttributeSnapshot, {}),
+    ],
     ["GRR", () => grrPrintHtml({ meta: {}, msa: { result: { grr: 0 } } } as unknown as GrrSnapshot, {})],
   ])("%s prints without inventing values", (_name, build) => {
     const t = text(build());
@@ -234,7 +271,16 @@ describe("SPC print", () => {
     });
     const html = spcPrintHtml({ ...s, chartType: "XS", subgroups: [] }, {});
     const t = text(html);
-    for (const piece of ["Тип карты X-S (n=5)", "Карта X̿ — положение процесса", "X̿ (CL)", "UCL(S)", "LCL(S) 0,010", "◆ G3 (S): монотонно — точки 1", "Cpk —", "ppm (ожид.) —"]) {
+    for (const piece of [
+      "Тип карты X-S (n=5)",
+      "Карта X̿ — положение процесса",
+      "X̿ (CL)",
+      "UCL(S)",
+      "LCL(S) 0,010",
+      "◆ G3 (S): монотонно — точки 1",
+      "Cpk —",
+      "ppm (ожид.) —",
+    ]) {
       expect(t).toContain(piece);
     }
     expect(page(html).querySelector("b")?.textContent).toBe("ОТКЛОНЯЕТСЯ");
@@ -242,10 +288,17 @@ describe("SPC print", () => {
   });
 
   it("shows the placeholder without images and the test's note when it was not performed", () => {
-    const html = spcPrintHtml(spc({ result: { normality: { performed: false, n: 5, a2star: 0, critical: 0.752, normal: true, note: "мало данных" } } }), {
-      chart: "",
-      histogram: "javascript:alert(1)",
-    });
+    const html = spcPrintHtml(
+      spc({
+        result: {
+          normality: { performed: false, n: 5, a2star: 0, critical: 0.752, normal: true, note: "мало данных" },
+        },
+      }),
+      {
+        chart: "",
+        histogram: "javascript:alert(1)",
+      },
+    );
     expect(text(html)).toContain("(график недоступен)");
     expect(text(html)).toContain("Нормальность мало данных");
     expect(page(html).querySelectorAll("img")).toHaveLength(0);

@@ -107,10 +107,7 @@ export function spcPrintHtml(s: VariableSnapshot, images: PrintImages, voided?: 
   const body: Html[] = [];
 
   body.push(
-    sec.section(
-      "Паспорт документа",
-      chartPassport(meta, chartName(s.chartType, r.n ?? s.subgroups?.[0]?.length ?? 1)),
-    ),
+    sec.section("Паспорт документа", chartPassport(meta, chartName(s.chartType, r.n ?? s.subgroups?.[0]?.length ?? 1))),
   );
 
   body.push(
