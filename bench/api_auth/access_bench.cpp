@@ -54,7 +54,7 @@ struct World {
     app = std::make_unique<app::Application>(*db, std::make_shared<const http::FileTree>(util::EmbeddedFiles{}));
     handler = app->handler();
     std::make_shared<api::Catalog>(*db)->registerRoutes(catalog);
-    guarded = api::AuthMiddleware::handler(std::make_shared<api::AuthMiddleware>(*db, catalog.handler()));
+    guarded = api::AuthMiddleware::handler(std::make_shared<api::AuthMiddleware>(*db, catalog));
     for (int i = 0; i < 20; ++i)
       (void)db->CreateProduct({0, "Изделие " + std::to_string(i), "Ч-" + std::to_string(i), true});
   }
@@ -74,7 +74,7 @@ struct World {
   std::unique_ptr<store::Store> db;
   std::unique_ptr<app::Application> app;
   http::Handler handler;
-  http::Router catalog;   // the catalogue endpoints alone
+  api::Routes catalog;    // the catalogue endpoints alone
   http::Handler guarded;  // the same behind the access layer
   int64_t engineer = 0;
   std::string engineerToken;

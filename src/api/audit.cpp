@@ -65,9 +65,10 @@ http::Handler AuditedConfig() {
   };
 }
 
-void Audit::registerRoutes(http::Router& router) {
+void Audit::registerRoutes(Routes& router) {
   auto self = shared_from_this();
-  router.handle("GET /api/audit", [self](http::ResponseWriter& w, http::Request& r) { self->list(w, r); });
+  router.handle("GET /api/audit", Access::Engineer,
+                [self](http::ResponseWriter& w, http::Request& r) { self->list(w, r); });
 }
 
 void Audit::list(http::ResponseWriter& w, http::Request& r) {

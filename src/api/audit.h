@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "api/routes.h"
 #include "http/message.h"
-#include "http/router.h"
 #include "store/store.h"
 
 namespace api {
@@ -62,7 +62,7 @@ class Audit : public std::enable_shared_from_this<Audit> {
   // The store must outlive the group.
   explicit Audit(store::Store& s) : store_(s) {}
   // Registers the group's routes; the handlers share ownership of the group.
-  void registerRoutes(http::Router& router);
+  void registerRoutes(Routes& router);
 
   void list(http::ResponseWriter& w, http::Request& r);
 

@@ -139,17 +139,15 @@ class Attempt {
 
 // ---- Endpoints --------------------------------------------------------------
 
-void Auth::registerRoutes(http::Router& router) {
-  using Method = void (Auth::*)(http::ResponseWriter&, http::Request&);
-  auto self = shared_from_this();
-  auto on = [&router, &self](std::string_view pattern, Method m) {
-    router.handle(pattern, [self, m](http::ResponseWriter& w, http::Request& r) { ((*self).*m)(w, r); });
-  };
-  on("POST /api/auth/login", &Auth::login);
-  on("POST /api/auth/set-secret", &Auth::setSecret);
-  on("POST /api/auth/logout", &Auth::logout);
-  on("GET /api/auth/me", &Auth::me);
-  on("POST /api/auth/reset/{id}", &Auth::reset);
+void Auth::registerRoutes(Routes& router) {
+  registerMethods<Auth>(router, shared_from_this(),
+                        {
+                            {"POST /api/auth/login", Access::Open, &Auth::login},
+                            {"POST /api/auth/set-secret", Access::Open, &Auth::setSecret},
+                            {"POST /api/auth/logout", Access::Open, &Auth::logout},
+                            {"GET /api/auth/me", Access::Open, &Auth::me},
+                            {"POST /api/auth/reset/{id}", Access::Admin, &Auth::reset},
+                        });
 }
 
 void Auth::startSession(http::ResponseWriter& w, http::Request& r, const store::User& u, std::string_view how) {

@@ -23,8 +23,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "api/routes.h"
 #include "http/message.h"
-#include "http/router.h"
 #include "store/records.h"
 #include "store/store.h"
 
@@ -88,7 +88,7 @@ class Auth : public std::enable_shared_from_this<Auth> {
   explicit Auth(store::Store& s, LoginThrottle::Clock now = std::chrono::steady_clock::now)
       : store_(s), throttle_(std::move(now)) {}
   // Registers the group's routes; the handlers share ownership of the group.
-  void registerRoutes(http::Router& router);
+  void registerRoutes(Routes& router);
 
   void login(http::ResponseWriter& w, http::Request& r);
   void setSecret(http::ResponseWriter& w, http::Request& r);

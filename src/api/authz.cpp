@@ -1,5 +1,7 @@
 #include "api/authz.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "api/answer.h"
@@ -11,12 +13,6 @@ namespace {
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-bool startsWithAny(std::string_view s, std::initializer_list<std::string_view> prefixes) {
-  for (std::string_view p : prefixes)
-    if (startsWith(s, p)) return true;
-  return false;
-}
-
 }  // namespace
 
 void withUser(http::Request& r, const store::User& u) { r.user = u; }
@@ -26,36 +22,19 @@ std::optional<store::User> RequestUser(const http::Request& r) {
   return std::nullopt;
 }
 
-int roleLevel(std::string_view role) {
-  if (role == store::kRoleAdmin) return 3;
-  if (role == store::kRoleEngineer) return 2;
-  return 1;
+Access roleAccess(std::string_view role) {
+  if (role == store::kRoleAdmin) return Access::Admin;
+  if (role == store::kRoleEngineer) return Access::Engineer;
+  return Access::SignedIn;
 }
 
-bool isProtocolVoidPath(std::string_view path) {
-  constexpr std::string_view kPrefix = "/api/protocols/";
-  if (!startsWith(path, kPrefix)) return false;
-  std::string_view rest = path.substr(kPrefix.size());
-  const size_t slash = rest.find('/');
-  if (slash == std::string_view::npos || slash == 0) return false;
-  std::string_view action = rest.substr(slash + 1);
-  return action == "void" || action == "unvoid";
-}
-
-int routeLevel(std::string_view method, std::string_view path) {
-  if (path == "/api/health") return 0;
-  if (startsWithAny(path, {"/api/auth/login", "/api/auth/set-secret", "/api/auth/logout", "/api/auth/me"})) return 0;
-  if (method == "GET" && path == "/api/users") return 0;
-  if (startsWith(path, "/api/users")) return 3;
-  if (startsWith(path, "/api/auth/reset/")) return 3;
-  if (startsWith(path, "/api/backup") || path == "/api/restore") return 3;
-  if (method == "POST" && isProtocolVoidPath(path)) return 3;
-  if (method != "GET" &&
-      (startsWithAny(path, {"/api/products", "/api/operations", "/api/characteristics", "/api/instruments"}) ||
-       path == "/api/config"))
-    return 2;
-  if (path == "/api/audit" || path == "/api/report/summary") return 2;
-  return 1;
+Access requiredAccess(const Routes& routes, const http::RouteTable::Match& m) {
+  if (!m.allow.empty()) {
+    Access need = Access::SignedIn;
+    for (size_t i : m.allow) need = std::max(need, routes.tag(i));
+    return need;
+  }
+  return m.route ? routes.tag(*m.route) : Access::SignedIn;
 }
 
 ResolvedSession resolveSession(store::Store& s, const http::Request& r) {
@@ -68,28 +47,32 @@ ResolvedSession resolveSession(store::Store& s, const http::Request& r) {
   return {SessionState::Live, std::move(*user)};
 }
 
-AuthMiddleware::AuthMiddleware(store::Store& s, http::Handler next) : store_(s), next_(std::move(next)) {}
+AuthMiddleware::AuthMiddleware(store::Store& s, const Routes& routes) : store_(s), routes_(routes) {}
 
-bool AuthMiddleware::bootstrapOpen(const http::Request& r, int level) {
+bool AuthMiddleware::bootstrapOpen(const http::Request& r, Access need) {
   if (adminKnown_.load()) return false;
   auto admins = store_.CountActiveAdmins();
   if (!admins || *admins > 0) {
     adminKnown_.store(true);
     return false;
   }
-  return level <= 2 || (r.method == "POST" && r.path == "/api/users");
+  return need <= Access::Engineer || (r.method == "POST" && r.path == "/api/users");
 }
 
 void AuthMiddleware::serve(http::ResponseWriter& w, http::Request& r) {
   if (!startsWith(r.path, "/api/")) {
-    next_(w, r);
+    routes_.serve(w, r);
     return;
   }
-  const int level = routeLevel(r.method, r.path);
-  if (level == 0 || bootstrapOpen(r, level)) {
+  // The access is that of the route the clean path leads to; an unclean
+  // path is then only redirected there.
+  const std::string clean = http::cleanPath(r.path);
+  const http::RouteTable::Match m = routes_.match(r.method, clean);
+  const Access need = requiredAccess(routes_, m);
+  if (need == Access::Open || bootstrapOpen(r, need)) {
     ResolvedSession s = resolveSession(store_, r);
     if (s.state == SessionState::Live) withUser(r, s.user);
-    next_(w, r);
+    pass(m, clean, w, r);
     return;
   }
   ResolvedSession s = resolveSession(store_, r);
@@ -103,16 +86,29 @@ void AuthMiddleware::serve(http::ResponseWriter& w, http::Request& r) {
     case SessionState::Live:
       break;
   }
-  if (roleLevel(s.user.Role) < level) {
+  if (roleAccess(s.user.Role) < need) {
     writeError(w, 403, kForbiddenText);
     return;
   }
   withUser(r, s.user);
-  next_(w, r);
+  pass(m, clean, w, r);
+}
+
+void AuthMiddleware::pass(const http::RouteTable::Match& m, const std::string& clean, http::ResponseWriter& w,
+                          http::Request& r) {
+  if (clean != r.path) {
+    routes_.serve(w, r);
+  } else if (!m.allow.empty()) {
+    methodNotAllowed(w, routes_.allowHeader(m), kMethodNotAllowedText);
+  } else {
+    routes_.serveMatch(m, w, r);
+  }
 }
 
 http::Handler AuthMiddleware::handler(std::shared_ptr<AuthMiddleware> m) {
   return [m = std::move(m)](http::ResponseWriter& w, http::Request& r) { m->serve(w, r); };
 }
+
+void NoRouteHandler(http::ResponseWriter& w, http::Request&) { writeError(w, 404, kNoRouteText); }
 
 }  // namespace api

@@ -1,18 +1,19 @@
-// The access layer: which level each API route needs, whose session a
-// request carries, and the AuthMiddleware that refuses what the caller may
-// not do and hands the signed-in user to the endpoints.
+// The access layer: whose session a request carries, and the AuthMiddleware
+// that reads the access the matched route declares (routes.h), refuses what
+// the caller may not do and hands the signed-in user to the endpoints.
 //
-// Levels: 0 open to everybody, 1 any signed-in user, 2 engineers and
-// administrators, 3 administrators only. A session counts only while the
-// store finds it live and its user is active, so a deactivated user is
-// stopped at his next request and a changed role applies at once.
+// A session counts only while the store finds it live and its user is
+// active, so a deactivated user is stopped at his next request and a changed
+// role applies at once.
 #pragma once
 
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "api/routes.h"
 #include "http/message.h"
 #include "store/records.h"
 #include "store/store.h"
@@ -26,6 +27,9 @@ inline constexpr std::string_view kSessionCookie = "spc_session";
 inline constexpr std::string_view kNeedSignInText = "требуется вход";
 inline constexpr std::string_view kSessionEndedText = "сессия истекла — войдите заново";
 inline constexpr std::string_view kForbiddenText = "недостаточно прав для этого действия";
+// Texts of the answers for API requests no route serves.
+inline constexpr std::string_view kNoRouteText = "нет такого ресурса";
+inline constexpr std::string_view kMethodNotAllowedText = "метод не поддерживается";
 
 // ---- The request-user slot ------------------------------------------------
 
@@ -34,32 +38,17 @@ void withUser(http::Request& r, const store::User& u);
 // The user attached to the request, if any.
 std::optional<store::User> RequestUser(const http::Request& r);
 
-// ---- Levels ---------------------------------------------------------------
+// ---- Access ---------------------------------------------------------------
 
-// "admin" 3, "engineer" 2, "controller" 1; any other role text 1.
-int roleLevel(std::string_view role);
+// The access a role grants: "admin" Admin, "engineer" Engineer, "controller"
+// and any other role text SignedIn.
+Access roleAccess(std::string_view role);
 
-// A voiding path: "/api/protocols/" followed by at least one character, a
-// "/", and then exactly "void" or "unvoid" (the first "/" after the prefix
-// decides: "/api/protocols/12/void" yes, "/api/protocols/12/void/x" no).
-bool isProtocolVoidPath(std::string_view path);
-
-// The level a request needs, by method and (decoded) path; the first rule
-// that applies wins:
-//   1. "/api/health"                                                   0
-//   2. begins with "/api/auth/login", "/api/auth/set-secret",
-//      "/api/auth/logout" or "/api/auth/me"                            0
-//   3. GET "/api/users"                                                0
-//   4. begins with "/api/users"                                        3
-//   5. begins with "/api/auth/reset/"                                  3
-//   6. begins with "/api/backup", or is "/api/restore"                 3
-//   7. POST on a voiding path (isProtocolVoidPath)                     3
-//   8. not GET, begins with "/api/products", "/api/operations",
-//      "/api/characteristics" or "/api/instruments", or is
-//      "/api/config"                                                   2
-//   9. "/api/audit" or "/api/report/summary", any method              2
-//  10. anything else                                                   1
-int routeLevel(std::string_view method, std::string_view path);
+// The access a request needs, from what its clean path matched: the serving
+// route's access; for a method the path's routes do not allow (405), the
+// strictest access among those routes and at least SignedIn, so only who may
+// use the path learns its methods; for a path no route serves, SignedIn.
+Access requiredAccess(const Routes& routes, const http::RouteTable::Match& m);
 
 // ---- Sessions -------------------------------------------------------------
 
@@ -81,21 +70,27 @@ ResolvedSession resolveSession(store::Store& s, const http::Request& r);
 
 // ---- The access layer -----------------------------------------------------
 
-// Stands in front of the router. Requests outside "/api/" pass unchanged.
-// Level 0 passes, with the user of a live session attached. Until an active
-// administrator is known to exist (the bootstrap period, counted per guarded
-// request until one is found or counting fails) levels 1 and 2 and POST
-// "/api/users" pass as well, with a live session's user attached if there is
-// one. Otherwise: no cookie → 401 "требуется вход"; no live session of an
-// active user → 401 "сессия истекла — войдите заново"; role level below the
-// route's → 403 "недостаточно прав для этого действия"; else the user is
-// attached and the request passes.
+// Stands in front of the router and dispatches to it. Requests outside
+// "/api/" pass unchanged. Otherwise the request needs requiredAccess of the
+// route its clean path matches. Open passes, with the user of a live session
+// attached. Until an active administrator is known to exist (the bootstrap
+// period, counted per guarded request until one is found or counting fails)
+// SignedIn and Engineer and POST "/api/users" pass as well, with a live
+// session's user attached if there is one. Otherwise: no cookie → 401
+// "требуется вход"; no live session of an active user → 401 "сессия истекла —
+// войдите заново"; the role's access below the required one → 403
+// "недостаточно прав для этого действия"; else the user is attached and the
+// request passes. A passed request whose method the path's routes do not
+// allow answers 405 "метод не поддерживается" with Allow; one no API route
+// serves answers 404 "нет такого ресурса" (the "/api/" route's handler,
+// NoRouteHandler).
 //
-// The store must outlive the middleware. Safe for concurrent requests: the
-// only state is the atomic bootstrap flag (once set, never cleared).
+// The store and the routes must outlive the middleware. Safe for concurrent
+// requests: the only state is the atomic bootstrap flag (once set, never
+// cleared).
 class AuthMiddleware {
  public:
-  AuthMiddleware(store::Store& s, http::Handler next);
+  AuthMiddleware(store::Store& s, const Routes& routes);
 
   void serve(http::ResponseWriter& w, http::Request& r);
 
@@ -104,11 +99,18 @@ class AuthMiddleware {
 
  private:
   // True when the bootstrap rule lets this request through unchecked.
-  bool bootstrapOpen(const http::Request& r, int level);
+  bool bootstrapOpen(const http::Request& r, Access need);
+  // Hands an admitted request on: an unclean path to the router's redirect,
+  // a method not allowed to 405, anything else to its route (or 404).
+  void pass(const http::RouteTable::Match& m, const std::string& clean, http::ResponseWriter& w, http::Request& r);
 
   store::Store& store_;
-  http::Handler next_;
+  const Routes& routes_;
   std::atomic<bool> adminKnown_{false};  // an active administrator exists
 };
+
+// The "/api/" route: 404 "нет такого ресурса" for API paths no other route
+// serves.
+void NoRouteHandler(http::ResponseWriter& w, http::Request& r);
 
 }  // namespace api

@@ -69,12 +69,12 @@ std::string contentDisposition(std::string_view plainName, std::string_view disp
   return out;
 }
 
-void Backup::registerRoutes(http::Router& router) {
+void Backup::registerRoutes(Routes& router) {
   registerMethods<Backup>(router, shared_from_this(),
                           {
-                              {"GET /api/backup", &Backup::download},
-                              {"GET /api/backup/info", &Backup::info},
-                              {"POST /api/restore", &Backup::restore},
+                              {"GET /api/backup", Access::Admin, &Backup::download},
+                              {"GET /api/backup/info", Access::Admin, &Backup::info},
+                              {"POST /api/restore", Access::Admin, &Backup::restore},
                           });
 }
 

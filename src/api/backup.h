@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "api/routes.h"
 #include "http/message.h"
-#include "http/router.h"
 #include "store/store.h"
 
 namespace api {
@@ -34,7 +34,7 @@ class Backup : public std::enable_shared_from_this<Backup> {
  public:
   // The store must outlive the group (and every download in flight).
   explicit Backup(store::Store& s) : store_(s) {}
-  void registerRoutes(http::Router& router);
+  void registerRoutes(Routes& router);
 
   void download(http::ResponseWriter& w, http::Request& r);
   void info(http::ResponseWriter& w, http::Request& r);

@@ -83,34 +83,32 @@ std::optional<std::string_view> validCharacteristic(store::Characteristic& c) {
   return std::nullopt;
 }
 
-void Catalog::registerRoutes(http::Router& router) {
-  using Method = void (Catalog::*)(http::ResponseWriter&, http::Request&);
-  auto self = shared_from_this();
-  auto on = [&router, &self](std::string_view pattern, Method m) {
-    router.handle(pattern, [self, m](http::ResponseWriter& w, http::Request& r) { ((*self).*m)(w, r); });
-  };
-  on("GET /api/tree", &Catalog::tree);
-  on("GET /api/products", &Catalog::listProducts);
-  on("POST /api/products", &Catalog::createProduct);
-  on("PUT /api/products/{id}", &Catalog::updateProduct);
-  on("DELETE /api/products/{id}", &Catalog::deleteProduct);
-  on("GET /api/operations", &Catalog::listOperations);
-  on("POST /api/operations", &Catalog::createOperation);
-  on("PUT /api/operations/{id}", &Catalog::updateOperation);
-  on("DELETE /api/operations/{id}", &Catalog::deleteOperation);
-  on("GET /api/characteristics", &Catalog::listCharacteristics);
-  on("POST /api/characteristics", &Catalog::createCharacteristic);
-  on("GET /api/characteristics/{id}", &Catalog::getCharacteristic);
-  on("PUT /api/characteristics/{id}", &Catalog::updateCharacteristic);
-  on("DELETE /api/characteristics/{id}", &Catalog::deleteCharacteristic);
-  on("GET /api/instruments", &Catalog::listInstruments);
-  on("POST /api/instruments", &Catalog::createInstrument);
-  on("PUT /api/instruments/{id}", &Catalog::updateInstrument);
-  on("DELETE /api/instruments/{id}", &Catalog::deleteInstrument);
-  on("GET /api/users", &Catalog::listUsers);
-  on("POST /api/users", &Catalog::createUser);
-  on("PUT /api/users/{id}", &Catalog::updateUser);
-  on("DELETE /api/users/{id}", &Catalog::deleteUser);
+void Catalog::registerRoutes(Routes& router) {
+  registerMethods<Catalog>(router, shared_from_this(),
+                           {
+                               {"GET /api/tree", Access::SignedIn, &Catalog::tree},
+                               {"GET /api/products", Access::SignedIn, &Catalog::listProducts},
+                               {"POST /api/products", Access::Engineer, &Catalog::createProduct},
+                               {"PUT /api/products/{id}", Access::Engineer, &Catalog::updateProduct},
+                               {"DELETE /api/products/{id}", Access::Engineer, &Catalog::deleteProduct},
+                               {"GET /api/operations", Access::SignedIn, &Catalog::listOperations},
+                               {"POST /api/operations", Access::Engineer, &Catalog::createOperation},
+                               {"PUT /api/operations/{id}", Access::Engineer, &Catalog::updateOperation},
+                               {"DELETE /api/operations/{id}", Access::Engineer, &Catalog::deleteOperation},
+                               {"GET /api/characteristics", Access::SignedIn, &Catalog::listCharacteristics},
+                               {"POST /api/characteristics", Access::Engineer, &Catalog::createCharacteristic},
+                               {"GET /api/characteristics/{id}", Access::SignedIn, &Catalog::getCharacteristic},
+                               {"PUT /api/characteristics/{id}", Access::Engineer, &Catalog::updateCharacteristic},
+                               {"DELETE /api/characteristics/{id}", Access::Engineer, &Catalog::deleteCharacteristic},
+                               {"GET /api/instruments", Access::SignedIn, &Catalog::listInstruments},
+                               {"POST /api/instruments", Access::Engineer, &Catalog::createInstrument},
+                               {"PUT /api/instruments/{id}", Access::Engineer, &Catalog::updateInstrument},
+                               {"DELETE /api/instruments/{id}", Access::Engineer, &Catalog::deleteInstrument},
+                               {"GET /api/users", Access::Open, &Catalog::listUsers},
+                               {"POST /api/users", Access::Admin, &Catalog::createUser},
+                               {"PUT /api/users/{id}", Access::Admin, &Catalog::updateUser},
+                               {"DELETE /api/users/{id}", Access::Admin, &Catalog::deleteUser},
+                           });
 }
 
 void Catalog::tree(http::ResponseWriter& w, http::Request&) {

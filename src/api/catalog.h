@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "api/routes.h"
 #include "http/message.h"
-#include "http/router.h"
 #include "store/records.h"
 #include "store/store.h"
 
@@ -62,7 +62,7 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
   // The store must outlive the group.
   explicit Catalog(store::Store& s) : store_(s) {}
   // Registers the group's routes; the handlers share ownership of the group.
-  void registerRoutes(http::Router& router);
+  void registerRoutes(Routes& router);
 
   void tree(http::ResponseWriter& w, http::Request& r);
 

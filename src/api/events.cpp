@@ -15,12 +15,12 @@ constexpr std::string_view kEvent = "event";
 
 }  // namespace
 
-void Events::registerRoutes(http::Router& router) {
+void Events::registerRoutes(Routes& router) {
   registerMethods<Events>(router, shared_from_this(),
                           {
-                              {"GET /api/events", &Events::list},
-                              {"POST /api/events", &Events::create},
-                              {"DELETE /api/events/{id}", &Events::remove},
+                              {"GET /api/events", Access::SignedIn, &Events::list},
+                              {"POST /api/events", Access::SignedIn, &Events::create},
+                              {"DELETE /api/events/{id}", Access::SignedIn, &Events::remove},
                           });
 }
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string_view>
 
+#include "api/routes.h"
 #include "http/message.h"
-#include "http/router.h"
 #include "store/store.h"
 
 namespace api {
@@ -25,7 +25,7 @@ class Events : public std::enable_shared_from_this<Events> {
   // The store must outlive the group.
   explicit Events(store::Store& s) : store_(s) {}
   // Registers the group's routes; the handlers share ownership of the group.
-  void registerRoutes(http::Router& router);
+  void registerRoutes(Routes& router);
 
   void list(http::ResponseWriter& w, http::Request& r);
   void create(http::ResponseWriter& w, http::Request& r);

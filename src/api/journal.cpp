@@ -35,18 +35,18 @@ std::optional<int64_t> idOrAnswer(http::ResponseWriter& w, const http::Request& 
 
 }  // namespace
 
-void Journal::registerRoutes(http::Router& router) {
+void Journal::registerRoutes(Routes& router) {
   registerMethods<Journal>(router, shared_from_this(),
                            {
-                               {"GET /api/sessions/draft", &Journal::draft},
-                               {"POST /api/sessions", &Journal::createSession},
-                               {"PUT /api/sessions/{id}", &Journal::updateDraft},
-                               {"POST /api/protocols", &Journal::createProtocol},
-                               {"GET /api/protocols", &Journal::listProtocols},
-                               {"GET /api/protocols/summary", &Journal::summary},
-                               {"GET /api/protocols/{id}", &Journal::getProtocol},
-                               {"POST /api/protocols/{id}/void", &Journal::voidProtocol},
-                               {"POST /api/protocols/{id}/unvoid", &Journal::unvoidProtocol},
+                               {"GET /api/sessions/draft", Access::SignedIn, &Journal::draft},
+                               {"POST /api/sessions", Access::SignedIn, &Journal::createSession},
+                               {"PUT /api/sessions/{id}", Access::SignedIn, &Journal::updateDraft},
+                               {"POST /api/protocols", Access::SignedIn, &Journal::createProtocol},
+                               {"GET /api/protocols", Access::SignedIn, &Journal::listProtocols},
+                               {"GET /api/protocols/summary", Access::SignedIn, &Journal::summary},
+                               {"GET /api/protocols/{id}", Access::SignedIn, &Journal::getProtocol},
+                               {"POST /api/protocols/{id}/void", Access::Admin, &Journal::voidProtocol},
+                               {"POST /api/protocols/{id}/unvoid", Access::Admin, &Journal::unvoidProtocol},
                            });
 }
 

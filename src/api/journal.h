@@ -13,8 +13,8 @@
 #include <memory>
 #include <string_view>
 
+#include "api/routes.h"
 #include "http/message.h"
-#include "http/router.h"
 #include "store/store.h"
 
 namespace api {
@@ -33,7 +33,7 @@ class Journal : public std::enable_shared_from_this<Journal> {
   // The store must outlive the group.
   explicit Journal(store::Store& s) : store_(s) {}
   // Registers the group's routes; the handlers share ownership of the group.
-  void registerRoutes(http::Router& router);
+  void registerRoutes(Routes& router);
 
   void draft(http::ResponseWriter& w, http::Request& r);
   void createSession(http::ResponseWriter& w, http::Request& r);

@@ -29,35 +29,43 @@ api::SummaryAPI::Summarize journalSummary(store::Store& store) {
 }  // namespace
 
 Application::Application(store::Store& store, std::shared_ptr<const http::FileTree> interface) : store_(store) {
-  router_.handle("/api/health", api::HealthHandler);
-  router_.handle("/api/compute", api::ComputeHandler);
-  router_.handle("/api/detect", api::DetectHandler);
-  router_.handle("/api/msa/grr", api::MSAHandler);
-  router_.handle("/api/msa/bias", api::BiasHandler);
-  router_.handle("/api/msa/linearity", api::LinearityHandler);
-  router_.handle("/api/msa/type1", api::Type1Handler);
-  router_.handle("/api/msa/stability", api::StabilityHandler);
-  router_.handle("/api/report/xlsx", api::XLSXHandler);
-  router_.handle("/api/report/grr", api::GRRXLSXHandler);
-  router_.handle("/api/report/summary", [summary = std::make_shared<api::SummaryAPI>(journalSummary(store))](
-                                            http::ResponseWriter& w, http::Request& r) { summary->handle(w, r); });
-  router_.handle("/api/config", api::AuditedConfig());
-  router_.handle("/api/protocol/next", api::ProtocolNextHandler);
+  using api::Access;
+  router_.handle("/api/health", Access::Open, api::HealthHandler);
+  router_.handle("/api/compute", Access::SignedIn, api::ComputeHandler);
+  router_.handle("/api/detect", Access::SignedIn, api::DetectHandler);
+  router_.handle("/api/msa/grr", Access::SignedIn, api::MSAHandler);
+  router_.handle("/api/msa/bias", Access::SignedIn, api::BiasHandler);
+  router_.handle("/api/msa/linearity", Access::SignedIn, api::LinearityHandler);
+  router_.handle("/api/msa/type1", Access::SignedIn, api::Type1Handler);
+  router_.handle("/api/msa/stability", Access::SignedIn, api::StabilityHandler);
+  router_.handle("/api/report/xlsx", Access::SignedIn, api::XLSXHandler);
+  router_.handle("/api/report/grr", Access::SignedIn, api::GRRXLSXHandler);
+  router_.handle("/api/report/summary", Access::Engineer,
+                 [summary = std::make_shared<api::SummaryAPI>(journalSummary(store))](
+                     http::ResponseWriter& w, http::Request& r) { summary->handle(w, r); });
+  // Everybody signed in reads the configuration; changing it (and any other
+  // method, which its handler refuses) is for engineers.
+  const http::Handler config = api::AuditedConfig();
+  router_.handle("GET /api/config", Access::SignedIn, config);
+  router_.handle("/api/config", Access::Engineer, config);
+  router_.handle("/api/protocol/next", Access::SignedIn, api::ProtocolNextHandler);
   std::make_shared<api::Catalog>(store)->registerRoutes(router_);
   std::make_shared<api::Journal>(store)->registerRoutes(router_);
   std::make_shared<api::Events>(store)->registerRoutes(router_);
   std::make_shared<api::Audit>(store)->registerRoutes(router_);
   std::make_shared<api::Backup>(store)->registerRoutes(router_);
   std::make_shared<api::Auth>(store)->registerRoutes(router_);
-  router_.handle("/", web::Handler(std::move(interface)));
+  // API paths no route above serves: 404 in JSON, or 405 from the access
+  // layer when the path has routes for other methods.
+  router_.handle("/api/", Access::SignedIn, api::NoRouteHandler);
+  router_.handle("/", Access::Open, web::Handler(std::move(interface)));
 }
 
-// Cross-site writes refused first, then the access layer in front of the
-// router. The process asks once; each handler made here has its own record
-// that an active administrator exists.
+// Cross-site writes refused first, then the access layer, which reads the
+// access of the route a request matches and dispatches to it. The process asks once; each handler made here has its own
+// record that an active administrator exists.
 http::Handler Application::handler() const {
-  return http::OriginGuard(
-      api::AuthMiddleware::handler(std::make_shared<api::AuthMiddleware>(store_, router_.handler())));
+  return http::OriginGuard(api::AuthMiddleware::handler(std::make_shared<api::AuthMiddleware>(store_, router_)));
 }
 
 std::shared_ptr<const http::FileTree> builtInInterface() {

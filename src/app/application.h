@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "api/routes.h"
 #include "http/message.h"
-#include "http/router.h"
 #include "http/static_files.h"
 #include "store/store.h"
 
@@ -20,9 +20,12 @@ class Application {
   // from many threads at once.
   http::Handler handler() const;
 
+  // Every route of the system with the access it declares.
+  const api::Routes& routes() const { return router_; }
+
  private:
   store::Store& store_;
-  http::Router router_;
+  api::Routes router_;
 };
 
 // The interface tree compiled into this program.

@@ -1,5 +1,10 @@
 #include "http/router.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "util/log.h"
+
 namespace http {
 
 namespace {
@@ -24,6 +29,49 @@ bool plainInPath(unsigned char c) {
   static const std::string_view kPlain = "-._~!$&'()*+,;=:@/";
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          kPlain.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+using Pattern = RouteTable::Pattern;
+
+bool servesMethod(const Pattern& p, std::string_view method) {
+  return p.method.empty() || p.method == method || (p.method == "GET" && method == "HEAD");
+}
+
+bool matchesPath(const Pattern& p, const std::vector<std::string_view>& segs, bool trailingSlash) {
+  if (p.subtree) {
+    // The path must lie below the prefix: more segments, or the prefix itself
+    // with its trailing slash.
+    if (segs.size() < p.segments.size()) return false;
+    if (segs.size() == p.segments.size() && !trailingSlash && !p.segments.empty()) return false;
+  } else if (segs.size() != p.segments.size() || trailingSlash) {
+    return false;
+  }
+  for (size_t i = 0; i < p.segments.size(); ++i) {
+    if (isWildcard(p.segments[i])) {
+      if (segs[i].empty()) return false;
+    } else if (p.segments[i] != segs[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// -1 when a's path is more specific than b's, 1 when less, 0 when equal.
+int comparePaths(const Pattern& a, const Pattern& b) {
+  if (a.subtree != b.subtree) return a.subtree ? 1 : -1;
+  if (a.subtree && a.segments.size() != b.segments.size()) return a.segments.size() > b.segments.size() ? -1 : 1;
+  for (size_t i = 0; i < a.segments.size() && i < b.segments.size(); ++i) {
+    bool wa = isWildcard(a.segments[i]), wb = isWildcard(b.segments[i]);
+    if (wa != wb) return wa ? 1 : -1;
+  }
+  return 0;
+}
+
+bool morePathSpecific(const Pattern& a, const Pattern& b) { return comparePaths(a, b) < 0; }
+
+bool moreSpecific(const Pattern& a, const Pattern& b) {
+  if (int c = comparePaths(a, b); c != 0) return c < 0;
+  return !a.method.empty() && b.method.empty();
 }
 
 }  // namespace
@@ -75,59 +123,57 @@ std::string cleanPath(std::string_view p) {
   return out;
 }
 
-void Router::handle(std::string_view pattern, Handler h) {
-  Route r;
+void RouteTable::add(std::string_view pattern, Handler h) {
+  Pattern p;
+  p.text = std::string(pattern);
   size_t space = pattern.find(' ');
   std::string_view path = pattern;
   if (space != std::string_view::npos) {
-    r.method = std::string(pattern.substr(0, space));
+    p.method = std::string(pattern.substr(0, space));
     path = pattern.substr(space + 1);
   }
   if (path.size() > 1 && path.back() == '/') {
-    r.subtree = true;
+    p.subtree = true;
     path.remove_suffix(1);
   } else if (path == "/") {
-    r.subtree = true;
+    p.subtree = true;
     path = "";
   }
   if (!path.empty())
-    for (std::string_view seg : splitSegments(path)) r.segments.emplace_back(seg);
-  r.handler = std::move(h);
-  routes_.push_back(std::move(r));
+    for (std::string_view seg : splitSegments(path)) p.segments.emplace_back(seg);
+  patterns_.push_back(std::move(p));
+  handlers_.push_back(std::move(h));
 }
 
-bool Router::matches(const Route& route, const std::vector<std::string_view>& segs, bool trailingSlash,
-                     std::string_view method) {
-  if (!route.method.empty() && route.method != method && !(route.method == "GET" && method == "HEAD")) return false;
-  if (route.subtree) {
-    // The path must lie below the prefix: more segments, or the prefix itself
-    // with its trailing slash.
-    if (segs.size() < route.segments.size()) return false;
-    if (segs.size() == route.segments.size() && !trailingSlash && !route.segments.empty()) return false;
-  } else if (segs.size() != route.segments.size() || trailingSlash) {
-    return false;
-  }
-  for (size_t i = 0; i < route.segments.size(); ++i) {
-    if (isWildcard(route.segments[i])) {
-      if (segs[i].empty()) return false;
-    } else if (route.segments[i] != segs[i]) {
-      return false;
+void RouteTable::undeclared(std::string_view pattern) {
+  util::logf("маршрут «%s» зарегистрирован без уровня доступа — запуск прерван", pattern);
+  std::abort();
+}
+
+RouteTable::Match RouteTable::match(std::string_view method, std::string_view cleanPath) const {
+  const bool trailing = cleanPath.size() > 1 && cleanPath.back() == '/';
+  std::string_view trimmed = cleanPath;
+  if (trailing) trimmed.remove_suffix(1);
+  const std::vector<std::string_view> segs = trimmed == "/" || trimmed.empty() ? std::vector<std::string_view>{}
+                                                                               : splitSegments(trimmed);
+
+  Match m;
+  std::vector<size_t> otherMethods;
+  for (size_t i = 0; i < patterns_.size(); ++i) {
+    const Pattern& p = patterns_[i];
+    if (!matchesPath(p, segs, trailing)) continue;
+    if (servesMethod(p, method)) {
+      if (!m.route || moreSpecific(p, patterns_[*m.route])) m.route = i;
+    } else {
+      otherMethods.push_back(i);
     }
   }
-  return true;
+  for (size_t i : otherMethods)
+    if (!m.route || morePathSpecific(patterns_[i], patterns_[*m.route])) m.allow.push_back(i);
+  return m;
 }
 
-bool Router::moreSpecific(const Route& a, const Route& b) {
-  if (a.subtree != b.subtree) return !a.subtree;
-  if (a.subtree && a.segments.size() != b.segments.size()) return a.segments.size() > b.segments.size();
-  for (size_t i = 0; i < a.segments.size() && i < b.segments.size(); ++i) {
-    bool wa = isWildcard(a.segments[i]), wb = isWildcard(b.segments[i]);
-    if (wa != wb) return !wa;
-  }
-  return !a.method.empty() && b.method.empty();
-}
-
-void Router::serve(ResponseWriter& w, Request& r) const {
+void RouteTable::serve(ResponseWriter& w, Request& r) const {
   if (r.path.empty() || r.path[0] != '/') r.path = "/" + r.path;
   std::string clean = cleanPath(r.path);
   if (clean != r.path && r.method != "CONNECT") {
@@ -138,29 +184,48 @@ void Router::serve(ResponseWriter& w, Request& r) const {
     w.write("<a href=\"" + htmlEscape(location) + "\">Moved Permanently</a>.\n");
     return;
   }
-  bool trailing = r.path.size() > 1 && r.path.back() == '/';
-  std::string_view trimmed = r.path;
-  if (trailing) trimmed.remove_suffix(1);
-  std::vector<std::string_view> segs = trimmed == "/" ? std::vector<std::string_view>{} : splitSegments(trimmed);
-
-  const Route* best = nullptr;
-  for (const Route& route : routes_)
-    if (matches(route, segs, trailing, r.method) && (best == nullptr || moreSpecific(route, *best))) best = &route;
-  if (best == nullptr) {
-    w.header().set("Content-Type", "text/plain; charset=utf-8");
-    w.header().set("X-Content-Type-Options", "nosniff");
-    w.writeHeader(404);
-    w.write("404 page not found\n");
-    return;
-  }
-  r.pathValues.clear();
-  for (size_t i = 0; i < best->segments.size(); ++i)
-    if (isWildcard(best->segments[i]))
-      r.pathValues[best->segments[i].substr(1, best->segments[i].size() - 2)] = std::string(segs[i]);
-  best->handler(w, r);
+  serveMatch(match(r.method, r.path), w, r);
 }
 
-Handler Router::handler() const {
+void RouteTable::serveMatch(const Match& m, ResponseWriter& w, Request& r) const {
+  if (!m.allow.empty() || !m.route) {
+    w.header().set("Content-Type", "text/plain; charset=utf-8");
+    w.header().set("X-Content-Type-Options", "nosniff");
+    if (!m.allow.empty()) {
+      w.header().set("Allow", allowHeader(m));
+      w.writeHeader(405);
+      w.write("405 method not allowed\n");
+    } else {
+      w.writeHeader(404);
+      w.write("404 page not found\n");
+    }
+    return;
+  }
+  const Pattern& p = patterns_[*m.route];
+  std::string_view trimmed = r.path;
+  if (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+  const std::vector<std::string_view> segs = trimmed == "/" ? std::vector<std::string_view>{} : splitSegments(trimmed);
+  r.pathValues.clear();
+  for (size_t i = 0; i < p.segments.size(); ++i)
+    if (isWildcard(p.segments[i]))
+      r.pathValues[p.segments[i].substr(1, p.segments[i].size() - 2)] = std::string(segs[i]);
+  handlers_[*m.route](w, r);
+}
+
+std::string RouteTable::allowHeader(const Match& m) const {
+  std::vector<std::string_view> methods;
+  for (size_t i : m.allow)
+    if (std::find(methods.begin(), methods.end(), patterns_[i].method) == methods.end())
+      methods.push_back(patterns_[i].method);
+  std::string out;
+  for (std::string_view method : methods) {
+    if (!out.empty()) out += ", ";
+    out += method;
+  }
+  return out;
+}
+
+Handler RouteTable::handler() const {
   return [this](ResponseWriter& w, Request& r) { serve(w, r); };
 }
 

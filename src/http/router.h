@@ -8,10 +8,13 @@
 // When several patterns match, the most specific wins: an exact path beats a
 // subtree, a longer subtree beats a shorter one, a literal segment beats a
 // {name} at the first segment where they differ, and a pattern with a method
-// beats one without. Requests with unclean paths ("//", "/./", "/../") are
+// beats one without. When a path is matched more specifically by patterns of
+// other methods than by any pattern serving the request's method, the method
+// is not allowed (405 with Allow). Requests with unclean paths ("//", "/./", "/../") are
 // redirected (301) to the cleaned path first (see redirectLocation).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,27 +23,73 @@
 
 namespace http {
 
-class Router {
+// The untyped part of a router: patterns, matching and dispatch. Routes are
+// numbered in registration order; Router<Tag> adds the value each route
+// declares (the access it needs).
+class RouteTable {
  public:
-  // Registers a handler. Patterns are fixed at start-up; not thread-safe.
-  void handle(std::string_view pattern, Handler h);
-  // Dispatches one request; answers 404 when nothing matches. Thread-safe
-  // once registration is over.
-  void serve(ResponseWriter& w, Request& r) const;
-  // The router as a handler (it must outlive the handler).
-  Handler handler() const;
-
- private:
-  struct Route {
+  struct Pattern {
+    std::string text;                   // as registered, e.g. "GET /api/products/{id}"
     std::string method;                 // "" = any
     std::vector<std::string> segments;  // literal or "{name}"
     bool subtree = false;
-    Handler handler;
   };
-  static bool matches(const Route& route, const std::vector<std::string_view>& segs, bool trailingSlash,
-                      std::string_view method);
-  static bool moreSpecific(const Route& a, const Route& b);
-  std::vector<Route> routes_;
+
+  // Where a clean path leads for a method. `route` is the most specific
+  // route serving the method, if any. `allow` lists the routes that match the
+  // path only for other methods and are more specific by path than `route`
+  // (or all of them without one): when it is not empty the method is not
+  // allowed (405) and their methods make the Allow header.
+  struct Match {
+    std::optional<size_t> route;
+    std::vector<size_t> allow;
+  };
+
+  // Looks a clean path up; no side effects. Thread-safe once registration
+  // is over, as is everything below.
+  Match match(std::string_view method, std::string_view cleanPath) const;
+  // Dispatches one request: unclean paths redirected, then 405 (text, with
+  // Allow) or 404 (text) when no route serves it.
+  void serve(ResponseWriter& w, Request& r) const;
+  // Dispatches a request whose clean path gave `m`: the route's handler with
+  // the {name} values set, or the 405 or 404 of serve().
+  void serveMatch(const Match& m, ResponseWriter& w, Request& r) const;
+  // The router as a handler (it must outlive the handler).
+  Handler handler() const;
+
+  const std::vector<Pattern>& patterns() const { return patterns_; }
+  // The methods of the `allow` routes, in registration order, each once,
+  // joined by ", " (an Allow header's value).
+  std::string allowHeader(const Match& m) const;
+
+ protected:
+  // Registers a handler. Patterns are fixed at start-up; not thread-safe.
+  void add(std::string_view pattern, Handler h);
+  // Logs that `pattern` declares nothing and ends the program.
+  [[noreturn]] static void undeclared(std::string_view pattern);
+
+ private:
+  std::vector<Pattern> patterns_;
+  std::vector<Handler> handlers_;
+};
+
+// A router whose every route declares a Tag (for the system: the access the
+// route needs). A value-initialised Tag stands for "nothing declared": a
+// registration with it is a programming error and ends the program at
+// start-up, so no route is served without its declaration.
+template <class Tag>
+class Router : public RouteTable {
+ public:
+  void handle(std::string_view pattern, Tag tag, Handler h) {
+    if (tag == Tag{}) undeclared(pattern);
+    add(pattern, std::move(h));
+    tags_.push_back(tag);
+  }
+  // The tag of route `i` (an index of patterns()).
+  Tag tag(size_t i) const { return tags_[i]; }
+
+ private:
+  std::vector<Tag> tags_;
 };
 
 // Go-style path cleaning: "/" + rooted, "//" collapsed, "." and ".." resolved;

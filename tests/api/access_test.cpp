@@ -1,8 +1,12 @@
-// The access layer: route levels, the bootstrap rule and the full matrix of
-// routes × callers through the real request handler.
+// The access layer: the access every route declares against the system's
+// rules, the full matrix of the route table × callers through the real
+// request handler, the bootstrap rule, and the JSON answers for API requests
+// no route serves.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/authz.h"
@@ -10,139 +14,104 @@
 
 namespace {
 
+using api::Access;
 using api_test::AppFixture;
 using api_test::Json;
 using api_test::Reply;
 
-struct Route {
-  const char* method;
-  const char* path;
-  int level;
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// The access rules as the system states them, by method and path: the
+// oracle every declared access is checked against. The first rule that
+// applies wins.
+Access expectedAccess(std::string_view method, std::string_view path) {
+  auto any = [&](std::initializer_list<std::string_view> prefixes) {
+    for (std::string_view p : prefixes)
+      if (startsWith(path, p)) return true;
+    return false;
+  };
+  // Voiding: "/api/protocols/", at least one character, "/", then exactly
+  // "void" or "unvoid".
+  auto voiding = [&] {
+    if (!startsWith(path, "/api/protocols/")) return false;
+    std::string_view rest = path.substr(std::string_view("/api/protocols/").size());
+    const size_t slash = rest.find('/');
+    if (slash == std::string_view::npos || slash == 0) return false;
+    return rest.substr(slash + 1) == "void" || rest.substr(slash + 1) == "unvoid";
+  };
+  if (!startsWith(path, "/api/")) return Access::Open;  // the interface
+  if (path == "/api/health") return Access::Open;
+  if (any({"/api/auth/login", "/api/auth/set-secret", "/api/auth/logout", "/api/auth/me"})) return Access::Open;
+  if (method == "GET" && path == "/api/users") return Access::Open;
+  if (any({"/api/users", "/api/auth/reset/", "/api/backup"}) || path == "/api/restore") return Access::Admin;
+  if (method == "POST" && voiding()) return Access::Admin;
+  if (method != "GET" &&
+      (any({"/api/products", "/api/operations", "/api/characteristics", "/api/instruments"}) || path == "/api/config"))
+    return Access::Engineer;
+  if (path == "/api/audit" || path == "/api/report/summary") return Access::Engineer;
+  return Access::SignedIn;
+}
+
+// One request the route table stands for: a route, a method it serves and a
+// path it matches (ids name no record, so admitted writes change nothing).
+struct Probe {
+  std::string pattern;
+  std::string method;
+  std::string path;
+  Access access;  // as the route declares it
 };
 
-// Every route of the system with the level it needs (ids name no record,
-// so admitted writes change nothing).
-const std::vector<Route>& routes() {
-  static const std::vector<Route> table = {
-      {"GET", "/api/health", 0},
-      {"POST", "/api/auth/login", 0},
-      {"POST", "/api/auth/set-secret", 0},
-      {"POST", "/api/auth/logout", 0},
-      {"GET", "/api/auth/me", 0},
-      {"GET", "/api/users", 0},
-
-      {"GET", "/api/tree", 1},
-      {"GET", "/api/products", 1},
-      {"GET", "/api/operations?productId=1", 1},
-      {"GET", "/api/characteristics?operationId=1", 1},
-      {"GET", "/api/characteristics/999999", 1},
-      {"GET", "/api/instruments", 1},
-      {"GET", "/api/config", 1},
-      {"POST", "/api/protocol/next", 1},
-      {"POST", "/api/compute", 1},
-      {"POST", "/api/detect", 1},
-      {"POST", "/api/msa/grr", 1},
-      {"POST", "/api/msa/bias", 1},
-      {"POST", "/api/msa/linearity", 1},
-      {"POST", "/api/msa/type1", 1},
-      {"POST", "/api/msa/stability", 1},
-      {"POST", "/api/report/xlsx", 1},
-      {"POST", "/api/report/grr", 1},
-      {"GET", "/api/sessions/draft", 1},
-      {"POST", "/api/sessions", 1},
-      {"PUT", "/api/sessions/999999", 1},
-      {"POST", "/api/protocols", 1},
-      {"GET", "/api/protocols", 1},
-      {"GET", "/api/protocols/summary", 1},
-      {"GET", "/api/protocols/12", 1},
-      {"GET", "/api/events", 1},
-      {"POST", "/api/events", 1},
-      {"DELETE", "/api/events/999999", 1},
-
-      {"POST", "/api/products", 2},
-      {"PUT", "/api/products/999999", 2},
-      {"DELETE", "/api/products/999999", 2},
-      {"POST", "/api/operations", 2},
-      {"PUT", "/api/operations/999999", 2},
-      {"DELETE", "/api/operations/999999", 2},
-      {"POST", "/api/characteristics", 2},
-      {"PUT", "/api/characteristics/999999", 2},
-      {"DELETE", "/api/characteristics/999999", 2},
-      {"POST", "/api/instruments", 2},
-      {"PUT", "/api/instruments/999999", 2},
-      {"DELETE", "/api/instruments/999999", 2},
-      {"PUT", "/api/config", 2},
-      {"GET", "/api/audit", 2},
-      {"POST", "/api/report/summary", 2},
-
-      {"POST", "/api/users", 3},
-      {"PUT", "/api/users/999999", 3},
-      {"DELETE", "/api/users/999999", 3},
-      {"POST", "/api/auth/reset/999999", 3},
-      {"GET", "/api/backup", 3},
-      {"GET", "/api/backup/info", 3},
-      {"POST", "/api/restore", 3},
-      {"POST", "/api/protocols/12/void", 3},
-      {"POST", "/api/protocols/12/unvoid", 3},
-  };
-  return table;
+// A path the pattern matches: each {name} becomes 999999, a subtree gets
+// one more segment.
+std::string samplePath(const http::RouteTable::Pattern& p) {
+  std::string path;
+  for (const std::string& seg : p.segments) path += "/" + (seg.front() == '{' ? std::string("999999") : seg);
+  if (p.subtree) path += "/x";
+  return path;
 }
 
-std::string pathOf(const char* target) {
-  std::string t = target;
-  return t.substr(0, t.find('?'));
+// Every route of the application, with each method it is the one to serve
+// (a method-less route: each of GET, POST, PUT, DELETE that no route of a
+// method takes from it). Fails the test for a route that serves nothing.
+std::vector<Probe> probes(const api::Routes& routes) {
+  std::vector<Probe> out;
+  const auto& patterns = routes.patterns();
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    const auto& p = patterns[i];
+    const std::string path = samplePath(p);
+    std::vector<std::string> methods = {p.method};
+    if (p.method.empty()) methods = {"GET", "POST", "PUT", "DELETE"};
+    bool serves = false;
+    for (const std::string& method : methods) {
+      const http::RouteTable::Match m = routes.match(method, path);
+      if (m.route != i || !m.allow.empty()) continue;
+      out.push_back({p.text, method, path, routes.tag(i)});
+      serves = true;
+    }
+    EXPECT_TRUE(serves) << p.text << " serves no request";
+  }
+  return out;
 }
 
-TEST(RouteLevel, EveryRouteOfTheSystem) {
-  for (const Route& r : routes())
-    EXPECT_EQ(api::routeLevel(r.method, pathOf(r.path)), r.level) << r.method << " " << r.path;
+int rank(Access a) { return static_cast<int>(a); }
+
+TEST_F(AppFixture, EveryRouteDeclaresTheAccessTheRulesGive) {
+  const std::vector<Probe> all = probes(app->routes());
+  EXPECT_GE(all.size(), 60u);
+  for (const Probe& p : all)
+    EXPECT_EQ(rank(p.access), rank(expectedAccess(p.method, p.path))) << p.pattern << " as " << p.method;
 }
 
-TEST(RouteLevel, RulesApplyToPathsWithoutRoutesToo) {
+TEST(RoleAccess, KnownRolesAndAnythingElse) {
   const struct {
-    const char* method;
-    const char* path;
-    int level;
-  } cases[] = {
-      {"PATCH", "/api/products", 2},  // not GET on a catalogue prefix
-      {"HEAD", "/api/users", 3},      // only GET lists users openly
-      {"GET", "/api/users/5", 3},
-      {"GET", "/api/usersX", 3},         // prefix rule
-      {"GET", "/api/auth/me/extra", 0},  // prefix rule
-      {"GET", "/api/auth/reset/5", 3},
-      {"GET", "/api/backupX", 3},
-      {"GET", "/api/restore", 3},
-      {"GET", "/api/restore/x", 1},          // exact rule
-      {"GET", "/api/protocols/12/void", 1},  // voiding needs POST
-      {"GET", "/api/config", 1},
-      {"DELETE", "/api/config", 2},
-      {"POST", "/api/config/x", 1},
-      {"PUT", "/api/audit", 2},
-      {"GET", "/api/audit/x", 1},
-      {"GET", "/api/whatever", 1},
-      {"GET", "/api/health/x", 1},
-  };
-  for (const auto& c : cases) EXPECT_EQ(api::routeLevel(c.method, c.path), c.level) << c.method << " " << c.path;
-}
-
-TEST(RouteLevel, VoidingPaths) {
-  const struct {
-    const char* path;
-    bool voiding;
-  } cases[] = {
-      {"/api/protocols/12/void", true}, {"/api/protocols/12/unvoid", true},   {"/api/protocols/x/void", true},
-      {"/api/protocols//void", false},  {"/api/protocols/12/void/", false},   {"/api/protocols/12/voids", false},
-      {"/api/protocols/void", false},   {"/api/protocols/12/13/void", false}, {"/api/protocolsX/12/void", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(api::isProtocolVoidPath(c.path), c.voiding) << c.path;
-}
-
-TEST(RoleLevel, KnownRolesAndAnythingElse) {
-  EXPECT_EQ(api::roleLevel("admin"), 3);
-  EXPECT_EQ(api::roleLevel("engineer"), 2);
-  EXPECT_EQ(api::roleLevel("controller"), 1);
-  EXPECT_EQ(api::roleLevel("Admin"), 1);
-  EXPECT_EQ(api::roleLevel(""), 1);
+    const char* role;
+    Access access;
+  } cases[] = {{"admin", Access::Admin},
+               {"engineer", Access::Engineer},
+               {"controller", Access::SignedIn},
+               {"Admin", Access::SignedIn},
+               {"", Access::SignedIn}};
+  for (const auto& c : cases) EXPECT_EQ(rank(api::roleAccess(c.role)), rank(c.access)) << c.role;
 }
 
 // Callers of the matrix.
@@ -178,11 +147,14 @@ class AccessMatrix : public AppFixture {
     return "";
   }
 
-  std::string expected(const Route& route, Caller c, bool bootstrap) {
-    if (route.level == 0) return "";
-    const bool usersCreate = std::string(route.method) == "POST" && std::string(route.path) == "/api/users";
-    if (bootstrap && (route.level <= 2 || usersCreate)) return "";
-    int callerLevel = 0;
+  // What the rules give the caller for the probe's request (not what the
+  // route declares: a wrong declaration fails here too).
+  std::string expected(const Probe& probe, Caller c, bool bootstrap) {
+    const Access need = expectedAccess(probe.method, probe.path);
+    if (need == Access::Open) return "";
+    const bool usersCreate = probe.method == "POST" && probe.path == "/api/users";
+    if (bootstrap && (need <= Access::Engineer || usersCreate)) return "";
+    Access caller = Access::Open;
     switch (c) {
       case Caller::None:
         return "401 " + std::string(api::kNeedSignInText);
@@ -190,16 +162,16 @@ class AccessMatrix : public AppFixture {
       case Caller::Deactivated:
         return "401 " + std::string(api::kSessionEndedText);
       case Caller::Controller:
-        callerLevel = 1;
+        caller = Access::SignedIn;
         break;
       case Caller::Engineer:
-        callerLevel = 2;
+        caller = Access::Engineer;
         break;
       case Caller::Admin:
-        callerLevel = 3;
+        caller = Access::Admin;
         break;
     }
-    return callerLevel < route.level ? "403 " + std::string(api::kForbiddenText) : "";
+    return caller < need ? "403 " + std::string(api::kForbiddenText) : "";
   }
 
   void runMatrix(bool bootstrap) {
@@ -213,7 +185,7 @@ class AccessMatrix : public AppFixture {
                                    Caller::Engineer};
     if (!bootstrap) callers.push_back(Caller::Admin);
 
-    for (const Route& route : routes()) {
+    for (const Probe& probe : probes(app->routes())) {
       for (Caller c : callers) {
         // A fresh session per request: sign-out ends the one it is sent with.
         std::string cookie;
@@ -236,9 +208,9 @@ class AccessMatrix : public AppFixture {
             cookie = sessionFor(admin);
             break;
         }
-        Reply r = send({route.method, route.path, "", cookie, {}});
-        EXPECT_EQ(verdict(r), expected(route, c, bootstrap))
-            << route.method << " " << route.path << " as " << callerName(c) << (bootstrap ? " (bootstrap)" : "")
+        Reply r = send({probe.method, probe.path, "", cookie, {}});
+        EXPECT_EQ(verdict(r), expected(probe, c, bootstrap))
+            << probe.method << " " << probe.path << " as " << callerName(c) << (bootstrap ? " (bootstrap)" : "")
             << " → " << r.status << " " << r.raw.substr(0, 200);
       }
     }
@@ -303,14 +275,72 @@ TEST_F(AppFixture, BootstrapAttachesASessionUserWhenThereIsOne) {
 
 TEST_F(AppFixture, NonAPIPathsPassWithoutAnyCheck) {
   addUser("Администратор", "admin");
-  EXPECT_EQ(get("/journal").status, 200);
-  EXPECT_EQ(get("/").status, 200);
-  // A method no route serves passes the access layer by its level and then
-  // reaches the interface, not a JSON error.
-  const int64_t engineer = addUser("Инженер", "engineer").ID;
-  Reply patch = send({"PATCH", "/api/products", "", sessionFor(engineer), {}});
-  EXPECT_EQ(patch.status, 200);
-  EXPECT_EQ(patch.headers.get("Content-Type"), "text/html; charset=utf-8");
+  for (const char* method : {"GET", "POST", "PATCH"})
+    for (const char* target : {"/", "/journal", "/api", "/apix/products"}) {
+      Reply r = send({method, target, "", "", {}});
+      EXPECT_EQ(r.status, 200) << method << " " << target;
+      EXPECT_EQ(r.headers.get("Content-Type"), "text/html; charset=utf-8") << method << " " << target;
+    }
+}
+
+// API requests no route serves answer in JSON once the caller may know:
+// 404 after the session check, 405 (with Allow) only to who may use every
+// method of the path. Method-less routes still answer other methods
+// themselves.
+TEST_F(AppFixture, UnknownAPIPathsAndMethodsAnswerInJSONAfterTheAccessCheck) {
+  const std::string admin = sessionFor(addUser("Администратор", "admin").ID);
+  const std::string engineer = sessionFor(addUser("Инженер", "engineer").ID);
+  const std::string controller = sessionFor(addUser("Контролёр", "controller").ID);
+  const std::string need = std::string(api::kNeedSignInText), forbidden = std::string(api::kForbiddenText),
+                    none = std::string(api::kNoRouteText), method = std::string(api::kMethodNotAllowedText);
+  const struct {
+    const char* method;
+    const char* target;
+    std::string cookie;
+    int status;
+    std::string error;
+    const char* allow;
+  } cases[] = {
+      {"GET", "/api/whatever", "", 401, need, ""},
+      {"GET", "/api/whatever", controller, 404, none, ""},
+      {"POST", "/api/", controller, 404, none, ""},
+      {"GET", "/api/audit/x", engineer, 404, none, ""},
+      {"GET", "/api/protocols/", controller, 404, none, ""},  // {id} needs a segment
+      {"PATCH", "/api/products", "", 401, need, ""},
+      {"PATCH", "/api/products", controller, 403, forbidden, ""},  // POST is for engineers
+      {"PATCH", "/api/products", engineer, 405, method, "GET, POST"},
+      {"GET", "/api/products/999999", engineer, 405, method, "PUT, DELETE"},
+      {"PATCH", "/api/sessions/999999", controller, 405, method, "PUT"},
+      {"DELETE", "/api/backup", engineer, 403, forbidden, ""},
+      {"DELETE", "/api/backup", admin, 405, method, "GET"},
+      {"PATCH", "/api/users", "", 401, need, ""},  // the open GET does not open the path
+      {"PATCH", "/api/users", admin, 405, method, "GET, POST"},
+      {"GET", "/api/protocols/12/void", controller, 403, forbidden, ""},
+      {"GET", "/api/protocols/12/void", admin, 405, method, "POST"},
+      {"GET", "/api/compute", controller, 405, "поддерживается только POST", ""},
+      {"DELETE", "/api/config", engineer, 405, "поддерживаются GET и PUT", "GET, PUT"},
+  };
+  for (const auto& c : cases) {
+    Reply r = send({c.method, c.target, "", c.cookie, {}});
+    EXPECT_EQ(r.status, c.status) << c.method << " " << c.target << " → " << r.raw;
+    EXPECT_EQ(r.error(), c.error) << c.method << " " << c.target;
+    EXPECT_EQ(r.headers.get("Allow"), c.allow) << c.method << " " << c.target;
+    EXPECT_EQ(r.headers.get("Content-Type"), "application/json; charset=utf-8") << c.method << " " << c.target;
+  }
+  // An unclean path needs the access of the route it leads to, then is
+  // redirected there.
+  EXPECT_EQ(get("/api//backup", engineer).error(), forbidden);
+  Reply redirected = get("/api//backup", admin);
+  EXPECT_EQ(redirected.status, 301);
+  EXPECT_EQ(redirected.headers.get("Location"), "/api/backup");
+}
+
+TEST_F(AppFixture, UnknownAPIPathsDuringBootstrapAnswer404) {
+  Reply r = get("/api/whatever");
+  EXPECT_EQ(r.status, 404);
+  EXPECT_EQ(r.error(), api::kNoRouteText);
+  EXPECT_EQ(get("/api/backup/x").error(), api::kNoRouteText);
+  EXPECT_EQ(send({"DELETE", "/api/backup", "", "", {}}).error(), api::kNeedSignInText);
 }
 
 TEST_F(AppFixture, OnlyTheFirstSessionCookieCounts) {

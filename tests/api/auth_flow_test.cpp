@@ -254,7 +254,7 @@ class Throttle : public AppFixture {
   }
 
   std::chrono::steady_clock::time_point now{};
-  http::Router router;
+  api::Routes router;
   store::User user, other;
 };
 

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace {
+
+// What the routes of these tests declare; the zero value stays unnamed.
+enum class Tag { Undeclared, Declared };
+using Router = http::Router<Tag>;
+constexpr Tag kOn = Tag::Declared;
 
 // Each handler answers with its own name and the {id} it saw.
 http::Handler named(std::string name) {
@@ -15,7 +23,7 @@ struct Routed {
   std::string location;
 };
 
-Routed route(const http::Router& router, std::string method, std::string target) {
+Routed route(const Router& router, std::string method, std::string target) {
   http::Request r = http::Request::make(std::move(method), std::move(target));
   http::BufferedResponse w;
   router.serve(w, r);
@@ -23,16 +31,16 @@ Routed route(const http::Router& router, std::string method, std::string target)
 }
 
 TEST(Router, MostSpecificPatternWins) {
-  http::Router router;
-  router.handle("/", named("interface"));
-  router.handle("/api/health", named("health"));
-  router.handle("GET /api/protocols", named("list"));
-  router.handle("POST /api/protocols", named("create"));
-  router.handle("GET /api/protocols/summary", named("summary"));
-  router.handle("GET /api/protocols/{id}", named("get"));
-  router.handle("POST /api/protocols/{id}/void", named("void"));
-  router.handle("/api/config", named("config-any"));
-  router.handle("GET /api/config", named("config-get"));
+  Router router;
+  router.handle("/", kOn, named("interface"));
+  router.handle("/api/health", kOn, named("health"));
+  router.handle("GET /api/protocols", kOn, named("list"));
+  router.handle("POST /api/protocols", kOn, named("create"));
+  router.handle("GET /api/protocols/summary", kOn, named("summary"));
+  router.handle("GET /api/protocols/{id}", kOn, named("get"));
+  router.handle("POST /api/protocols/{id}/void", kOn, named("void"));
+  router.handle("/api/config", kOn, named("config-any"));
+  router.handle("GET /api/config", kOn, named("config-get"));
 
   struct Case {
     const char* method;
@@ -45,9 +53,8 @@ TEST(Router, MostSpecificPatternWins) {
       {"POST", "/api/protocols/17/void", "void|17"},
       {"GET", "/api/protocols", "list|"},
       {"POST", "/api/protocols", "create|"},
-      {"PATCH", "/api/protocols", "interface|"},  // no such method: falls to "/"
-      {"DELETE", "/api/health", "health|"},       // method-less pattern serves all
-      {"GET", "/api/config", "config-get|"},      // method beats method-less
+      {"DELETE", "/api/health", "health|"},   // method-less pattern serves all
+      {"GET", "/api/config", "config-get|"},  // method beats method-less
       {"PUT", "/api/config", "config-any|"},
       {"GET", "/api/protocols/", "interface|"},  // {id} needs a segment
       {"GET", "/api/protocols/1/2", "interface|"},
@@ -63,16 +70,16 @@ TEST(Router, MostSpecificPatternWins) {
 }
 
 TEST(Router, UncleanPathsAreRedirectedToTheCleanOne) {
-  http::Router router;
-  router.handle("/", named("interface"));
+  Router router;
+  router.handle("/", kOn, named("interface"));
   Routed got = route(router, "GET", "/api//health/./x/../?a=1");
   EXPECT_EQ(got.status, 301);
   EXPECT_EQ(got.location, "/api/health/?a=1");
 }
 
 TEST(Router, RedirectsStayOnThisHostAndRepeatNothingRaw) {
-  http::Router router;
-  router.handle("/", named("interface"));
+  Router router;
+  router.handle("/", kOn, named("interface"));
   struct Case {
     const char* target;
     const char* location;
@@ -98,10 +105,53 @@ TEST(Router, RedirectsStayOnThisHostAndRepeatNothingRaw) {
 }
 
 TEST(Router, NothingMatchesIs404) {
-  http::Router router;
-  router.handle("GET /api/tree", named("tree"));
+  Router router;
+  router.handle("GET /api/tree", kOn, named("tree"));
   EXPECT_EQ(route(router, "GET", "/x").status, 404);
-  EXPECT_EQ(route(router, "POST", "/api/tree").status, 404);
+  EXPECT_EQ(route(router, "GET", "/api/tree/1").status, 404);
+}
+
+// A path that patterns of other methods match more specifically than any
+// pattern serving the method: 405 with those methods, each once, in Allow.
+TEST(Router, AnotherMethodOfAKnownPathIs405) {
+  Router router;
+  router.handle("/", kOn, named("interface"));
+  router.handle("GET /api/protocols", kOn, named("list"));
+  router.handle("POST /api/protocols", kOn, named("create"));
+  router.handle("GET /api/protocols/summary", kOn, named("summary"));
+  router.handle("GET /api/protocols/{id}", kOn, named("get"));
+  router.handle("DELETE /api/protocols/{id}", kOn, named("delete"));
+  router.handle("GET /api/config", kOn, named("config-get"));
+  router.handle("/api/config", kOn, named("config-any"));
+
+  struct Case {
+    const char* method;
+    const char* target;
+    int status;
+    const char* allow;
+  } cases[] = {
+      {"PATCH", "/api/protocols", 405, "GET, POST"},
+      {"POST", "/api/protocols/summary", 405, "GET, DELETE"},  // both patterns match the path
+      {"PUT", "/api/protocols/7", 405, "GET, DELETE"},
+      {"HEAD", "/api/protocols", 200, ""},  // GET serves HEAD
+      {"PUT", "/api/config", 200, ""},      // the method-less pattern of the same path serves it
+      {"PATCH", "/api/protocols/7/x", 200, ""},
+  };
+  for (const Case& c : cases) {
+    http::Request r = http::Request::make(c.method, c.target);
+    http::BufferedResponse w;
+    router.serve(w, r);
+    EXPECT_EQ(w.status(), c.status) << c.method << " " << c.target;
+    EXPECT_EQ(w.headers().get("Allow"), c.allow) << c.method << " " << c.target;
+  }
+  const http::RouteTable::Match m = router.match("PATCH", "/api/protocols");
+  EXPECT_EQ(m.route, std::optional<size_t>(0));  // "/" would serve it, but less specifically
+  EXPECT_EQ(m.allow, (std::vector<size_t>{1, 2}));
+}
+
+TEST(RouterDeathTest, ARouteWithoutItsDeclarationStopsTheProgram) {
+  Router router;
+  EXPECT_DEATH(router.handle("GET /api/tree", Tag{}, named("tree")), "без уровня доступа");
 }
 
 TEST(CleanPath, ResolvesDotsAndKeepsTrailingSlash) {
