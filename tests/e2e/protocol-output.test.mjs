@@ -2,7 +2,7 @@
 // an X-MR, a p-chart and a gauge R&R protocol, each from its own screen and
 // again from the journal. The requests to the journal and the workbook
 // routes (route and JSON body), the printed pages' text and the downloaded
-// workbooks (sheet by sheet: values, number formats, merges, pictures) are
+// workbooks (sheet by sheet: values, number formats, merges; the number of pictures) are
 // compared with the recording in golden/protocol-output.json.
 //
 // KVARTA_RECORD=1 writes the recording afresh instead of comparing.
@@ -127,8 +127,8 @@ async function exported(page, button, name) {
   const file = await download;
   const saved = path.join(dir, `${name}.xlsx`);
   await file.saveAs(saved);
-  const sheets = JSON.parse(execFileSync("/usr/bin/python3", [DUMP, saved], { encoding: "utf8" }));
-  return { fileName: file.suggestedFilename(), sheets };
+  const content = JSON.parse(execFileSync("/usr/bin/python3", [DUMP, saved], { encoding: "utf8" }));
+  return { fileName: file.suggestedFilename(), ...content };
 }
 
 /** The screen's print and workbook, then the journal's, of the protocol the screen saved. */

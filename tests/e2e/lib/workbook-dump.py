@@ -1,9 +1,11 @@
 """Prints a workbook as JSON, sheet by sheet: the cells that hold a value
-(with their number format), the merged ranges and the number of pictures.
-The document properties are left out (they carry the time of writing)."""
+(with their number format) and the merged ranges; then the number of
+pictures the file holds. The document properties are left out (they carry
+the time of writing)."""
 import datetime
 import json
 import sys
+import zipfile
 
 import openpyxl
 
@@ -24,9 +26,10 @@ def sheet(ws):
         "name": ws.title,
         "cells": cells,
         "merges": sorted(str(r) for r in ws.merged_cells.ranges),
-        "images": len(ws._images),
     }
 
 
 wb = openpyxl.load_workbook(sys.argv[1])
-print(json.dumps([sheet(ws) for ws in wb.worksheets], ensure_ascii=False))
+with zipfile.ZipFile(sys.argv[1]) as z:
+    pictures = sum(1 for n in z.namelist() if n.startswith("xl/media/"))
+print(json.dumps({"sheets": [sheet(ws) for ws in wb.worksheets], "pictures": pictures}, ensure_ascii=False))
