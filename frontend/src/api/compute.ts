@@ -1,7 +1,6 @@
 // Chart computation: POST /api/compute (variable and attribute charts) and
 // POST /api/detect (EWMA and CUSUM). Member names are those of the JSON.
 import type { StatusLevel } from "../lib/status";
-import { postCancellable } from "./cancellable";
 import type { ApiClient } from "./client";
 
 export type VariableChartType = "XMR" | "XR" | "XS" | "MER";
@@ -182,7 +181,7 @@ export interface DetectResult {
 }
 
 export function compute(api: ApiClient, req: ComputeRequest, signal?: AbortSignal): Promise<ComputeResult> {
-  return postCancellable<ComputeResult>(api, "/api/compute", req, signal);
+  return api.post<ComputeResult>("/api/compute", req, signal);
 }
 
 export function computeAttribute(
@@ -190,9 +189,9 @@ export function computeAttribute(
   req: AttributeRequest,
   signal?: AbortSignal,
 ): Promise<AttributeResult> {
-  return postCancellable<AttributeResult>(api, "/api/compute", req, signal);
+  return api.post<AttributeResult>("/api/compute", req, signal);
 }
 
 export function detect(api: ApiClient, req: DetectRequest, signal?: AbortSignal): Promise<DetectResult> {
-  return postCancellable<DetectResult>(api, "/api/detect", req, signal);
+  return api.post<DetectResult>("/api/detect", req, signal);
 }
