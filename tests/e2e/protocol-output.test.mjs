@@ -31,11 +31,37 @@ const GRR_ROWS = [
 const tsv = (rows) => rows.map((r) => r.map((v) => String(v).replace(".", ",")).join("\t")).join("\r\n");
 
 /**
- * Members the interface may send or leave out without the server reading
- * them: the workbook routes do not read the protocol's signature roles, and
- * an absent list is the empty one.
+ * The members the workbook routes read (meta: its own list). The server
+ * ignores any other member, and a member left out reads as empty ([], "",
+ * 0, null): request bodies are compared as the server reads them.
  */
-const IGNORED = [];
+const READ = {
+  "POST /api/report/xlsx": [
+    "meta", "paramName", "unit", "chartType", "values", "subgroups", "counts", "sampleSizes", "sampleSize",
+    "tolerances", "chartPng", "histPng", "events", "instrument", "instrumentVerifiedUntil",
+  ],
+  "POST /api/report/grr": [
+    "meta", "paramName", "unit", "instrument", "instrumentVerifiedUntil", "operatorNames", "method", "data", "a", "b",
+    "usl", "lsl",
+  ],
+};
+const META_READ = [
+  "protocolNo", "date", "operator", "workshop", "partName", "drawingNo", "batchNo", "voidedAt", "voidedBy", "voidReason",
+];
+
+const isEmpty = (v) => v === null || v === "" || v === 0 || (Array.isArray(v) && v.length === 0);
+
+function asRead(route, body) {
+  const members = READ[route];
+  if (members === undefined || body === null) {
+    return body;
+  }
+  const read = Object.fromEntries(Object.entries(body).filter(([k, v]) => members.includes(k) && !isEmpty(v)));
+  if (read.meta !== undefined) {
+    read.meta = Object.fromEntries(Object.entries(read.meta).filter(([k]) => META_READ.includes(k)));
+  }
+  return read;
+}
 
 const env = useProgram(async (api) => {
   await seedDemo(api);
@@ -153,30 +179,10 @@ async function outputs(page, kind, buttons) {
   return stable({ screen, journal });
 }
 
-/** Drops the members the server ignores from each request body before comparing. */
+/** The recording with each request body as the server reads it. */
 function comparable(rec) {
-  const out = structuredClone(rec);
-  for (const side of ["screen", "journal"]) {
-    for (const r of out[side].requests) {
-      for (const { route, member } of IGNORED) {
-        if (r.route === route && r.body !== null) {
-          dropMember(r.body, member);
-        }
-      }
-    }
-  }
-  return out;
-}
-
-function dropMember(body, member) {
-  const keys = member.split(".");
-  let o = body;
-  for (const k of keys.slice(0, -1)) {
-    o = o?.[k];
-  }
-  if (o !== undefined && o !== null) {
-    delete o[keys.at(-1)];
-  }
+  const side = (x) => ({ ...x, requests: x.requests.map((r) => ({ route: r.route, body: asRead(r.route, r.body) })) });
+  return { screen: side(rec.screen), journal: side(rec.journal) };
 }
 
 const recording = {};
@@ -207,6 +213,8 @@ describe("a protocol's print, workbook and requests, from its screen and from th
     await pasteInto(page, page.getByLabel("1.1", { exact: true }), tsv(P_ROWS));
     await page.getByText("Атрибутивный контроль · P-карта", { exact: false }).waitFor();
     await page.locator('[data-chart="attribute"] canvas').first().waitFor();
+    // The protocol names its draft: wait until the draft is written.
+    await page.getByText(/^Черновик сохранён/).waitFor();
     recording.p = await outputs(page, "p", { print: "Экспорт PDF", xlsx: "Экспорт XLSX" });
     await page.context().close();
   });

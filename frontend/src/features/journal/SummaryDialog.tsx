@@ -3,6 +3,7 @@ import { errorMessage, saveBlob } from "../../api/client";
 import { useConfig } from "../../api/config-context";
 import { useApi } from "../../api/context";
 import { protocolSummary, type ProtocolKind, type ProtocolSummaryReport } from "../../api/protocols";
+import { summaryWorkbook } from "../../api/report";
 import { ErrorNote } from "../../components/ErrorNote";
 import type { CurrentUser } from "../../lib/current-user";
 import { STATUS_LEVELS, STATUS_LOOK } from "../../lib/status";
@@ -59,7 +60,7 @@ export function SummaryDialog({ filter, user, onClose }: SummaryDialogProps) {
     setError(null);
     try {
       const body = summaryRequest(report, { from, to, kind }, user.name, config?.workshops);
-      saveBlob(await api.download("/api/report/summary", { method: "POST", body }), summaryFileName(from, to));
+      saveBlob(await summaryWorkbook(api, body), summaryFileName(from, to));
     } catch (e) {
       setError(errorMessage(e));
     } finally {

@@ -55,11 +55,6 @@ export function dayText(day: string): string {
   return m === null ? day : `${m[3]}.${m[2]}.${m[1]}`;
 }
 
-/** Today as a protocol form shows it, dd.mm.yyyy (local). */
-export function todayText(now = new Date()): string {
-  return `${two(now.getDate())}.${two(now.getMonth() + 1)}.${now.getFullYear()}`;
-}
-
 /** What the status column shows: a process status badge, or a text. */
 export type StatusCell = { level: StatusLevel } | { text: string };
 
@@ -88,12 +83,6 @@ export function shareText(count: number, sum: number): string {
 export function summaryFileName(from: string, to: string): string {
   const name = ["Сводка", from, to].filter((p) => p.trim() !== "").join("_");
   return `${name.replace(/[\s=:@$&+;,"'/\\]/g, "_")}.xlsx`;
-}
-
-/** "GRR_" or "SPC_" + (the number, else the parameter, else "protocol"), white-space runs as "_", ".xlsx". */
-export function workbookFileName(prefix: "GRR" | "SPC", protocolNo: string, paramName: string): string {
-  const base = protocolNo.trim() !== "" ? protocolNo.trim() : paramName.trim() !== "" ? paramName.trim() : "protocol";
-  return `${prefix}_${base.replace(/\s+/g, "_")}.xlsx`;
 }
 
 export function isVoided(p: Pick<ProtocolSummary, "voidedAt">): boolean {
