@@ -1,7 +1,9 @@
 // Chart computation: POST /api/compute (variable and attribute charts) and
 // POST /api/detect (EWMA and CUSUM). Member names are those of the JSON.
-import type { StatusLevel } from "../lib/status";
 import type { ApiClient } from "./client";
+
+/** The process status of a capability answer. */
+export type StatusLevel = "excellent" | "acceptable" | "warning" | "critical";
 
 export type VariableChartType = "XMR" | "XR" | "XS" | "MER";
 export type AttributeChartType = "P" | "NP" | "C" | "U";

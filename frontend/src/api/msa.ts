@@ -1,8 +1,10 @@
 // Measurement system studies: POST /api/msa/grr (gauge R&R) and
 // POST /api/msa/stability. Member names are those of the JSON.
-import type { Verdict } from "../lib/verdict";
 import type { ApiClient } from "./client";
 import type { ChartResult } from "./compute";
+
+/** The verdict of a gauge study. */
+export type Verdict = "acceptable" | "conditional" | "unacceptable";
 
 export type GrrMethod = "ARM" | "ANOVA" | "RANGE";
 

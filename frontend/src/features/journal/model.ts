@@ -3,7 +3,8 @@
 import type { ProtocolSummary, ProtocolSummaryReport } from "../../api/protocols";
 import { formatNumber, NO_VALUE } from "../../lib/numbers";
 import type { VoidMark } from "../../lib/snapshot";
-import { isStatusLevel, type StatusLevel } from "../../lib/status";
+import { isStatusLevel } from "../../lib/status";
+import type { StatusLevel } from "../../api/compute";
 import { VERDICT_LOOK, isVerdict } from "../../lib/verdict";
 import { ACTION_LABELS, ENTITY_LABELS } from "./texts";
 
