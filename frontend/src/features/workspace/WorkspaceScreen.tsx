@@ -69,7 +69,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
       addNote(infoNote(T.restored(localDateTime(d.updatedAt))));
     },
   });
-  const grid = useGrid(cols, draft.saver.changed.bind(draft.saver));
+  const grid = useGrid(cols, () => draft.saver.changed());
   const events = useProcessEvents(api, draft.saver, user.name);
 
   const computed = useComputation(api, {
