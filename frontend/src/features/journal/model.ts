@@ -1,5 +1,5 @@
-// The journal's pure pieces: date filters, cell texts, shares, file names,
-// the void marks of copies and the requests built from a stored snapshot.
+// The journal's pure pieces: date filters, cell texts, shares, the summary's
+// file name and the void marks of copies.
 import type { ProtocolSummary, ProtocolSummaryReport } from "../../api/protocols";
 import { formatNumber, NO_VALUE } from "../../lib/numbers";
 import type { VoidMark } from "../../lib/snapshot";
