@@ -1,5 +1,5 @@
 // Sign-in endpoints.
-import type { Role } from "../lib/roles";
+import type { Role } from "./users";
 import type { ApiClient } from "./client";
 
 /** A user record as the sign-in endpoints answer it. */

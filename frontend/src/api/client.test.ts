@@ -152,3 +152,37 @@ describe("failures without an answer", () => {
     expect([garbled.status, garbled.message]).toEqual([200, BAD_ANSWER]);
   });
 });
+
+describe("an aborted POST", () => {
+  /** A transport that never answers, and aborts as the browser does. */
+  function slowFetch() {
+    const seen: (AbortSignal | null)[] = [];
+    const fetch = (_path: string, init: RequestInit) =>
+      new Promise<Response>((_resolve, reject) => {
+        seen.push(init.signal ?? null);
+        init.signal?.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError")));
+      });
+    return { fetch, seen };
+  }
+
+  it("aborts the browser's request and rejects with the signal's reason, not as a lost connection", async () => {
+    const t = slowFetch();
+    const client = createApiClient({ fetch: t.fetch, events: new EventTarget() });
+    const ctl = new AbortController();
+    const call = client.post("/api/compute", { values: [1] }, ctl.signal);
+    ctl.abort("newer");
+    await expect(call).rejects.toBe("newer");
+    expect(t.seen).toHaveLength(1);
+    expect(t.seen[0]?.aborted).toBe(true);
+  });
+
+  it("drops an answer that arrives after the abort, and a request without a signal runs to its answer", async () => {
+    const ignoring = createFakeFetch({ "POST /api/compute": () => jsonResponse(200, { late: true }) });
+    const client = createApiClient({ fetch: ignoring.fetch, events: new EventTarget() });
+    const ctl = new AbortController();
+    const call = client.post("/api/compute", {}, ctl.signal);
+    ctl.abort("newer");
+    await expect(call).rejects.toBe("newer");
+    await expect(client.post("/api/compute", {})).resolves.toEqual({ late: true });
+  });
+});

@@ -12,7 +12,9 @@
 //    (the window), so that the shell signs the user out;
 //  - a 204 answer has no body and resolves to undefined;
 //  - a request that gets no answer at all rejects with status 0 and a Russian
-//    text, as does a 2xx answer whose body is not JSON.
+//    text, as does a 2xx answer whose body is not JSON;
+//  - a POST given an abort signal is aborted in the browser when the signal
+//    fires, and rejects with the signal's reason (not as a lost connection).
 //
 // Answers are not validated: the type parameter states what the endpoint
 // promises to send.
@@ -66,7 +68,8 @@ export interface ApiClient {
   /** The signed-in user's name for "X-User-Name"; null when nobody is signed in. */
   setUserName(name: string | null): void;
   get<T>(path: string): Promise<T>;
-  post<T = void>(path: string, body?: unknown): Promise<T>;
+  /** With a signal, the request is aborted when it fires (a computation a newer one replaces). */
+  post<T = void>(path: string, body?: unknown, signal?: AbortSignal): Promise<T>;
   put<T = void>(path: string, body?: unknown): Promise<T>;
   del<T = void>(path: string, body?: unknown): Promise<T>;
   /** Sends a multipart form (a file upload) with POST. */
@@ -135,7 +138,7 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
     throw new ApiError(res.status, await errorText(res));
   }
 
-  function writeInit(method: string, body: unknown): RequestInit {
+  function writeInit(method: string, body: unknown, signal?: AbortSignal): RequestInit {
     const headers: Record<string, string> = {};
     let payload: BodyInit | undefined;
     if (body instanceof FormData) {
@@ -149,7 +152,11 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
     if (userName !== null) {
       headers["X-User-Name"] = encodeURIComponent(userName);
     }
-    return payload === undefined ? { method, headers } : { method, headers, body: payload };
+    const init: RequestInit = payload === undefined ? { method, headers } : { method, headers, body: payload };
+    if (signal !== undefined) {
+      init.signal = signal;
+    }
+    return init;
   }
 
   async function json<T>(res: Response): Promise<T> {
@@ -163,8 +170,24 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
     }
   }
 
-  function write<T>(method: WriteMethod, path: string, body: unknown): Promise<T> {
-    return send(path, writeInit(method, body)).then((res) => json<T>(res));
+  function write<T>(method: WriteMethod, path: string, body: unknown, signal?: AbortSignal): Promise<T> {
+    const answer = send(path, writeInit(method, body, signal)).then((res) => json<T>(res));
+    if (signal === undefined) {
+      return answer;
+    }
+    // Once aborted, whatever the request ends with (the transport's abort
+    // error, a late answer) is the abort.
+    return answer.then(
+      (v) => {
+        if (signal.aborted) {
+          throw signal.reason;
+        }
+        return v;
+      },
+      (e: unknown) => {
+        throw signal.aborted ? signal.reason : e;
+      },
+    );
   }
 
   async function downloadFile(path: string, { method = "GET", body }: DownloadOptions = {}) {
@@ -182,7 +205,7 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
       userName = name;
     },
     get: (path) => send(path, { method: "GET" }).then((res) => json(res)),
-    post: (path, body) => write("POST", path, body),
+    post: (path, body, signal) => write("POST", path, body, signal),
     put: (path, body) => write("PUT", path, body),
     del: (path, body) => write("DELETE", path, body),
     upload: (path, form) => write("POST", path, form),

@@ -1,8 +1,9 @@
 // Chart computation: POST /api/compute (variable and attribute charts) and
 // POST /api/detect (EWMA and CUSUM). Member names are those of the JSON.
-import type { StatusLevel } from "../lib/status";
-import { postCancellable } from "./cancellable";
 import type { ApiClient } from "./client";
+
+/** The process status of a capability answer. */
+export type StatusLevel = "excellent" | "acceptable" | "warning" | "critical";
 
 export type VariableChartType = "XMR" | "XR" | "XS" | "MER";
 export type AttributeChartType = "P" | "NP" | "C" | "U";
@@ -182,7 +183,7 @@ export interface DetectResult {
 }
 
 export function compute(api: ApiClient, req: ComputeRequest, signal?: AbortSignal): Promise<ComputeResult> {
-  return postCancellable<ComputeResult>(api, "/api/compute", req, signal);
+  return api.post<ComputeResult>("/api/compute", req, signal);
 }
 
 export function computeAttribute(
@@ -190,9 +191,9 @@ export function computeAttribute(
   req: AttributeRequest,
   signal?: AbortSignal,
 ): Promise<AttributeResult> {
-  return postCancellable<AttributeResult>(api, "/api/compute", req, signal);
+  return api.post<AttributeResult>("/api/compute", req, signal);
 }
 
 export function detect(api: ApiClient, req: DetectRequest, signal?: AbortSignal): Promise<DetectResult> {
-  return postCancellable<DetectResult>(api, "/api/detect", req, signal);
+  return api.post<DetectResult>("/api/detect", req, signal);
 }

@@ -1,6 +1,12 @@
 // The reference configuration document.
-import type { Thresholds } from "../lib/status";
 import type { ApiClient } from "./client";
+
+/** Cpk boundaries of the statuses, as the configuration holds them. */
+export interface Thresholds {
+  excellent: number;
+  acceptable: number;
+  warning: number;
+}
 
 export interface GRRThresholds {
   acceptPct: number;

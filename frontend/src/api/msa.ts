@@ -1,9 +1,10 @@
 // Measurement system studies: POST /api/msa/grr (gauge R&R) and
 // POST /api/msa/stability. Member names are those of the JSON.
-import type { Verdict } from "../lib/verdict";
-import { postCancellable } from "./cancellable";
 import type { ApiClient } from "./client";
 import type { ChartResult } from "./compute";
+
+/** The verdict of a gauge study. */
+export type Verdict = "acceptable" | "conditional" | "unacceptable";
 
 export type GrrMethod = "ARM" | "ANOVA" | "RANGE";
 
@@ -138,9 +139,9 @@ export interface StabilityResult {
 }
 
 export function grr(api: ApiClient, req: GrrRequest, signal?: AbortSignal): Promise<GrrResult> {
-  return postCancellable<GrrResult>(api, "/api/msa/grr", req, signal);
+  return api.post<GrrResult>("/api/msa/grr", req, signal);
 }
 
 export function stability(api: ApiClient, req: StabilityRequest, signal?: AbortSignal): Promise<StabilityResult> {
-  return postCancellable<StabilityResult>(api, "/api/msa/stability", req, signal);
+  return api.post<StabilityResult>("/api/msa/stability", req, signal);
 }

@@ -1,4 +1,6 @@
-// The SPC protocol workbooks (variable and attribute control charts).
+// The workbooks: a control-chart protocol (/api/report/xlsx), a gauge study
+// protocol (/api/report/grr) and the journal's period summary
+// (/api/report/summary). Every screen reaches them through here.
 import type { ApiClient } from "./client";
 
 /** The document passport of a workbook. */
@@ -15,46 +17,27 @@ export interface ReportMeta {
   voidReason?: string;
 }
 
-export interface ReportEvent {
-  pointIndex: number;
-  eventType: string;
-  comment: string;
-  createdBy: string;
+/** Which protocol workbook: a control chart's (variable or attribute) or a gauge study's. */
+export type WorkbookKind = "spc" | "grr";
+
+const PROTOCOL_ROUTES: Record<WorkbookKind, string> = {
+  spc: "/api/report/xlsx",
+  grr: "/api/report/grr",
+};
+
+/**
+ * Builds the workbook of a protocol. The body is the protocol's data as the
+ * workbook reads it: meta, paramName, unit and, for a control chart,
+ * chartType, values/subgroups or counts/sampleSizes/sampleSize, tolerances,
+ * chartPng, histPng, events; for a gauge study instrument,
+ * instrumentVerifiedUntil, operatorNames, method, data, a, b, usl, lsl. A
+ * member left out reads as empty.
+ */
+export function protocolWorkbook(api: ApiClient, kind: WorkbookKind, body: Record<string, unknown>): Promise<Blob> {
+  return api.download(PROTOCOL_ROUTES[kind], { method: "POST", body });
 }
 
-export interface VariableReportRequest {
-  meta: ReportMeta;
-  paramName: string;
-  unit: string;
-  /** "XMR" or the subgroup chart's code. */
-  chartType: string;
-  values: number[];
-  subgroups: number[][];
-  tolerances: { nominal: number; usl: number; lsl: number };
-  /** PNG data URLs; empty when the picture is not available. */
-  chartPng: string;
-  histPng: string;
-  events: ReportEvent[];
-}
-
-export interface AttributeReportRequest {
-  meta: ReportMeta;
-  paramName: string;
-  unit: string;
-  chartType: string;
-  counts: number[];
-  sampleSizes: number[];
-  sampleSize: number;
-  chartPng: string;
-}
-
-/** Builds the workbook of a control-chart protocol. */
-export function spcWorkbook(api: ApiClient, req: VariableReportRequest | AttributeReportRequest): Promise<Blob> {
-  return api.download("/api/report/xlsx", { method: "POST", body: req });
-}
-
-/** "SPC_<number, else name, else protocol>.xlsx", white space runs as "_". */
-export function spcWorkbookName(protocolNo: string, paramName: string): string {
-  const base = protocolNo.trim() !== "" ? protocolNo.trim() : paramName.trim() !== "" ? paramName.trim() : "protocol";
-  return `SPC_${base.replace(/\s+/g, "_")}.xlsx`;
+/** Builds the period summary workbook of the journal. */
+export function summaryWorkbook(api: ApiClient, body: unknown): Promise<Blob> {
+  return api.download("/api/report/summary", { method: "POST", body });
 }

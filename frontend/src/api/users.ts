@@ -1,6 +1,8 @@
 // The user list (open to everybody: the sign-in terminal shows it).
-import type { Role } from "../lib/roles";
 import type { ApiClient } from "./client";
+
+/** A user's role. */
+export type Role = "controller" | "engineer" | "admin";
 
 export interface User {
   id: number;

@@ -162,7 +162,7 @@ export function App() {
       );
       break;
     case "msa":
-      screen = user !== null && <MsaScreen user={user} />;
+      screen = user !== null && <MsaScreen user={user} learnGrrHref={routeHash({ name: "learn", topic: "grr" })} />;
       break;
     case "journal":
       screen = user !== null && <JournalScreen user={user} />;

@@ -1,6 +1,6 @@
 // Route guards. They only decide what the interface shows: the program
 // refuses on its own whatever the role may not do.
-import type { Role } from "../lib/roles";
+import type { Role } from "../api/users";
 import { SIGN_IN, pickRoute, type Route, type RouteName } from "./routes";
 
 /** Routes a role may open; a role not listed may open every route. */

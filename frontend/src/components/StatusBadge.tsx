@@ -1,6 +1,8 @@
 import type { CSSProperties } from "react";
 import { formatNumber } from "../lib/numbers";
-import { STATUS_LOOK, thresholdText, type StatusLevel, type Thresholds } from "../lib/status";
+import { STATUS_LOOK, thresholdText } from "../lib/status";
+import type { StatusLevel } from "../api/compute";
+import type { Thresholds } from "../api/config";
 import "./badges.css";
 
 /** Diagonal stripes of the given spacing, light on dark fills and dark on light ones. */

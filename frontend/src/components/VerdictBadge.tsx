@@ -1,4 +1,5 @@
-import { VERDICT_LOOK, type Verdict } from "../lib/verdict";
+import { VERDICT_LOOK } from "../lib/verdict";
+import type { Verdict } from "../api/msa";
 import "./badges.css";
 
 /** A gauge R&R verdict on its colour. */

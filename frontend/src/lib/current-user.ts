@@ -1,5 +1,5 @@
 // Who works at the terminal.
-import type { Role } from "./roles";
+import type { Role } from "../api/users";
 
 export interface CurrentUser {
   /** null for the bootstrap pseudo-user. */

@@ -1,6 +1,5 @@
 // User roles and how they are named on screen.
-
-export type Role = "controller" | "engineer" | "admin";
+import type { Role } from "../api/users";
 
 const ROLE_LABELS: Readonly<Record<Role, string>> = {
   controller: "Контролёр",

@@ -10,7 +10,7 @@ import type {
   VariableChartType,
 } from "../api/compute";
 import type { GrrMethod, GrrRequest, GrrResult } from "../api/msa";
-import type { Verdict } from "./verdict";
+import type { Verdict } from "../api/msa";
 
 /** The document passport of every protocol (the workbooks' `meta`). */
 export type ProtocolMeta = {

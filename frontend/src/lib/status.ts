@@ -1,9 +1,9 @@
 // Presentation of the four process statuses: label, shape, colours, hatch
 // and threshold text. A status is told by colour, shape and pattern together,
 // so it survives greyscale printing and colour blindness.
+import type { StatusLevel } from "../api/compute";
+import type { Thresholds } from "../api/config";
 import { formatNumber } from "./numbers";
-
-export type StatusLevel = "excellent" | "acceptable" | "warning" | "critical";
 
 export const STATUS_LEVELS: readonly StatusLevel[] = ["excellent", "acceptable", "warning", "critical"];
 
@@ -56,13 +56,6 @@ export const STATUS_LOOK: Readonly<Record<StatusLevel, StatusLook>> = {
 
 export function isStatusLevel(code: string): code is StatusLevel {
   return Object.hasOwn(STATUS_LOOK, code);
-}
-
-/** Cpk boundaries of the statuses, as the configuration holds them. */
-export interface Thresholds {
-  excellent: number;
-  acceptable: number;
-  warning: number;
 }
 
 /** The threshold text of a status; the defaults when the thresholds are not known. */

@@ -1,6 +1,5 @@
 // Presentation of gauge R&R verdicts.
-
-export type Verdict = "acceptable" | "conditional" | "unacceptable";
+import type { Verdict } from "../api/msa";
 
 export interface VerdictLook {
   label: string;

@@ -1,5 +1,5 @@
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { errorMessage, saveBlob } from "../../api/client";
+import { errorMessage } from "../../api/client";
 import { useApi } from "../../api/context";
 import { getProtocol, unvoidProtocol, type Protocol } from "../../api/protocols";
 import { ErrorNote } from "../../components/ErrorNote";
@@ -7,8 +7,8 @@ import { StatusBadge } from "../../components/StatusBadge";
 import { VerdictBadge } from "../../components/VerdictBadge";
 import type { CurrentUser } from "../../lib/current-user";
 import { NO_VALUE } from "../../lib/numbers";
-import { openPrint, protocolPrintHtml } from "../../lib/print";
-import { copySnapshot, workbookRequest } from "./export";
+import { exportWorkbook, printProtocol } from "../../lib/protocol/output";
+import { journalCopy } from "./export";
 import { isVoided, localDateTime, orDash } from "./model";
 import type { ImagesHandle } from "./StudyCharts";
 import { StudyCharts } from "./study-charts";
@@ -91,9 +91,8 @@ export function ProtocolPanel({ id, user, onChanged }: ProtocolPanelProps) {
   function print() {
     if (protocol === null) return;
     try {
-      const { snapshot, mark } = copySnapshot(protocol);
       const images = charts.current?.images() ?? { chart: "", histogram: "" };
-      if (!openPrint(protocolPrintHtml(snapshot, images, mark))) {
+      if (!printProtocol(journalCopy(protocol), images)) {
         window.alert(T.printFailed(T.printBlocked));
       }
     } catch (e) {
@@ -105,8 +104,7 @@ export function ProtocolPanel({ id, user, onChanged }: ProtocolPanelProps) {
     if (protocol === null) return;
     setBusy(true);
     try {
-      const req = workbookRequest(protocol, charts.current?.images() ?? { chart: "", histogram: "" });
-      saveBlob(await api.download(req.path, { method: "POST", body: req.body }), req.fileName);
+      await exportWorkbook(api, journalCopy(protocol), charts.current?.images() ?? { chart: "", histogram: "" });
     } catch (e) {
       window.alert(T.exportFailed(errorMessage(e)));
     } finally {

@@ -3,10 +3,12 @@ import { errorMessage, saveBlob } from "../../api/client";
 import { useConfig } from "../../api/config-context";
 import { useApi } from "../../api/context";
 import { protocolSummary, type ProtocolKind, type ProtocolSummaryReport } from "../../api/protocols";
+import { summaryWorkbook } from "../../api/report";
 import { ErrorNote } from "../../components/ErrorNote";
 import type { CurrentUser } from "../../lib/current-user";
 import { STATUS_LEVELS, STATUS_LOOK } from "../../lib/status";
-import { VERDICT_LOOK, type Verdict } from "../../lib/verdict";
+import { VERDICT_LOOK } from "../../lib/verdict";
+import type { Verdict } from "../../api/msa";
 import { summaryRequest } from "./export";
 import { dayText, fromInstant, shareText, statusSum, summaryFileName, toInstant } from "./model";
 import { T } from "./texts";
@@ -59,7 +61,7 @@ export function SummaryDialog({ filter, user, onClose }: SummaryDialogProps) {
     setError(null);
     try {
       const body = summaryRequest(report, { from, to, kind }, user.name, config?.workshops);
-      saveBlob(await api.download("/api/report/summary", { method: "POST", body }), summaryFileName(from, to));
+      saveBlob(await summaryWorkbook(api, body), summaryFileName(from, to));
     } catch (e) {
       setError(errorMessage(e));
     } finally {

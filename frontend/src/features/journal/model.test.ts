@@ -3,17 +3,9 @@
 import { afterAll, describe, expect, it, vi } from "vitest";
 import { anovaResult, META, pChart, rangeResult, xmrResult, XMR_VALUES } from "../../testing/protocol-fixtures";
 import type { Protocol } from "../../api/protocols";
-import { copySnapshot, reportMeta, summaryRequest, workbookRequest } from "./export";
-import {
-  fromInstant,
-  objectText,
-  reasonAccepted,
-  shareText,
-  statusCell,
-  summaryFileName,
-  toInstant,
-  workbookFileName,
-} from "./model";
+import { copySnapshot, reportMeta, workbookFileName, workbookRequest } from "../../lib/protocol/workbook";
+import { journalCopy, summaryRequest } from "./export";
+import { fromInstant, objectText, reasonAccepted, shareText, statusCell, summaryFileName, toInstant } from "./model";
 import { readStudy } from "./study";
 
 afterAll(() => {
@@ -208,27 +200,29 @@ describe("copies of a voided protocol", () => {
 
   it("carry the marks in meta, the print and the workbook; in force they carry none", () => {
     const p = protocol({ ...voided, snapshot: { meta: META, chartType: "XMR" } });
-    expect(copySnapshot(p).snapshot.meta).toEqual({ ...META, ...mark });
-    expect(copySnapshot(p).mark).toEqual(mark);
-    expect(reportMeta(p)).toEqual({ ...META, ...mark });
+    expect(copySnapshot(journalCopy(p)).meta).toEqual({ ...META, ...mark });
+    expect(journalCopy(p).mark).toEqual(mark);
+    expect(reportMeta(journalCopy(p))).toEqual({ ...META, ...mark });
     const live = protocol({ snapshot: { meta: META } });
-    expect(copySnapshot(live).mark).toBeUndefined();
-    expect(reportMeta(live)).toEqual(META);
+    expect(journalCopy(live).mark).toBeUndefined();
+    expect(reportMeta(journalCopy(live))).toEqual(META);
   });
 
   it("a gauge study exports by the GRR report with only what its msa has", () => {
     const req = workbookRequest(
-      protocol({
-        snapshot: {
-          meta: { date: 5 },
-          chartType: "grr",
-          paramName: "Длина",
-          msa: { method: "RANGE", a: [1], b: [2], usl: 3, result: rangeResult() },
-        },
-      }),
+      journalCopy(
+        protocol({
+          snapshot: {
+            meta: { date: 5 },
+            chartType: "grr",
+            paramName: "Длина",
+            msa: { method: "RANGE", a: [1], b: [2], usl: 3, result: rangeResult() },
+          },
+        }),
+      ),
       { chart: "", histogram: "" },
     );
-    expect(req.path).toBe("/api/report/grr");
+    expect(req.kind).toBe("grr");
     expect(req.fileName).toBe("GRR_MSA-3.xlsx");
     expect(req.body).toEqual({
       meta: { protocolNo: "MSA-3", date: "", operator: "", workshop: "", partName: "", drawingNo: "", batchNo: "" },
@@ -242,20 +236,22 @@ describe("copies of a voided protocol", () => {
 
   it("a control chart exports by the SPC report with its pictures and events", () => {
     const req = workbookRequest(
-      protocol({
-        protocolNo: "",
-        snapshot: {
-          meta: META,
-          chartType: "XMR",
-          paramName: "Диаметр вала",
-          values: [1, 2],
-          tolerances: { nominal: 1, usl: 2, lsl: 0 },
-          events: [{ pointIndex: 2, eventType: "Переналадка", createdAt: "x" }],
-        },
-      }),
+      journalCopy(
+        protocol({
+          protocolNo: "",
+          snapshot: {
+            meta: META,
+            chartType: "XMR",
+            paramName: "Диаметр вала",
+            values: [1, 2],
+            tolerances: { nominal: 1, usl: 2, lsl: 0 },
+            events: [{ pointIndex: 2, eventType: "Переналадка", createdAt: "x" }],
+          },
+        }),
+      ),
       { chart: "data:c", histogram: "data:h" },
     );
-    expect(req).toMatchObject({ path: "/api/report/xlsx", fileName: "SPC_SPC-Цех_2-2026-12-007.xlsx" });
+    expect(req).toMatchObject({ kind: "spc", fileName: "SPC_SPC-Цех_2-2026-12-007.xlsx" });
     expect(req.body).toMatchObject({
       chartType: "XMR",
       values: [1, 2],

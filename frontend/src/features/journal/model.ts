@@ -1,9 +1,10 @@
-// The journal's pure pieces: date filters, cell texts, shares, file names,
-// the void marks of copies and the requests built from a stored snapshot.
+// The journal's pure pieces: date filters, cell texts, shares, the summary's
+// file name and the void marks of copies.
 import type { ProtocolSummary, ProtocolSummaryReport } from "../../api/protocols";
 import { formatNumber, NO_VALUE } from "../../lib/numbers";
 import type { VoidMark } from "../../lib/snapshot";
-import { isStatusLevel, type StatusLevel } from "../../lib/status";
+import { isStatusLevel } from "../../lib/status";
+import type { StatusLevel } from "../../api/compute";
 import { VERDICT_LOOK, isVerdict } from "../../lib/verdict";
 import { ACTION_LABELS, ENTITY_LABELS } from "./texts";
 
@@ -55,11 +56,6 @@ export function dayText(day: string): string {
   return m === null ? day : `${m[3]}.${m[2]}.${m[1]}`;
 }
 
-/** Today as a protocol form shows it, dd.mm.yyyy (local). */
-export function todayText(now = new Date()): string {
-  return `${two(now.getDate())}.${two(now.getMonth() + 1)}.${now.getFullYear()}`;
-}
-
 /** What the status column shows: a process status badge, or a text. */
 export type StatusCell = { level: StatusLevel } | { text: string };
 
@@ -88,12 +84,6 @@ export function shareText(count: number, sum: number): string {
 export function summaryFileName(from: string, to: string): string {
   const name = ["Сводка", from, to].filter((p) => p.trim() !== "").join("_");
   return `${name.replace(/[\s=:@$&+;,"'/\\]/g, "_")}.xlsx`;
-}
-
-/** "GRR_" or "SPC_" + (the number, else the parameter, else "protocol"), white-space runs as "_", ".xlsx". */
-export function workbookFileName(prefix: "GRR" | "SPC", protocolNo: string, paramName: string): string {
-  const base = protocolNo.trim() !== "" ? protocolNo.trim() : paramName.trim() !== "" ? paramName.trim() : "protocol";
-  return `${prefix}_${base.replace(/\s+/g, "_")}.xlsx`;
 }
 
 export function isVoided(p: Pick<ProtocolSummary, "voidedAt">): boolean {

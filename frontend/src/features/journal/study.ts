@@ -7,8 +7,10 @@ import type { AttributeChartData, HistogramData } from "../../components/charts/
 import type { PairData } from "../../components/charts/pair-option";
 import { formatNumber, NO_VALUE } from "../../lib/numbers";
 import { isViewable } from "../../lib/snapshot";
-import { isStatusLevel, type StatusLevel } from "../../lib/status";
-import { isVerdict, type Verdict } from "../../lib/verdict";
+import { isStatusLevel } from "../../lib/status";
+import type { StatusLevel } from "../../api/compute";
+import { isVerdict } from "../../lib/verdict";
+import type { Verdict } from "../../api/msa";
 import { T } from "./texts";
 
 type Obj = Record<string, unknown>;

@@ -1,7 +1,8 @@
 import { Suspense, lazy, useState } from "react";
 import { useConfig } from "../../api/config-context";
 import { StatusBadge } from "../../components/StatusBadge";
-import type { Thresholds, StatusLevel } from "../../lib/status";
+import type { Thresholds } from "../../api/config";
+import type { StatusLevel } from "../../api/compute";
 import {
   ARTICLES,
   GROUP_TITLES,

@@ -7,7 +7,7 @@ import { isVerdict, VERDICT_LOOK } from "../../lib/verdict";
 import { Chart, type ChartImage } from "./Chart";
 import { diagnose } from "./diagnose";
 import type { EChartsCoreOption } from "./echarts";
-import type { Outcome } from "./GrrTab";
+import type { Outcome } from "./outcome";
 import { operatorLegend } from "./study";
 import { T } from "./texts";
 

@@ -138,7 +138,7 @@ describe("gauge R&R tab", () => {
 
   it("computes the restored study once, 250 ms after the last change, and explains the verdicts", async () => {
     localStorage.setItem(GRR_DRAFT_KEY, JSON.stringify(draft()));
-    const { container, calls } = await mount(<GrrTab user={user} />, routes());
+    const { container, calls } = await mount(<GrrTab user={user} learnHref="#/learn/grr" />, routes());
     await settle();
     const cell = container.querySelector<HTMLInputElement>('input[aria-label="Деталь 1, A1 — Иванов"]');
     expect(cell?.value).toBe("1");
@@ -175,7 +175,7 @@ describe("gauge R&R tab", () => {
 
   it("unlinks a remembered characteristic that left the tree and keeps what was typed", async () => {
     localStorage.setItem(GRR_DRAFT_KEY, JSON.stringify(draft({ characteristicId: 99, paramName: "Старый параметр" })));
-    const { container } = await mount(<GrrTab user={user} />, routes());
+    const { container } = await mount(<GrrTab user={user} learnHref="#/learn/grr" />, routes());
     await settle();
     expect(
       getText(container, "Ранее выбранная характеристика не найдена в справочнике — привязка снята."),
@@ -189,7 +189,7 @@ describe("gauge R&R tab", () => {
   it("asks before a smaller scheme drops filled cells and keeps the old scheme when refused", async () => {
     localStorage.setItem(GRR_DRAFT_KEY, JSON.stringify(draft()));
     const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
-    const { container } = await mount(<GrrTab user={user} />, routes());
+    const { container } = await mount(<GrrTab user={user} learnHref="#/learn/grr" />, routes());
     await settle();
     const method = [...container.querySelectorAll("label")]
       .find((l) => l.textContent?.startsWith("Метод"))!
@@ -209,7 +209,7 @@ describe("gauge R&R tab", () => {
     const open = vi.spyOn(window, "open").mockReturnValue(null);
     const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
     const { container, calls } = await mount(
-      <GrrTab user={user} />,
+      <GrrTab user={user} learnHref="#/learn/grr" />,
       routes({
         "POST /api/protocol/next?kind=MSA": () => jsonResponse(500, { error: "нет связи" }),
         "POST /api/protocols": () => jsonResponse(201, { id: 5, protocolNo: "MSA-Цех 1-2026-12-007", createdAt: "" }),
@@ -259,7 +259,7 @@ describe("gauge R&R tab", () => {
   it("shows the server's failure and the note for a lone limit, without a result", async () => {
     localStorage.setItem(GRR_DRAFT_KEY, JSON.stringify(draft({ lsl: "" })));
     const { container } = await mount(
-      <GrrTab user={user} />,
+      <GrrTab user={user} learnHref="#/learn/grr" />,
       routes({
         "POST /api/msa/grr": () => jsonResponse(422, { error: "msa: нулевая полная изменчивость" }),
       }),

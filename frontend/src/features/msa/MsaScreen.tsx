@@ -7,8 +7,14 @@ import "./msa.css";
 
 type Tab = "grr" | "stability";
 
+interface MsaScreenProps {
+  user: CurrentUser;
+  /** Where the gauge study memo's learning link leads; null: no link. */
+  learnGrrHref: string | null;
+}
+
 /** The MSA section: the gauge R&R study and the stability check of an instrument. */
-export function MsaScreen({ user }: { user: CurrentUser }) {
+export function MsaScreen({ user, learnGrrHref }: MsaScreenProps) {
   const [tab, setTab] = useState<Tab>("grr");
   return (
     <div className="msa">
@@ -32,7 +38,7 @@ export function MsaScreen({ user }: { user: CurrentUser }) {
         ))}
       </div>
       <div role="tabpanel" className="msa__panel">
-        {tab === "grr" ? <GrrTab user={user} /> : <StabilityTab />}
+        {tab === "grr" ? <GrrTab user={user} learnHref={learnGrrHref} /> : <StabilityTab />}
       </div>
     </div>
   );

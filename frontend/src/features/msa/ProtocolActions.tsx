@@ -4,12 +4,14 @@ import { useConfig } from "../../api/config-context";
 import { useApi } from "../../api/context";
 import type { Instrument } from "../../api/instruments";
 import { instrumentName } from "../../api/instruments";
-import { nextProtocolNo, saveProtocol } from "../../api/protocols";
+import { nextProtocolNo } from "../../api/protocols";
 import type { CurrentUser } from "../../lib/current-user";
-import { grrPrintHtml, openPrint } from "../../lib/print";
-import { grrSnapshot, protocolMeta, protocolStatus, type GrrSnapshot } from "../../lib/snapshot";
+import { todayText } from "../../lib/dates";
+import { exportWorkbook, printProtocol, savedCopy } from "../../lib/protocol/output";
+import { saveOnce, type SavedProtocol } from "../../lib/protocol/save";
+import { grrSnapshot, protocolMeta, type GrrSnapshot } from "../../lib/snapshot";
 import type { ChartImage } from "./Chart";
-import type { CharacteristicChoice, Outcome } from "./GrrTab";
+import type { CharacteristicChoice, Outcome } from "./outcome";
 import { T } from "./texts";
 
 export interface StudyObject {
@@ -19,11 +21,7 @@ export interface StudyObject {
   instrument: Instrument | null;
 }
 
-/** The protocol saved from this screen and what it was saved for. */
-export interface SavedProtocol {
-  signature: string;
-  snapshot: GrrSnapshot;
-}
+export type SavedGrrProtocol = SavedProtocol<GrrSnapshot>;
 
 /** Request, parameter, unit, characteristic and instrument: what makes a protocol the same. */
 export function protocolSignature(outcome: Outcome, o: StudyObject): string {
@@ -36,25 +34,12 @@ export function protocolSignature(outcome: Outcome, o: StudyObject): string {
   ].join("|");
 }
 
-/** "GRR_" + the number, else the parameter, else "protocol", white space as "_". */
-export function xlsxFileName(protocolNo: string, paramName: string): string {
-  const base = protocolNo.trim() || paramName.trim() || "protocol";
-  return `GRR_${base.replace(/\s+/g, "_")}.xlsx`;
-}
-
-/** Today as the protocol form writes dates: dd.mm.yyyy. */
-function today(): string {
-  const d = new Date();
-  const two = (n: number) => String(n).padStart(2, "0");
-  return `${two(d.getDate())}.${two(d.getMonth() + 1)}.${d.getFullYear()}`;
-}
-
 interface ActionsProps {
   /** The result on screen; without one nothing can be saved. */
   outcome: Outcome | null;
   object: StudyObject;
   user: CurrentUser;
-  saved: { current: SavedProtocol | null };
+  saved: { current: SavedGrrProtocol | null };
   /** The share chart's picture for the printed protocol, when drawn. */
   shareImage: ChartImage | null;
 }
@@ -72,64 +57,65 @@ export function ProtocolActions({ outcome, object, user, saved, shareImage }: Ac
     if (outcome === null) {
       return null;
     }
-    const signature = protocolSignature(outcome, object);
-    if (saved.current?.signature === signature) {
-      return saved.current.snapshot;
-    }
     const c = object.characteristic;
     const workshop = c?.workshop ?? "";
-    let number = "";
     try {
-      number = await nextProtocolNo(api, "MSA", workshop);
-    } catch (e) {
-      console.warn(T.noNumberLog, e);
-    }
-    const { request, answer } = outcome;
-    const meta = protocolMeta(
-      {
-        protocolNo: number,
-        date: today(),
-        operator: user.name,
-        workshop,
-        partName: c?.partName ?? "",
-        drawingNo: c?.drawingNo ?? "",
-        batchNo: "",
-      },
-      config,
-    );
-    const snapshot = grrSnapshot({
-      meta,
-      paramName: object.paramName.trim(),
-      unit: object.unit.trim(),
-      method: request.method,
-      data: request.data,
-      a: request.a,
-      b: request.b,
-      usl: request.usl,
-      lsl: request.lsl,
-      instrument: object.instrument === null ? null : instrumentName(object.instrument) || T.noDesignation,
-      instrumentVerifiedUntil: object.instrument?.verifiedUntil ?? null,
-      result: answer,
-      operatorNames: request.operatorNames,
-    });
-    try {
-      const record = await saveProtocol(api, {
-        protocolNo: number,
-        workshop,
-        characteristicId: c?.id ?? null,
-        sessionId: null,
-        userId: user.id,
-        paramName: snapshot.paramName,
-        partName: meta.partName,
-        operator: user.name,
-        batchNo: "",
-        status: protocolStatus(snapshot),
-        snapshot,
+      const out = await saveOnce(api, saved, {
+        signature: () => protocolSignature(outcome, object),
+        protocolNo: "",
+        build: async () => {
+          let number = "";
+          try {
+            number = await nextProtocolNo(api, "MSA", workshop);
+          } catch (e) {
+            console.warn(T.noNumberLog, e);
+          }
+          const { request, answer } = outcome;
+          const meta = protocolMeta(
+            {
+              protocolNo: number,
+              date: todayText(),
+              operator: user.name,
+              workshop,
+              partName: c?.partName ?? "",
+              drawingNo: c?.drawingNo ?? "",
+              batchNo: "",
+            },
+            config,
+          );
+          const snapshot = grrSnapshot({
+            meta,
+            paramName: object.paramName.trim(),
+            unit: object.unit.trim(),
+            method: request.method,
+            data: request.data,
+            a: request.a,
+            b: request.b,
+            usl: request.usl,
+            lsl: request.lsl,
+            instrument: object.instrument === null ? null : instrumentName(object.instrument) || T.noDesignation,
+            instrumentVerifiedUntil: object.instrument?.verifiedUntil ?? null,
+            result: answer,
+            operatorNames: request.operatorNames,
+          });
+          return {
+            protocolNo: number,
+            workshop,
+            characteristicId: c?.id ?? null,
+            sessionId: null,
+            userId: user.id,
+            paramName: snapshot.paramName,
+            partName: meta.partName,
+            operator: user.name,
+            batchNo: "",
+            snapshot,
+          };
+        },
       });
-      const stored: GrrSnapshot = { ...snapshot, meta: { ...snapshot.meta, protocolNo: record.protocolNo } };
-      saved.current = { signature, snapshot: stored };
-      setNote(T.saved(record.protocolNo));
-      return stored;
+      if (out?.record != null) {
+        setNote(T.saved(out.record.protocolNo));
+      }
+      return out?.snapshot ?? null;
     } catch (e) {
       window.alert(T.notSaved(errorMessage(e)));
       return null;
@@ -140,7 +126,7 @@ export function ProtocolActions({ outcome, object, user, saved, shareImage }: Ac
     setBusy(true);
     try {
       const s = await ensureSaved();
-      if (s !== null && !openPrint(grrPrintHtml(s, { share: shareImage?.() }))) {
+      if (s !== null && !printProtocol(savedCopy(s), { share: shareImage?.() })) {
         window.alert(T.printBlocked);
       }
     } finally {
@@ -155,25 +141,8 @@ export function ProtocolActions({ outcome, object, user, saved, shareImage }: Ac
       if (s === null) {
         return;
       }
-      const { meta, msa } = s;
       try {
-        await api.saveFile("/api/report/grr", xlsxFileName(meta.protocolNo, s.paramName), {
-          method: "POST",
-          body: {
-            meta,
-            paramName: s.paramName,
-            unit: s.unit,
-            instrument: msa.instrument ?? "",
-            instrumentVerifiedUntil: msa.instrumentVerifiedUntil ?? "",
-            operatorNames: msa.operatorNames ?? [],
-            method: msa.method,
-            data: msa.data,
-            a: msa.a,
-            b: msa.b,
-            usl: msa.usl ?? null,
-            lsl: msa.lsl ?? null,
-          },
-        });
+        await exportWorkbook(api, savedCopy(s), {});
       } catch (e) {
         window.alert(T.xlsxFailed(errorMessage(e)));
       }

@@ -1,5 +1,6 @@
 import { formatNumber } from "../../lib/numbers";
-import { STATUS_LOOK, type StatusLevel } from "../../lib/status";
+import { STATUS_LOOK } from "../../lib/status";
+import type { StatusLevel } from "../../api/compute";
 import {
   LEARN_MORE,
   NO_RESULT_TEXT,

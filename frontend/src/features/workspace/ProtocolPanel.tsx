@@ -1,10 +1,6 @@
 import { NO_VALUE } from "../../lib/numbers";
-
-export interface ProtocolForm {
-  protocolNo: string;
-  date: string;
-  workshop: string;
-}
+import type { ProtocolForm } from "./protocol-snapshot";
+import { T } from "./texts";
 
 interface ProtocolPanelProps {
   form: ProtocolForm;
@@ -22,33 +18,27 @@ interface ProtocolPanelProps {
   onXlsx: () => void;
 }
 
-/** Today as dd.mm.yyyy. */
-export function today(d = new Date()): string {
-  const p = (n: number) => String(n).padStart(2, "0");
-  return `${p(d.getDate())}.${p(d.getMonth() + 1)}.${d.getFullYear()}`;
-}
-
 export function ProtocolPanel(p: ProtocolPanelProps) {
   const disabled = !p.canExport || p.busy !== null;
   return (
-    <section className="ws-panel ws-protocol" aria-label="Протокол">
-      <h3 className="ws-subhead">Протокол</h3>
+    <section className="ws-panel ws-protocol" aria-label={T.protocol}>
+      <h3 className="ws-subhead">{T.protocol}</h3>
       <div className="ws-protocol__fields">
         <label>
-          № протокола
+          {T.protocolNo}
           <span className="ws-protocol__no">
             <input
               className="ws-input"
               value={p.form.protocolNo}
               onChange={(e) => p.onForm({ ...p.form, protocolNo: e.target.value })}
             />
-            <button type="button" className="button" title="Сгенерировать номер по шаблону" onClick={p.onNumber}>
+            <button type="button" className="button" title={T.drawNumber} onClick={p.onNumber}>
               №
             </button>
           </span>
         </label>
         <label>
-          Дата
+          {T.date}
           <input
             className="ws-input"
             value={p.form.date}
@@ -56,11 +46,11 @@ export function ProtocolPanel(p: ProtocolPanelProps) {
           />
         </label>
         <label>
-          Партия №
+          {T.batchNo}
           <input className="ws-input" value={p.batchNo} onChange={(e) => p.onBatch(e.target.value)} />
         </label>
         <label>
-          Цех
+          {T.workshop}
           <input
             className="ws-input"
             list="ws-workshops"
@@ -75,26 +65,26 @@ export function ProtocolPanel(p: ProtocolPanelProps) {
         </label>
       </div>
       <p className="ws-protocol__line">
-        Контролёр: {p.operator} · Изделие: {p.product} · Чертёж: {p.drawingNo !== "" ? p.drawingNo : NO_VALUE}
+        {T.passportLine(p.operator, p.product, p.drawingNo !== "" ? p.drawingNo : NO_VALUE)}
       </p>
       <div className="ws-protocol__actions">
         <button
           type="button"
           className="button button--primary"
-          title="Сохранить в журнал и распечатать PDF"
+          title={T.pdfTitle}
           disabled={disabled}
           onClick={p.onPdf}
         >
-          {p.busy === "pdf" ? "…" : "Экспорт PDF"}
+          {p.busy === "pdf" ? T.busy : T.pdf}
         </button>
         <button
           type="button"
           className="button button--primary"
-          title="Сохранить в журнал и скачать XLSX"
+          title={T.xlsxTitle}
           disabled={disabled}
           onClick={p.onXlsx}
         >
-          {p.busy === "xlsx" ? "…" : "Экспорт XLSX"}
+          {p.busy === "xlsx" ? T.busy : T.xlsx}
         </button>
       </div>
     </section>

@@ -1,6 +1,6 @@
 // The explanation drawer's texts: what a status, an out-of-limit point or a
 // term means, and which learning topic tells more.
-import type { StatusLevel } from "../../lib/status";
+import type { StatusLevel } from "../../api/compute";
 
 export type Explain = { kind: "status" } | { kind: "out"; points: number[] } | { kind: "term"; term: string };
 

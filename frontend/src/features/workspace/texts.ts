@@ -12,6 +12,7 @@ export const T = {
   gridFull: "таблица заполнена до предела (500 000 значений), остальное не вставлено",
   rows: (n: number) => `Строк: ${n}`,
   withData: (n: number) => `с данными: ${n}`,
+  measurements: "Измерения",
 
   eventsNotLoaded: "События черновика не загрузились — карта без меток",
   restored: (when: string) => `Черновик восстановлен (${when})`,
@@ -29,6 +30,27 @@ export const T = {
   notNormal: (a2: number) =>
     `Распределение не нормально (A²* = ${formatNumber(a2, 3)} > 0,752): Cp/Cpk/Pp/Ppk и ppm могут быть некорректны (ТЗ §4.12).`,
   computeFailed: (msg: string) => `Ошибка расчёта на сервере: ${msg}`,
+
+  protocol: "Протокол",
+  protocolNo: "№ протокола",
+  drawNumber: "Сгенерировать номер по шаблону",
+  date: "Дата",
+  batchNo: "Партия №",
+  workshop: "Цех",
+  passportLine: (operator: string, product: string, drawingNo: string) =>
+    `Контролёр: ${operator} · Изделие: ${product} · Чертёж: ${drawingNo}`,
+  pdf: "Экспорт PDF",
+  xlsx: "Экспорт XLSX",
+  pdfTitle: "Сохранить в журнал и распечатать PDF",
+  xlsxTitle: "Сохранить в журнал и скачать XLSX",
+  busy: "…",
+  eventNotSaved: (msg: string) => `Событие НЕ сохранено: ${msg}`,
+  protocolSaved: (no: string) => `Протокол ${no} — в журнале`,
+  protocolNotSaved: (msg: string) => `Протокол не сохранён в журнал: ${msg}`,
+  numberFailed: (msg: string) => `Номер протокола: ${msg}`,
+  printBlocked: "Печать: окно протокола не открылось — разрешите всплывающие окна для программы.",
+  printFailed: (msg: string) => `Печать: ${msg}`,
+  xlsxFailed: (msg: string) => `Экспорт XLSX: ${msg}`,
 
   npNeedsSize: "np-карта требует постоянный объём выборки: задайте n > 1 в паспорте характеристики (сейчас n = 1).",
   partialRows: (rows: number[]) => `Строки заполнены частично и исключены: ${rows.join(", ")}.`,

@@ -14,6 +14,7 @@ import {
   type VariableChartType,
 } from "../../api/compute";
 import { chartKind, planAttribute, planVariable, type AttributeData, type Tolerances } from "./model";
+import { errorNote, infoNote, type Note } from "./notes";
 import { T } from "./texts";
 
 export const COMPUTE_DELAY_MS = 200;
@@ -35,7 +36,7 @@ export interface AttributeComputed {
 export interface Computed {
   /** The cells and bin request this is the computation of (null before the first one). */
   basis: { cells: readonly string[]; bins: number } | null;
-  notes: string[];
+  notes: Note[];
   variable: VariableComputed | null;
   attribute: AttributeComputed | null;
 }
@@ -52,16 +53,16 @@ export interface ComputeInput {
 const NOTHING: Computed = { basis: null, notes: [], variable: null, attribute: null };
 
 /** Notes the answer of a variable chart adds. */
-export function resultNotes(r: ComputeResult): string[] {
+export function resultNotes(r: ComputeResult): Note[] {
   if (r.cpk === null) {
-    return [T.sigmaZero];
+    return [infoNote(T.sigmaZero)];
   }
-  const notes: string[] = [];
+  const notes: Note[] = [];
   if (r.pp === null) {
-    notes.push(T.sigmaTZero);
+    notes.push(infoNote(T.sigmaTZero));
   }
   if (r.normality.performed && !r.normality.normal) {
-    notes.push(T.notNormal(r.normality.a2star));
+    notes.push(infoNote(T.notNormal(r.normality.a2star)));
   }
   return notes;
 }
@@ -80,8 +81,9 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
     const run = async () => {
       if (chartKind(code) === "attribute") {
         const plan = planAttribute(code, cells, cols, subgroupSize);
+        const planNotes = plan.notes.map(infoNote);
         if (plan.data === null) {
-          setComputed({ basis, notes: plan.notes, variable: null, attribute: null });
+          setComputed({ basis, notes: planNotes, variable: null, attribute: null });
           return;
         }
         const data = plan.data;
@@ -94,7 +96,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
           const adequacy = result.attribute.adequacyMsg ?? "";
           setComputed({
             basis,
-            notes: adequacy !== "" ? [...plan.notes, adequacy] : plan.notes,
+            notes: adequacy !== "" ? [...planNotes, infoNote(adequacy)] : planNotes,
             variable: null,
             attribute: { result, data },
           });
@@ -102,7 +104,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
           if (!aborted(ctl.signal)) {
             setComputed({
               basis,
-              notes: [...plan.notes, T.computeFailed(errorMessage(e))],
+              notes: [...planNotes, errorNote(T.computeFailed(errorMessage(e)))],
               variable: null,
               attribute: null,
             });
@@ -111,8 +113,9 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
         return;
       }
       const plan = planVariable(code, cells, cols, tolerances);
+      const planNotes = plan.notes.map(infoNote);
       if (plan.data === null || tolerances === null) {
-        setComputed({ basis, notes: plan.notes, variable: null, attribute: null });
+        setComputed({ basis, notes: planNotes, variable: null, attribute: null });
         return;
       }
       const data = plan.data;
@@ -125,7 +128,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
         const subgroups = "subgroups" in data ? data.subgroups : null;
         setComputed({
           basis,
-          notes: [...plan.notes, ...resultNotes(result)],
+          notes: [...planNotes, ...resultNotes(result)],
           variable: { result, values: plan.values, subgroups },
           attribute: null,
         });
@@ -133,7 +136,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
         if (!aborted(ctl.signal)) {
           setComputed({
             basis,
-            notes: [...plan.notes, T.computeFailed(errorMessage(e))],
+            notes: [...planNotes, errorNote(T.computeFailed(errorMessage(e)))],
             variable: null,
             attribute: null,
           });
