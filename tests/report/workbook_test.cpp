@@ -152,13 +152,12 @@ TEST_F(SPCWorkbook, HostileInputGivesAnAnswerOrAReadableWorkbook) {
       {"truncated png", {{"values", {1, 2, 3}}, {"chartPng", util::base64Encode(truncated)}}},
       {"huge png header", {{"values", {1, 2, 3}}, {"chartPng", util::base64Encode(hugeHeader)}}},
       {"png noise", {{"values", {1, 2, 3}}, {"chartPng", util::base64Encode(noise)}, {"histPng", "%%%"}}},
-      {"a parameter name of 40,000 characters (the file name)", {{"values", {1, 2, 3}}, {"paramName", hostileText}}},
-      {"control characters and a long text",
+      {"control characters",
        {{"values", {1, 2, 3}},
-        {"paramName", hostileText},
+        {"paramName", "\x01<&>\x1f"},
         {"unit", "\x02"},
-        {"meta", {{"protocolNo", "\x01<&>"}, {"voidedAt", "\x01"}, {"operator", hostileText}}},
-        {"events", Json::array({Json{{"eventType", hostileText}, {"pointIndex", -5}}})}}},
+        {"meta", {{"protocolNo", "\x01<&>"}, {"voidedAt", "\x01"}, {"operator", "\x03"}}},
+        {"events", Json::array({Json{{"eventType", "\x04"}, {"pointIndex", -5}}})}}},
       {"overflowing values", {{"values", {1e308, -1e308, 1e308}}, {"tolerances", {{"usl", 1e308}, {"lsl", -1e308}}}}},
       {"a million values", {{"values", big}}},
   };
@@ -166,6 +165,19 @@ TEST_F(SPCWorkbook, HostileInputGivesAnAnswerOrAReadableWorkbook) {
     auto r = post(kXLSX, c.body);
     ASSERT_EQ(r.status, 200) << c.name << ": " << r.raw.substr(0, 300);
     EXPECT_EQ(readBack(r.raw, "opens"), "") << c.name;
+  }
+  // A text a cell cannot hold fails the build: never a workbook with the
+  // cell (a parameter name, a void banner) silently missing.
+  const Json tooLong[] = {
+      {{"values", {1, 2, 3}}, {"paramName", hostileText}},
+      {{"values", {1, 2, 3}}, {"meta", {{"voidedAt", "2024-05-31"}, {"voidReason", hostileText}}}},
+      {{"values", {1, 2, 3}}, {"events", Json::array({Json{{"eventType", hostileText}, {"pointIndex", 0}}})}},
+  };
+  for (const Json& body : tooLong) {
+    auto r = post(kXLSX, body);
+    EXPECT_EQ(r.status, 422) << body.dump().substr(0, 120);
+    EXPECT_NE(r.raw.find("отчёт: не удалось записать ячейку "), std::string::npos) << r.raw.substr(0, 300);
+    EXPECT_NE(r.raw.find("текст длиннее 32767 символов"), std::string::npos) << r.raw.substr(0, 300);
   }
   // The pictures that could not be placed say why in their cell.
   auto r = post(kXLSX, {{"values", {1, 2, 3}}, {"chartPng", util::base64Encode(hugeHeader)}});
