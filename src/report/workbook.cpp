@@ -11,12 +11,14 @@
 #include <system_error>
 
 #include "report/texts.h"
+#include "util/utf8.h"
 
 namespace report {
 
 namespace {
 
 constexpr std::string_view kFileName = "/workbook.xlsx";
+constexpr size_t kCellChars = 32767;
 
 // The top-left and bottom-right cells of "A1:H1" (a single cell is both).
 struct Range {
@@ -58,7 +60,18 @@ void Sheet::rowHeight(int row, double points) { (void)worksheet_set_row(ws_, row
 
 void Sheet::text(std::string_view cell, std::string_view s, lxw_format* f) {
   const Range at = rangeOf(cell);
-  const std::string value(s.substr(0, s.find('\0')));  // the library reads C strings
+  std::string value(s.substr(0, s.find('\0')));  // the library reads C strings
+  // A cell holds at most 32,767 characters: a longer text (the special causes
+  // of a million points) is cut where it shows, never left out.
+  if (util::utf8Length(value) > kCellChars) {
+    size_t chars = 0, end = 0;
+    while (end < value.size() && chars < kCellChars - 1) {
+      ++end;
+      while (end < value.size() && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) ++end;
+      ++chars;
+    }
+    value = value.substr(0, end) + "…";
+  }
   note(worksheet_write_string(ws_, at.row1, at.col1, value.c_str(), f), cell);
 }
 

@@ -1,7 +1,8 @@
 // One workbook being built, over libxlsxwriter, with the sticky-error rule of
-// the protocol builders: a cell or merge write that fails is remembered (the
-// first one) and fails finish(), so that a workbook never goes out with a
-// cell silently missing; column-width and row-height writes that fail are
+// the protocol builders: a text over the 32,767 characters a cell holds is
+// cut and ends in "…"; a cell or merge write that still fails is remembered
+// (the first one) and fails finish(), so that a workbook never goes out with
+// a cell silently missing; column-width and row-height writes that fail are
 // ignored (only the layout suffers). Creating the sheet and serialising the
 // workbook fail the build as well.
 //

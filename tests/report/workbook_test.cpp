@@ -166,18 +166,20 @@ TEST_F(SPCWorkbook, HostileInputGivesAnAnswerOrAReadableWorkbook) {
     ASSERT_EQ(r.status, 200) << c.name << ": " << r.raw.substr(0, 300);
     EXPECT_EQ(readBack(r.raw, "opens"), "") << c.name;
   }
-  // A text a cell cannot hold fails the build: never a workbook with the
-  // cell (a parameter name, a void banner) silently missing.
+  // A text longer than a cell holds is cut, never left out: the banner of a
+  // voided protocol with a long reason is still there.
+  auto voided = post(kXLSX,
+                     {{"values", {1, 2, 3}}, {"meta", {{"voidedAt", "2024-05-31"}, {"voidReason", hostileText}}}});
+  ASSERT_EQ(voided.status, 200) << voided.raw.substr(0, 300);
+  EXPECT_EQ(readBack(voided.raw, "opens"), "");
   const Json tooLong[] = {
       {{"values", {1, 2, 3}}, {"paramName", hostileText}},
-      {{"values", {1, 2, 3}}, {"meta", {{"voidedAt", "2024-05-31"}, {"voidReason", hostileText}}}},
       {{"values", {1, 2, 3}}, {"events", Json::array({Json{{"eventType", hostileText}, {"pointIndex", 0}}})}},
   };
   for (const Json& body : tooLong) {
     auto r = post(kXLSX, body);
-    EXPECT_EQ(r.status, 422) << body.dump().substr(0, 120);
-    EXPECT_NE(r.raw.find("отчёт: не удалось записать ячейку "), std::string::npos) << r.raw.substr(0, 300);
-    EXPECT_NE(r.raw.find("текст длиннее 32767 символов"), std::string::npos) << r.raw.substr(0, 300);
+    ASSERT_EQ(r.status, 200) << r.raw.substr(0, 300);
+    EXPECT_EQ(readBack(r.raw, "opens"), "");
   }
   // The pictures that could not be placed say why in their cell.
   auto r = post(kXLSX, {{"values", {1, 2, 3}}, {"chartPng", util::base64Encode(hugeHeader)}});
