@@ -10,6 +10,7 @@
 #include "refdata/cache.h"
 #include "util/format.h"
 #include "util/log.h"
+#include "util/text_limits.h"
 #include "util/utf8.h"
 
 namespace api {
@@ -32,7 +33,10 @@ std::string actorName(const http::Request& r) {
   const std::string raw = r.headers.get("X-User-Name");
   if (raw.empty()) return "";
   auto decoded = http::unescapeQuery(raw);
-  std::string claimed = util::trimSpace(decoded ? *decoded : raw);
+  // Anyone may send this header with a failed sign-in: cleaned and cut, so
+  // that it cannot grow the trail or disguise a line of it.
+  std::string claimed = util::trimSpace(
+      util::cleanHeaderText(util::trimSpace(decoded ? *decoded : raw), util::limits::kClaimedNameChars));
   if (claimed.empty()) return "";
   return util::format(kUnverifiedActorFormat, claimed);
 }

@@ -31,7 +31,9 @@ inline constexpr std::string_view kUnverifiedActorFormat = "%s (не подтв�
 
 // The actor of a request: the attached user's name. Without one, the header
 // "X-User-Name" percent-decoded as a query component ('+' → space), trimmed
-// (the raw value trimmed when it is not valid percent-encoding), is only a
+// (the raw value trimmed when it is not valid percent-encoding), cleaned of
+// control and direction-changing characters and cut to 100 characters
+// (util/text_limits.h), is only a
 // claim: it is recorded marked as unverified (kUnverifiedActorFormat), never
 // as if it named the actor. No user and no header: "".
 std::string actorName(const http::Request& r);

@@ -1,5 +1,10 @@
 #include "api/backup.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +16,7 @@
 #include "http/body.h"
 #include "http/multipart.h"
 #include "store/restore.h"
+#include "util/clock.h"
 #include "util/format.h"
 #include "util/log.h"
 
@@ -20,13 +26,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view kBackupDirPrefix = "spc-backup-";
+constexpr std::string_view kRestoreDirPrefix = "spc-restore-";
+
 // A new private folder in the system's temporary folder, named prefix +
-// random characters.
+// the process id + "-" + random characters: a later start tells by the id
+// whether the folder's owner is gone.
 util::Result<std::string> makeTempDir(std::string_view prefix) {
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   if (ec) return util::Error(ec.message());
-  std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+  std::string pattern = (base / (std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) return util::Error(std::strerror(errno));
   return pattern;
 }
@@ -79,12 +89,22 @@ void Backup::registerRoutes(Routes& router) {
 }
 
 void Backup::download(http::ResponseWriter& w, http::Request& r) {
-  auto dir = makeTempDir("spc-backup-");
+  const std::string date = localDate();
+  const std::string display = "Kvarta-данные-" + date + ".spcdb";
+  w.header().set("Content-Type", "application/octet-stream");
+  w.header().set("Content-Disposition", contentDisposition("Kvarta-data-" + date + ".spcdb", display));
+  w.header().set("Cache-Control", "no-store");
+  // A HEAD asks what a download would be: no copy is made, nothing recorded.
+  if (r.method == "HEAD") return w.writeHeader(200);
+
+  auto dir = makeTempDir(kBackupDirPrefix);
   if (!dir) return writeError(w, 500, "резервная копия: временный каталог: " + dir.error().message());
   const std::string file = (fs::path(*dir) / "backup.spcdb").string();
   if (auto st = store_.Backup(file); !st) {
+    // The message names server paths: the log keeps it, the client gets the cause only.
+    util::logf("%v", st.error());
     removeTempDir(*dir, "резервная копия: временный каталог %s не удалён: %v");
-    return writeError(w, 500, st.error().message());
+    return writeError(w, 500, kBackupFailedText);
   }
   std::error_code ec;
   const uint64_t size = fs::file_size(file, ec);
@@ -92,11 +112,6 @@ void Backup::download(http::ResponseWriter& w, http::Request& r) {
     removeTempDir(*dir, "резервная копия: временный каталог %s не удалён: %v");
     return writeError(w, 500, "резервная копия: " + ec.message());
   }
-  const std::string date = localDate();
-  const std::string display = "Kvarta-данные-" + date + ".spcdb";
-  w.header().set("Content-Type", "application/octet-stream");
-  w.header().set("Content-Disposition", contentDisposition("Kvarta-data-" + date + ".spcdb", display));
-  w.header().set("Cache-Control", "no-store");
   // The record is written once the whole file has gone out.
   const store::AuditEntry entry = auditEntry(r, kActCreate, "backup", 0,
                                              util::format("выгружена резервная копия: %s (%d байт)", display, size));
@@ -133,12 +148,21 @@ void Backup::info(http::ResponseWriter& w, http::Request&) {
   body["pendingRestore"] = store::HasPendingRestore(path);
   body["schemaVersion"] = *version;
   body["sizeBytes"] = size;
+  auto last = store::LastRestore(store_);
+  if (!last) util::logf("сведения о БД: итог последнего восстановления не прочитан: %v", last.error());
+  if (last && *last) {
+    body["lastRestore"] = {{"at", (*last)->at}, {"outcome", (*last)->outcome}, {"reason", (*last)->reason}};
+  } else {
+    body["lastRestore"] = nullptr;
+  }
   writeJSON(w, 200, body);
 }
 
 void Backup::restore(http::ResponseWriter& w, http::Request& r) {
+  // An announced size over the cap is refused before a byte is read.
+  if (http::declaresMoreThan(r, kMaxRestoreBytes)) return writeError(w, 413, kRestoreTooLargeText);
   http::capBody(r, kMaxRestoreBytes);
-  auto dir = makeTempDir("spc-restore-");
+  auto dir = makeTempDir(kRestoreDirPrefix);
   if (!dir) return writeError(w, 500, "восстановление: временный каталог: " + dir.error().message());
   struct Cleanup {
     std::string dir;
@@ -169,12 +193,38 @@ void Backup::restore(http::ResponseWriter& w, http::Request& r) {
     std::lock_guard<std::mutex> lock(staging_);
     staged = store::StageRestore(store_.Path(), incoming);
   }
-  if (!staged) return writeError(w, staged.error().is(store::ErrNotBackup) ? 422 : 500, staged.error().message());
+  if (!staged && staged.error().is(store::ErrNotBackup)) {
+    if (auto st = store::RecordRestoreOutcome(
+            store_, {util::utcNow(), std::string(store::kRestoreRefused), staged.error().message()});
+        !st)
+      util::logf("восстановление: итог не записан: %v", st.error());
+    return writeError(w, 422, staged.error().message());
+  }
+  if (!staged) return writeError(w, 500, staged.error().message());
   appendAudit(store_, auditEntry(r, kActUpdate, "backup", 0, kRestoreAcceptedText));
   Json body = Json::object();
   body["ok"] = true;
   body["restartRequired"] = true;
   writeJSON(w, 200, body);
+}
+
+void removeLeftoverTempDirs() {
+  std::error_code ec;
+  const fs::path base = fs::temp_directory_path(ec);
+  if (ec) return;
+  for (const auto& entry : fs::directory_iterator(base, ec)) {
+    const std::string name = entry.path().filename().string();
+    std::string_view rest;
+    for (std::string_view prefix : {kBackupDirPrefix, kRestoreDirPrefix})
+      if (name.starts_with(prefix)) rest = std::string_view(name).substr(prefix.size());
+    long pid = 0;
+    auto [end, err] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (rest.empty() || err != std::errc() || end == rest.data() + rest.size() || *end != '-' || pid <= 0) continue;
+    // Only folders whose creating process is gone: a second copy of the
+    // program may be using its own.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    removeTempDir(entry.path().string(), "временные файлы: каталог %s не удалён: %v");
+  }
 }
 
 }  // namespace api

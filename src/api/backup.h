@@ -1,9 +1,11 @@
 // The backup endpoints (administrators only, authz.h):
 //
 //   GET /api/backup        the whole database as a download (a consistent
-//                          copy, streamed from a temporary file)
+//                          copy, streamed from a temporary file); HEAD
+//                          answers the headers only, with no copy made
 //   GET /api/backup/info   where the database is, its size and schema
-//                          version, whether a restore waits
+//                          version, whether a restore waits, what became
+//                          of the last restore (lastRestore or null)
 //   POST /api/restore      a backup file (multipart field "file", at most
 //                          256 MiB) validated and staged; applied at the
 //                          next start
@@ -23,12 +25,19 @@ namespace api {
 inline constexpr size_t kMaxRestoreBytes = 256 * 1024 * 1024;
 inline constexpr std::string_view kRestoreTooLargeText = "файл больше 256 МБ — восстановление отклонено";
 inline constexpr std::string_view kRestoreFormText = "ожидается форма с файлом в поле «file»: ";
+inline constexpr std::string_view kBackupFailedText =
+    "резервная копия не создана — причина записана в журнал программы";
 inline constexpr std::string_view kRestoreAcceptedText =
     "загружен файл восстановления (применится при следующем запуске)";
 
 // Content-Disposition of a download: the ASCII name, then the UTF-8 name
 // percent-encoded (letters, digits, "-" and "." stay).
 std::string contentDisposition(std::string_view plainName, std::string_view displayName);
+
+// Removes the download and upload folders ("spc-backup-<pid>-…",
+// "spc-restore-<pid>-…") in the system's temporary folder whose creating
+// process is gone (killed mid-request); called once at start-up.
+void removeLeftoverTempDirs();
 
 class Backup : public std::enable_shared_from_this<Backup> {
  public:

@@ -6,6 +6,7 @@
 #include "api/answer.h"
 #include "api/audit.h"
 #include "api/catalog_json.h"
+#include "api/text_checks.h"
 #include "util/format.h"
 #include "util/utf8.h"
 
@@ -21,9 +22,16 @@ constexpr std::string_view kUser = "user";
 
 bool blank(std::string_view s) { return util::trimSpace(s).empty(); }
 
+// Decodes the record and checks the lengths of its texts (422 when one is
+// over its limit).
 template <class T>
 bool readRecord(http::ResponseWriter& w, http::Request& r, T& out) {
-  return decodeBody(w, r, [&out](const Json& v) { return fromJson(v, out); });
+  if (!decodeBody(w, r, [&out](const Json& v) { return fromJson(v, out); })) return false;
+  if (auto st = checkTexts(out); !st) {
+    writeError(w, 422, st.error().message());
+    return false;
+  }
+  return true;
 }
 
 // The {id} of the path, or 400 "неверный id".

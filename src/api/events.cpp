@@ -4,6 +4,7 @@
 #include "api/audit.h"
 #include "api/journal_json.h"
 #include "api/routes.h"
+#include "api/text_checks.h"
 #include "util/format.h"
 #include "util/utf8.h"
 
@@ -33,6 +34,7 @@ void Events::list(http::ResponseWriter& w, http::Request& r) {
 void Events::create(http::ResponseWriter& w, http::Request& r) {
   store::SessionEvent e;
   if (!decodeBody(w, r, [&e](const Json& v) { return fromJson(v, e); })) return;
+  if (auto st = checkTexts(e); !st) return writeError(w, 422, st.error().message());
   e.EventType = util::trimSpace(e.EventType);
   if (e.SessionID <= 0 || e.EventType.empty()) return writeError(w, 400, kNeedEventText);
   if (e.PointIndex < 0 || e.PointIndex > 999) return writeError(w, 400, kPointIndexText);

@@ -6,6 +6,7 @@
 #include "api/journal_json.h"
 #include "api/routes.h"
 #include "api/snapshot.h"
+#include "api/text_checks.h"
 #include "json/raw.h"
 #include "refdata/numbering.h"
 #include "util/format.h"
@@ -74,6 +75,7 @@ void Journal::updateDraft(http::ResponseWriter& w, http::Request& r) {
   if (!id) return;
   DraftRequest req;
   if (!decodeBody(w, r, [&req](const Json& v) { return fromJson(v, req); })) return;
+  if (auto st = checkTexts(req); !st) return writeError(w, 422, st.error().message());
   if (auto st = store_.UpdateDraft(*id, req.cells, req.batchNo); !st) return writeStoreErr(w, st.error());
   w.writeHeader(204);
 }
@@ -88,6 +90,7 @@ void Journal::createProtocol(http::ResponseWriter& w, http::Request& r) {
     return {};
   };
   if (!decodeBodyWithText(w, r, read)) return;
+  if (auto st = checkTexts(req); !st) return writeError(w, 422, st.error().message());
   if (!req.hasSnapshot || req.paramName.empty()) return writeError(w, 422, kNeedSnapshotText);
   if (req.snapshot.empty()) return writeError(w, 422, kBadSnapshotText);
   auto kind = protocolKind(req.kind, req.snapshot);
@@ -96,6 +99,7 @@ void Journal::createProtocol(http::ResponseWriter& w, http::Request& r) {
   std::string number = req.protocolNo;
   if (number.empty()) {
     auto drawn = refdata::NextProtocolNoKind(req.workshop, *kind);
+    if (!drawn && drawn.error().is(refdata::ErrNumberText)) return writeError(w, 422, drawn.error().message());
     if (!drawn) return writeError(w, 500, "генерация номера: " + drawn.error().message());
     number = std::move(*drawn);
   }
@@ -161,6 +165,7 @@ void Journal::voidProtocol(http::ResponseWriter& w, http::Request& r) {
   if (!decodeBody(w, r, [&req](const Json& v) { return fromJson(v, req); })) return;
   const std::string reason = util::trimSpace(req.reason);
   if (util::utf8Length(reason) < 5) return writeError(w, 422, kVoidReasonText);
+  if (auto st = checkTexts(VoidRequest{reason}); !st) return writeError(w, 422, st.error().message());
   auto p = store_.GetProtocol(*id);
   if (!p) return writeStoreErr(w, p.error());
   auto st = store_.VoidProtocol(

@@ -39,6 +39,7 @@ void ProtocolNextHandler(http::ResponseWriter& w, http::Request& r) {
   if (std::string q = r.query("kind"); !q.empty()) kind = q;
 
   auto number = refdata::NextProtocolNoKind(workshop, kind);
+  if (!number && number.error().is(refdata::ErrNumberText)) return writeError(w, 422, number.error().message());
   if (!number) return writeStoreErr(w, number.error());
   Json answer = Json::object();
   answer["number"] = *number;

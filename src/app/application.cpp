@@ -61,11 +61,29 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   router_.handle("/", Access::Open, web::Handler(std::move(interface)));
 }
 
-// Cross-site writes refused first, then the access layer, which reads the
-// access of the route a request matches and dispatches to it. The process asks once; each handler made here has its own
-// record that an active administrator exists.
+namespace {
+
+// Every API answer, refusals included: never read as another content type,
+// never kept by a cache (answers carry enterprise data and sessions).
+http::Handler withAPIHeaders(http::Handler next) {
+  return [next = std::move(next)](http::ResponseWriter& w, http::Request& r) {
+    if (r.path.starts_with("/api/")) {
+      w.header().set("X-Content-Type-Options", "nosniff");
+      w.header().set("Cache-Control", "no-store");
+    }
+    next(w, r);
+  };
+}
+
+}  // namespace
+
+// API headers first, cross-site writes refused, then the access layer, which
+// reads the access of the route a request matches and dispatches to it. The
+// process asks once; each handler made here has its own record that an active
+// administrator exists.
 http::Handler Application::handler() const {
-  return http::OriginGuard(api::AuthMiddleware::handler(std::make_shared<api::AuthMiddleware>(store_, router_)));
+  return withAPIHeaders(
+      http::OriginGuard(api::AuthMiddleware::handler(std::make_shared<api::AuthMiddleware>(store_, router_))));
 }
 
 std::shared_ptr<const http::FileTree> builtInInterface() {

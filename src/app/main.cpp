@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "api/backup.h"
 #include "app/application.h"
 #include "app/data_path.h"
 #include "http/server.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::unique_ptr<store::Store> db = std::move(*opened);
+  // Download and upload folders of a process killed mid-request.
+  api::removeLeftoverTempDirs();
 
   // The store becomes the configuration's home; on first run it takes over
   // the configuration file.

@@ -96,6 +96,11 @@ LargeBodies& LargeBodies::process() {
 
 void capBody(Request& r, size_t cap) { r.body = std::make_unique<CappedBody>(std::move(r.body), cap); }
 
+bool declaresMoreThan(const Request& r, size_t cap) {
+  const std::optional<size_t> declared = declaredLength(r);
+  return declared && *declared > cap;
+}
+
 util::Result<std::string> readBody(Request& r, size_t cap, LargeBodies& large) {
   const std::optional<size_t> declared = declaredLength(r);
   if (declared && *declared > cap) return util::Error(ErrBodyTooLarge);

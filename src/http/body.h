@@ -86,4 +86,8 @@ util::Result<std::string> readBody(Request& r, size_t cap, LargeBodies& large = 
 // ErrBodyTooLarge (for readers that stream, such as multipart).
 void capBody(Request& r, size_t cap);
 
+// Whether the request's Content-Length announces more than cap bytes: a
+// streaming reader refuses such a body before reading or writing any of it.
+bool declaresMoreThan(const Request& r, size_t cap);
+
 }  // namespace http

@@ -7,6 +7,7 @@
 #include "json/decode.h"
 #include "json/json.h"
 #include "util/format.h"
+#include "util/text_limits.h"
 #include "util/utf8.h"
 
 namespace refdata {
@@ -290,6 +291,32 @@ util::Result<Config> DecodeRequest(const Json& value) {
   return c;
 }
 
+namespace {
+
+// Every text of the document within its limit (util/text_limits.h).
+util::Status checkTextLengths(const Config& c) {
+  namespace lim = util::limits;
+  const std::pair<const std::optional<std::vector<std::string>>*, const util::TextLimit*> lists[] = {
+      {&c.workshops, &lim::kWorkshop}, {&c.operators, &lim::kOperatorItem}, {&c.units, &lim::kUnitItem}};
+  for (const auto& [list, limit] : lists)
+    if (*list)
+      for (const std::string& item : **list)
+        if (auto st = util::checkLength(item, *limit); !st) return st;
+  for (const std::string& item : c.eventTypes)
+    if (auto st = util::checkLength(item, lim::kEventTypeItem); !st) return st;
+  const std::pair<const std::string*, const util::TextLimit*> texts[] = {
+      {&c.protocolTemplate, &lim::kProtocolTemplate},
+      {&c.protocolTemplateMsa, &lim::kProtocolTemplate},
+      {&c.signAuthorRole, &lim::kSignRole},
+      {&c.signCheckerRole, &lim::kSignRole},
+      {&c.signCheckerName, &lim::kSignName}};
+  for (const auto& [text, limit] : texts)
+    if (auto st = util::checkLength(*text, *limit); !st) return st;
+  return {};
+}
+
+}  // namespace
+
 util::Result<Config> Normalize(Config c) {
   const Thresholds& t = c.thresholds;
   if (!(t.excellent >= t.acceptable && t.acceptable >= t.warning)) return ErrThresholdsOrder;
@@ -303,6 +330,7 @@ util::Result<Config> Normalize(Config c) {
   c.signCheckerRole = orDefault(std::move(c.signCheckerRole), kDefaultSignCheckerRole);
   if (c.ruleSet.empty()) c.ruleSet = kDefaultRuleSet;
   if (c.ruleSet != "GOST" && c.ruleSet != "NELSON" && c.ruleSet != "WE") return ErrRuleSet;
+  if (auto st = checkTextLengths(c); !st) return st.error();
   return c;
 }
 

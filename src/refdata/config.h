@@ -98,7 +98,8 @@ util::Result<Config> DecodeRequest(const Json& value);
 // become their defaults (non-blank ones stay untrimmed); ruleSet empty →
 // "GOST", exactly "GOST", "NELSON" or "WE" accepted, else ErrRuleSet.
 // Lists, threshold values beyond their order, counters and signCheckerName
-// pass unchanged.
+// pass unchanged. Last, every text and list item must be within its limit
+// (util/text_limits.h): "<what> длиннее N символов".
 util::Result<Config> Normalize(Config c);
 
 }  // namespace refdata

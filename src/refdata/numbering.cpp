@@ -7,6 +7,7 @@
 
 #include "refdata/cache.h"
 #include "util/format.h"
+#include "util/text_limits.h"
 #include "util/utf8.h"
 
 namespace refdata {
@@ -70,6 +71,12 @@ util::Result<std::string> ConfigCache::NextProtocolNoKind(std::string_view works
   const std::string_view use = util::trimSpace(tmpl).empty()
                                    ? (msa ? kDefaultProtocolTemplateMsa : kDefaultProtocolTemplate)
                                    : std::string_view(tmpl);
+  // A number is only as long as its template and workshop allow: both are
+  // bounded before anything is built, the number itself before it is drawn.
+  if (auto st = util::checkLength(workshop, util::limits::kWorkshop); !st)
+    return util::Error(st.error().message(), &ErrNumberText);
+  if (auto st = util::checkLength(use, util::limits::kProtocolTemplate); !st)
+    return util::Error(st.error().message(), &ErrNumberText);
   if (counter == std::numeric_limits<int64_t>::max()) return util::errorf("счётчик номеров %s исчерпан", *k);
   ++counter;
 
@@ -77,6 +84,8 @@ util::Result<std::string> ConfigCache::NextProtocolNoKind(std::string_view works
   std::tm local{};
   localtime_r(&now, &local);
   std::string number = FormatProtocolNo(use, workshop, local.tm_year + 1900, local.tm_mon + 1, counter);
+  if (auto st = util::checkLength(number, util::limits::kProtocolNo); !st)
+    return util::Error(st.error().message(), &ErrNumberText);
 
   auto text = EncodeStored(next);
   if (!text) return text.error();

@@ -20,6 +20,9 @@ namespace refdata {
 
 // The class of the kind error below (an endpoint answers it with 400).
 inline const util::ErrorClass ErrProtocolKind{"вид протокола должен быть SPC или MSA"};
+// The workshop, the template or the number it gives is over its length
+// limit (util/text_limits.h); nothing is drawn.
+inline const util::ErrorClass ErrNumberText{"номер протокола не составлен: слишком длинный текст"};
 
 // "SPC" or "MSA": kind trimmed and upper-cased, empty meaning "SPC".
 // Anything else: "вид протокола должен быть SPC или MSA, получено %q" with

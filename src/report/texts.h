@@ -50,6 +50,9 @@ inline constexpr std::string_view kNoWorkbook = "отчёт: не удалось
 inline constexpr std::string_view kNoSheet = "отчёт: не удалось создать лист ";
 inline constexpr std::string_view kNotSaved = "отчёт: не удалось сохранить книгу XLSX, код ошибки записи ";
 inline constexpr std::string_view kNotRead = "отчёт: не удалось прочитать готовую книгу XLSX";
+inline constexpr std::string_view kCellNotWritten = "отчёт: не удалось записать ячейку ";
+// A cell of a workbook holds at most 32,767 characters.
+inline constexpr std::string_view kCellTooLong = "текст длиннее 32767 символов";
 
 // The SPC protocol.
 inline constexpr std::string_view kSheetProtocol = "Протокол";

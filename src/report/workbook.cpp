@@ -11,12 +11,14 @@
 #include <system_error>
 
 #include "report/texts.h"
+#include "util/utf8.h"
 
 namespace report {
 
 namespace {
 
 constexpr std::string_view kFileName = "/workbook.xlsx";
+constexpr size_t kCellChars = 32767;
 
 // The top-left and bottom-right cells of "A1:H1" (a single cell is both).
 struct Range {
@@ -58,8 +60,19 @@ void Sheet::rowHeight(int row, double points) { (void)worksheet_set_row(ws_, row
 
 void Sheet::text(std::string_view cell, std::string_view s, lxw_format* f) {
   const Range at = rangeOf(cell);
-  const std::string value(s.substr(0, s.find('\0')));  // the library reads C strings
-  (void)worksheet_write_string(ws_, at.row1, at.col1, value.c_str(), f);
+  std::string value(s.substr(0, s.find('\0')));  // the library reads C strings
+  // A cell holds at most 32,767 characters: a longer text (the special causes
+  // of a million points) is cut where it shows, never left out.
+  if (util::utf8Length(value) > kCellChars) {
+    size_t chars = 0, end = 0;
+    while (end < value.size() && chars < kCellChars - 1) {
+      ++end;
+      while (end < value.size() && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) ++end;
+      ++chars;
+    }
+    value = value.substr(0, end) + "…";
+  }
+  note(worksheet_write_string(ws_, at.row1, at.col1, value.c_str(), f), cell);
 }
 
 void Sheet::number(std::string_view cell, double v, lxw_format* f) {
@@ -68,14 +81,20 @@ void Sheet::number(std::string_view cell, double v, lxw_format* f) {
     return;
   }
   const Range at = rangeOf(cell);
-  (void)worksheet_write_number(ws_, at.row1, at.col1, v, f);
+  note(worksheet_write_number(ws_, at.row1, at.col1, v, f), cell);
 }
 
 void Sheet::integer(std::string_view cell, std::int64_t v, lxw_format* f) { number(cell, static_cast<double>(v), f); }
 
 void Sheet::merge(std::string_view range, lxw_format* f) {
   const Range r = rangeOf(range);
-  (void)worksheet_merge_range(ws_, r.row1, r.col1, r.row2, r.col2, "", f);
+  note(worksheet_merge_range(ws_, r.row1, r.col1, r.row2, r.col2, "", f), range);
+}
+
+void Sheet::note(lxw_error err, std::string_view cell) {
+  if (err == LXW_NO_ERROR || failure_ == nullptr || !failure_->empty()) return;
+  *failure_ = std::string(cell) + ": " +
+              (err == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED ? std::string(text::kCellTooLong) : lxw_strerror(err));
 }
 
 util::Result<std::unique_ptr<Workbook>> Workbook::Create() {
@@ -113,7 +132,7 @@ util::Result<Sheet> Workbook::addSheet(std::string_view name) {
   worksheet_set_paper(ws, kPaperA4);
   worksheet_set_portrait(ws);
   worksheet_fit_to_pages(ws, 1, 0);
-  return Sheet(ws);
+  return Sheet(ws, &failure_);
 }
 
 lxw_format* Workbook::addFormat() { return workbook_add_format(wb_); }
@@ -123,6 +142,7 @@ util::Result<std::string> Workbook::finish() {
   const lxw_error err = workbook_close(wb_);  // writes and frees, whatever the outcome
   wb_ = nullptr;
   if (err != LXW_NO_ERROR) return util::Error(std::string(text::kNotSaved) + std::to_string(static_cast<int>(err)));
+  if (!failure_.empty()) return util::Error(std::string(text::kCellNotWritten) + failure_);
   std::ifstream in(dir_ + std::string(kFileName), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) return util::Error(std::string(text::kNotRead));

@@ -1,7 +1,10 @@
 // One workbook being built, over libxlsxwriter, with the sticky-error rule of
-// the protocol builders: single cell, merge, style and row-height writes that
-// fail are ignored (the cell stays empty); only creating the sheet and
-// serialising the workbook fail the build.
+// the protocol builders: a text over the 32,767 characters a cell holds is
+// cut and ends in "…"; a cell or merge write that still fails is remembered
+// (the first one) and fails finish(), so that a workbook never goes out with
+// a cell silently missing; column-width and row-height writes that fail are
+// ignored (only the layout suffers). Creating the sheet and serialising the
+// workbook fail the build as well.
 //
 // The library writes only to files: each workbook gets a private folder
 // (mkdtemp, mode 0700) for its file and the library's own temporary files;
@@ -26,7 +29,9 @@ std::string columnName(int column);
 
 class Sheet {
  public:
-  explicit Sheet(lxw_worksheet* ws) : ws_(ws) {}
+  // `failure` receives the first failed write ("A5: <cause>"); it belongs to
+  // the workbook, which outlives its sheets.
+  Sheet(lxw_worksheet* ws, std::string* failure) : ws_(ws), failure_(failure) {}
 
   void columnWidth(std::string_view column, double width);    // "A"
   void columnWidths(std::string_view columns, double width);  // "B:J"
@@ -42,7 +47,10 @@ class Sheet {
   lxw_worksheet* raw() const { return ws_; }
 
  private:
+  void note(lxw_error err, std::string_view cell);
+
   lxw_worksheet* ws_;
+  std::string* failure_;
 };
 
 class Workbook {
@@ -60,7 +68,8 @@ class Workbook {
   // A new empty style (never null for a live workbook).
   lxw_format* addFormat();
   // Writes the file and returns its bytes; the workbook is released either
-  // way and cannot be used afterwards.
+  // way and cannot be used afterwards. A failed cell write of any sheet:
+  // "отчёт: не удалось записать ячейку A5: <cause>".
   util::Result<std::string> finish();
 
  private:
@@ -68,6 +77,7 @@ class Workbook {
 
   std::string dir_;
   lxw_workbook* wb_;
+  std::string failure_;  // the first failed cell write, "" when none
 };
 
 }  // namespace report

@@ -51,6 +51,35 @@ util::Result<int64_t> Store::SchemaVersion() {
   return r;
 }
 
+util::Result<std::vector<std::string>> Store::SchemaShape() {
+  return withConn([](sqlite::Connection& c) -> util::Result<std::vector<std::string>> {
+    auto st = c.prepare(
+        "SELECT type, name, COALESCE(sql, '') FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
+        "ORDER BY type, name");
+    if (!st) return st.error();
+    std::vector<std::string> shape;
+    for (;;) {
+      auto s = st->step();
+      if (!s) return s.error();
+      if (*s == sqlite::Step::Done) break;
+      std::string line = st->column<std::string>(0) + " " + st->column<std::string>(1) + ":";
+      bool space = true;
+      for (char ch : st->column<std::string>(2)) {
+        const bool blank = ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
+        if (blank) {
+          space = true;
+          continue;
+        }
+        if (space) line += ' ';
+        space = false;
+        line += ch;
+      }
+      shape.push_back(std::move(line));
+    }
+    return shape;
+  });
+}
+
 util::Result<ConfigDocument> Store::LoadJSON() {
   return withConn([](sqlite::Connection& c) -> util::Result<ConfigDocument> {
     auto st = c.prepare("SELECT json FROM config WHERE id = 1");

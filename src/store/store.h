@@ -95,6 +95,11 @@ class Store {
   // The highest applied migration version, 0 when none; 9 after the
   // built-in migrations. Failure: "версия схемы: %w".
   util::Result<int64_t> SchemaVersion();
+  // The shape of the schema: one line "<type> <name>: <sql>" per table,
+  // index, trigger and view (white space in the SQL collapsed), ordered by
+  // type and name. Two databases with equal shapes take the same
+  // statements. Failures: the database's error, unchanged.
+  util::Result<std::vector<std::string>> SchemaShape();
 
   // The configuration document (config row 1). No row: found = false, no
   // error. Failures: the database's error, unchanged.

@@ -1,6 +1,8 @@
 // Backup download, database information and restore upload through the
 // whole handler, and the start-up step that applies a staged restore.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -104,11 +106,12 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
 
   auto backup = get("/api/backup", admin);
   ASSERT_EQ(backup.status, 200);
+  const int folders = tempFolders("spc-restore-");  // another process's may be there
   auto accepted = upload(form("file", backup.raw), admin);
   ASSERT_EQ(accepted.status, 200) << accepted.raw;
   EXPECT_EQ(accepted.raw, "{\"ok\":true,\"restartRequired\":true}\n");
   EXPECT_EQ(audit("backup").front().Details, api::kRestoreAcceptedText);
-  EXPECT_EQ(tempFolders("spc-restore-"), 0);
+  EXPECT_EQ(tempFolders("spc-restore-"), folders);
 
   auto info = get("/api/backup/info", admin);
   ASSERT_EQ(info.status, 200);
@@ -211,6 +214,98 @@ TEST(OpenStore, AppliesAStagedRestoreOrSetsARejectedOneAside) {
   for (const auto& e : fs::directory_iterator(dir.path()))
     rejected |= e.path().filename().string().rfind("spc.db.restore-rejected-", 0) == 0;
   EXPECT_TRUE(rejected);
+}
+
+// A body that counts what the handler took from the stream.
+class CountingBody : public http::BodyReader {
+ public:
+  explicit CountingBody(size_t* taken) : taken_(taken) {}
+  util::Result<size_t> read(char* buf, size_t n) override {
+    std::fill(buf, buf + n, 'x');
+    *taken_ += n;
+    return n;
+  }
+
+ private:
+  size_t* taken_;
+};
+
+TEST_F(BackupAPI, AnnouncedSizeOverTheCapIsRefusedBeforeReading) {
+  size_t taken = 0;
+  http::Request r = http::Request::make("POST", "/api/restore");
+  r.body = std::make_unique<CountingBody>(&taken);
+  r.headers.add("Content-Type", "multipart/form-data; boundary=XyZ");
+  r.headers.add("Content-Length", std::to_string(api::kMaxRestoreBytes + 1));
+  r.headers.add("Cookie", "spc_session=" + admin);
+  const int folders = tempFolders("spc-restore-");
+  http::BufferedResponse w;
+  handler(w, r);
+  EXPECT_EQ(w.status(), 413);
+  EXPECT_NE(w.body().find("файл больше 256 МБ — восстановление отклонено"), std::string::npos);
+  EXPECT_EQ(taken, 0u);
+  EXPECT_EQ(tempFolders("spc-restore-"), folders);
+}
+
+TEST_F(BackupAPI, HeadMakesNoCopyAndNoRecord) {
+  auto r = send({"HEAD", "/api/backup", "", admin, {}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.raw, "");
+  EXPECT_NE(r.headers.get("Content-Disposition").find("filename*=UTF-8''Kvarta-%D0%B4"), std::string::npos);
+  EXPECT_TRUE(audit("backup").empty());
+  EXPECT_EQ(send({"HEAD", "/api/backup", "", engineer, {}}).status, 403);
+}
+
+// A refused upload is reported by the information route with its reason.
+TEST_F(BackupAPI, RefusedUploadIsTheLastRestore) {
+  EXPECT_TRUE(get("/api/backup/info", admin).body["lastRestore"].is_null());
+  auto refused = upload(form("file", "просто текст, не база данных"), admin);
+  ASSERT_EQ(refused.status, 422);
+  auto last = get("/api/backup/info", admin).body["lastRestore"];
+  EXPECT_EQ(last["outcome"], "refused");
+  EXPECT_EQ(last["reason"], refused.error());
+  EXPECT_EQ(last["at"].get<std::string>().size(), 20u);
+}
+
+// A failed copy names no path of the server; the log keeps it.
+TEST_F(BackupAPI, FailedBackupAnswerNamesNoServerPath) {
+  const std::string path = db->Path();
+  fs::rename(path, path + ".away");  // the copy's own connection cannot open it
+  ::testing::internal::CaptureStderr();
+  auto r = get("/api/backup", admin);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  fs::rename(path + ".away", path);
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.error(), api::kBackupFailedText);
+  EXPECT_NE(log.find("backup.spcdb"), std::string::npos) << log;
+}
+
+TEST_F(BackupAPI, APIAnswersAreNeitherSniffedNorCached) {
+  for (const auto& r : {get("/api/health"), get("/api/backup/info", engineer), get("/api/nothing-here", admin)}) {
+    EXPECT_EQ(r.headers.get("X-Content-Type-Options"), "nosniff") << r.status;
+    EXPECT_EQ(r.headers.get("Cache-Control"), "no-store") << r.status;
+  }
+}
+
+// Folders of a killed process are removed at the next start; those of a
+// running one (this test) stay.
+TEST(LeftoverTempDirs, OnlyThoseOfAGoneProcessAreRemoved) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  const fs::path base = fs::temp_directory_path();
+  const fs::path dead = base / ("spc-restore-" + std::to_string(gone) + "-abcdef");
+  const fs::path deadBackup = base / ("spc-backup-" + std::to_string(gone) + "-abcdef");
+  const fs::path alive = base / ("spc-restore-" + std::to_string(::getpid()) + "-abcdef");
+  for (const auto& d : {dead, deadBackup, alive}) {
+    fs::create_directories(d);
+    std::ofstream(d / "incoming.spcdb") << "часть файла";
+  }
+  api::removeLeftoverTempDirs();
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_FALSE(fs::exists(deadBackup));
+  EXPECT_TRUE(fs::exists(alive));
+  fs::remove_all(alive);
 }
 
 }  // namespace

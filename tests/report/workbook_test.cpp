@@ -152,13 +152,12 @@ TEST_F(SPCWorkbook, HostileInputGivesAnAnswerOrAReadableWorkbook) {
       {"truncated png", {{"values", {1, 2, 3}}, {"chartPng", util::base64Encode(truncated)}}},
       {"huge png header", {{"values", {1, 2, 3}}, {"chartPng", util::base64Encode(hugeHeader)}}},
       {"png noise", {{"values", {1, 2, 3}}, {"chartPng", util::base64Encode(noise)}, {"histPng", "%%%"}}},
-      {"a parameter name of 40,000 characters (the file name)", {{"values", {1, 2, 3}}, {"paramName", hostileText}}},
-      {"control characters and a long text",
+      {"control characters",
        {{"values", {1, 2, 3}},
-        {"paramName", hostileText},
+        {"paramName", "\x01<&>\x1f"},
         {"unit", "\x02"},
-        {"meta", {{"protocolNo", "\x01<&>"}, {"voidedAt", "\x01"}, {"operator", hostileText}}},
-        {"events", Json::array({Json{{"eventType", hostileText}, {"pointIndex", -5}}})}}},
+        {"meta", {{"protocolNo", "\x01<&>"}, {"voidedAt", "\x01"}, {"operator", "\x03"}}},
+        {"events", Json::array({Json{{"eventType", "\x04"}, {"pointIndex", -5}}})}}},
       {"overflowing values", {{"values", {1e308, -1e308, 1e308}}, {"tolerances", {{"usl", 1e308}, {"lsl", -1e308}}}}},
       {"a million values", {{"values", big}}},
   };
@@ -166,6 +165,21 @@ TEST_F(SPCWorkbook, HostileInputGivesAnAnswerOrAReadableWorkbook) {
     auto r = post(kXLSX, c.body);
     ASSERT_EQ(r.status, 200) << c.name << ": " << r.raw.substr(0, 300);
     EXPECT_EQ(readBack(r.raw, "opens"), "") << c.name;
+  }
+  // A text longer than a cell holds is cut, never left out: the banner of a
+  // voided protocol with a long reason is still there.
+  auto voided = post(kXLSX,
+                     {{"values", {1, 2, 3}}, {"meta", {{"voidedAt", "2024-05-31"}, {"voidReason", hostileText}}}});
+  ASSERT_EQ(voided.status, 200) << voided.raw.substr(0, 300);
+  EXPECT_EQ(readBack(voided.raw, "opens"), "");
+  const Json tooLong[] = {
+      {{"values", {1, 2, 3}}, {"paramName", hostileText}},
+      {{"values", {1, 2, 3}}, {"events", Json::array({Json{{"eventType", hostileText}, {"pointIndex", 0}}})}},
+  };
+  for (const Json& body : tooLong) {
+    auto r = post(kXLSX, body);
+    ASSERT_EQ(r.status, 200) << r.raw.substr(0, 300);
+    EXPECT_EQ(readBack(r.raw, "opens"), "");
   }
   // The pictures that could not be placed say why in their cell.
   auto r = post(kXLSX, {{"values", {1, 2, 3}}, {"chartPng", util::base64Encode(hugeHeader)}});

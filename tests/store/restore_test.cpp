@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "store/files.h"
@@ -22,7 +23,10 @@ namespace fs = std::filesystem;
 
 class Restore : public ::testing::Test {
  protected:
-  void TearDown() override { detail::restoreMove = moveIfExists; }
+  void TearDown() override {
+    detail::restoreMove = moveIfExists;
+    detail::openRestored = [](const std::string& path) { return Store::Open(path); };
+  }
 
   // A database at `path` holding the given products (and a backup of it at
   // `backup` when given).
@@ -44,6 +48,16 @@ class Restore : public ::testing::Test {
     if (list.ok())
       for (const auto& p : *list) out.push_back(p.Name);
     return out;
+  }
+  std::optional<RestoreOutcome> lastRestore(Store& s) {
+    auto last = LastRestore(s);
+    EXPECT_TRUE(last.ok());
+    return last.ok() ? *last : std::nullopt;
+  }
+  std::string keptPath() {
+    for (const auto& f : files())
+      if (f.rfind("spc.db.bak-", 0) == 0 && f.find('-', 11) == std::string::npos) return dir_.file(f);
+    return "";
   }
   std::vector<std::string> files() {
     std::vector<std::string> out;
@@ -120,8 +134,8 @@ TEST_F(Restore, StagingTwiceKeepsTheSecondAndABadFileChangesNothing) {
   EXPECT_EQ(products(**s), std::vector<std::string>{"Вторая"});
 }
 
-// The old database had changes only in its journal: the kept copy and its
-// "-wal" hold them; the new database has no stale "-shm".
+// The old database had changes only in its journal: the kept copy holds
+// them; the new database has no stale "-wal" or "-shm".
 TEST_F(Restore, AppliedOverADatabaseWithSideFiles) {
   const std::string backup = dir_.file("b.spcdb");
   database(backup, {"Из копии"});
@@ -146,11 +160,9 @@ TEST_F(Restore, AppliedOverADatabaseWithSideFiles) {
   EXPECT_TRUE(*applied);
   EXPECT_FALSE(fileExists(p_ + "-shm"));
   EXPECT_FALSE(fileExists(p_ + "-wal"));
-  std::string kept;
-  for (const auto& f : files())
-    if (f.rfind("spc.db.bak-", 0) == 0 && f.find('-', 11) == std::string::npos) kept = dir_.file(f);
+  const std::string kept = keptPath();
   ASSERT_FALSE(kept.empty());
-  EXPECT_TRUE(fileExists(kept + "-wal"));
+  EXPECT_FALSE(fileExists(kept + "-wal"));  // folded into the kept file before it was moved
   {
     auto old = Store::Open(kept);
     ASSERT_TRUE(old.ok());
@@ -216,6 +228,165 @@ TEST_F(Restore, AFailedRenameIsRolledBack) {
             0u)
       << msg;
   EXPECT_FALSE(fileExists(p_));
+}
+
+// Files that pass the first checks but would leave a database the
+// program cannot start on, or damaged data, are refused before staging.
+TEST_F(Restore, FilesThatWouldNotStartAreRefused) {
+  auto exec = [](const std::string& path, const std::string& sql) {
+    auto c = testing::openRaw(path);
+    testing::execOrFail(c, sql);
+  };
+  const std::string nineTables =
+      "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY); CREATE TABLE users (x); "
+      "CREATE TABLE instruments (x); CREATE TABLE products (x); CREATE TABLE operations (x); "
+      "CREATE TABLE characteristics (x); CREATE TABLE sessions (x); CREATE TABLE protocols (x); "
+      "CREATE TABLE config (x);";
+  const std::string otherColumns = dir_.file("other.spcdb");
+  exec(otherColumns, nineTables + "INSERT INTO schema_migrations VALUES (1), (2);");
+  const std::string newer = dir_.file("newer.spcdb");
+  exec(newer, nineTables +
+                  "WITH RECURSIVE v(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM v WHERE n < 99) "
+                  "INSERT INTO schema_migrations SELECT n FROM v;");
+  const std::string changed = dir_.file("changed.spcdb");
+  database(changed, {"Вал"});
+  exec(changed, "ALTER TABLE products ADD COLUMN extra TEXT");
+
+  // The last 30 % of the pages zeroed, the schema pages intact.
+  const std::string damaged = dir_.file("damaged.spcdb");
+  database(damaged, {});
+  exec(damaged,
+       "WITH RECURSIVE v(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM v WHERE n < 3000) "
+       "INSERT INTO products (name) SELECT 'Изделие ' || n || ' ' || hex(randomblob(100)) FROM v;"
+       "PRAGMA wal_checkpoint(TRUNCATE);");
+  {
+    const auto size = fs::file_size(damaged);
+    const auto pages = size / 4096;
+    std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>((pages - pages * 3 / 10) * 4096));
+    const std::string zeros(size - static_cast<size_t>(f.tellp()), '\0');
+    f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  }
+
+  const std::string cls(ErrNotBackup.message);
+  const struct {
+    std::string path, message;  // the message's beginning
+  } cases[] = {
+      {otherColumns, cls + ": копия не приводится к схеме этой версии программы: миграция 0003_draft_unique.sql: "},
+      {newer, cls + ": копия сделана более новой версией программы (миграция 10 этой версии неизвестна)"},
+      {changed, cls + ": схема данных не совпадает со схемой этой версии программы (таблица products)"},
+      {damaged, cls + ": файл повреждён (проверка целостности: "},
+  };
+  database(p_, {"Рабочая"});
+  const auto before = files();
+  for (const auto& c : cases) {
+    auto st = StageRestore(p_, c.path);
+    ASSERT_FALSE(st.ok()) << c.path;
+    EXPECT_TRUE(st.error().is(ErrNotBackup)) << c.path;
+    EXPECT_EQ(st.error().message().rfind(c.message, 0), 0u) << st.error().message();
+  }
+  EXPECT_EQ(files(), before);  // nothing staged, no check copy left
+  auto s = OpenStore(p_);
+  ASSERT_TRUE(s.ok()) << s.error().message();
+  EXPECT_EQ(products(**s), std::vector<std::string>{"Рабочая"});
+}
+
+// A restored database that passed the checks and still does not open is set
+// aside at start-up; the old database is put back and the program starts.
+TEST_F(Restore, ARestoredDatabaseThatDoesNotOpenIsRolledBack) {
+  const std::string backup = dir_.file("b.spcdb");
+  database(backup, {"Из копии"});
+  database(p_, {"Рабочая"});
+  ASSERT_TRUE(StageRestore(p_, backup).ok());
+  detail::openRestored = [](const std::string&) -> util::Result<std::unique_ptr<Store>> {
+    return util::Error("миграция 0003_draft_unique.sql: no such column: characteristic_id");
+  };
+  ::testing::internal::CaptureStderr();
+  auto s = OpenStore(p_);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(s.ok()) << s.error().message();
+  EXPECT_EQ(products(**s), std::vector<std::string>{"Рабочая"});
+  EXPECT_NE(log.find("восстановление данных отменено: база из файла не открылась (миграция 0003_draft_unique.sql"),
+            std::string::npos)
+      << log;
+  auto last = lastRestore(**s);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->outcome, kRestoreRolledBack);
+  EXPECT_EQ(last->reason, "миграция 0003_draft_unique.sql: no such column: characteristic_id");
+  EXPECT_EQ(last->at.size(), 20u);
+  EXPECT_FALSE(HasPendingRestore(p_));
+  EXPECT_TRUE(keptPath().empty());  // the kept database is the working one again
+  bool rejected = false;
+  for (const auto& f : files()) rejected |= f.rfind("spc.db.restore-rejected-", 0) == 0 && !f.ends_with("-wal");
+  EXPECT_TRUE(rejected);
+}
+
+TEST_F(Restore, OutcomesAreRecordedInTheDatabaseStartedOn) {
+  const std::string backup = dir_.file("b.spcdb");
+  database(backup, {"Из копии"});
+  database(p_, {"Рабочая"});
+  {
+    auto s = OpenStore(p_);
+    ASSERT_TRUE(s.ok());
+    EXPECT_FALSE(lastRestore(**s));
+  }
+  ASSERT_TRUE(StageRestore(p_, backup).ok());
+  {
+    auto s = OpenStore(p_);
+    ASSERT_TRUE(s.ok());
+    auto last = lastRestore(**s);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->outcome, kRestoreApplied);
+    EXPECT_EQ(last->reason, "");
+  }
+  std::ofstream(pendingRestorePath(p_)) << "испорчен";
+  auto s = OpenStore(p_);
+  ASSERT_TRUE(s.ok());
+  auto last = lastRestore(**s);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->outcome, kRestoreRefused);
+  EXPECT_NE(last->reason.find("неверная сигнатура файла"), std::string::npos) << last->reason;
+}
+
+// A start killed right after the working database was renamed, before its
+// journal followed: the next start must not lose what was only in the
+// journal.
+TEST_F(Restore, KeptCopyIsWholeWhenAStartIsKilledMidMove) {
+  const std::string backup = dir_.file("b.spcdb");
+  database(backup, {"Из копии"});
+  database(p_, {"Старая"});
+  const pid_t writer = fork();
+  if (writer == 0) {
+    auto c = sqlite::Connection::open(p_, sqlite::OpenMode::ReadWriteCreate);
+    if (!c || !c->exec("PRAGMA wal_autocheckpoint = 0; INSERT INTO products (name) VALUES ('Только в журнале')"))
+      _exit(1);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(StageRestore(p_, backup).ok());
+
+  const pid_t start = fork();
+  if (start == 0) {
+    detail::restoreMove = [](const std::string& from, const std::string& to) -> util::Status {
+      if (from.ends_with("-wal")) _exit(9);  // killed between the two moves
+      return moveIfExists(from, to);
+    };
+    (void)ApplyPendingRestore(p_);
+    _exit(0);
+  }
+  ASSERT_EQ(waitpid(start, &status, 0), start);
+  ASSERT_TRUE(WIFEXITED(status));
+
+  auto s = OpenStore(p_);
+  ASSERT_TRUE(s.ok()) << s.error().message();
+  EXPECT_EQ(products(**s), std::vector<std::string>{"Из копии"});
+  const std::string kept = keptPath();
+  ASSERT_FALSE(kept.empty());
+  auto old = Store::Open(kept);
+  ASSERT_TRUE(old.ok()) << old.error().message();
+  EXPECT_EQ(products(**old), (std::vector<std::string>{"Старая", "Только в журнале"}));
 }
 
 }  // namespace

@@ -2,11 +2,22 @@
 // restore upload (applied at the next start of the program).
 import type { ApiClient } from "./client";
 
+/** What became of the last restore: applied at a start, refused (at upload or at a start), or rolled back at a start. */
+export interface LastRestore {
+  /** UTC, "YYYY-MM-DDTHH:MM:SSZ". */
+  at: string;
+  outcome: "applied" | "refused" | "rolledBack";
+  /** Why it was refused or rolled back; "" when applied. */
+  reason: string;
+}
+
 export interface BackupInfo {
   dbPath: string;
   pendingRestore: boolean;
   schemaVersion: number;
   sizeBytes: number;
+  /** null when no restore was ever tried on this database. */
+  lastRestore: LastRestore | null;
 }
 
 export interface RestoreAnswer {

@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { ApiError, BAD_ANSWER, NO_CONNECTION, UNAUTHORIZED_EVENT, createApiClient } from "./client";
+import {
+  ApiError,
+  BAD_ANSWER,
+  BUSY_EVENT,
+  NO_CONNECTION,
+  UNAUTHORIZED_EVENT,
+  createApiClient,
+  retryAfterMs,
+} from "./client";
 import { createFakeFetch, jsonResponse, type Responder } from "../testing/fake-fetch";
 
 function setup(routes: Record<string, Responder>) {
@@ -184,5 +192,66 @@ describe("an aborted POST", () => {
     ctl.abort("newer");
     await expect(call).rejects.toBe("newer");
     await expect(client.post("/api/compute", {})).resolves.toEqual({ late: true });
+  });
+});
+
+describe("a busy program", () => {
+  function busy(seconds: string | null) {
+    const headers: Record<string, string> = { "Content-Type": "application/json" };
+    if (seconds !== null) {
+      headers["Retry-After"] = seconds;
+    }
+    return new Response(JSON.stringify({ error: "сервер занят — повторите запрос позже" }), { status: 503, headers });
+  }
+
+  function busySetup(answers: Response[]) {
+    const waits: number[] = [];
+    const waiting: number[] = [];
+    const events = new EventTarget();
+    events.addEventListener(BUSY_EVENT, (e) => waiting.push((e as CustomEvent<number>).detail));
+    let n = 0;
+    const fetch = (_path: string, init: RequestInit) => {
+      expect(init.body).toBe(JSON.stringify({ values: [1, 2] })); // the same body each time
+      return Promise.resolve(answers[Math.min(n++, answers.length - 1)] as Response);
+    };
+    const client = createApiClient({
+      fetch,
+      events,
+      sleep: (ms) => {
+        waits.push(ms);
+        return Promise.resolve();
+      },
+    });
+    return { client, waits, waiting, requests: () => n };
+  }
+
+  it("is asked again after the wait it names, and the waiting is told", async () => {
+    const { client, waits, waiting, requests } = busySetup([busy("1"), busy("2"), jsonResponse(200, { ok: 1 })]);
+    await expect(client.post("/api/compute", { values: [1, 2] })).resolves.toEqual({ ok: 1 });
+    expect(requests()).toBe(3);
+    expect(waits.map((w) => Math.floor(w / 1000))).toEqual([1, 2]);
+    expect(waiting).toEqual([1, 0, 1, 0]);
+  });
+
+  it("is an error after three repeats, or at once without Retry-After", async () => {
+    const always = busySetup([busy("1")]);
+    const err = await rejection(always.client.post("/api/compute", { values: [1, 2] }));
+    expect([err.status, err.message]).toEqual([503, "сервер занят — повторите запрос позже"]);
+    expect(always.requests()).toBe(4);
+
+    const plain = busySetup([busy(null)]);
+    expect((await rejection(plain.client.post("/api/compute", { values: [1, 2] }))).status).toBe(503);
+    expect(plain.requests()).toBe(1);
+  });
+
+  it.each([
+    ["1", 1000],
+    [" 3 ", 3000],
+    ["120", 5000],
+    ["Wed, 21 Oct 2026 07:28:00 GMT", null],
+    ["-1", null],
+    [null, null],
+  ])("reads Retry-After %s as %s ms", (header, ms) => {
+    expect(retryAfterMs(header)).toBe(ms);
   });
 });

@@ -10,6 +10,10 @@
 //    else "HTTP <status>";
 //  - a 401 answer first raises UNAUTHORIZED_EVENT on the client's event target
 //    (the window), so that the shell signs the user out;
+//  - a 503 answer with "Retry-After" (the program is busy with large
+//    requests) is repeated after that many seconds (at most 5 s), at most
+//    three times, while BUSY_EVENT tells the shell to show BUSY_RETRYING;
+//    the answer after the last repeat counts as any other;
 //  - a 204 answer has no body and resolves to undefined;
 //  - a request that gets no answer at all rejects with status 0 and a Russian
 //    text, as does a 2xx answer whose body is not JSON;
@@ -21,6 +25,26 @@
 
 /** Raised on the window when any request is answered 401. */
 export const UNAUTHORIZED_EVENT = "spc:unauthorized";
+
+/**
+ * Raised on the client's event target when the number of requests waiting
+ * to repeat a busy answer changes; `detail` is that number (0: none waits).
+ */
+export const BUSY_EVENT = "spc:busy";
+
+/** Shown while a request waits to repeat a busy answer. */
+export const BUSY_RETRYING = "сервер занят, повтор…";
+
+const BUSY_REPEATS = 3;
+const BUSY_WAIT_CAP_MS = 5000;
+
+/** The wait a "Retry-After" of whole seconds asks for, capped; null when it gives none. */
+export function retryAfterMs(header: string | null): number | null {
+  if (header === null || !/^\d+$/.test(header.trim())) {
+    return null;
+  }
+  return Math.min(Number(header.trim()) * 1000, BUSY_WAIT_CAP_MS);
+}
 
 /** The text of a request that reached no answer (status 0). */
 export const NO_CONNECTION = "нет связи с программой — проверьте сеть и что программа запущена";
@@ -54,8 +78,10 @@ export type WriteMethod = "POST" | "PUT" | "DELETE";
 export interface ApiClientOptions {
   /** Transport; the browser's fetch when left out. */
   fetch?: FetchFn;
-  /** Where UNAUTHORIZED_EVENT is raised; the window when left out. */
+  /** Where UNAUTHORIZED_EVENT and BUSY_EVENT are raised; the window when left out. */
   events?: EventTarget;
+  /** Waits before a busy answer is repeated; a timer when left out. */
+  sleep?: (ms: number) => Promise<void>;
 }
 
 export interface DownloadOptions {
@@ -98,6 +124,8 @@ export function saveBlob(blob: Blob, fileName: string): void {
 
 const browserFetch: FetchFn = (path, init) => globalThis.fetch(path, init);
 
+const timerSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
 function defaultEvents(): EventTarget {
   return typeof window !== "undefined" ? window : new EventTarget();
 }
@@ -120,15 +148,48 @@ async function errorText(res: Response): Promise<string> {
 export function createApiClient(options: ApiClientOptions = {}): ApiClient {
   const doFetch = options.fetch ?? browserFetch;
   const events = options.events ?? defaultEvents();
+  const sleep = options.sleep ?? timerSleep;
   let userName: string | null = null;
+  let waiting = 0;
 
-  async function send(path: string, init: RequestInit): Promise<Response> {
-    let res: Response;
+  function setWaiting(change: number) {
+    waiting += change;
+    events.dispatchEvent(new CustomEvent(BUSY_EVENT, { detail: waiting }));
+  }
+
+  async function fetchOnce(path: string, init: RequestInit): Promise<Response> {
     try {
-      res = await doFetch(path, init);
+      return await doFetch(path, init);
     } catch {
       throw new ApiError(0, NO_CONNECTION);
     }
+  }
+
+  // A busy program answers 503 with the seconds to wait: the request is
+  // repeated (a few times), so that a busy spell is no error to the user.
+  async function fetchRepeatingBusy(path: string, init: RequestInit): Promise<Response> {
+    let res = await fetchOnce(path, init);
+    for (let repeat = 0; repeat < BUSY_REPEATS && res.status === 503; repeat++) {
+      const wait = retryAfterMs(res.headers.get("Retry-After"));
+      if (wait === null) {
+        break;
+      }
+      setWaiting(1);
+      try {
+        await sleep(wait + Math.random() * 250); // spread the repeats of many tablets
+        if (init.signal?.aborted) {
+          break; // replaced meanwhile: the caller takes the abort, not this answer
+        }
+        res = await fetchOnce(path, init);
+      } finally {
+        setWaiting(-1);
+      }
+    }
+    return res;
+  }
+
+  async function send(path: string, init: RequestInit): Promise<Response> {
+    const res = await fetchRepeatingBusy(path, init);
     if (res.ok) {
       return res;
     }

@@ -1,6 +1,6 @@
 import { Suspense, lazy, useCallback, useEffect, useState } from "react";
 import { logout, me } from "../api/auth";
-import { UNAUTHORIZED_EVENT } from "../api/client";
+import { BUSY_EVENT, BUSY_RETRYING, UNAUTHORIZED_EVENT } from "../api/client";
 import { getConfig, type Config } from "../api/config";
 import { ConfigContext } from "../api/config-context";
 import { useApi } from "../api/context";
@@ -81,6 +81,15 @@ export function App() {
     window.addEventListener(UNAUTHORIZED_EVENT, signedOut);
     return () => window.removeEventListener(UNAUTHORIZED_EVENT, signedOut);
   }, [becomeUser, navigate]);
+
+  // Requests repeating a busy answer: the user sees that the program is busy,
+  // not an error.
+  const [busyRepeats, setBusyRepeats] = useState(0);
+  useEffect(() => {
+    const changed = (e: Event) => setBusyRepeats((e as CustomEvent<number>).detail);
+    window.addEventListener(BUSY_EVENT, changed);
+    return () => window.removeEventListener(BUSY_EVENT, changed);
+  }, []);
 
   const shown: Route | null = started
     ? guardRoute(route, user?.role ?? null, selection?.characteristic.id ?? null)
@@ -183,6 +192,11 @@ export function App() {
           onSettings={() => setSettingsOpen(true)}
           onSignOut={signOut}
         />
+        {busyRepeats > 0 && (
+          <p className="shell__busy" role="status">
+            {BUSY_RETRYING}
+          </p>
+        )}
         {user.id === null && <BootstrapBanner onCreateUsers={() => navigate({ name: "catalog", tab: "users" })} />}
         <div className="shell__screen">
           <CrashGuard key={shownHash}>

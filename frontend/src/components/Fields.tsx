@@ -22,6 +22,8 @@ interface TextFieldProps {
   readOnly?: boolean;
   /** What happens to a number field's text that is no number; NOT_A_NUMBER when left out. */
   invalidNote?: string;
+  /** The longest text the program takes for the field (lib/text-limits). */
+  maxLength?: number;
 }
 
 export function TextField({
@@ -36,6 +38,7 @@ export function TextField({
   multiline = false,
   readOnly = false,
   invalidNote = NOT_A_NUMBER,
+  maxLength,
 }: TextFieldProps) {
   const id = useId();
   const listId = `${id}-list`;
@@ -51,6 +54,7 @@ export function TextField({
           className="field__input"
           rows={4}
           value={value}
+          maxLength={maxLength}
           placeholder={placeholder}
           readOnly={readOnly}
           onChange={(e) => onChange(e.target.value)}
@@ -62,6 +66,7 @@ export function TextField({
           readOnly={readOnly}
           type={type}
           value={value}
+          maxLength={maxLength}
           placeholder={placeholder}
           inputMode={numeric ? "decimal" : undefined}
           list={suggestions !== undefined && suggestions.length > 0 ? listId : undefined}

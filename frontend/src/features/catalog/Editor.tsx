@@ -7,6 +7,7 @@ import { ErrorNote } from "../../components/ErrorNote";
 import { formatShort } from "../../lib/numbers";
 import { bodyOf, draftLimits, draftOf, targetKey, type Draft, type EditTarget } from "./draft";
 import { CheckField, SelectField, TextField } from "../../components/Fields";
+import { TEXT_LIMITS as L } from "../../lib/text-limits";
 import { instrumentName, numberText, type ToleranceMode } from "./passport";
 import { EDITOR as E, T } from "./texts";
 import { VERIFICATION_LOOK, verification, verificationTooltip } from "./verification";
@@ -74,20 +75,21 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
     case "product":
       fields = (
         <>
-          <TextField label={E.productName} value={d.name} onChange={set("name")} />
-          <TextField label={E.drawingNo} value={d.drawingNo} onChange={set("drawingNo")} />
+          <TextField label={E.productName} value={d.name} onChange={set("name")} maxLength={L.productName} />
+          <TextField label={E.drawingNo} value={d.drawingNo} onChange={set("drawingNo")} maxLength={L.drawingNo} />
         </>
       );
       break;
     case "operation":
       fields = (
         <>
-          <TextField label={E.operationName} value={d.name} onChange={set("name")} />
+          <TextField label={E.operationName} value={d.name} onChange={set("name")} maxLength={L.operationName} />
           <TextField
             label={E.workshop}
             value={d.workshop}
             onChange={set("workshop")}
             suggestions={config?.workshops ?? []}
+            maxLength={L.workshop}
           />
         </>
       );
@@ -109,7 +111,7 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
     case "user":
       fields = (
         <>
-          <TextField label={E.userName} value={d.name} onChange={set("name")} />
+          <TextField label={E.userName} value={d.name} onChange={set("name")} maxLength={L.userName} />
           <SelectField
             label={E.role}
             value={d.role}
@@ -220,8 +222,8 @@ function CharacteristicFields({
   const choices = instruments.filter((i) => i.active || String(i.id) === d.instrumentId);
   return (
     <>
-      <TextField label={E.characteristicName} value={d.name} onChange={set("name")} />
-      <TextField label={E.unit} value={d.unit} onChange={set("unit")} suggestions={units} />
+      <TextField label={E.characteristicName} value={d.name} onChange={set("name")} maxLength={L.characteristicName} />
+      <TextField label={E.unit} value={d.unit} onChange={set("unit")} suggestions={units} maxLength={L.unit} />
       <TextField label={E.nominal} value={d.nominal} onChange={set("nominal")} numeric />
       <fieldset className="editor__group">
         <legend className="field__label">{E.toleranceMode}</legend>
@@ -291,11 +293,17 @@ function InstrumentFields({ d, set, units }: KindFieldsProps) {
   const look = VERIFICATION_LOOK[v.state];
   return (
     <>
-      <TextField label={E.designation} value={d.designation} onChange={set("designation")} />
+      <TextField
+        label={E.designation}
+        value={d.designation}
+        onChange={set("designation")}
+        maxLength={L.instrumentDesignation}
+      />
       <TextField
         label={E.kind}
         value={d.kind}
         onChange={set("kind")}
+        maxLength={L.instrumentKind}
         hint={E.kindHint(instrumentName({ kind: d.kind, designation: d.designation }))}
       />
       <TextField label={E.resolution} value={d.resolution} onChange={set("resolution")} numeric />
@@ -305,6 +313,7 @@ function InstrumentFields({ d, set, units }: KindFieldsProps) {
         onChange={set("unit")}
         suggestions={units}
         hint={E.instrumentUnitHint}
+        maxLength={L.unit}
       />
       <div className="editor__pair">
         <TextField label={E.rangeMin} value={d.rangeMin} onChange={set("rangeMin")} numeric />
@@ -317,7 +326,7 @@ function InstrumentFields({ d, set, units }: KindFieldsProps) {
       <p className="verification" data-state={v.state}>
         <span aria-hidden="true">{look.shape}</span> {look.label} · {verificationTooltip(v)}
       </p>
-      <TextField label={E.note} value={d.note} onChange={set("note")} />
+      <TextField label={E.note} value={d.note} onChange={set("note")} maxLength={L.instrumentNote} />
     </>
   );
 }

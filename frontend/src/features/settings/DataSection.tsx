@@ -4,7 +4,7 @@ import { errorMessage, saveBlob } from "../../api/client";
 import { useApi } from "../../api/context";
 import { ErrorNote } from "../../components/ErrorNote";
 import { T } from "./texts";
-import { MAX_RESTORE_BYTES, dispositionName, fallbackBackupName, formatSize } from "./transfer";
+import { MAX_RESTORE_BYTES, dispositionName, fallbackBackupName, formatSize, lastRestoreLine } from "./transfer";
 
 type Info = { state: "loading" } | { state: "failed"; message: string } | { state: "ready"; info: BackupInfo };
 
@@ -82,6 +82,14 @@ function Transfer() {
           <p className="settings__db">
             {T.dbLine(info.info.dbPath, formatSize(info.info.sizeBytes), info.info.schemaVersion)}
           </p>
+          {info.info.lastRestore && (
+            <p
+              className={info.info.lastRestore.outcome === "applied" ? "settings__last-restore" : "error-note"}
+              role="status"
+            >
+              {lastRestoreLine(info.info.lastRestore)}
+            </p>
+          )}
           {info.info.pendingRestore && (
             <p className="settings__pending" role="status">
               {T.pending}

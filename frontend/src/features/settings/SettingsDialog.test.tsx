@@ -122,6 +122,7 @@ describe("data section", () => {
     pendingRestore: true,
     schemaVersion: 7,
     sizeBytes: 5 * 1024 * 1024 + 300 * 1024,
+    lastRestore: null,
   };
 
   async function chooseFile(container: HTMLElement, file: File) {
@@ -185,5 +186,18 @@ describe("data section", () => {
     ).toBeTruthy();
     await click(getButton(container, "Выгрузить все данные (резервная копия)"));
     expect(getText(container, "⚠ Выгрузка не удалась: резервная копия: нет места")).toBeTruthy();
+  });
+
+  it("tells what became of the last restore", async () => {
+    const reason = "файл не является базой данных ПК «Kvarta»: файл повреждён (проверка целостности: …)";
+    const { container } = await open(true, {
+      "GET /api/config": () => jsonResponse(200, stored),
+      "GET /api/backup/info": () =>
+        jsonResponse(200, { ...info, lastRestore: { at: "2026-12-15T10:00:00Z", outcome: "rolledBack", reason } }),
+    });
+    await settle();
+    const line = container.querySelector(".settings__transfer .error-note");
+    expect(line?.textContent).toMatch(/^Последнее восстановление \(.+\) не удалось: база из файла не открылась/);
+    expect(line?.textContent).toContain(`Причина: ${reason}`);
   });
 });

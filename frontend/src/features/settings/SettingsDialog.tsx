@@ -4,6 +4,7 @@ import { getConfig, saveConfig, type Config } from "../../api/config";
 import { useApi } from "../../api/context";
 import { ErrorNote } from "../../components/ErrorNote";
 import { TextField } from "../../components/Fields";
+import { TEXT_LIMITS as L } from "../../lib/text-limits";
 import { DataSection } from "./DataSection";
 import { buildConfig, formOf, type SettingsForm } from "./form";
 import { T } from "./texts";
@@ -106,18 +107,21 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
               value={form.signAuthorRole}
               onChange={set("signAuthorRole")}
               placeholder={T.authorRolePlaceholder}
+              maxLength={L.signRole}
             />
             <TextField
               label={T.checkerRole}
               value={form.signCheckerRole}
               onChange={set("signCheckerRole")}
               placeholder={T.checkerRolePlaceholder}
+              maxLength={L.signRole}
             />
             <TextField
               label={T.checkerName}
               value={form.signCheckerName}
               onChange={set("signCheckerName")}
               placeholder={T.checkerNamePlaceholder}
+              maxLength={L.signName}
             />
             <span className="field__hint">
               {T.signaturesHint(
@@ -143,6 +147,7 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
             value={form.protocolTemplate}
             onChange={set("protocolTemplate")}
             placeholder={T.templateSpcPlaceholder}
+            maxLength={L.protocolTemplate}
             hint={T.templateHint}
           />
           <TextField
@@ -150,6 +155,7 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
             value={form.protocolTemplateMsa}
             onChange={set("protocolTemplateMsa")}
             placeholder={T.templateMsaPlaceholder}
+            maxLength={L.protocolTemplate}
             hint={T.templateMsaHint}
           />
           <TextField

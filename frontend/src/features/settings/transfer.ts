@@ -1,5 +1,8 @@
-// Pure pieces of the data section: sizes, the offered file name, the upload limit.
+// Pure pieces of the data section: sizes, the offered file name, the upload
+// limit, the line about the last restore.
+import type { LastRestore } from "../../api/backup";
 import { formatNumber } from "../../lib/numbers";
+import { T } from "./texts";
 
 /** The program refuses a restore upload above 256 MiB. */
 export const MAX_RESTORE_BYTES = 256 * 1024 * 1024;
@@ -46,4 +49,23 @@ export function dispositionName(header: string | null): string | null {
 export function fallbackBackupName(now: Date = new Date()): string {
   const two = (n: number) => String(n).padStart(2, "0");
   return `Kvarta-данные-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}.spcdb`;
+}
+
+/** A UTC time of the program in the local short form; the text itself when it is not a time. */
+function localDateTime(iso: string): string {
+  const d = new Date(iso);
+  return Number.isNaN(d.getTime()) ? iso : d.toLocaleString("ru-RU", { dateStyle: "short", timeStyle: "short" });
+}
+
+/** The line about the last restore. */
+export function lastRestoreLine(last: LastRestore): string {
+  const at = localDateTime(last.at);
+  switch (last.outcome) {
+    case "applied":
+      return T.lastApplied(at);
+    case "refused":
+      return T.lastRefused(at, last.reason);
+    case "rolledBack":
+      return T.lastRolledBack(at, last.reason);
+  }
 }
