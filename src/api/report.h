@@ -2,8 +2,7 @@
 // /api/report/grr (gauge R&R protocol) and /api/report/summary (the period
 // summary of the protocol journal). Each decodes its body (members it does
 // not know are ignored), builds the workbook in the report module and sends
-// its bytes; every error goes out in the report error envelope
-// (report::writeErr).
+// its bytes; errors go out in the one error envelope (api::writeError).
 #pragma once
 
 #include <functional>

@@ -7,8 +7,6 @@
 namespace report::text {
 
 // Answers of the report routes.
-inline constexpr std::string_view kPostOnly = "поддерживается только POST";
-inline constexpr std::string_view kBadJSON = "неверный JSON: ";
 inline constexpr std::string_view kXLSXType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
 inline constexpr std::string_view kGRRMethod = "method: ARM, ANOVA или RANGE";

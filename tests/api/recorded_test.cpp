@@ -62,8 +62,7 @@ Json values(int n, double centre) {
 
 std::vector<Case> cases(const std::string& admin) {
   std::vector<Case> out;
-  auto add = [&](std::string label, std::string method, std::string target, std::string body,
-                 std::string cookie = "") {
+  auto add = [&](std::string label, std::string method, std::string target, std::string body, std::string cookie = "") {
     out.push_back({std::move(label), {std::move(method), std::move(target), std::move(body), std::move(cookie), {}}});
   };
   auto addAs = [&](std::string label, std::string method, std::string target, const Json& body) {
@@ -74,22 +73,22 @@ std::vector<Case> cases(const std::string& admin) {
   // Every body-reading route: the malformed bodies, then its own wrong types
   // and good bodies below.
   const std::vector<std::pair<std::string, std::string>> readers = {
-      {"POST", "/api/compute"},       {"POST", "/api/detect"},          {"POST", "/api/msa/grr"},
-      {"POST", "/api/msa/bias"},      {"POST", "/api/msa/linearity"},   {"POST", "/api/msa/type1"},
-      {"POST", "/api/msa/stability"}, {"POST", "/api/report/xlsx"},     {"POST", "/api/report/grr"},
-      {"POST", "/api/report/summary"}, {"POST", "/api/auth/login"},     {"POST", "/api/auth/set-secret"},
-      {"PUT", "/api/config"},         {"POST", "/api/protocol/next"},   {"POST", "/api/products"},
+      {"POST", "/api/compute"},         {"POST", "/api/detect"},        {"POST", "/api/msa/grr"},
+      {"POST", "/api/msa/bias"},        {"POST", "/api/msa/linearity"}, {"POST", "/api/msa/type1"},
+      {"POST", "/api/msa/stability"},   {"POST", "/api/report/xlsx"},   {"POST", "/api/report/grr"},
+      {"POST", "/api/report/summary"},  {"POST", "/api/auth/login"},    {"POST", "/api/auth/set-secret"},
+      {"PUT", "/api/config"},           {"POST", "/api/protocol/next"}, {"POST", "/api/products"},
       {"POST", "/api/characteristics"}, {"POST", "/api/sessions"},      {"POST", "/api/protocols"},
-      {"POST", "/api/events"},        {"PUT", "/api/users/1"},
+      {"POST", "/api/events"},          {"PUT", "/api/users/1"},
   };
   for (const auto& [method, target] : readers)
     for (const BadBody& b : badBodies()) add(method + " " + target + ": " + b.label, method, target, b.text, admin);
   add("PUT /api/config: over 64 MiB", "PUT", "/api/config", std::string(64 * 1024 * 1024 + 1, ' '), admin);
 
   // Wrong methods.
-  for (const char* target : {"/api/compute", "/api/detect", "/api/msa/grr", "/api/msa/bias", "/api/msa/linearity",
-                             "/api/msa/type1", "/api/msa/stability", "/api/report/xlsx", "/api/report/grr",
-                             "/api/report/summary", "/api/protocol/next"}) {
+  for (const char* target :
+       {"/api/compute", "/api/detect", "/api/msa/grr", "/api/msa/bias", "/api/msa/linearity", "/api/msa/type1",
+        "/api/msa/stability", "/api/report/xlsx", "/api/report/grr", "/api/report/summary", "/api/protocol/next"}) {
     add(std::string("GET ") + target, "GET", target, "", admin);
     add(std::string("PUT ") + target, "PUT", target, "{}", admin);
   }
@@ -150,7 +149,8 @@ std::vector<Case> cases(const std::string& admin) {
   addAs("report grr ARM", "POST", "/api/report/grr",
         {{"meta", {{"protocolNo", "GRR-1"}}}, {"method", "ARM"}, {"data", reference}, {"usl", 2}, {"lsl", -2}});
   addAs("report grr unknown method", "POST", "/api/report/grr", {{"method", "arm"}, {"data", reference}});
-  addAs("report grr half a tolerance", "POST", "/api/report/grr", {{"method", "ANOVA"}, {"data", reference}, {"usl", 2}});
+  addAs("report grr half a tolerance", "POST", "/api/report/grr",
+        {{"method", "ANOVA"}, {"data", reference}, {"usl", 2}});
   addAs("report grr refused data", "POST", "/api/report/grr", {{"method", "RANGE"}, {"data", {{{1}}}}});
   addAs("report grr data of text", "POST", "/api/report/grr", {{"method", "ARM"}, {"data", "<&>"}});
   addAs("report summary", "POST", "/api/report/summary",
@@ -174,7 +174,8 @@ std::vector<Case> cases(const std::string& admin) {
   addAs("sessions create unknown characteristic", "POST", "/api/sessions", {{"characteristicId", 999}});
   addAs("protocols create", "POST", "/api/protocols", {{"paramName", "Диаметр"}, {"snapshot", {{"chartType", "XMR"}}}});
   addAs("protocols snapshot of wrong type", "POST", "/api/protocols", {{"paramName", "Д"}, {"snapshot", 1}});
-  addAs("events create", "POST", "/api/events", {{"characteristicId", 1}, {"pointIndex", 0}, {"eventType", "Переналадка"}});
+  addAs("events create", "POST", "/api/events",
+        {{"characteristicId", 1}, {"pointIndex", 0}, {"eventType", "Переналадка"}});
   addAs("users update", "PUT", "/api/users/1", {{"name", "Админов"}, {"role", "admin"}, {"active", true}});
   addAs("users update bad id", "PUT", "/api/users/x", {{"name", "Админов"}});
   return out;
