@@ -26,6 +26,7 @@ struct JoinedText {
 
 // The pure modules' refusal of NaN or infinity among their input values
 // (each module puts its own prefix before it).
-inline constexpr std::string_view kNotFiniteInput = "входные данные должны быть конечными числами (NaN/Inf недопустимы)";
+inline constexpr std::string_view kNotFiniteInput =
+    "входные данные должны быть конечными числами (NaN/Inf недопустимы)";
 
 }  // namespace util
