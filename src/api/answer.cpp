@@ -2,12 +2,52 @@
 
 #include <charconv>
 
+#include "api/texts.h"
 #include "http/body.h"
 #include "refdata/numbering.h"
+#include "report/filename.h"
+#include "report/texts.h"
 #include "store/errors.h"
+#include "util/format.h"
 #include "util/log.h"
 
 namespace api {
+
+namespace {
+
+// <, > and & as JSON escapes; they appear only inside strings.
+std::string escapeMarkup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The body's text under the cap; a body over it fails with the cause the
+// answers name.
+util::Result<std::string> bodyText(http::Request& r, size_t cap) {
+  auto body = http::readBody(r, cap);
+  if (!body && body.error().is(http::ErrBodyTooLarge)) return util::Error(util::format(text::kBodyOverCap, cap));
+  return body;
+}
+
+// The parser's quote of what it read last ("; last read: ...") cut off.
+std::string withoutQuote(std::string cause) {
+  if (size_t cut = cause.find("; last read:"); cut != std::string::npos) cause.erase(cut);
+  return cause;
+}
+
+}  // namespace
 
 void writeJSON(http::ResponseWriter& w, int status, const Json& v) {
   auto text = json::write(v);
@@ -15,7 +55,7 @@ void writeJSON(http::ResponseWriter& w, int status, const Json& v) {
   if (!text) {
     util::logf("api: ошибка кодирования ответа: %v", text.error());
     w.writeHeader(500);
-    w.write(R"({"error":"внутренняя ошибка кодирования ответа"})");
+    w.write(R"({"error":")" + std::string(text::kEncodingFailed) + R"("})");
     return;
   }
   w.writeHeader(status);
@@ -26,7 +66,9 @@ void writeJSON(http::ResponseWriter& w, int status, const Json& v) {
 void writeError(http::ResponseWriter& w, int status, std::string_view message) {
   Json body = Json::object();
   body["error"] = std::string(message);
-  writeJSON(w, status, body);
+  auto text = json::write(body);
+  if (!text) return writeJSON(w, status, body);  // answers the encoding failure
+  writeJSONText(w, status, escapeMarkup(*text));
 }
 
 void writeJSONText(http::ResponseWriter& w, int status, std::string text) {
@@ -36,33 +78,50 @@ void writeJSONText(http::ResponseWriter& w, int status, std::string text) {
   w.write(text);
 }
 
-bool decodeBody(http::ResponseWriter& w, http::Request& r, const std::function<util::Status(const Json&)>& fill) {
-  return decodeBodyWithText(w, r, [&fill](const Json& v, std::string_view) { return fill(v); });
+util::Result<Json> readJSONBody(http::Request& r, const BodyOptions& opts) {
+  auto body = bodyText(r, opts.cap);
+  if (!body) return body.error();
+  auto value = json::readFirst(*body, opts.limits);
+  std::string().swap(*body);
+  return value;
+}
+
+void writeBodyFault(http::ResponseWriter& w, const util::Error& err, ParserQuote quote) {
+  if (err.is(http::ErrBusy)) {
+    w.header().set("Retry-After", "1");
+    writeError(w, 503, err.message());
+    return;
+  }
+  const std::string cause = quote == ParserQuote::Drop ? withoutQuote(err.message()) : err.message();
+  writeError(w, 400, std::string(text::kBadJSON) + cause);
+}
+
+bool decodeBody(http::ResponseWriter& w, http::Request& r, const std::function<util::Status(const Json&)>& fill,
+                const BodyOptions& opts) {
+  return decodeBodyWithText(
+      w, r, [&fill](const Json& v, std::string_view) { return fill(v); }, opts);
 }
 
 bool decodeBodyWithText(http::ResponseWriter& w, http::Request& r,
-                        const std::function<util::Status(const Json&, std::string_view text)>& fill) {
-  auto fail = [&](const util::Error& e) {
-    writeError(w, 400, "неверный JSON: " + e.message());
-    return false;
-  };
-  auto body = http::readBody(r, kMaxBodyBytes);
+                        const std::function<util::Status(const Json&, std::string_view text)>& fill,
+                        const BodyOptions& opts) {
+  auto body = bodyText(r, opts.cap);
   if (!body) {
-    if (body.error().is(http::ErrBusy)) {
-      w.header().set("Retry-After", "1");
-      writeError(w, 503, body.error().message());
-      return false;
-    }
-    if (body.error().is(http::ErrBodyTooLarge))
-      return fail(util::Error("тело запроса больше " + std::to_string(kMaxBodyBytes) + " байт"));
-    return fail(body.error());
+    writeBodyFault(w, body.error(), opts.quote);
+    return false;
   }
-  auto value = json::readFirst(*body);
-  if (!value) return fail(value.error());
+  auto value = json::readFirst(*body, opts.limits);
+  if (!value) {
+    writeBodyFault(w, value.error(), opts.quote);
+    return false;
+  }
   auto st = fill(*value, *body);
   std::string().swap(*body);
   json::dispose(*value);
-  if (!st) return fail(st.error());
+  if (!st) {
+    writeBodyFault(w, st.error(), opts.quote);
+    return false;
+  }
   return true;
 }
 
@@ -104,10 +163,19 @@ void methodNotAllowed(http::ResponseWriter& w, std::string_view allow, std::stri
   writeError(w, 405, message);
 }
 
-bool requirePost(http::ResponseWriter& w, const http::Request& r) {
+bool requirePost(http::ResponseWriter& w, const http::Request& r, AllowHeader allow) {
   if (r.method == "POST") return true;
-  methodNotAllowed(w, "POST", "поддерживается только POST");
+  if (allow == AllowHeader::Send) w.header().set("Allow", "POST");
+  writeError(w, 405, text::kPostOnly);
   return false;
+}
+
+void sendWorkbook(http::ResponseWriter& w, const std::string& bytes, std::string_view plain, std::string_view name) {
+  w.header().set("Content-Type", std::string(report::text::kXLSXType));
+  w.header().set("Content-Disposition", report::contentDisposition(plain, name));
+  w.header().set("Content-Length", std::to_string(bytes.size()));
+  w.writeHeader(200);
+  w.write(bytes);
 }
 
 void StatusRecorder::writeHeader(int status) {

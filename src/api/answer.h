@@ -7,6 +7,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,7 +19,8 @@ namespace api {
 
 using json::Json;
 
-// Request bodies read by decodeBody are capped at 8 MiB.
+// Request bodies read by decodeBody are capped at 8 MiB unless the caller
+// asks for another cap.
 inline constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
 
 // Encodes v; on success "Content-Type: application/json; charset=utf-8",
@@ -26,19 +28,44 @@ inline constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
 // encoded (a non-finite number) is logged and answered 500
 // {"error":"внутренняя ошибка кодирования ответа"} without a line feed.
 void writeJSON(http::ResponseWriter& w, int status, const Json& v);
-// writeJSON of {"error": message}.
+// The one error envelope: writeJSON of {"error": message}, with <, > and &
+// written as \u003c, \u003e and \u0026 (the same JSON value; a message that
+// quotes a client's markup stays inert wherever the text is shown).
 void writeError(http::ResponseWriter& w, int status, std::string_view message);
 
-// Reads one JSON value from the body (at most kMaxBodyBytes; whatever follows
-// the first value is ignored) and hands it to fill, which decodes it strictly
-// into the caller's record. Any fault — empty body, not JSON, over the cap, a
-// wrong type, an unknown member — answers 400 "неверный JSON: " + the
-// description and returns false; the caller then stops.
-bool decodeBody(http::ResponseWriter& w, http::Request& r, const std::function<util::Status(const Json&)>& fill);
+// Whether the cause of a failed read may quote what the parser read last.
+// The sign-in bodies carry a secret: their causes leave the quote out.
+enum class ParserQuote { Keep, Drop };
+
+// How a request body is read: at most `cap` bytes, parsed under `limits`.
+struct BodyOptions {
+  size_t cap = kMaxBodyBytes;
+  json::ReadLimits limits{};
+  ParserQuote quote = ParserQuote::Keep;
+};
+
+// Reads one JSON value from the body under the options (whatever follows
+// the first value is ignored). Errors: http::ErrBusy as it is (no room for a
+// large body), otherwise the cause of the failure (empty body, not JSON,
+// over the cap as "тело запроса больше <cap> байт", over a parser limit).
+// For callers that go on without a body; decodeBody answers the failures.
+util::Result<Json> readJSONBody(http::Request& r, const BodyOptions& opts = {});
+
+// The answer to a failed read or decode: ErrBusy → 503 with Retry-After: 1
+// and its text; anything else → 400 "неверный JSON: " + the cause.
+void writeBodyFault(http::ResponseWriter& w, const util::Error& err, ParserQuote quote = ParserQuote::Keep);
+
+// Reads the body as readJSONBody does and hands the value to fill, which
+// decodes it strictly into the caller's record. Any fault — a failed read, a
+// wrong type, an unknown member — is answered by writeBodyFault and returns
+// false; the caller then stops.
+bool decodeBody(http::ResponseWriter& w, http::Request& r, const std::function<util::Status(const Json&)>& fill,
+                const BodyOptions& opts = {});
 // decodeBody for records that keep part of the body as raw JSON text: fill
 // gets the body's text as well.
 bool decodeBodyWithText(http::ResponseWriter& w, http::Request& r,
-                        const std::function<util::Status(const Json&, std::string_view text)>& fill);
+                        const std::function<util::Status(const Json&, std::string_view text)>& fill,
+                        const BodyOptions& opts = {});
 // Writes an already encoded JSON text as writeJSON does.
 void writeJSONText(http::ResponseWriter& w, int status, std::string text);
 
@@ -58,10 +85,18 @@ int storeErrStatus(const util::Error& err);
 // prefixes included).
 void writeStoreErr(http::ResponseWriter& w, const util::Error& err);
 
-// True for POST; otherwise Allow: POST and 405 "поддерживается только POST".
-bool requirePost(http::ResponseWriter& w, const http::Request& r);
+// Whether a 405 answer names the allowed methods.
+enum class AllowHeader { Send, Omit };
+
+// True for POST; otherwise 405 "поддерживается только POST", with Allow: POST
+// unless told to omit it.
+bool requirePost(http::ResponseWriter& w, const http::Request& r, AllowHeader allow = AllowHeader::Send);
 // 405 with the given Allow header and message (method-checking handlers).
 void methodNotAllowed(http::ResponseWriter& w, std::string_view allow, std::string_view message);
+
+// 200 with a workbook: the spreadsheet Content-Type, Content-Disposition
+// naming `plain` and (percent-encoded) `name`, Content-Length.
+void sendWorkbook(http::ResponseWriter& w, const std::string& bytes, std::string_view plain, std::string_view name);
 
 // A store list as 200 with a JSON array (never null), or the store error.
 template <class T, class Encode>

@@ -12,9 +12,7 @@
 #include "auth/random.h"
 #include "auth/secret.h"
 #include "auth/token_hash.h"
-#include "http/body.h"
 #include "http/cookie.h"
-#include "util/format.h"
 #include "util/utf8.h"
 
 namespace api {
@@ -33,31 +31,11 @@ http::Cookie sessionCookie(std::string value, int maxAge) {
                       /*httpOnly=*/true,           /*secure=*/false, http::SameSite::Lax};
 }
 
-// decodeBody for the sign-in bodies, except that the parser's quote of what
-// it read last is left out of the cause: it may be part of the secret.
+// The sign-in bodies are read as every body is, except that the parser's
+// quote of what it read last is left out of the cause: it may be part of the
+// secret.
 bool readCredentials(http::ResponseWriter& w, http::Request& r, Credentials& out) {
-  auto fail = [&w](std::string cause) {
-    if (size_t cut = cause.find("; last read:"); cut != std::string::npos) cause.erase(cut);
-    writeError(w, 400, "неверный JSON: " + cause);
-    return false;
-  };
-  auto body = http::readBody(r, kMaxBodyBytes);
-  if (!body) {
-    if (body.error().is(http::ErrBusy)) {
-      w.header().set("Retry-After", "1");
-      writeError(w, 503, body.error().message());
-      return false;
-    }
-    if (body.error().is(http::ErrBodyTooLarge)) return fail(util::format("тело запроса больше %d байт", kMaxBodyBytes));
-    return fail(body.error().message());
-  }
-  auto value = json::readFirst(*body);
-  std::string().swap(*body);
-  if (!value) return fail(value.error().message());
-  auto st = fromJson(*value, out);
-  json::dispose(*value);
-  if (!st) return fail(st.error().message());
-  return true;
+  return decodeBody(w, r, [&out](const Json& v) { return fromJson(v, out); }, {.quote = ParserQuote::Drop});
 }
 
 }  // namespace

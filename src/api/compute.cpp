@@ -83,10 +83,7 @@ ComputeResponse newComputeResponse(compute::Result r) {
 }
 
 void ComputeHandler(http::ResponseWriter& w, http::Request& r) {
-  if (r.method != "POST") {
-    writeError(w, 405, kMsgPostOnly);
-    return;
-  }
+  if (!requirePost(w, r, AllowHeader::Omit)) return;
   ComputeRequest req;
   if (!decodeBody(w, r, [&](const Json& v) { return decode(v, req); })) return;
 

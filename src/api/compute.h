@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/texts.h"
 #include "compute/types.h"
 #include "http/message.h"
 
@@ -87,7 +88,7 @@ struct DetectResponse {
 };
 
 // Fixed texts of the chart endpoints.
-inline constexpr std::string_view kMsgPostOnly = "поддерживается только POST";
+inline constexpr std::string_view kMsgPostOnly = text::kPostOnly;
 inline constexpr std::string_view kMsgUnknownChartType = "неизвестный chartType (XMR/XR/XS/MER/P/NP/C/U)";
 
 // Copies a Result; Cp, Cpk, Pp, Ppk and PpmExpected become absent when they

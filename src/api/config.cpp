@@ -1,7 +1,8 @@
 #include "api/config.h"
 
+#include <optional>
+
 #include "api/answer.h"
-#include "http/body.h"
 #include "refdata/cache.h"
 #include "refdata/config.h"
 
@@ -26,21 +27,14 @@ void ConfigHandler(http::ResponseWriter& w, http::Request& r, const refdata::Aud
     methodNotAllowed(w, "GET, PUT", "поддерживаются GET и PUT");
     return;
   }
-  auto fail = [&](const std::string& cause) { writeError(w, 400, "неверный JSON: " + cause); };
-  auto body = http::readBody(r, kMaxConfigBodyBytes);
-  if (!body) {
-    if (body.error().is(http::ErrBusy)) {
-      w.header().set("Retry-After", "1");
-      return writeError(w, 503, body.error().message());
-    }
-    if (body.error().is(http::ErrBodyTooLarge))
-      return fail("тело запроса больше " + std::to_string(kMaxConfigBodyBytes) + " байт");
-    return fail(body.error().message());
-  }
-  auto value = json::readFirst(*body, kDocumentLimits);
-  if (!value) return fail(value.error().message());
-  auto doc = refdata::DecodeRequest(*value);
-  if (!doc) return fail(doc.error().message());
+  std::optional<refdata::Config> doc;
+  auto decodeDocument = [&doc](const Json& v) -> util::Status {
+    auto decoded = refdata::DecodeRequest(v);
+    if (!decoded) return decoded.error();
+    doc = std::move(*decoded);
+    return {};
+  };
+  if (!decodeBody(w, r, decodeDocument, {kMaxConfigBodyBytes, kDocumentLimits})) return;
   auto saved = refdata::Save(std::move(*doc), audit);
   if (!saved) {
     writeError(w, 422, saved.error().message());

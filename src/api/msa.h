@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api/compute.h"
+#include "api/texts.h"
 #include "http/message.h"
 #include "msa/bias.h"
 #include "msa/grr.h"
@@ -91,8 +92,8 @@ struct StabilityResponse {
 
 // Fixed texts of the MSA endpoints.
 inline constexpr std::string_view kMsgGRRNeedsData = "для ARM/ANOVA требуется data: [деталь][оператор][повтор]";
-inline constexpr std::string_view kMsgTolerancePair = "допуск задаётся парой USL+LSL либо не задаётся вовсе";
-inline constexpr std::string_view kMsgUnknownMethod = "method: ARM, ANOVA или RANGE";
+inline constexpr std::string_view kMsgTolerancePair = text::kTolerancePair;
+inline constexpr std::string_view kMsgUnknownMethod = text::kGRRMethod;
 inline constexpr std::string_view kMsgType1NeedsTolerance = "для исследования типа 1 допуск (USL+LSL) обязателен";
 
 // The configured gauge thresholds when 0 < acceptPct < conditionalPct and

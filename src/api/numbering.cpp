@@ -26,15 +26,13 @@ void ProtocolNextHandler(http::ResponseWriter& w, http::Request& r) {
   if (!requirePost(w, r)) return;
   std::string workshop;
   std::string kind;
-  if (auto body = http::readBody(r, kMaxConfigBodyBytes)) {
-    if (auto value = json::readFirst(*body, kBodyLimits); value && value->is_object()) {
-      workshop = textMember(*value, "workshop");
-      kind = textMember(*value, "kind");
-    }
-  } else if (body.error().is(http::ErrBusy)) {
-    // Drawing a number without the body's kind would draw the wrong one.
-    w.header().set("Retry-After", "1");
-    return writeError(w, 503, body.error().message());
+  // A body that cannot be read leaves both empty; only a body refused for
+  // want of room is answered: the number would be drawn without its kind.
+  if (auto value = readJSONBody(r, {kMaxConfigBodyBytes, kBodyLimits}); value && value->is_object()) {
+    workshop = textMember(*value, "workshop");
+    kind = textMember(*value, "kind");
+  } else if (!value && value.error().is(http::ErrBusy)) {
+    return writeBodyFault(w, value.error());
   }
   if (std::string q = r.query("kind"); !q.empty()) kind = q;
 

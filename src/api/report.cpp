@@ -4,12 +4,14 @@
 
 #include "api/answer.h"
 #include "api/report_json.h"
-#include "http/body.h"
-#include "json/json.h"
-#include "report/answer.h"
+#include "api/texts.h"
+#include "compute/analysis.h"
+#include "msa/grr.h"
+#include "refdata/cache.h"
 #include "report/filename.h"
 #include "report/texts.h"
 #include "report/xlsx.h"
+#include "report/xlsx_attribute.h"
 #include "report/xlsx_grr.h"
 #include "report/xlsx_summary.h"
 
@@ -19,87 +21,113 @@ namespace {
 
 constexpr std::string_view kSummaryFailed = "сводка не рассчитана: ";
 
-// The body decoded into req, as decodeBody does, with the answers in the
-// report envelope; false when an answer was written.
 template <class Request>
 bool readRequest(http::ResponseWriter& w, http::Request& r, Request& req) {
-  auto fail = [&](const std::string& cause) {
-    report::writeErr(w, 400, std::string(report::text::kBadJSON) + cause);
-    return false;
-  };
-  auto body = http::readBody(r, kMaxBodyBytes);
-  if (!body) {
-    if (body.error().is(http::ErrBusy)) {
-      w.header().set("Retry-After", "1");
-      report::writeErr(w, 503, body.error().message());
-      return false;
-    }
-    if (body.error().is(http::ErrBodyTooLarge))
-      return fail("тело запроса больше " + std::to_string(kMaxBodyBytes) + " байт");
-    return fail(body.error().message());
-  }
-  auto value = json::readFirst(*body);
-  std::string().swap(*body);
-  if (!value) return fail(value.error().message());
-  auto st = decode(*value, req);
-  json::dispose(*value);
-  if (!st) return fail(st.error().message());
-  return true;
+  return decodeBody(w, r, [&req](const Json& v) { return decode(v, req); });
 }
 
-bool postOnly(http::ResponseWriter& w, const http::Request& r, bool withAllow) {
-  if (r.method == "POST") return true;
-  if (withAllow) w.header().set("Allow", "POST");
-  report::writeErr(w, 405, report::text::kPostOnly);
-  return false;
+report::Signatures signaturesOf(const refdata::Config& cfg) {
+  return {cfg.signAuthorRole, cfg.signCheckerRole, cfg.signCheckerName};
+}
+
+// The chart analysed as /api/compute analyses it, except that a tolerance is
+// set when either limit is non-zero; then its workbook.
+util::Result<std::string> spcWorkbook(const report::Request& req) {
+  const refdata::Config cfg = refdata::Load();
+  compute::ChartInput in;
+  in.chartType = req.ChartType;
+  if (compute::IsAttributeChart(req.ChartType)) {
+    in.counts = req.Counts;
+    in.sampleSizes = req.SampleSizes;
+    in.sampleSize = req.SampleSize;
+    auto analysed = compute::AnalyseAttributeChart(in, cfg.ruleSet);
+    if (!analysed) return analysed.error();
+    return report::BuildAttributeXLSX(req, *analysed, signaturesOf(cfg));
+  }
+  in.values = req.Values;
+  in.subgroups = &req.Subgroups;
+  in.tolerances = req.Tolerances;
+  auto analysed = compute::AnalyseVariableChart(in,
+                                                {cfg.thresholds, cfg.ruleSet, compute::ToleranceTest::AnyLimitNonZero});
+  if (!analysed) return analysed.error();
+  return report::BuildXLSX(req, *analysed, signaturesOf(cfg));
+}
+
+// Both limits → the tolerance; neither → none; one alone is refused.
+util::Result<std::optional<msa::Tolerance>> grrTolerance(const report::GRRRequest& req) {
+  if (req.USL && req.LSL) return std::optional<msa::Tolerance>(msa::Tolerance{*req.USL, *req.LSL});
+  if (!req.USL && !req.LSL) return std::optional<msa::Tolerance>();
+  return util::Error(std::string(text::kTolerancePair));
+}
+
+// The study of a known method computed and graded with the configured
+// thresholds; then its workbook.
+util::Result<std::string> grrWorkbook(const report::GRRRequest& req) {
+  auto tol = grrTolerance(req);
+  if (!tol) return tol.error();
+  const refdata::Config cfg = refdata::Load();
+  const msa::VerdictThresholds t = msa::ConfiguredThresholds(cfg.grr.acceptPct, cfg.grr.conditionalPct, cfg.grr.minNdc);
+  report::GRRStudy study;
+  if (req.Method == "RANGE") {
+    auto r = msa::ComputeRange(req.A, req.B, *tol);
+    if (!r) return r.error();
+    r->ApplyThresholds(t);
+    study.range = std::move(*r);
+  } else {
+    auto r = req.Method == "ARM" ? msa::ComputeARM(req.Data, *tol) : msa::ComputeANOVA(req.Data, *tol);
+    if (!r) return r.error();
+    r->ApplyThresholds(t);
+    study.crossed = std::move(*r);
+  }
+  return report::BuildGRRXLSX(req, *tol, study, t, signaturesOf(cfg));
 }
 
 }  // namespace
 
 void XLSXHandler(http::ResponseWriter& w, http::Request& r) {
-  if (!postOnly(w, r, false)) return;
+  if (!requirePost(w, r, AllowHeader::Omit)) return;
   report::Request req;
   if (!readRequest(w, r, req)) return;
-  auto bytes = report::BuildXLSX(req);
+  auto bytes = spcWorkbook(req);
   if (!bytes) {
-    report::writeErr(w, 422, bytes.error().message());
+    writeError(w, 422, bytes.error().message());
     return;
   }
-  report::sendWorkbook(w, *bytes, "protocol.xlsx", report::reportFilename(req.meta.ProtocolNo, req.ParamName));
+  sendWorkbook(w, *bytes, "protocol.xlsx", report::reportFilename(req.meta.ProtocolNo, req.ParamName));
 }
 
 void GRRXLSXHandler(http::ResponseWriter& w, http::Request& r) {
-  if (!postOnly(w, r, true)) return;
+  if (!requirePost(w, r)) return;
   report::GRRRequest req;
   if (!readRequest(w, r, req)) return;
   if (!report::grrMethodKnown(req.Method)) {
-    report::writeErr(w, 400, report::text::kGRRMethod);
+    writeError(w, 400, text::kGRRMethod);
     return;
   }
-  auto bytes = report::BuildGRRXLSX(req);
+  auto bytes = grrWorkbook(req);
   if (!bytes) {
-    report::writeErr(w, 422, bytes.error().message());
+    writeError(w, 422, bytes.error().message());
     return;
   }
-  report::sendWorkbook(w, *bytes, "grr.xlsx", report::grrFilename(req.meta.ProtocolNo, req.ParamName));
+  sendWorkbook(w, *bytes, "grr.xlsx", report::grrFilename(req.meta.ProtocolNo, req.ParamName));
 }
 
 void SummaryAPI::handle(http::ResponseWriter& w, http::Request& r) const {
-  if (!postOnly(w, r, true)) return;
+  if (!requirePost(w, r)) return;
   report::SummaryRequest req;
   if (!readRequest(w, r, req)) return;
   auto summary = summarize_(req.Summary.From, req.Summary.To, req.Kind);
   if (!summary) {
-    report::writeErr(w, 500, std::string(kSummaryFailed) + summary.error().message());
+    writeError(w, 500, std::string(kSummaryFailed) + summary.error().message());
     return;
   }
   req.Summary = std::move(*summary);
-  auto bytes = report::BuildSummaryXLSX(req);
+  auto bytes = report::BuildSummaryXLSX(req, signaturesOf(refdata::Load()));
   if (!bytes) {
-    report::writeErr(w, 422, bytes.error().message());
+    writeError(w, 422, bytes.error().message());
     return;
   }
-  report::sendWorkbook(w, *bytes, "summary.xlsx", report::summaryFilename(req.Summary.From, req.Summary.To));
+  sendWorkbook(w, *bytes, "summary.xlsx", report::summaryFilename(req.Summary.From, req.Summary.To));
 }
 
 }  // namespace api

@@ -1,9 +1,11 @@
 // The workbook routes: /api/report/xlsx (SPC and attribute protocols),
 // /api/report/grr (gauge R&R protocol) and /api/report/summary (the period
 // summary of the protocol journal). Each decodes its body (members it does
-// not know are ignored), builds the workbook in the report module and sends
-// its bytes; every error goes out in the report error envelope
-// (report::writeErr).
+// not know are ignored), reads the configuration once, recomputes the chart
+// or study from the posted raw data (the analyses /api/compute and
+// /api/msa/grr use), hands the finished figures to the report module's
+// builder and sends the bytes; errors go out in the one error envelope
+// (api::writeError).
 #pragma once
 
 #include <functional>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/joined_text.h"
 
 namespace compute {
 
@@ -19,8 +20,8 @@ inline const util::ErrorClass ErrAttrSizes{"compute: число выборок �
 inline const util::ErrorClass ErrAttrOverCount{"compute: число несоответствующих не может превышать объём выборки"};
 
 // EWMA and CUSUM (ewma_cusum.h).
-inline const util::ErrorClass ErrNotFiniteIn{
-    "compute: входные данные должны быть конечными числами (NaN/Inf недопустимы)"};
+inline constexpr std::string_view kErrorPrefix = "compute: ";
+inline const util::ErrorClass ErrNotFiniteIn{util::JoinedText<kErrorPrefix, util::kNotFiniteInput>::value};
 inline const util::ErrorClass ErrEWMAParams{"compute: EWMA — требуется λ ∈ (0;1], L > 0, σ ≥ 0"};
 inline const util::ErrorClass ErrCUSUMParams{"compute: CUSUM — требуется k ≥ 0, h > 0, σ ≥ 0"};
 

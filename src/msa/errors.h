@@ -5,6 +5,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/joined_text.h"
 
 namespace msa {
 
@@ -26,7 +27,8 @@ inline const util::ErrorClass ErrStabilityDims{
     "msa: стабильность — не менее 2 групп измерений эталона равного объёма 1…10"};
 
 // Shared by every study.
-inline const util::ErrorClass ErrNotFinite{"msa: входные данные должны быть конечными числами (NaN/Inf недопустимы)"};
+inline constexpr std::string_view kErrorPrefix = "msa: ";
+inline const util::ErrorClass ErrNotFinite{util::JoinedText<kErrorPrefix, util::kNotFiniteInput>::value};
 inline const util::ErrorClass ErrOverflow{
     "msa: переполнение при расчёте — значения выходят за пределы представимых чисел"};
 

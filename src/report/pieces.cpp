@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "refdata/cache.h"
 #include "report/texts.h"
 #include "util/utf8.h"
 
@@ -60,9 +59,8 @@ void spcWrapText(Sheet& sheet, int row, std::string_view lastCol, std::string_vi
   sheet.rowHeight(row, spcWrapHeight(text, width));
 }
 
-int spcSignRows(Sheet& sheet, int row, std::string_view lastCol, std::string_view author, lxw_format* label,
-                lxw_format* value) {
-  const refdata::Config cfg = refdata::Load();
+int spcSignRows(Sheet& sheet, int row, std::string_view lastCol, std::string_view author, const Signatures& signs,
+                lxw_format* label, lxw_format* value) {
   const std::string last(lastCol);
   auto signRow = [&](int r, std::string_view title, std::string_view role, std::string_view name) {
     const std::string n = std::to_string(r);
@@ -72,8 +70,8 @@ int spcSignRows(Sheet& sheet, int row, std::string_view lastCol, std::string_vie
     sheet.merge("D" + n + ":" + last + n, value);
     sheet.text("D" + n, signLine(name), value);
   };
-  signRow(row, text::kSignAuthor, cfg.signAuthorRole, author);
-  signRow(row + 1, text::kSignChecker, cfg.signCheckerRole, cfg.signCheckerName);
+  signRow(row, text::kSignAuthor, signs.authorRole, author);
+  signRow(row + 1, text::kSignChecker, signs.checkerRole, signs.checkerName);
   return row + 2;
 }
 

@@ -29,13 +29,19 @@ double spcWrapHeight(std::string_view text, int width);
 // the text into A<row> and sets the height by spcWrapHeight.
 void spcWrapText(Sheet& sheet, int row, std::string_view lastCol, std::string_view text, lxw_format* style, int width);
 
-// The two signature rows from `row`, with the titles of the configuration
-// read once: "Исследование провёл:" / signAuthorRole / "______________ / " +
-// author (the blank line instead of a blank name), then "Проверил:" /
-// signCheckerRole / the checker's name alike. A<r> takes `label`, the merged
-// B:C and D:last ranges `value`. Returns row + 2.
-int spcSignRows(Sheet& sheet, int row, std::string_view lastCol, std::string_view author, lxw_format* label,
-                lxw_format* value);
+// The configured titles of the signature rows, as the caller read them.
+struct Signatures {
+  std::string authorRole;
+  std::string checkerRole;
+  std::string checkerName;
+};
+
+// The two signature rows from `row`: "Исследование провёл:" / authorRole /
+// "______________ / " + author (the blank line instead of a blank name),
+// then "Проверил:" / checkerRole / the checker's name alike. A<r> takes
+// `label`, the merged B:C and D:last ranges `value`. Returns row + 2.
+int spcSignRows(Sheet& sheet, int row, std::string_view lastCol, std::string_view author, const Signatures& signs,
+                lxw_format* label, lxw_format* value);
 
 // v as a number in the style, or "—" unstyled when NaN or ±Inf.
 void setIndex(Sheet& sheet, std::string_view cell, double v, lxw_format* style);

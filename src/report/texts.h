@@ -6,13 +6,8 @@
 
 namespace report::text {
 
-// Answers of the report routes.
-inline constexpr std::string_view kPostOnly = "поддерживается только POST";
-inline constexpr std::string_view kBadJSON = "неверный JSON: ";
+// The workbook's media type.
 inline constexpr std::string_view kXLSXType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-
-inline constexpr std::string_view kGRRMethod = "method: ARM, ANOVA или RANGE";
-inline constexpr std::string_view kTolerancePair = "допуск задаётся парой USL+LSL либо не задаётся вовсе";
 
 // Void banner.
 inline constexpr std::string_view kVoidPrefix = "⛔ ПРОТОКОЛ АННУЛИРОВАН ";

@@ -1,7 +1,5 @@
 #include "report/xlsx.h"
 
-#include "compute/analysis.h"
-#include "refdata/cache.h"
 #include "report/dates.h"
 #include "report/fixed.h"
 #include "report/passport.h"
@@ -10,7 +8,6 @@
 #include "report/styles.h"
 #include "report/texts.h"
 #include "report/workbook.h"
-#include "report/xlsx_attribute.h"
 #include "util/format.h"
 
 namespace report {
@@ -157,11 +154,6 @@ void writeSPCPassport(Sheet& sheet, const Styles& st, const Request& req) {
 
 SPCRuleHits spcRuleHits(const compute::Result& analysed) { return {analysed.RuleHitsX, analysed.RuleHitsR}; }
 
-std::string spcConclusionText(const compute::Tolerances& tol, const compute::Result& chart,
-                              const conclusion::Thresholds& thresholds, size_t violations) {
-  return compute::VariableConclusion(tol, compute::ToleranceTest::AnyLimitNonZero, thresholds, chart, violations);
-}
-
 std::string eventLine(const ReportEvent& e) {
   std::string out = e.PointIndex > 0 ? util::format(text::kEventAfter, e.PointIndex) : std::string(text::kEventBefore);
   out += " · " + e.EventType;
@@ -190,19 +182,9 @@ std::string normalityLine(const compute::NormalityCheck& n) {
                       n.Normal ? text::kNormalNotRejected : text::kNormalRejected);
 }
 
-util::Result<std::string> BuildXLSX(const Request& req) {
-  if (compute::IsAttributeChart(req.ChartType)) return buildAttributeXLSX(req);
-
-  const refdata::Config cfg = refdata::Load();
-  compute::ChartInput in;
-  in.chartType = req.ChartType;
-  in.values = req.Values;
-  in.subgroups = &req.Subgroups;
-  in.tolerances = req.Tolerances;
-  auto analysis = compute::AnalyseVariableChart(in,
-                                                {cfg.thresholds, cfg.ruleSet, compute::ToleranceTest::AnyLimitNonZero});
-  if (!analysis) return analysis.error();
-  const compute::Result& r = analysis->chart;
+util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnalysis& analysed,
+                                    const Signatures& signs) {
+  const compute::Result& r = analysed.chart;
 
   auto wb = Workbook::Create();
   if (!wb) return wb.error();
@@ -242,10 +224,9 @@ util::Result<std::string> BuildXLSX(const Request& req) {
   sectionHeading(sheet, 43, kLast, text::kSPCCapability, st.blockH);
   writeCapability(book, sheet, st, r);
   sectionHeading(sheet, 48, kLast, text::kConclusion, st.blockH);
-  const std::string conclusion = spcConclusionText(req.Tolerances, r, cfg.thresholds, spcRuleHits(r).count());
-  spcWrapText(sheet, 49, kLast, conclusion, st.wrap, kConclusionWidth);
+  spcWrapText(sheet, 49, kLast, analysed.conclusion, st.wrap, kConclusionWidth);
   sectionHeading(sheet, 51, kLast, text::kSignatures, st.blockH);
-  spcSignRows(sheet, 52, kLast, req.meta.Operator, st.label, st.value);
+  spcSignRows(sheet, 52, kLast, req.meta.Operator, signs, st.label, st.value);
   return book.finish();
 }
 

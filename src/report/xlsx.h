@@ -1,9 +1,8 @@
 // The protocol workbook of a control chart, served at /api/report/xlsx: the
-// chart recomputed from the posted data, graded and checked for rule
-// signals under the current configuration, with the conclusion, the posted
-// chart pictures, the process events and the signatures. Attribute charts
-// ("P", "NP", "C", "U") are handed to the attribute protocol
-// (xlsx_attribute.h).
+// chart as the caller analysed it from the posted data under the current
+// configuration (figures, status, rule signals and conclusion), with the
+// posted chart pictures, the process events and the signatures. Attribute
+// charts ("P", "NP", "C", "U") have their own protocol (xlsx_attribute.h).
 //
 // Builds keep no state; each creates, uses and releases its own workbook.
 #pragma once
@@ -13,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "compute/analysis.h"
 #include "compute/charts.h"
 #include "compute/types.h"
-#include "conclusion/thresholds.h"
 #include "report/meta.h"
+#include "report/pieces.h"
 #include "util/error.h"
 
 namespace report {
@@ -48,9 +48,10 @@ struct Request {
   std::string InstrumentVerifiedUntil;
 };
 
-// The workbook's bytes. Errors: the chart's own error (before any workbook
-// exists), a sheet that cannot be created, serialisation.
-util::Result<std::string> BuildXLSX(const Request& req);
+// The workbook's bytes of a variable chart analysed with the tolerance test
+// AnyLimitNonZero. Errors: a sheet that cannot be created, serialisation.
+util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnalysis& analysed,
+                                    const Signatures& signs);
 
 // The line of one event: "после т.%d" (or "до 1-й точки"), " · " type,
 // " — " comment and " (" author ")" when given.
@@ -66,13 +67,6 @@ struct SPCRuleHits {
   size_t count() const { return upper.size() + lower.size(); }
 };
 SPCRuleHits spcRuleHits(const compute::Result& analysed);
-
-// The protocol's conclusion: the no-tolerance text when USL and LSL are both
-// exactly 0 (NaN counts as set), otherwise the capability text of the Cpk
-// under the configured thresholds; joined with the stability text of the
-// points beyond both charts' limits and `violations` rule signals.
-std::string spcConclusionText(const compute::Tolerances& tol, const compute::Result& chart,
-                              const conclusion::Thresholds& thresholds, size_t violations);
 
 // The rule signals of both charts of an analysed result, upper first, as
 // one line: "<rule> (<X or the lower label>): т. <points from 1>" joined by

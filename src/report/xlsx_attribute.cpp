@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "compute/analysis.h"
-#include "conclusion/conclusion.h"
-#include "refdata/cache.h"
 #include "report/fixed.h"
 #include "report/passport.h"
 #include "report/picture.h"
@@ -68,17 +65,6 @@ void writeLimit(Sheet& sheet, std::string_view labelCell, std::string_view value
 
 }  // namespace
 
-util::Result<compute::AttributeResult> computeAttribute(const Request& req) {
-  compute::ChartInput in;
-  in.chartType = req.ChartType;
-  in.counts = req.Counts;
-  in.sampleSizes = req.SampleSizes;
-  in.sampleSize = req.SampleSize;
-  auto analysis = compute::AnalyseAttributeChart(in, refdata::Load().ruleSet);
-  if (!analysis) return analysis.error();
-  return std::move(analysis->chart);
-}
-
 LimitCells upperLimitCells(const compute::AttributeResult& a) {
   if (a.UCL.empty()) return {std::string(text::kAttrUCL), "—", 0};
   const auto [lo, hi] = std::minmax_element(a.UCL.begin(), a.UCL.end());
@@ -101,10 +87,9 @@ LimitCells lowerLimitCells(const compute::AttributeResult& a) {
   return {label, range4(*lo, *hi), 0};
 }
 
-util::Result<std::string> buildAttributeXLSX(const Request& req) {
-  auto computed = computeAttribute(req);
-  if (!computed) return computed.error();
-  const compute::AttributeResult& a = *computed;
+util::Result<std::string> BuildAttributeXLSX(const Request& req, const compute::AttributeAnalysis& analysed,
+                                             const Signatures& signs) {
+  const compute::AttributeResult& a = analysed.chart;
   const AttrNames names = namesOf(req.ChartType);
 
   auto wb = Workbook::Create();
@@ -162,11 +147,9 @@ util::Result<std::string> buildAttributeXLSX(const Request& req) {
   sheet.text("F39", text::kAttrBasisText, st.value);
 
   sectionHeading(sheet, 41, kLast, text::kAttrConclusion, st.blockH);
-  const std::string conclusion = conclusion::ForAttribute(static_cast<int>(a.OutOfLimits.size()), a.CapabilityP,
-                                                          compute::AttributeSymbol(req.ChartType));
-  spcWrapText(sheet, 42, kLast, conclusion, st.wrap, kConclusionWidth);
+  spcWrapText(sheet, 42, kLast, analysed.conclusion, st.wrap, kConclusionWidth);
   sectionHeading(sheet, 44, kLast, text::kAttrSignatures, st.blockH);
-  spcSignRows(sheet, 45, kLast, req.meta.Operator, st.label, st.value);
+  spcSignRows(sheet, 45, kLast, req.meta.Operator, signs, st.label, st.value);
   return book.finish();
 }
 

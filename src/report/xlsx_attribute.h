@@ -4,19 +4,17 @@
 
 #include <string>
 
+#include "compute/analysis.h"
 #include "compute/types.h"
 #include "report/xlsx.h"
 #include "util/error.h"
 
 namespace report {
 
-// "P" and "U" from counts and sampleSizes, "NP" from counts and sampleSize,
-// any other type as the c chart of counts. The chart's error unchanged.
-util::Result<compute::AttributeResult> computeAttribute(const Request& req);
-
-// The workbook's bytes. Errors: the chart's (before any workbook exists), a
-// sheet that cannot be created, serialisation.
-util::Result<std::string> buildAttributeXLSX(const Request& req);
+// The workbook's bytes of the chart as the caller analysed it from the
+// request's counts. Errors: a sheet that cannot be created, serialisation.
+util::Result<std::string> BuildAttributeXLSX(const Request& req, const compute::AttributeAnalysis& analysed,
+                                             const Signatures& signs);
 
 // The texts of row 34: the upper limit's label and value ("UCL:" and a
 // number when all are equal, else "UCL (ступенчатая):" and "%.4f … %.4f"),

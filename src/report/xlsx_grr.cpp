@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "refdata/cache.h"
 #include "report/dates.h"
 #include "report/pieces.h"
 #include "report/styles.h"
@@ -129,32 +128,6 @@ class Layout {
   std::string last_;
   int noteWidth_;
 };
-
-// The computed study: one of the two results.
-struct Study {
-  std::optional<msa::GRRResult> crossed;  // ARM, ANOVA
-  std::optional<msa::RangeResult> range;  // RANGE
-};
-
-util::Result<Study> computeStudy(const GRRRequest& req, const std::optional<msa::Tolerance>& tol,
-                                 const msa::VerdictThresholds& t) {
-  Study s;
-  if (req.Method == "ARM" || req.Method == "ANOVA") {
-    auto r = req.Method == "ARM" ? msa::ComputeARM(req.Data, tol) : msa::ComputeANOVA(req.Data, tol);
-    if (!r) return r.error();
-    r->ApplyThresholds(t);
-    s.crossed = std::move(*r);
-    return s;
-  }
-  if (req.Method == "RANGE") {
-    auto r = msa::ComputeRange(req.A, req.B, tol);
-    if (!r) return r.error();
-    r->ApplyThresholds(t);
-    s.range = std::move(*r);
-    return s;
-  }
-  return util::Error(std::string(text::kGRRMethod));
-}
 
 std::string schemeText(const GRRRequest& req) {
   if (req.Method == "RANGE") return util::format(text::kGRRSchemeRange, req.A.size());
@@ -325,7 +298,7 @@ int writeRangeFigures(Layout& l, int h, const msa::RangeResult& r) {
 }
 
 // Verdicts from h + 1; returns the criteria row c.
-int writeVerdicts(Layout& l, int h, const Study& study, const msa::VerdictThresholds& t) {
+int writeVerdicts(Layout& l, int h, const GRRStudy& study, const msa::VerdictThresholds& t) {
   Sheet& s = l.sheet();
   const GRRStyles& st = l.st();
   l.heading(h + 1, text::kGRRVerdicts);
@@ -358,38 +331,27 @@ int writeVerdicts(Layout& l, int h, const Study& study, const msa::VerdictThresh
   return row;
 }
 
-void writeSignatures(Layout& l, int row, const GRRRequest& req) {
+void writeSignatures(Layout& l, int row, const GRRRequest& req, const Signatures& signs) {
   Sheet& s = l.sheet();
   const Styles& st = l.st().base;
-  const refdata::Config cfg = refdata::Load();
   const std::string blank(text::kSignBlank);
-  const std::string checker = util::trimSpace(cfg.signCheckerName);
+  const std::string checker = util::trimSpace(signs.checkerName);
   s.text(cellAt(1, row), text::kSignAuthor, st.label);
-  s.text(cellAt(2, row), cfg.signAuthorRole, st.value);
+  s.text(cellAt(2, row), signs.authorRole, st.value);
   s.text(cellAt(4, row), blank + " / " + req.meta.Operator, st.value);
   s.text(cellAt(1, row + 1), text::kSignChecker, st.label);
-  s.text(cellAt(2, row + 1), cfg.signCheckerRole, st.value);
+  s.text(cellAt(2, row + 1), signs.checkerRole, st.value);
   s.text(cellAt(4, row + 1), checker.empty() ? blank : blank + " / " + checker, st.value);
 }
 
 }  // namespace
 
-util::Result<std::optional<msa::Tolerance>> GRRRequest::tolerance() const {
-  if (USL && LSL) return std::optional<msa::Tolerance>(msa::Tolerance{*USL, *LSL});
-  if (!USL && !LSL) return std::optional<msa::Tolerance>();
-  return util::Error(std::string(text::kTolerancePair));
-}
-
 bool grrMethodKnown(std::string_view method) { return !grrMethodRu(method).empty(); }
 
-util::Result<std::string> BuildGRRXLSX(const GRRRequest& req) {
-  auto tol = req.tolerance();
-  if (!tol) return tol.error();
-  const refdata::GRRThresholds g = refdata::Load().grr;
-  const msa::VerdictThresholds t = msa::ConfiguredThresholds(g.acceptPct, g.conditionalPct, g.minNdc);
-  auto study = computeStudy(req, *tol, t);
-  if (!study) return study.error();
-  const msa::CollectionSheet* sh = study->crossed && study->crossed->Sheet ? &*study->crossed->Sheet : nullptr;
+util::Result<std::string> BuildGRRXLSX(const GRRRequest& req, const std::optional<msa::Tolerance>& tol,
+                                       const GRRStudy& study, const msa::VerdictThresholds& t,
+                                       const Signatures& signs) {
+  const msa::CollectionSheet* sh = study.crossed && study.crossed->Sheet ? &*study.crossed->Sheet : nullptr;
 
   auto wb = Workbook::Create();
   if (!wb) return wb.error();
@@ -403,21 +365,21 @@ util::Result<std::string> BuildGRRXLSX(const GRRRequest& req) {
   sheet.columnWidth("A", 34);
   sheet.columnWidths("B:" + l.last(), 12);
 
-  int h = writeHead(book, l, req, *tol);
+  int h = writeHead(book, l, req, tol);
   l.heading(h + 1, text::kGRRSheetSection);
   h += 2;
-  if (study->range) {
-    h = writeRangeSheet(l, h, req, *study->range);
-    h = writeRangeFigures(l, h, *study->range);
+  if (study.range) {
+    h = writeRangeSheet(l, h, req, *study.range);
+    h = writeRangeFigures(l, h, *study.range);
   } else {
     if (sh != nullptr) h = writeCrossedSheet(l, h, req, *sh);
-    h = writeComponents(l, h, *study->crossed);
+    h = writeComponents(l, h, *study.crossed);
   }
-  const int c = writeVerdicts(l, h, *study, t);
+  const int c = writeVerdicts(l, h, study, t);
   l.heading(c + 2, text::kConclusion);
-  l.note(c + 3, study->range ? grrConclusionText(*study->range) : grrConclusionText(*study->crossed), st.wrapText);
+  l.note(c + 3, study.range ? grrConclusionText(*study.range) : grrConclusionText(*study.crossed), st.wrapText);
   l.heading(c + 5, text::kSignatures);
-  writeSignatures(l, c + 6, req);
+  writeSignatures(l, c + 6, req, signs);
   return book.finish();
 }
 

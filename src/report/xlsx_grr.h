@@ -1,7 +1,8 @@
 // The protocol workbook of a gauge R&R study, served at /api/report/grr: the
-// study recomputed from the posted data by its method, graded with the
-// configured acceptance thresholds, with the collection sheet, the variance
-// components, the verdicts, the conclusion and the signatures on one sheet.
+// study as the caller computed it from the posted data by its method and
+// graded with the configured acceptance thresholds, with the collection
+// sheet, the variance components, the verdicts, the conclusion and the
+// signatures on one sheet.
 #pragma once
 
 #include <optional>
@@ -13,6 +14,7 @@
 #include "msa/sheet.h"
 #include "msa/validate.h"
 #include "report/meta.h"
+#include "report/pieces.h"
 #include "util/error.h"
 
 namespace report {
@@ -31,18 +33,21 @@ struct GRRRequest {
   std::vector<double> B;  // RANGE: by the second
   std::optional<double> USL;
   std::optional<double> LSL;
+};
 
-  // Both limits → the tolerance; neither → none; one → the error
-  // "допуск задаётся парой USL+LSL либо не задаётся вовсе".
-  util::Result<std::optional<msa::Tolerance>> tolerance() const;
+// A computed study with its thresholds applied: one of the two results.
+struct GRRStudy {
+  std::optional<msa::GRRResult> crossed;  // ARM, ANOVA
+  std::optional<msa::RangeResult> range;  // RANGE
 };
 
 // True for exactly "ARM", "ANOVA" and "RANGE".
 bool grrMethodKnown(std::string_view method);
 
-// The workbook's bytes. Errors: the tolerance pair, an unknown method
-// ("method: ARM, ANOVA или RANGE"), the study's errors (all before any
-// workbook exists), a sheet that cannot be created, serialisation.
-util::Result<std::string> BuildGRRXLSX(const GRRRequest& req);
+// The workbook's bytes of the study computed from req (of a known method)
+// under the tolerance `tol` and graded with `t`. Errors: a sheet that cannot
+// be created, serialisation.
+util::Result<std::string> BuildGRRXLSX(const GRRRequest& req, const std::optional<msa::Tolerance>& tol,
+                                       const GRRStudy& study, const msa::VerdictThresholds& t, const Signatures& signs);
 
 }  // namespace report

@@ -127,7 +127,7 @@ std::string summaryShare(int64_t part, int64_t total) {
   return out;
 }
 
-util::Result<std::string> BuildSummaryXLSX(const SummaryRequest& req) {
+util::Result<std::string> BuildSummaryXLSX(const SummaryRequest& req, const Signatures& signs) {
   auto wb = Workbook::Create();
   if (!wb) return wb.error();
   Workbook& book = **wb;
@@ -154,7 +154,7 @@ util::Result<std::string> BuildSummaryXLSX(const SummaryRequest& req) {
   countPair(sheet, cellAt(1, a + 9), text::kSumVoidedCount, cellAt(2, a + 9), req.Summary.Voided, st);
   spcWrapText(sheet, a + 10, kLast, text::kSumVoidNote, st.base.wrap, kNoteWidth);
   sectionHeading(sheet, a + 12, kLast, text::kSumSignatures, st.base.blockH);
-  spcSignRows(sheet, a + 13, kLast, req.meta.Operator, st.base.label, st.base.value);
+  spcSignRows(sheet, a + 13, kLast, req.meta.Operator, signs, st.base.label, st.base.value);
   return book.finish();
 }
 

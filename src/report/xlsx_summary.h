@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "report/meta.h"
+#include "report/pieces.h"
 #include "store/journal_records.h"
 #include "util/error.h"
 
@@ -28,6 +29,6 @@ std::string summaryShare(int64_t part, int64_t total);
 
 // The workbook of req.Summary as the journal returned it. Errors: a sheet
 // that cannot be created, serialisation.
-util::Result<std::string> BuildSummaryXLSX(const SummaryRequest& req);
+util::Result<std::string> BuildSummaryXLSX(const SummaryRequest& req, const Signatures& signs);
 
 }  // namespace report

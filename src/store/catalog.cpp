@@ -333,9 +333,7 @@ util::Result<std::vector<TreeProduct>> Store::Tree() {
 
     std::unordered_map<int64_t, std::vector<TreeCharacteristic>> byOperation;
     for (const Characteristic& ch : *characteristics) {
-      byOperation[ch.OperationID].push_back(
-          TreeCharacteristic{ch.ID, ch.OperationID, ch.Name, ch.Unit, ch.Nominal, ch.LSL, ch.USL, ch.DataKind,
-                             ch.SubgroupSize, ch.InstrumentID, ch.ChartType, ch.Active, suggestedChart(ch)});
+      byOperation[ch.OperationID].push_back(TreeCharacteristic{ch, suggestedChart(ch)});
     }
     std::unordered_map<int64_t, std::vector<TreeOperation>> byProduct;
     for (Operation& o : *operations) {

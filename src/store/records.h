@@ -77,21 +77,11 @@ struct User {
   bool Active = false;
 };
 
-// Catalogue tree: active records only, each level ordered by name.
-struct TreeCharacteristic {
-  int64_t ID = 0;
-  int64_t OperationID = 0;
-  std::string Name;
-  std::string Unit;
-  std::optional<double> Nominal;
-  std::optional<double> LSL;
-  std::optional<double> USL;
-  std::string DataKind;
-  int64_t SubgroupSize = 0;
-  std::optional<int64_t> InstrumentID;
-  std::string ChartType;
-  bool Active = false;
-  std::string SuggestedChart;  // the chart the measurement workspace opens with
+// Catalogue tree: active records only, each level ordered by name. A
+// characteristic of the tree is its passport and the chart the measurement
+// workspace opens with.
+struct TreeCharacteristic : Characteristic {
+  std::string SuggestedChart;
 };
 
 struct TreeOperation {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "compute/analysis.h"
 #include "report/dates.h"
 #include "report/filename.h"
 #include "report/meta.h"
@@ -213,6 +214,13 @@ TEST(SPCLines, EventsRulesAndNormality) {
   EXPECT_EQ(report::normalityLine(n), "N < 8");
 }
 
+// The workbook's conclusion: the analysis the report route runs, with its
+// tolerance test.
+std::string workbookConclusion(const compute::Tolerances& tol, const compute::Result& r,
+                               const conclusion::Thresholds& t, size_t ruleHits) {
+  return compute::VariableConclusion(tol, compute::ToleranceTest::AnyLimitNonZero, t, r, ruleHits);
+}
+
 TEST(SPCConclusion, ToleranceGivenUnlessBothLimitsAreZero) {
   compute::Result r;
   r.Cpk = 1.4;
@@ -229,9 +237,9 @@ TEST(SPCConclusion, ToleranceGivenUnlessBothLimitsAreZero) {
       {{0, kNaN, 0}, acceptable},  // NaN counts as set
   };
   for (const Case& c : cases)
-    EXPECT_EQ(report::spcConclusionText(c.tol, r, t, 0).rfind(c.start, 0), 0u) << c.tol.USL << " " << c.tol.LSL;
+    EXPECT_EQ(workbookConclusion(c.tol, r, t, 0).rfind(c.start, 0), 0u) << c.tol.USL << " " << c.tol.LSL;
   r.OutOfLimitsX = {1};
-  EXPECT_NE(report::spcConclusionText({0, 10, 0}, r, t, 2).find("(точек вне границ: 1; срабатываний правил: 2)"),
+  EXPECT_NE(workbookConclusion({0, 10, 0}, r, t, 2).find("(точек вне границ: 1; срабатываний правил: 2)"),
             std::string::npos);
 }
 
