@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,6 +34,28 @@ std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+// This process's temporary folders go to a private folder, so counting them
+// is not disturbed by other tests (or programs) running beside it.
+class PrivateTempDir : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kvarta-backup-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+ private:
+  std::string dir_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kPrivateTempDir = ::testing::AddGlobalTestEnvironment(
+    new PrivateTempDir);
 
 int tempFolders(const std::string& prefix) {
   int n = 0;
@@ -106,7 +129,7 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
 
   auto backup = get("/api/backup", admin);
   ASSERT_EQ(backup.status, 200);
-  const int folders = tempFolders("spc-restore-");  // another process's may be there
+  const int folders = tempFolders("spc-restore-");
   auto accepted = upload(form("file", backup.raw), admin);
   ASSERT_EQ(accepted.status, 200) << accepted.raw;
   EXPECT_EQ(accepted.raw, "{\"ok\":true,\"restartRequired\":true}\n");
