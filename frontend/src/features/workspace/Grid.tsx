@@ -23,6 +23,13 @@ export interface ScrollRequest {
   seq: number;
 }
 
+/** A cell to put the cursor in (drawn first when out of view). */
+export interface FocusRequest {
+  cell: number;
+  /** Changes with every request. */
+  seq: number;
+}
+
 export interface GridProps {
   cells: readonly string[];
   cols: number;
@@ -32,10 +39,16 @@ export interface GridProps {
   /** A row to highlight (a newly added one), or null. */
   highlight: number | null;
   scroll: ScrollRequest | null;
+  focus: FocusRequest | null;
   onEdit: (index: number, text: string) => void;
   onLeave: (index: number) => void;
   /** Clipboard text pasted into the cell at (row, col). */
   onPaste: (row: number, col: number, text: string) => void;
+  /** A cell took the focus. */
+  onEnter: (index: number) => void;
+  /** Enter or Tab on the last row: a new row is wanted, its cursor in this column. */
+  onAppend: (col: number) => void;
+  onUndo: () => void;
 }
 
 interface RowProps {
@@ -74,6 +87,7 @@ const GridRow = memo(function GridRow({ row, cols, cells, marks, highlighted, ed
         className="ws-grid__cell"
         data-cell={i}
         inputMode="decimal"
+        enterKeyHint="next"
         autoComplete="off"
         spellCheck={false}
         aria-label={`${row + 1}.${c + 1}`}
@@ -108,7 +122,8 @@ function cellOf(target: EventTarget | null): number | null {
  * drawn, and a row is drawn again only when its own cells change, so that a
  * keystroke costs the same in a grid of ten rows or of a million.
  */
-export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit, onLeave, onPaste }: GridProps) {
+export function Grid(props: GridProps) {
+  const { cells, cols, headers, touched, highlight, scroll, focus, onEdit, onLeave, onPaste } = props;
   const frame = useRef<HTMLDivElement>(null);
   const [top, setTop] = useState(0);
   const [height, setHeight] = useState(440);
@@ -178,9 +193,22 @@ export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit,
     [rows, cols],
   );
 
+  useEffect(() => {
+    if (focus !== null) {
+      moveTo(Math.floor(focus.cell / cols), focus.cell % cols);
+    }
+    // Only a new request moves the cursor, not a redraw.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [focus]);
+
   function keyDown(e: KeyboardEvent<HTMLDivElement>) {
     const i = cellOf(e.target);
     if (i === null) {
+      return;
+    }
+    if ((e.ctrlKey || e.metaKey) && !e.shiftKey && e.key.toLowerCase() === "z") {
+      e.preventDefault();
+      props.onUndo();
       return;
     }
     const input = e.target as HTMLInputElement;
@@ -191,8 +219,13 @@ export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit,
     let moved = false;
     switch (e.key) {
       case "Enter":
+        if (!moveTo(row + 1, col)) {
+          props.onAppend(col);
+        }
+        moved = true;
+        break;
       case "ArrowDown":
-        moved = moveTo(row + 1, col) || e.key === "Enter";
+        moved = moveTo(row + 1, col);
         break;
       case "ArrowUp":
         moved = moveTo(row - 1, col);
@@ -202,6 +235,10 @@ export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit,
           moved = col > 0 ? moveTo(row, col - 1) : moveTo(row - 1, cols - 1);
         } else {
           moved = col < cols - 1 ? moveTo(row, col + 1) : moveTo(row + 1, 0);
+          if (!moved && row === rows - 1) {
+            props.onAppend(0);
+            moved = true;
+          }
         }
         break;
       case "ArrowLeft":
@@ -248,6 +285,12 @@ export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit,
         const i = cellOf(e.target);
         if (i !== null) {
           onLeave(i);
+        }
+      }}
+      onFocus={(e) => {
+        const i = cellOf(e.target);
+        if (i !== null) {
+          props.onEnter(i);
         }
       }}
       onKeyDown={keyDown}

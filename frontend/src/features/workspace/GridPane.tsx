@@ -1,5 +1,6 @@
+import { useDeferredValue, useMemo } from "react";
 import { Grid } from "./Grid";
-import { rowCount, rowsWithData } from "./cells";
+import { badCells, rowCount, rowsWithData } from "./cells";
 import { T } from "./texts";
 import type { GridState } from "./use-grid";
 
@@ -11,17 +12,54 @@ interface GridPaneProps {
   draftFailed: boolean;
 }
 
-/** The measurements: row buttons, the grid, its counts and the autosave line. */
+/** Cells that are not numbers named one by one; the rest counted. */
+const BAD_SHOWN = 5;
+/** A long text (a pasted line) is shown by its start. */
+const BAD_TEXT_MAX = 24;
+
+function shortText(text: string): string {
+  const chars = [...text];
+  return chars.length <= BAD_TEXT_MAX ? text : `${chars.slice(0, BAD_TEXT_MAX - 1).join("")}…`;
+}
+
+/** The measurements: row buttons, the grid, its counts, what was not counted, and the autosave line. */
 export function GridPane({ grid, headers, draftLine, draftFailed }: GridPaneProps) {
   const { cells, cols } = grid;
+  // Read a moment later than typed: the whole grid is scanned, a keystroke must stay cheap.
+  const shown = useDeferredValue(cells);
+  const marks = useDeferredValue(grid.touchVersion);
+  const bad = useMemo(
+    () => badCells(shown, cols, grid.touched, BAD_SHOWN),
+    // The marks change in place; their version says when.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [shown, cols, grid.touched, marks],
+  );
+  const rows = rowCount(cells, cols);
+  const target = grid.activeRow !== null && grid.activeRow < rows ? grid.activeRow + 1 : rows;
   return (
     <section className="ws-left" aria-label={T.measurements}>
       <div className="ws-toolbar">
-        <button type="button" className="button" onClick={grid.addRow}>
+        <button type="button" className="button" onClick={() => grid.addRow()}>
           {T.addRow}
         </button>
         <button type="button" className="button" onClick={grid.removeRow}>
           {T.removeRow}
+        </button>
+        <button type="button" className="button" title={T.insertRowTitle(target)} onClick={grid.insertHere}>
+          {T.insertRow}
+        </button>
+        <button type="button" className="button" title={T.deleteRowTitle(target)} onClick={grid.deleteHere}>
+          {T.deleteRow}
+        </button>
+        <button
+          type="button"
+          className="button"
+          title={T.undoTitle}
+          aria-label={T.undoTitle}
+          disabled={!grid.canUndo}
+          onClick={grid.undo}
+        >
+          {T.undo}
         </button>
         <button type="button" className="button" onClick={grid.clear}>
           {T.clear}
@@ -35,15 +73,27 @@ export function GridPane({ grid, headers, draftLine, draftFailed }: GridPaneProp
         touched={grid.touched}
         highlight={grid.highlight}
         scroll={grid.scroll}
+        focus={grid.focus}
         onEdit={grid.edit}
         onLeave={grid.leave}
         onPaste={grid.paste}
+        onEnter={grid.enter}
+        onAppend={grid.addRow}
+        onUndo={grid.undo}
       />
       <div className="ws-footer">
-        <span>{T.rows(rowCount(cells, cols))}</span>
+        <span>{T.rows(rows)}</span>
         <span>{T.withData(rowsWithData(cells, cols))}</span>
         {grid.pasteNote !== "" && <span className="ws-footer__note">{grid.pasteNote}</span>}
       </div>
+      {bad.total > 0 && (
+        <ul className="ws-bad" aria-label={T.notNumber}>
+          {bad.first.map((b, k) => (
+            <li key={k}>{T.badCell(b.row, shortText(b.text))}</li>
+          ))}
+          {bad.total > bad.first.length && <li>{T.moreBad(bad.total - bad.first.length)}</li>}
+        </ul>
+      )}
       <p className={draftFailed ? "ws-autosave ws-autosave--failed" : "ws-autosave"} role="status">
         {draftLine}
       </p>

@@ -1,12 +1,14 @@
 // The measurement grid's state: the cells, which of them were left or
-// pasted, the row just added and the scroll it asks for, the paste note.
-// Every change of the content is reported through onChange (the draft
-// saver's cue).
+// pasted, the row just added and the scroll or focus it asks for, the paste
+// note, and the undo history. Every change of the content is reported
+// through onChange (the draft saver's cue).
 import { useCallback, useLayoutEffect, useRef, useState } from "react";
-import type { ScrollRequest } from "./Grid";
+import type { FocusRequest, ScrollRequest } from "./Grid";
 import {
   applyPaste,
+  deleteRow,
   emptyCells,
+  insertRow,
   MAX_CELLS,
   padToRows,
   rowCount,
@@ -19,22 +21,41 @@ import { T } from "./texts";
 export const INITIAL_ROWS = 10;
 const PASTE_NOTE_MS = 4000;
 const HIGHLIGHT_MS = 1000;
+/** Changes that Ctrl+Z can take back. */
+const UNDO_DEPTH = 100;
+
+/** One change to take back: a typed cell (its text before), or the whole grid before a bigger change. */
+type Undo = { kind: "edit"; i: number; before: string } | { kind: "cells"; before: string[] };
 
 export interface GridState {
   cells: string[];
   cols: number;
   touched: TouchedCells;
+  /** Changes whenever `touched` changes in place. */
+  touchVersion: number;
   highlight: number | null;
   scroll: ScrollRequest | null;
+  focus: FocusRequest | null;
   pasteNote: string;
+  /** The row (from 0) of the cell that had the focus last; null before any. */
+  activeRow: number | null;
+  canUndo: boolean;
   /** The cells as of the last render, for callbacks that outlive it. */
   latest: () => string[];
   edit: (i: number, text: string) => void;
   leave: (i: number) => void;
   paste: (row: number, col: number, text: string) => void;
-  addRow: () => void;
+  /** Notes the cell that took the focus. */
+  enter: (i: number) => void;
+  /** Adds a row at the end and puts the cursor in it (in the given column). */
+  addRow: (col?: number) => void;
   removeRow: () => void;
+  /** Inserts an empty row before the active row, or deletes the active row. */
+  insertHere: () => void;
+  deleteHere: () => void;
   clear: () => void;
+  /** Takes back the last change. */
+  undo: () => void;
   /** Puts back the cells of a draft (no change is reported). */
   restore: (cells: readonly string[]) => void;
 }
@@ -43,10 +64,15 @@ export function useGrid(cols: number, onChange: () => void): GridState {
   const [cells, setCells] = useState<string[]>(() => emptyCells(INITIAL_ROWS, cols));
   // Cells left once or pasted: a mutable set (a paste may mark millions), redrawn by the version.
   const [touched] = useState(() => new TouchedCells(cols));
-  const [, setTouchVersion] = useState(0);
+  const [touchVersion, setTouchVersion] = useState(0);
   const [pasteNote, setPasteNote] = useState("");
   const [highlight, setHighlight] = useState<number | null>(null);
   const [scroll, setScroll] = useState<ScrollRequest | null>(null);
+  const [focus, setFocus] = useState<FocusRequest | null>(null);
+  const [activeRow, setActiveRow] = useState<number | null>(null);
+  const [history, setHistory] = useState<Undo[]>([]);
+  // The cell being typed into: its keystrokes are one change to undo.
+  const typing = useRef<number | null>(null);
   const timers = useRef<{ paste?: ReturnType<typeof setTimeout>; highlight?: ReturnType<typeof setTimeout> }>({});
 
   const latest = useRef({ cells, onChange });
@@ -54,9 +80,14 @@ export function useGrid(cols: number, onChange: () => void): GridState {
     latest.current = { cells, onChange };
   });
   const changed = useCallback(() => latest.current.onChange(), []);
+  const remember = useCallback((u: Undo) => setHistory((h) => [...h.slice(-(UNDO_DEPTH - 1)), u]), []);
 
   const edit = useCallback(
     (i: number, text: string) => {
+      if (typing.current !== i) {
+        typing.current = i;
+        remember({ kind: "edit", i, before: latest.current.cells[i] ?? "" });
+      }
       setCells((cs) => {
         const next = cs.slice();
         next[i] = text;
@@ -64,17 +95,28 @@ export function useGrid(cols: number, onChange: () => void): GridState {
       });
       changed();
     },
-    [changed],
+    [changed, remember],
   );
 
   const leave = useCallback(
     (i: number) => {
+      typing.current = null;
       if (touched.add(i)) {
         setTouchVersion((v) => v + 1);
       }
     },
     [touched],
   );
+
+  const enter = useCallback((i: number) => setActiveRow(Math.floor(i / cols)), [cols]);
+
+  /** Replaces the whole grid as one change to undo. */
+  function replace(next: string[]) {
+    typing.current = null;
+    remember({ kind: "cells", before: latest.current.cells });
+    setCells(next);
+    changed();
+  }
 
   const paste = useCallback(
     (row: number, col: number, text: string) => {
@@ -86,57 +128,125 @@ export function useGrid(cols: number, onChange: () => void): GridState {
       const result = applyPaste(latest.current.cells, cols, row, col, block);
       touched.addBlock(result.block);
       setTouchVersion((v) => v + 1);
+      typing.current = null;
+      remember({ kind: "cells", before: latest.current.cells });
       setCells(result.cells);
       changed();
       setPasteNote(block.length < room ? T.pasted(block.length) : `${T.pasted(block.length)} · ${T.gridFull}`);
       clearTimeout(timers.current.paste);
       timers.current.paste = setTimeout(() => setPasteNote(""), PASTE_NOTE_MS);
     },
-    [cols, changed, touched],
+    [cols, changed, touched, remember],
   );
 
-  function addRow() {
-    const next = [...cells, ...emptyCells(1, cols)];
-    setCells(next);
-    changed();
-    const row = rowCount(next, cols) - 1;
+  function flash(row: number) {
     setHighlight(row);
     clearTimeout(timers.current.highlight);
     timers.current.highlight = setTimeout(() => setHighlight(null), HIGHLIGHT_MS);
+  }
+
+  function focusCell(row: number, col: number) {
+    setFocus((f) => ({ cell: row * cols + col, seq: (f?.seq ?? 0) + 1 }));
+  }
+
+  function addRow(col = 0) {
+    const next = [...cells, ...emptyCells(1, cols)];
+    replace(next);
+    const row = rowCount(next, cols) - 1;
+    flash(row);
     setScroll((s) => ({ to: rowsWithData(next, cols) === 0 ? "top" : "bottom", seq: (s?.seq ?? 0) + 1 }));
+    focusCell(row, col);
   }
 
   function removeRow() {
     if (rowCount(cells, cols) <= 1) {
       return;
     }
-    setCells(cells.slice(0, (rowCount(cells, cols) - 1) * cols));
-    changed();
+    replace(cells.slice(0, (rowCount(cells, cols) - 1) * cols));
+  }
+
+  /** The row the row buttons act on: the active one, else the last. */
+  function target(): number {
+    const rows = rowCount(cells, cols);
+    return activeRow !== null && activeRow < rows ? activeRow : rows - 1;
+  }
+
+  function insertHere() {
+    const row = target();
+    touched.shiftRows(row, 1);
+    setTouchVersion((v) => v + 1);
+    replace(insertRow(cells, cols, row));
+    flash(row);
+    focusCell(row, 0);
+  }
+
+  function deleteHere() {
+    const row = target();
+    touched.shiftRows(row, -1);
+    setTouchVersion((v) => v + 1);
+    replace(deleteRow(cells, cols, row));
+    focusCell(Math.max(0, Math.min(row, rowCount(cells, cols) - 2)), 0);
   }
 
   function clear() {
     touched.clear();
-    setCells(emptyCells(INITIAL_ROWS, cols));
+    setTouchVersion((v) => v + 1);
+    replace(emptyCells(INITIAL_ROWS, cols));
+  }
+
+  function undo() {
+    const last = history[history.length - 1];
+    if (last === undefined) {
+      return;
+    }
+    typing.current = null;
+    setHistory(history.slice(0, -1));
+    if (last.kind === "cells") {
+      setCells(last.before);
+    } else {
+      setCells((cs) => {
+        const next = cs.slice();
+        if (last.i < next.length) {
+          next[last.i] = last.before;
+        }
+        return next;
+      });
+      focusCell(Math.floor(last.i / cols), last.i % cols);
+    }
     changed();
   }
 
-  const restore = useCallback((saved: readonly string[]) => setCells(padToRows(saved, cols)), [cols]);
+  const restore = useCallback(
+    (saved: readonly string[]) => {
+      setHistory([]);
+      setCells(padToRows(saved, cols));
+    },
+    [cols],
+  );
   const current = useCallback(() => latest.current.cells, []);
 
   return {
     cells,
     cols,
     touched,
+    touchVersion,
     highlight,
     scroll,
+    focus,
     pasteNote,
+    activeRow,
+    canUndo: history.length > 0,
     latest: current,
     edit,
     leave,
+    enter,
     paste,
     addRow,
     removeRow,
+    insertHere,
+    deleteHere,
     clear,
+    undo,
     restore,
   };
 }
