@@ -29,6 +29,8 @@ const env = useProgram(async (api) => {
   await add("shared", { name: "Фаска", nominal: 1, lsl: 0.8, usl: 1.2, subgroupSize: 1 });
   await add("keys", { name: "Конусность", nominal: 1, lsl: 0.9, usl: 1.1, subgroupSize: 3 });
   await add("point", { name: "Овальность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("rows", { name: "Биение", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("batch", { name: "Твёрдость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
 });
 
 const VALUES = ["10,01", "9,98", "10,03", "9,99", "10,02", "10,00", "9,97", "10,04"];
@@ -332,6 +334,84 @@ describe("measurement workspace", () => {
       assert.equal(bytes.subarray(1, 4).toString(), "PNG");
       assert.ok(bytes.length > 2000);
     }
+    await page.context().close();
+  });
+
+  it("typing past the last row, rows inserted and deleted, a text named by row, Ctrl+Z and an undone Очистить", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Биение");
+    const eleven = [...VALUES, "10,01", "10,0x", "9,99"];
+    await typeDown(page, eleven);
+    // Enter on the last row made a new one each time: nothing piled into row 10.
+    await focused(page, 12, 1);
+    await page.getByText("Строк: 12").waitFor();
+    assert.deepEqual(
+      [await cell(page, 10).inputValue(), await cell(page, 11).inputValue()],
+      ["10,0x", "9,99"],
+    );
+    await page.getByText("Строка 10: «10,0x» — не число, не учтено").waitFor();
+    await page.getByText("с данными: 11").waitFor();
+    await page.getByText("XMR n=1 · 10").waitFor();
+
+    // A row inserted before row 3 takes the cursor; deleting it puts the values back in place.
+    await cell(page, 3).click();
+    await page.getByRole("button", { name: "Вставить строку" }).click();
+    await focused(page, 3, 1);
+    assert.deepEqual([await cell(page, 3).inputValue(), await cell(page, 4).inputValue()], ["", VALUES[2]]);
+    await page.getByRole("button", { name: "Удалить строку" }).click();
+    assert.equal(await cell(page, 3).inputValue(), VALUES[2]);
+
+    // Ctrl+Z takes back the last typing; "+ строка" puts the cursor in the new row.
+    await cell(page, 2).click();
+    await page.keyboard.type("12");
+    await page.keyboard.press("Control+z");
+    assert.equal(await cell(page, 2).inputValue(), VALUES[1]);
+    await page.getByRole("button", { name: "+ строка" }).click();
+    await focused(page, 13, 1);
+
+    await page.getByRole("button", { name: "Очистить" }).click();
+    assert.equal(await cell(page, 1).inputValue(), "");
+    await page.getByText("Таблица очищена (значений: 11)").waitFor();
+    await page.getByRole("button", { name: "Отменить", exact: true }).click();
+    assert.equal(await cell(page, 1).inputValue(), VALUES[0]);
+    await page.getByText("XMR n=1 · 10").waitFor();
+    await page.context().close();
+  });
+
+  it("saving is a step: one protocol for save, print and workbook; an undone event stays; the next batch starts clean", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Твёрдость");
+    await typeDown(page, VALUES.slice(0, 6));
+    await page.getByText("Тип · точек").waitFor();
+    await page.getByRole("button", { name: "+ Событие · переналадка, оснастка, материал" }).click();
+    await page.getByLabel("после точки №").fill("3");
+    await page.getByRole("button", { name: "Добавить" }).click();
+    await page.getByText("№3").waitFor();
+    // "×" hides the event with an offer to take it back; nothing is deleted meanwhile.
+    await page.getByRole("button", { name: "Удалить событие Переналадка" }).click();
+    await page.getByText("№3").waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Отменить", exact: true }).click();
+    await page.getByText("№3").waitFor();
+
+    await page.getByRole("button", { name: "Сохранить протокол" }).click();
+    const saved = page.getByText(/^Протокол .+ — в журнале$/);
+    await saved.waitFor();
+    assert.equal(await page.getByRole("button", { name: "Сохранить протокол" }).isDisabled(), true);
+    await page.getByText("№3").waitFor(); // the events stay in sight
+    const download = page.waitForEvent("download");
+    await page.getByRole("button", { name: "XLSX", exact: true }).click();
+    await download;
+    const popup = page.context().waitForEvent("page");
+    await page.getByRole("button", { name: "Экспорт PDF" }).click();
+    await (await popup).close();
+    const protocols = (await env.api.get("/api/protocols")).filter((p) => p.paramName === "Твёрдость");
+    assert.equal(protocols.length, 1);
+
+    await page.getByRole("button", { name: "Новая партия" }).click();
+    assert.equal(await cell(page, 1).inputValue(), "");
+    await page.getByText("№3").waitFor({ state: "detached" });
+    await saved.waitFor({ state: "detached" });
+    await page.getByText("Строк: 10").waitFor();
     await page.context().close();
   });
 

@@ -2,7 +2,9 @@ import { useDeferredValue, useMemo } from "react";
 import { Grid } from "./Grid";
 import { badCells, rowCount, rowsWithData } from "./cells";
 import { T } from "./texts";
+import { UndoBar } from "./UndoBar";
 import type { GridState } from "./use-grid";
+import type { UndoOffers } from "./use-undo-offer";
 
 interface GridPaneProps {
   grid: GridState;
@@ -10,6 +12,9 @@ interface GridPaneProps {
   /** The draft's autosave line. */
   draftLine: string;
   draftFailed: boolean;
+  /** "Очистить" was pressed; the pane has already emptied the grid. */
+  onCleared: (before: string[]) => void;
+  undoOffer: UndoOffers;
 }
 
 /** Cells that are not numbers named one by one; the rest counted. */
@@ -23,7 +28,7 @@ function shortText(text: string): string {
 }
 
 /** The measurements: row buttons, the grid, its counts, what was not counted, and the autosave line. */
-export function GridPane({ grid, headers, draftLine, draftFailed }: GridPaneProps) {
+export function GridPane({ grid, headers, draftLine, draftFailed, onCleared, undoOffer }: GridPaneProps) {
   const { cells, cols } = grid;
   // Read a moment later than typed: the whole grid is scanned, a keystroke must stay cheap.
   const shown = useDeferredValue(cells);
@@ -61,11 +66,12 @@ export function GridPane({ grid, headers, draftLine, draftFailed }: GridPaneProp
         >
           {T.undo}
         </button>
-        <button type="button" className="button" onClick={grid.clear}>
+        <button type="button" className="button" onClick={() => onCleared(grid.clear())}>
           {T.clear}
         </button>
         <span className="ws-hint">{T.gridHint}</span>
       </div>
+      <UndoBar offers={undoOffer} place="grid" />
       <Grid
         cells={cells}
         cols={cols}

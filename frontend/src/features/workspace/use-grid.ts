@@ -53,9 +53,14 @@ export interface GridState {
   /** Inserts an empty row before the active row, or deletes the active row. */
   insertHere: () => void;
   deleteHere: () => void;
-  clear: () => void;
+  /** Empties the grid; returns what it held. */
+  clear: () => string[];
+  /** Puts cells back as a change of their own (the undo of "Очистить"). */
+  putBack: (cells: string[]) => void;
   /** Takes back the last change. */
   undo: () => void;
+  /** Empties the grid for the next batch, its history too (no change is reported). */
+  reset: () => void;
   /** Puts back the cells of a draft (no change is reported). */
   restore: (cells: readonly string[]) => void;
 }
@@ -188,10 +193,12 @@ export function useGrid(cols: number, onChange: () => void): GridState {
     focusCell(Math.max(0, Math.min(row, rowCount(cells, cols) - 2)), 0);
   }
 
-  function clear() {
+  function clear(): string[] {
+    const before = latest.current.cells;
     touched.clear();
     setTouchVersion((v) => v + 1);
     replace(emptyCells(INITIAL_ROWS, cols));
+    return before;
   }
 
   function undo() {
@@ -223,6 +230,14 @@ export function useGrid(cols: number, onChange: () => void): GridState {
     },
     [cols],
   );
+  function reset() {
+    touched.clear();
+    setTouchVersion((v) => v + 1);
+    typing.current = null;
+    setHistory([]);
+    setCells(emptyCells(INITIAL_ROWS, cols));
+  }
+
   const current = useCallback(() => latest.current.cells, []);
 
   return {
@@ -246,7 +261,9 @@ export function useGrid(cols: number, onChange: () => void): GridState {
     insertHere,
     deleteHere,
     clear,
+    putBack: replace,
     undo,
+    reset,
     restore,
   };
 }
