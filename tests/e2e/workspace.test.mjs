@@ -427,6 +427,24 @@ describe("measurement workspace", () => {
     await waitSaved(page); // tried again by itself
     const draft = await env.api.get(`/api/sessions/draft?characteristicId=${ids.down}`);
     assert.deepEqual(draft.cells.slice(0, 5), ["1,01", "0,98", "1,03", "0,99", "1,02"]);
+    // The computation reruns by itself too, and its stale note goes.
+    const strip = page.getByLabel("Итог расчёта");
+    await strip.getByText("точек: 5").waitFor();
+    await page.getByText("Ошибка расчёта на сервере", { exact: false }).waitFor({ state: "detached" });
+
+    // Unreachable again: the last chart stays, marked as not recalculated.
+    await page.route(/\/api\/compute/, (route) => route.abort());
+    await cell(page, 6).click();
+    await page.keyboard.type("1,5");
+    await strip.getByText("не пересчитано", { exact: false }).waitFor();
+    await page.locator('[data-chart="pair"] canvas').first().waitFor();
+    // The line stays in sight with the protocol's buttons scrolled into view.
+    await page.getByRole("button", { name: "Сохранить протокол" }).scrollIntoViewIfNeeded();
+    const box = await strip.boundingBox();
+    assert.ok(box !== null && box.y >= 0 && box.y + box.height <= 600, "the status line is on screen");
+    await page.unroute(/\/api\/compute/);
+    await strip.getByText("№6: вне контрольных границ").waitFor({ timeout: 15000 });
+    await strip.getByText("не пересчитано", { exact: false }).waitFor({ state: "detached" });
     await page.context().close();
   });
 

@@ -14,6 +14,8 @@ import { Notes } from "./Notes";
 import { errorNote, infoNote, withNote, type Note } from "./notes";
 import { ProtocolPanel } from "./ProtocolPanel";
 import { AttributeView, DetectionBlock, VariableView } from "./ResultViews";
+import { attributeLine, variableLine } from "./status-line";
+import { StatusStrip } from "./StatusStrip";
 import { T } from "./texts";
 import { UndoBar } from "./UndoBar";
 import { useUndoOffer } from "./use-undo-offer";
@@ -140,10 +142,24 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
           cpk: variable.result.cpk,
           outOfLimits: variable.result.outOfLimitsX.length + variable.result.outOfLimitsR.length,
         };
+  const line =
+    variable !== null
+      ? variableLine(variable.result, tolerances, variable.values[variable.values.length - 1] ?? null)
+      : attribute !== null
+        ? attributeLine(attribute.result)
+        : null;
   const canLearn = user.role !== "controller" ? onLearn : null;
 
   return (
     <main className="workspace">
+      {line !== null && (
+        <StatusStrip
+          line={line}
+          level={variable?.result.status ?? null}
+          cpk={variable?.result.cpk ?? null}
+          stale={computed.stale}
+        />
+      )}
       <GridPane
         grid={grid}
         headers={headers}

@@ -41,6 +41,15 @@ export const T = {
   sigmaTZero: "σ̂_T = 0: Pp/Ppk и ppm не определены (ТЗ §4.12).",
   notNormal: (a2: number) =>
     `Распределение не нормально (A²* = ${formatNumber(a2, 3)} > 0,752): Cp/Cpk/Pp/Ppk и ppm могут быть некорректны (ТЗ §4.12).`,
+  stripLabel: "Итог расчёта",
+  stripBeyond: (k: number) => `вне границ: ${k}`,
+  stripPoints: (k: number) => `точек: ${k}`,
+  stripLast: (no: number, verdict: string) => `№${no}: ${verdict}`,
+  lastOk: "в норме",
+  lastBeyond: "вне контрольных границ",
+  lastRule: (rule: string) => `правило ${rule}`,
+  lastOutOfTolerance: "вне допуска",
+  notRecalculated: "⚠ не пересчитано — нет связи с программой",
   computeFailed: (msg: string) => `Ошибка расчёта на сервере: ${msg}`,
 
   protocol: "Протокол",
