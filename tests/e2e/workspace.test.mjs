@@ -30,6 +30,7 @@ const env = useProgram(async (api) => {
   await add("keys", { name: "Конусность", nominal: 1, lsl: 0.9, usl: 1.1, subgroupSize: 3 });
   await add("point", { name: "Овальность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("rows", { name: "Биение", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("log", { name: "Шероховатость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("batch", { name: "Твёрдость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
 });
 
@@ -412,6 +413,26 @@ describe("measurement workspace", () => {
     await page.getByText("№3").waitFor({ state: "detached" });
     await saved.waitFor({ state: "detached" });
     await page.getByText("Строк: 10").waitFor();
+    await page.context().close();
+  });
+
+  it("pastes a gauge log: the header, times and running numbers left out and named; two value columns ask", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Шероховатость");
+    await cell(page, 1).click();
+    const log = ["№\tВремя\tЗначение", ...VALUES.slice(0, 7).map((v, i) => `${i + 1}\t10:1${i}:05\t${v}`)];
+    await pasteText(page, log.join("\r\n"));
+    await page.getByText("Вставлено строк: 7 · взято: «Значение» · пропущено: заголовок, «№», «Время»").waitFor();
+    assert.deepEqual([await cell(page, 1).inputValue(), await cell(page, 7).inputValue()], [VALUES[0], VALUES[6]]);
+    await page.getByText("XMR n=1 · 7").waitFor();
+
+    await cell(page, 8).click();
+    await pasteText(page, "Время\tДо\tПосле\n10:00\t10,05\t10,02\n10:05\t9,95\t9,99");
+    const ask = page.getByRole("group", { name: "Какой столбец — значения?" });
+    await ask.getByRole("button", { name: "После" }).click();
+    await ask.waitFor({ state: "detached" });
+    assert.deepEqual([await cell(page, 8).inputValue(), await cell(page, 9).inputValue()], ["10,02", "9,99"]);
+    await page.getByText("пропущено: заголовок, «Время», «До»", { exact: false }).waitFor();
     await page.context().close();
   });
 

@@ -2,6 +2,7 @@ import { useDeferredValue, useMemo } from "react";
 import { Grid } from "./Grid";
 import { badCells, rowCount, rowsWithData } from "./cells";
 import { T } from "./texts";
+import { PasteChooser } from "./PasteChooser";
 import { UndoBar } from "./UndoBar";
 import type { GridState } from "./use-grid";
 import type { UndoOffers } from "./use-undo-offer";
@@ -72,6 +73,7 @@ export function GridPane({ grid, headers, draftLine, draftFailed, onCleared, und
         <span className="ws-hint">{T.gridHint}</span>
       </div>
       <UndoBar offers={undoOffer} place="grid" />
+      {grid.pasteChoice !== null && <PasteChooser choice={grid.pasteChoice} />}
       <Grid
         cells={cells}
         cols={cols}

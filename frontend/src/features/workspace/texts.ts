@@ -21,6 +21,11 @@ export const T = {
   notNumber: "Не число",
   rowNo: "№",
   pasted: (k: number) => `Вставлено строк: ${k}`,
+  pasteTaken: (names: string[]) => `взято: ${names.map((n) => `«${n}»`).join(", ")}`,
+  pasteSkipped: (header: boolean, names: string[]) =>
+    `пропущено: ${[...(header ? ["заголовок"] : []), ...names.map((n) => `«${n}»`)].join(", ")}`,
+  pasteChoose: "Какой столбец — значения?",
+  pasteChooseCancel: "Не вставлять",
   gridFull: "таблица заполнена до предела (500 000 значений), остальное не вставлено",
   rows: (n: number) => `Строк: ${n}`,
   withData: (n: number) => `с данными: ${n}`,

@@ -16,10 +16,22 @@ import {
   splitPaste,
   TouchedCells,
 } from "./cells";
+import { readLog, taking, type LogColumn, type LogReading } from "./paste-log";
 import { T } from "./texts";
 
 export const INITIAL_ROWS = 10;
 const PASTE_NOTE_MS = 4000;
+/** A note that names taken and skipped columns stays longer. */
+const LOG_NOTE_MS = 10_000;
+/** Columns of a pasted line read to find the values (a log's line is short). */
+const LOG_MAX_COLS = 64;
+
+/** A pasted log with more value columns than the grid: waits for the user's choice. */
+export interface PasteChoice {
+  /** Each option: the columns it takes, by their names. */
+  options: LogColumn[][];
+  pick: (option: number | null) => void;
+}
 const HIGHLIGHT_MS = 1000;
 /** Changes that Ctrl+Z can take back. */
 const UNDO_DEPTH = 100;
@@ -37,6 +49,7 @@ export interface GridState {
   scroll: ScrollRequest | null;
   focus: FocusRequest | null;
   pasteNote: string;
+  pasteChoice: PasteChoice | null;
   /** The row (from 0) of the cell that had the focus last; null before any. */
   activeRow: number | null;
   canUndo: boolean;
@@ -71,6 +84,7 @@ export function useGrid(cols: number, onChange: () => void): GridState {
   const [touched] = useState(() => new TouchedCells(cols));
   const [touchVersion, setTouchVersion] = useState(0);
   const [pasteNote, setPasteNote] = useState("");
+  const [pasteChoice, setPasteChoice] = useState<PasteChoice | null>(null);
   const [highlight, setHighlight] = useState<number | null>(null);
   const [scroll, setScroll] = useState<ScrollRequest | null>(null);
   const [focus, setFocus] = useState<FocusRequest | null>(null);
@@ -123,10 +137,9 @@ export function useGrid(cols: number, onChange: () => void): GridState {
     changed();
   }
 
-  const paste = useCallback(
-    (row: number, col: number, text: string) => {
-      const room = Math.floor(MAX_CELLS / cols) - row;
-      const block = splitPaste(text, cols - col, Math.max(0, room));
+  const write = useCallback(
+    (row: number, col: number, reading: LogReading, room: number) => {
+      const block = reading.block.slice(0, room).map((l) => l.slice(0, cols - col));
       if (block.length === 0) {
         return;
       }
@@ -137,11 +150,53 @@ export function useGrid(cols: number, onChange: () => void): GridState {
       remember({ kind: "cells", before: latest.current.cells });
       setCells(result.cells);
       changed();
-      setPasteNote(block.length < room ? T.pasted(block.length) : `${T.pasted(block.length)} · ${T.gridFull}`);
+      const parts = [T.pasted(block.length)];
+      if (reading.header || reading.skipped.length > 0) {
+        parts.push(T.pasteTaken(reading.taken.map((c) => c.name)));
+        parts.push(
+          T.pasteSkipped(
+            reading.header,
+            reading.skipped.map((c) => c.name),
+          ),
+        );
+      }
+      if (reading.block.length > room) {
+        parts.push(T.gridFull);
+      }
+      setPasteNote(parts.join(" · "));
       clearTimeout(timers.current.paste);
-      timers.current.paste = setTimeout(() => setPasteNote(""), PASTE_NOTE_MS);
+      timers.current.paste = setTimeout(() => setPasteNote(""), parts.length > 1 ? LOG_NOTE_MS : PASTE_NOTE_MS);
     },
     [cols, changed, touched, remember],
+  );
+
+  const paste = useCallback(
+    (row: number, col: number, text: string) => {
+      const room = Math.max(0, Math.floor(MAX_CELLS / cols) - row);
+      // One line more: a header may come first.
+      const lines = splitPaste(text, LOG_MAX_COLS, room + 1);
+      const width = cols - col;
+      const reading = readLog(lines, width);
+      if (reading.choose === null) {
+        write(row, col, reading, room);
+        return;
+      }
+      const values = reading.choose;
+      const body = reading.header ? lines.slice(1) : lines;
+      const options = values.slice(0, values.length - width + 1).map((_, k) => values.slice(k, k + width));
+      setPasteChoice({
+        options,
+        pick: (k) => {
+          setPasteChoice(null);
+          const option = k === null ? undefined : options[k];
+          if (option !== undefined) {
+            const rest = values.filter((v) => !option.includes(v));
+            write(row, col, taking(body, option, reading.header, [...reading.skipped, ...rest]), room);
+          }
+        },
+      });
+    },
+    [cols, write],
   );
 
   function flash(row: number) {
@@ -249,6 +304,7 @@ export function useGrid(cols: number, onChange: () => void): GridState {
     scroll,
     focus,
     pasteNote,
+    pasteChoice,
     activeRow,
     canUndo: history.length > 0,
     latest: current,
