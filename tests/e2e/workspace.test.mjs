@@ -31,6 +31,7 @@ const env = useProgram(async (api) => {
   await add("point", { name: "Овальность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("rows", { name: "Биение", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("log", { name: "Шероховатость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("run", { name: "Соосность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("batch", { name: "Твёрдость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
 });
 
@@ -148,6 +149,8 @@ describe("measurement workspace", () => {
     await page.getByText("Строк: 10").waitFor();
     await page.getByText("с данными: 3").waitFor();
     await page.getByText("X̿ (CL)").waitFor();
+    // The pair plots subgroup means, and says so.
+    await page.getByRole("img", { name: "Карта средних (X̄), мм" }).waitFor();
     await page.context().close();
   });
 
@@ -223,6 +226,26 @@ describe("measurement workspace", () => {
     await drawer.getByText("Что делать").waitFor();
     // Point 6 is beyond the limits of X, and so are both moving ranges around it.
     await drawer.getByText("⚠ На карте есть точки вне контрольных границ — вероятная особая причина.").waitFor();
+    await page.context().close();
+  });
+
+  it("a click on a point of a run names its rule, the run's points and what to check", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Соосность");
+    const low = ["9,99", "9,98", "9,99", "9,98", "9,99", "9,98", "9,99", "9,98"];
+    const high = ["10,01", "10,02", "10,01", "10,02", "10,01", "10,02", "10,01", "10,02", "10,01"];
+    const values = [...low, ...high];
+    await cell(page, 1).click();
+    await pasteText(page, values.join("\n"));
+    await page.getByText(`XMR n=1 · ${values.length}`).waitFor();
+    const p = await upperPoint(page, values.length - 1, values.length);
+    await page.mouse.click(p.x, p.y);
+    const drawer = page.getByRole("complementary", { name: "Пояснение" });
+    await drawer.getByRole("heading", { name: /^Правило / }).waitFor();
+    await drawer.getByText("подряд по одну сторону от CL", { exact: false }).waitFor();
+    // The run reaches the last point; where it starts depends on the rule set in force.
+    await drawer.getByText(/^Точки серии: № \d+–17$/).waitFor();
+    await drawer.getByText(/^Серия по одну сторону от средней/).waitFor();
     await page.context().close();
   });
 

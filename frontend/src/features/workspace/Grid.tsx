@@ -14,6 +14,8 @@ import { T } from "./texts";
 /** Height of one grid row in px (a touch target). */
 export const ROW_HEIGHT = 44;
 const HEAD_HEIGHT = 36;
+/** Width of the row number column in px. */
+const NO_WIDTH = 48;
 /** Rows drawn above and below the visible ones. */
 const OVERSCAN = 8;
 
@@ -40,6 +42,8 @@ export interface GridProps {
   highlight: number | null;
   scroll: ScrollRequest | null;
   focus: FocusRequest | null;
+  /** The least width of a value column in px: the longest text fits whole. */
+  cellWidth: number;
   onEdit: (index: number, text: string) => void;
   onLeave: (index: number) => void;
   /** Clipboard text pasted into the cell at (row, col). */
@@ -58,12 +62,19 @@ interface RowProps {
   /** "1" for each cell of the row that is marked when invalid, else "0". */
   marks: string;
   highlighted: boolean;
+  template: string;
   /** Stable for the grid's life. */
   edit: (index: number, text: string) => void;
 }
 
 function sameRow(a: RowProps, b: RowProps): boolean {
-  if (a.row !== b.row || a.cols !== b.cols || a.highlighted !== b.highlighted || a.marks !== b.marks) {
+  if (
+    a.row !== b.row ||
+    a.cols !== b.cols ||
+    a.highlighted !== b.highlighted ||
+    a.marks !== b.marks ||
+    a.template !== b.template
+  ) {
     return false;
   }
   for (let i = a.row * a.cols; i < (a.row + 1) * a.cols; i++) {
@@ -75,7 +86,7 @@ function sameRow(a: RowProps, b: RowProps): boolean {
 }
 
 /** One row; drawn again only when one of its own cells changed. */
-const GridRow = memo(function GridRow({ row, cols, cells, marks, highlighted, edit }: RowProps) {
+const GridRow = memo(function GridRow({ row, cols, cells, marks, highlighted, template, edit }: RowProps) {
   const inputs = [];
   for (let c = 0; c < cols; c++) {
     const i = row * cols + c;
@@ -101,7 +112,7 @@ const GridRow = memo(function GridRow({ row, cols, cells, marks, highlighted, ed
   return (
     <div
       className={highlighted ? "ws-grid__row ws-grid__row--new" : "ws-grid__row"}
-      style={{ top: HEAD_HEIGHT + row * ROW_HEIGHT, gridTemplateColumns: `48px repeat(${cols}, minmax(64px, 1fr))` }}
+      style={{ top: HEAD_HEIGHT + row * ROW_HEIGHT, gridTemplateColumns: template }}
       role="row"
     >
       <span className="ws-grid__no">{row + 1}</span>
@@ -262,6 +273,7 @@ export function Grid(props: GridProps) {
     onPaste(Math.floor(i / cols), i % cols, e.clipboardData.getData("text/plain"));
   }
 
+  const template = `${NO_WIDTH}px repeat(${cols}, minmax(${props.cellWidth}px, 1fr))`;
   const first = Math.max(0, Math.floor(top / ROW_HEIGHT) - OVERSCAN);
   const last = Math.min(rows, Math.ceil((top + height) / ROW_HEIGHT) + OVERSCAN);
   const drawn = [];
@@ -271,10 +283,18 @@ export function Grid(props: GridProps) {
       marks += touched.has(r * cols + c) ? "1" : "0";
     }
     drawn.push(
-      <GridRow key={r} row={r} cols={cols} cells={cells} marks={marks} highlighted={r === highlight} edit={edit} />,
+      <GridRow
+        key={r}
+        row={r}
+        cols={cols}
+        cells={cells}
+        marks={marks}
+        highlighted={r === highlight}
+        template={template}
+        edit={edit}
+      />,
     );
   }
-  const template = `48px repeat(${cols}, minmax(64px, 1fr))`;
   return (
     <div
       ref={frame}
@@ -296,7 +316,10 @@ export function Grid(props: GridProps) {
       onKeyDown={keyDown}
       onPaste={paste}
     >
-      <div className="ws-grid__body" style={{ height: HEAD_HEIGHT + rows * ROW_HEIGHT }}>
+      <div
+        className="ws-grid__body"
+        style={{ height: HEAD_HEIGHT + rows * ROW_HEIGHT, minWidth: NO_WIDTH + cols * (props.cellWidth + 4) }}
+      >
         <div className="ws-grid__head" role="row" style={{ gridTemplateColumns: template, height: HEAD_HEIGHT }}>
           <span className="ws-grid__no">{T.rowNo}</span>
           {headers.map((h, c) => (

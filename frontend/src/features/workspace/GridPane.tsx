@@ -1,6 +1,6 @@
 import { useDeferredValue, useMemo } from "react";
 import { Grid } from "./Grid";
-import { badCells, rowCount, rowsWithData } from "./cells";
+import { badCells, rowCount, rowsWithData, widestText } from "./cells";
 import { T } from "./texts";
 import { PasteChooser } from "./PasteChooser";
 import { UndoBar } from "./UndoBar";
@@ -20,6 +20,13 @@ interface GridPaneProps {
 
 /** Cells that are not numbers named one by one; the rest counted. */
 const BAD_SHOWN = 5;
+/** A value column: at least a touch target, wide enough for the longest text (18 px tabular digits, padding). */
+const MIN_CELL = 64;
+const CHAR_PX = 11;
+const CELL_PADDING = 22;
+/** A column never grows past this; a longer text scrolls inside its cell and is named in the note. */
+const MAX_CELL = 260;
+
 /** A long text (a pasted line) is shown by its start. */
 const BAD_TEXT_MAX = 24;
 
@@ -40,6 +47,8 @@ export function GridPane({ grid, headers, draftLine, draftFailed, onCleared, und
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [shown, cols, grid.touched, marks],
   );
+  const widest = useMemo(() => widestText(shown), [shown]);
+  const cellWidth = Math.min(MAX_CELL, Math.max(MIN_CELL, widest * CHAR_PX + CELL_PADDING));
   const rows = rowCount(cells, cols);
   const target = grid.activeRow !== null && grid.activeRow < rows ? grid.activeRow + 1 : rows;
   return (
@@ -82,6 +91,7 @@ export function GridPane({ grid, headers, draftLine, draftFailed, onCleared, und
         highlight={grid.highlight}
         scroll={grid.scroll}
         focus={grid.focus}
+        cellWidth={cellWidth}
         onEdit={grid.edit}
         onLeave={grid.leave}
         onPaste={grid.paste}

@@ -230,3 +230,12 @@ export class TouchedCells {
     this.blocks = [];
   }
 }
+
+/** The most characters in one cell (the grid widens its columns to show them whole). */
+export function widestText(cells: readonly string[]): number {
+  let n = 0;
+  for (const t of cells) {
+    if (t.length > n) n = t.length;
+  }
+  return n;
+}

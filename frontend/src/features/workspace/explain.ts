@@ -179,6 +179,16 @@ export function runAround(indices: readonly number[], index: number): number[] {
   return sorted.slice(from, to + 1);
 }
 
+/**
+ * How many points a rule looks at, read from its text ("9 подряд …",
+ * "2 из 3 подряд …"): the program marks only the points where the pattern
+ * is complete, the run began that many points earlier.
+ */
+export function ruleSpan(desc: string): number {
+  const m = /^(\d+)(?: из (\d+))? подряд/.exec(desc);
+  return m === null ? 1 : Number(m[2] ?? m[1]);
+}
+
 /** What a click on an upper-chart point (index from 0) explains. */
 export function pointExplain(
   index: number,
@@ -190,7 +200,10 @@ export function pointExplain(
   }
   const hit = ruleHits.find((h) => h.indices.includes(index));
   if (hit !== undefined) {
-    return { kind: "rule", rule: hit.rule, desc: hit.desc, points: runAround(hit.indices, index).map((k) => k + 1) };
+    const run = runAround(hit.indices, index);
+    const start = Math.max(0, (run[0] ?? index) - ruleSpan(hit.desc) + 1);
+    const before = Array.from({ length: (run[0] ?? index) - start }, (_, k) => start + k);
+    return { kind: "rule", rule: hit.rule, desc: hit.desc, points: [...before, ...run].map((k) => k + 1) };
   }
   return { kind: "status" };
 }
