@@ -151,6 +151,16 @@ describe("measurement workspace", () => {
     await page.getByText("X̿ (CL)").waitFor();
     // The pair plots subgroup means, and says so.
     await page.getByRole("img", { name: "Карта средних (X̄), мм" }).waitFor();
+
+    // A long value widens its column instead of being cut, on a tablet and on a wide screen.
+    await cell(page, 4, 2).click();
+    await page.keyboard.type("50,03291157");
+    for (const width of [1024, 1920]) {
+      await page.setViewportSize({ width, height: width === 1024 ? 600 : 1080 });
+      await page.waitForFunction(() =>
+        [...document.querySelectorAll('[role="grid"] input')].every((i) => i.scrollWidth <= i.clientWidth),
+      );
+    }
     await page.context().close();
   });
 
