@@ -29,6 +29,10 @@ const env = useProgram(async (api) => {
   await add("shared", { name: "Фаска", nominal: 1, lsl: 0.8, usl: 1.2, subgroupSize: 1 });
   await add("keys", { name: "Конусность", nominal: 1, lsl: 0.9, usl: 1.1, subgroupSize: 3 });
   await add("point", { name: "Овальность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("rows", { name: "Биение", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("log", { name: "Шероховатость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("run", { name: "Соосность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("batch", { name: "Твёрдость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
 });
 
 const VALUES = ["10,01", "9,98", "10,03", "9,99", "10,02", "10,00", "9,97", "10,04"];
@@ -145,6 +149,18 @@ describe("measurement workspace", () => {
     await page.getByText("Строк: 10").waitFor();
     await page.getByText("с данными: 3").waitFor();
     await page.getByText("X̿ (CL)").waitFor();
+    // The pair plots subgroup means, and says so.
+    await page.getByRole("img", { name: "Карта средних (X̄), мм" }).waitFor();
+
+    // A long value widens its column instead of being cut, on a tablet and on a wide screen.
+    await cell(page, 4, 2).click();
+    await page.keyboard.type("50,03291157");
+    for (const width of [1024, 1920]) {
+      await page.setViewportSize({ width, height: width === 1024 ? 600 : 1080 });
+      await page.waitForFunction(() =>
+        [...document.querySelectorAll('[role="grid"] input')].every((i) => i.scrollWidth <= i.clientWidth),
+      );
+    }
     await page.context().close();
   });
 
@@ -220,6 +236,26 @@ describe("measurement workspace", () => {
     await drawer.getByText("Что делать").waitFor();
     // Point 6 is beyond the limits of X, and so are both moving ranges around it.
     await drawer.getByText("⚠ На карте есть точки вне контрольных границ — вероятная особая причина.").waitFor();
+    await page.context().close();
+  });
+
+  it("a click on a point of a run names its rule, the run's points and what to check", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Соосность");
+    const low = ["9,99", "9,98", "9,99", "9,98", "9,99", "9,98", "9,99", "9,98"];
+    const high = ["10,01", "10,02", "10,01", "10,02", "10,01", "10,02", "10,01", "10,02", "10,01"];
+    const values = [...low, ...high];
+    await cell(page, 1).click();
+    await pasteText(page, values.join("\n"));
+    await page.getByText(`XMR n=1 · ${values.length}`).waitFor();
+    const p = await upperPoint(page, values.length - 1, values.length);
+    await page.mouse.click(p.x, p.y);
+    const drawer = page.getByRole("complementary", { name: "Пояснение" });
+    await drawer.getByRole("heading", { name: /^Правило / }).waitFor();
+    await drawer.getByText("подряд по одну сторону от CL", { exact: false }).waitFor();
+    // The run reaches the last point; where it starts depends on the rule set in force.
+    await drawer.getByText(/^Точки серии: № \d+–17$/).waitFor();
+    await drawer.getByText(/^Серия по одну сторону от средней/).waitFor();
     await page.context().close();
   });
 
@@ -335,6 +371,104 @@ describe("measurement workspace", () => {
     await page.context().close();
   });
 
+  it("typing past the last row, rows inserted and deleted, a text named by row, Ctrl+Z and an undone Очистить", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Биение");
+    const eleven = [...VALUES, "10,01", "10,0x", "9,99"];
+    await typeDown(page, eleven);
+    // Enter on the last row made a new one each time: nothing piled into row 10.
+    await focused(page, 12, 1);
+    await page.getByText("Строк: 12").waitFor();
+    assert.deepEqual(
+      [await cell(page, 10).inputValue(), await cell(page, 11).inputValue()],
+      ["10,0x", "9,99"],
+    );
+    await page.getByText("Строка 10: «10,0x» — не число, не учтено").waitFor();
+    await page.getByText("с данными: 11").waitFor();
+    await page.getByText("XMR n=1 · 10").waitFor();
+
+    // A row inserted before row 3 takes the cursor; deleting it puts the values back in place.
+    await cell(page, 3).click();
+    await page.getByRole("button", { name: "Вставить строку" }).click();
+    await focused(page, 3, 1);
+    assert.deepEqual([await cell(page, 3).inputValue(), await cell(page, 4).inputValue()], ["", VALUES[2]]);
+    await page.getByRole("button", { name: "Удалить строку" }).click();
+    assert.equal(await cell(page, 3).inputValue(), VALUES[2]);
+
+    // Ctrl+Z takes back the last typing; "+ строка" puts the cursor in the new row.
+    await cell(page, 2).click();
+    await page.keyboard.type("12");
+    await page.keyboard.press("Control+z");
+    assert.equal(await cell(page, 2).inputValue(), VALUES[1]);
+    await page.getByRole("button", { name: "+ строка" }).click();
+    await focused(page, 13, 1);
+
+    await page.getByRole("button", { name: "Очистить" }).click();
+    assert.equal(await cell(page, 1).inputValue(), "");
+    await page.getByText("Таблица очищена (значений: 11)").waitFor();
+    await page.getByRole("button", { name: "Отменить", exact: true }).click();
+    assert.equal(await cell(page, 1).inputValue(), VALUES[0]);
+    await page.getByText("XMR n=1 · 10").waitFor();
+    await page.context().close();
+  });
+
+  it("saving is a step: one protocol for save, print and workbook; an undone event stays; the next batch starts clean", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Твёрдость");
+    await typeDown(page, VALUES.slice(0, 6));
+    await page.getByText("Тип · точек").waitFor();
+    await page.getByRole("button", { name: "+ Событие · переналадка, оснастка, материал" }).click();
+    await page.getByLabel("после точки №").fill("3");
+    await page.getByRole("button", { name: "Добавить" }).click();
+    await page.getByText("№3").waitFor();
+    // "×" hides the event with an offer to take it back; nothing is deleted meanwhile.
+    await page.getByRole("button", { name: "Удалить событие Переналадка" }).click();
+    await page.getByText("№3").waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Отменить", exact: true }).click();
+    await page.getByText("№3").waitFor();
+
+    await page.getByRole("button", { name: "Сохранить протокол" }).click();
+    const saved = page.getByText(/^Протокол .+ — в журнале$/);
+    await saved.waitFor();
+    assert.equal(await page.getByRole("button", { name: "Сохранить протокол" }).isDisabled(), true);
+    await page.getByText("№3").waitFor(); // the events stay in sight
+    const download = page.waitForEvent("download");
+    await page.getByRole("button", { name: "XLSX", exact: true }).click();
+    await download;
+    const popup = page.context().waitForEvent("page");
+    await page.getByRole("button", { name: "Экспорт PDF" }).click();
+    await (await popup).close();
+    const protocols = (await env.api.get("/api/protocols")).filter((p) => p.paramName === "Твёрдость");
+    assert.equal(protocols.length, 1);
+
+    await page.getByRole("button", { name: "Новая партия" }).click();
+    assert.equal(await cell(page, 1).inputValue(), "");
+    await page.getByText("№3").waitFor({ state: "detached" });
+    await saved.waitFor({ state: "detached" });
+    await page.getByText("Строк: 10").waitFor();
+    await page.context().close();
+  });
+
+  it("pastes a gauge log: the header, times and running numbers left out and named; two value columns ask", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Шероховатость");
+    await cell(page, 1).click();
+    const log = ["№\tВремя\tЗначение", ...VALUES.slice(0, 7).map((v, i) => `${i + 1}\t10:1${i}:05\t${v}`)];
+    await pasteText(page, log.join("\r\n"));
+    await page.getByText("Вставлено строк: 7 · взято: «Значение» · пропущено: заголовок, «№», «Время»").waitFor();
+    assert.deepEqual([await cell(page, 1).inputValue(), await cell(page, 7).inputValue()], [VALUES[0], VALUES[6]]);
+    await page.getByText("XMR n=1 · 7").waitFor();
+
+    await cell(page, 8).click();
+    await pasteText(page, "Время\tДо\tПосле\n10:00\t10,05\t10,02\n10:05\t9,95\t9,99");
+    const ask = page.getByRole("group", { name: "Какой столбец — значения?" });
+    await ask.getByRole("button", { name: "После" }).click();
+    await ask.waitFor({ state: "detached" });
+    assert.deepEqual([await cell(page, 8).inputValue(), await cell(page, 9).inputValue()], ["10,02", "9,99"]);
+    await page.getByText("пропущено: заголовок, «Время», «До»", { exact: false }).waitFor();
+    await page.context().close();
+  });
+
   it("a program that does not answer: the notes say so, the cells stay, and the draft is written once it answers", async () => {
     const page = await env.newPage();
     await openWorkspace(page, "Радиус");
@@ -347,6 +481,24 @@ describe("measurement workspace", () => {
     await waitSaved(page); // tried again by itself
     const draft = await env.api.get(`/api/sessions/draft?characteristicId=${ids.down}`);
     assert.deepEqual(draft.cells.slice(0, 5), ["1,01", "0,98", "1,03", "0,99", "1,02"]);
+    // The computation reruns by itself too, and its stale note goes.
+    const strip = page.getByLabel("Итог расчёта");
+    await strip.getByText("точек: 5").waitFor();
+    await page.getByText("Ошибка расчёта на сервере", { exact: false }).waitFor({ state: "detached" });
+
+    // Unreachable again: the last chart stays, marked as not recalculated.
+    await page.route(/\/api\/compute/, (route) => route.abort());
+    await cell(page, 6).click();
+    await page.keyboard.type("1,5");
+    await strip.getByText("не пересчитано", { exact: false }).waitFor();
+    await page.locator('[data-chart="pair"] canvas').first().waitFor();
+    // The line stays in sight with the protocol's buttons scrolled into view.
+    await page.getByRole("button", { name: "Сохранить протокол" }).scrollIntoViewIfNeeded();
+    const box = await strip.boundingBox();
+    assert.ok(box !== null && box.y >= 0 && box.y + box.height <= 600, "the status line is on screen");
+    await page.unroute(/\/api\/compute/);
+    await strip.getByText("№6: вне контрольных границ").waitFor({ timeout: 15000 });
+    await strip.getByText("не пересчитано", { exact: false }).waitFor({ state: "detached" });
     await page.context().close();
   });
 

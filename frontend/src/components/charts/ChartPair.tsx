@@ -1,6 +1,6 @@
 import { useMemo, type Ref } from "react";
 import { EChart, type ChartHandle } from "./EChart";
-import { pairOption, UPPER_POINTS, type PairData, type PairView } from "./pair-option";
+import { pairOption, upperTitle, UPPER_POINTS, type PairData, type PairView } from "./pair-option";
 import "./charts.css";
 
 interface ChartPairProps {
@@ -19,7 +19,7 @@ export function ChartPair({ data, view, onPoint, ref }: ChartPairProps) {
       ref={ref}
       option={option}
       height={440}
-      label={`Карта индивидуальных значений (X), ${view.unit}`}
+      label={`${upperTitle(data.chartType)}, ${view.unit}`}
       onClick={(series, _i, value) => {
         if ((UPPER_POINTS as readonly string[]).includes(series) && Array.isArray(value)) {
           onPoint?.(Number(value[0]) - 1);

@@ -121,3 +121,17 @@ describe("pairOption", () => {
     ]);
   });
 });
+
+test.each([
+  ["XMR", "Карта индивидуальных значений (X), мм", "№ изделия"],
+  ["XR", "Карта средних (X̄), мм", "№ подгруппы"],
+  ["XS", "Карта средних (X̄), мм", "№ подгруппы"],
+  ["MER", "Карта медиан (Me), мм", "№ подгруппы"],
+])("a %s pair says what it plots", (chartType, title, axis) => {
+  const o = pairOption({ ...XMR, chartType }, { unit: "мм", tolerances: null, labels: false, events: [] }) as {
+    title: { text: string }[];
+    xAxis: { name: string }[];
+  };
+  expect(o.title[0]?.text).toBe(title);
+  expect(o.xAxis[1]?.name).toBe(axis);
+});

@@ -37,6 +37,23 @@ export interface PairView {
   events: readonly { pointIndex: number; eventType: string }[];
 }
 
+/** The upper chart's title: individual values, or the means or medians of subgroups. */
+export function upperTitle(chartType: string): string {
+  switch (chartType) {
+    case "XR":
+    case "XS":
+      return "Карта средних (X̄)";
+    case "MER":
+      return "Карта медиан (Me)";
+  }
+  return "Карта индивидуальных значений (X)";
+}
+
+/** What a point of the pair stands for: an item, or a subgroup of items. */
+export function pointAxisName(chartType: string): string {
+  return chartType === "XR" || chartType === "XS" || chartType === "MER" ? "№ подгруппы" : "№ изделия";
+}
+
 /** Series ids of the upper chart's points; clicks on them name the point (value [point number, value]). */
 export const UPPER_POINTS = ["x-plain", "x-rule", "x-out"] as const;
 
@@ -233,7 +250,7 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     max: n + 0.5,
     minInterval: 1,
     splitLine: { show: false },
-    name: i === 1 ? "№ изделия" : "",
+    name: i === 1 ? pointAxisName(d.chartType) : "",
     nameLocation: "middle",
     nameGap: 24,
     nameTextStyle: axisLabel,
@@ -251,7 +268,7 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
   return {
     animation: false,
     title: [
-      { text: `Карта индивидуальных значений (X), ${view.unit}`, left: 8, top: 4, textStyle: { fontSize: 14 } },
+      { text: `${upperTitle(d.chartType)}, ${view.unit}`, left: 8, top: 4, textStyle: { fontSize: 14 } },
       {
         text: `Карта размахов (${d.rLabel}) · ≈99,7% в пределах ±3σ`,
         left: 8,

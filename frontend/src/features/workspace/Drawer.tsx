@@ -13,6 +13,9 @@ import {
   TERMS,
   outLine,
   outWarning,
+  ruleTitle,
+  ruleTodo,
+  runLine,
   type Explain,
   type Sections,
 } from "./explain";
@@ -56,6 +59,19 @@ export function Drawer({ explain, status, unit, onLearn, onClose }: DrawerProps)
     title = term?.name ?? explain.term;
     body = <p>{term?.text ?? NOT_FOUND}</p>;
     topic = term?.topic ?? null;
+  } else if (explain.kind === "rule") {
+    title = ruleTitle(explain.rule);
+    body = (
+      <>
+        <p>{explain.desc}</p>
+        <p>{runLine(explain.points)}</p>
+        <section className="ws-drawer__section">
+          <h4>{SECTION_TITLES.todo}</h4>
+          <p>{ruleTodo(explain.rule)}</p>
+        </section>
+      </>
+    );
+    topic = "special-causes";
   } else if (status === null) {
     title = NO_RESULT_TITLE;
     body = <p>{NO_RESULT_TEXT}</p>;

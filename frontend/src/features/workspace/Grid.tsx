@@ -14,11 +14,20 @@ import { T } from "./texts";
 /** Height of one grid row in px (a touch target). */
 export const ROW_HEIGHT = 44;
 const HEAD_HEIGHT = 36;
+/** Width of the row number column in px. */
+const NO_WIDTH = 48;
 /** Rows drawn above and below the visible ones. */
 const OVERSCAN = 8;
 
 export interface ScrollRequest {
   to: "top" | "bottom";
+  /** Changes with every request. */
+  seq: number;
+}
+
+/** A cell to put the cursor in (drawn first when out of view). */
+export interface FocusRequest {
+  cell: number;
   /** Changes with every request. */
   seq: number;
 }
@@ -32,10 +41,18 @@ export interface GridProps {
   /** A row to highlight (a newly added one), or null. */
   highlight: number | null;
   scroll: ScrollRequest | null;
+  focus: FocusRequest | null;
+  /** The least width of a value column in px: the longest text fits whole. */
+  cellWidth: number;
   onEdit: (index: number, text: string) => void;
   onLeave: (index: number) => void;
   /** Clipboard text pasted into the cell at (row, col). */
   onPaste: (row: number, col: number, text: string) => void;
+  /** A cell took the focus. */
+  onEnter: (index: number) => void;
+  /** Enter or Tab on the last row: a new row is wanted, its cursor in this column. */
+  onAppend: (col: number) => void;
+  onUndo: () => void;
 }
 
 interface RowProps {
@@ -45,12 +62,19 @@ interface RowProps {
   /** "1" for each cell of the row that is marked when invalid, else "0". */
   marks: string;
   highlighted: boolean;
+  template: string;
   /** Stable for the grid's life. */
   edit: (index: number, text: string) => void;
 }
 
 function sameRow(a: RowProps, b: RowProps): boolean {
-  if (a.row !== b.row || a.cols !== b.cols || a.highlighted !== b.highlighted || a.marks !== b.marks) {
+  if (
+    a.row !== b.row ||
+    a.cols !== b.cols ||
+    a.highlighted !== b.highlighted ||
+    a.marks !== b.marks ||
+    a.template !== b.template
+  ) {
     return false;
   }
   for (let i = a.row * a.cols; i < (a.row + 1) * a.cols; i++) {
@@ -62,7 +86,7 @@ function sameRow(a: RowProps, b: RowProps): boolean {
 }
 
 /** One row; drawn again only when one of its own cells changed. */
-const GridRow = memo(function GridRow({ row, cols, cells, marks, highlighted, edit }: RowProps) {
+const GridRow = memo(function GridRow({ row, cols, cells, marks, highlighted, template, edit }: RowProps) {
   const inputs = [];
   for (let c = 0; c < cols; c++) {
     const i = row * cols + c;
@@ -74,6 +98,7 @@ const GridRow = memo(function GridRow({ row, cols, cells, marks, highlighted, ed
         className="ws-grid__cell"
         data-cell={i}
         inputMode="decimal"
+        enterKeyHint="next"
         autoComplete="off"
         spellCheck={false}
         aria-label={`${row + 1}.${c + 1}`}
@@ -87,7 +112,7 @@ const GridRow = memo(function GridRow({ row, cols, cells, marks, highlighted, ed
   return (
     <div
       className={highlighted ? "ws-grid__row ws-grid__row--new" : "ws-grid__row"}
-      style={{ top: HEAD_HEIGHT + row * ROW_HEIGHT, gridTemplateColumns: `48px repeat(${cols}, minmax(64px, 1fr))` }}
+      style={{ top: HEAD_HEIGHT + row * ROW_HEIGHT, gridTemplateColumns: template }}
       role="row"
     >
       <span className="ws-grid__no">{row + 1}</span>
@@ -108,7 +133,8 @@ function cellOf(target: EventTarget | null): number | null {
  * drawn, and a row is drawn again only when its own cells change, so that a
  * keystroke costs the same in a grid of ten rows or of a million.
  */
-export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit, onLeave, onPaste }: GridProps) {
+export function Grid(props: GridProps) {
+  const { cells, cols, headers, touched, highlight, scroll, focus, onEdit, onLeave, onPaste } = props;
   const frame = useRef<HTMLDivElement>(null);
   const [top, setTop] = useState(0);
   const [height, setHeight] = useState(440);
@@ -178,9 +204,22 @@ export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit,
     [rows, cols],
   );
 
+  useEffect(() => {
+    if (focus !== null) {
+      moveTo(Math.floor(focus.cell / cols), focus.cell % cols);
+    }
+    // Only a new request moves the cursor, not a redraw.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [focus]);
+
   function keyDown(e: KeyboardEvent<HTMLDivElement>) {
     const i = cellOf(e.target);
     if (i === null) {
+      return;
+    }
+    if ((e.ctrlKey || e.metaKey) && !e.shiftKey && e.key.toLowerCase() === "z") {
+      e.preventDefault();
+      props.onUndo();
       return;
     }
     const input = e.target as HTMLInputElement;
@@ -191,8 +230,13 @@ export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit,
     let moved = false;
     switch (e.key) {
       case "Enter":
+        if (!moveTo(row + 1, col)) {
+          props.onAppend(col);
+        }
+        moved = true;
+        break;
       case "ArrowDown":
-        moved = moveTo(row + 1, col) || e.key === "Enter";
+        moved = moveTo(row + 1, col);
         break;
       case "ArrowUp":
         moved = moveTo(row - 1, col);
@@ -202,6 +246,10 @@ export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit,
           moved = col > 0 ? moveTo(row, col - 1) : moveTo(row - 1, cols - 1);
         } else {
           moved = col < cols - 1 ? moveTo(row, col + 1) : moveTo(row + 1, 0);
+          if (!moved && row === rows - 1) {
+            props.onAppend(0);
+            moved = true;
+          }
         }
         break;
       case "ArrowLeft":
@@ -225,6 +273,7 @@ export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit,
     onPaste(Math.floor(i / cols), i % cols, e.clipboardData.getData("text/plain"));
   }
 
+  const template = `${NO_WIDTH}px repeat(${cols}, minmax(${props.cellWidth}px, 1fr))`;
   const first = Math.max(0, Math.floor(top / ROW_HEIGHT) - OVERSCAN);
   const last = Math.min(rows, Math.ceil((top + height) / ROW_HEIGHT) + OVERSCAN);
   const drawn = [];
@@ -234,10 +283,18 @@ export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit,
       marks += touched.has(r * cols + c) ? "1" : "0";
     }
     drawn.push(
-      <GridRow key={r} row={r} cols={cols} cells={cells} marks={marks} highlighted={r === highlight} edit={edit} />,
+      <GridRow
+        key={r}
+        row={r}
+        cols={cols}
+        cells={cells}
+        marks={marks}
+        highlighted={r === highlight}
+        template={template}
+        edit={edit}
+      />,
     );
   }
-  const template = `48px repeat(${cols}, minmax(64px, 1fr))`;
   return (
     <div
       ref={frame}
@@ -250,10 +307,19 @@ export function Grid({ cells, cols, headers, touched, highlight, scroll, onEdit,
           onLeave(i);
         }
       }}
+      onFocus={(e) => {
+        const i = cellOf(e.target);
+        if (i !== null) {
+          props.onEnter(i);
+        }
+      }}
       onKeyDown={keyDown}
       onPaste={paste}
     >
-      <div className="ws-grid__body" style={{ height: HEAD_HEIGHT + rows * ROW_HEIGHT }}>
+      <div
+        className="ws-grid__body"
+        style={{ height: HEAD_HEIGHT + rows * ROW_HEIGHT, minWidth: NO_WIDTH + cols * (props.cellWidth + 4) }}
+      >
         <div className="ws-grid__head" role="row" style={{ gridTemplateColumns: template, height: HEAD_HEIGHT }}>
           <span className="ws-grid__no">{T.rowNo}</span>
           {headers.map((h, c) => (

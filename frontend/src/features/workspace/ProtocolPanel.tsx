@@ -1,6 +1,8 @@
+import { ErrorNote } from "../../components/ErrorNote";
 import { NO_VALUE } from "../../lib/numbers";
 import type { ProtocolForm } from "./protocol-snapshot";
 import { T } from "./texts";
+import type { ProtocolBusy } from "./use-protocol";
 
 interface ProtocolPanelProps {
   form: ProtocolForm;
@@ -10,12 +12,18 @@ interface ProtocolPanelProps {
   product: string;
   drawingNo: string;
   canExport: boolean;
-  busy: "pdf" | "xlsx" | null;
+  busy: ProtocolBusy;
+  /** The journal's number when the shown content is saved. */
+  savedNo: string | null;
+  /** The failure of the last action, shown beside the buttons. */
+  error: string;
   onForm: (f: ProtocolForm) => void;
   onBatch: (batchNo: string) => void;
   onNumber: () => void;
+  onSave: () => void;
   onPdf: () => void;
   onXlsx: () => void;
+  onNewBatch: () => void;
 }
 
 export function ProtocolPanel(p: ProtocolPanelProps) {
@@ -71,6 +79,15 @@ export function ProtocolPanel(p: ProtocolPanelProps) {
         <button
           type="button"
           className="button button--primary"
+          title={T.saveTitle}
+          disabled={disabled || p.savedNo !== null}
+          onClick={p.onSave}
+        >
+          {p.busy === "save" ? T.busy : T.save}
+        </button>
+        <button
+          type="button"
+          className="button button--primary"
           title={T.pdfTitle}
           disabled={disabled}
           onClick={p.onPdf}
@@ -87,6 +104,21 @@ export function ProtocolPanel(p: ProtocolPanelProps) {
           {p.busy === "xlsx" ? T.busy : T.xlsx}
         </button>
       </div>
+      {p.savedNo !== null && (
+        <div className="ws-protocol__saved" aria-live="polite">
+          <span className="ws-protocol__saved-no">{T.protocolSaved(p.savedNo)}</span>
+          <button type="button" className="button" disabled={p.busy !== null} onClick={p.onPdf}>
+            {T.print}
+          </button>
+          <button type="button" className="button" disabled={p.busy !== null} onClick={p.onXlsx}>
+            {T.xlsxShort}
+          </button>
+          <button type="button" className="button" title={T.newBatchTitle} onClick={p.onNewBatch}>
+            {T.newBatch}
+          </button>
+        </div>
+      )}
+      {p.error !== "" && <ErrorNote message={p.error} />}
     </section>
   );
 }

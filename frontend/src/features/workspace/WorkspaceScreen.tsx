@@ -14,7 +14,11 @@ import { Notes } from "./Notes";
 import { errorNote, infoNote, withNote, type Note } from "./notes";
 import { ProtocolPanel } from "./ProtocolPanel";
 import { AttributeView, DetectionBlock, VariableView } from "./ResultViews";
+import { attributeLine, variableLine } from "./status-line";
+import { StatusStrip } from "./StatusStrip";
 import { T } from "./texts";
+import { UndoBar } from "./UndoBar";
+import { useUndoOffer } from "./use-undo-offer";
 import { useComputation, useDetection } from "./use-computation";
 import { useDraft } from "./use-draft";
 import { useProcessEvents } from "./use-events";
@@ -48,6 +52,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
   const [batchNo, setBatchNo] = useState("");
   const [notes, setNotes] = useState<Note[]>([]);
   const view = useResultView();
+  const undoOffer = useUndoOffer();
   const pairRef = useRef<ChartHandle>(null);
   const histRef = useRef<ChartHandle>(null);
   const attrRef = useRef<ChartHandle>(null);
@@ -96,12 +101,28 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
       attribute !== null
         ? { chart: attrRef.current?.png() ?? "" }
         : { chart: pairRef.current?.png() ?? "", histogram: histRef.current?.png() ?? "" },
-    onSaved: (no) => {
-      draft.saver.closed();
-      events.reset();
-      addNote({ ...infoNote(T.protocolSaved(no)), slot: "protocol" });
-    },
+    // The saved draft is closed: the next change starts a new one. The grid and the
+    // events stay in sight until the inspector starts the next batch.
+    onSaved: () => draft.saver.closed(),
   });
+
+  function cleared(before: string[]) {
+    const k = before.filter((t) => t.trim() !== "").length;
+    undoOffer.show({ place: "grid", text: T.cleared(k), undo: () => grid.putBack(before) });
+  }
+
+  function deleteEvent(id: number) {
+    const ev = events.events.find((e) => e.id === id);
+    undoOffer.show({ place: "events", text: T.eventDeleted(ev?.eventType ?? ""), ...events.remove(id) });
+  }
+
+  function newBatch() {
+    setNotes([]);
+    grid.reset();
+    events.reset();
+    setBatchNo("");
+    protocol.reset();
+  }
 
   function changeBatch(b: string) {
     setBatchNo(b);
@@ -121,11 +142,32 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
           cpk: variable.result.cpk,
           outOfLimits: variable.result.outOfLimitsX.length + variable.result.outOfLimitsR.length,
         };
+  const line =
+    variable !== null
+      ? variableLine(variable.result, tolerances, variable.values[variable.values.length - 1] ?? null)
+      : attribute !== null
+        ? attributeLine(attribute.result)
+        : null;
   const canLearn = user.role !== "controller" ? onLearn : null;
 
   return (
     <main className="workspace">
-      <GridPane grid={grid} headers={headers} draftLine={draft.line} draftFailed={draft.failed} />
+      {line !== null && (
+        <StatusStrip
+          line={line}
+          level={variable?.result.status ?? null}
+          cpk={variable?.result.cpk ?? null}
+          stale={computed.stale}
+        />
+      )}
+      <GridPane
+        grid={grid}
+        headers={headers}
+        draftLine={draft.line}
+        draftFailed={draft.failed}
+        onCleared={cleared}
+        undoOffer={undoOffer}
+      />
       <div className="ws-right">
         <Notes notes={[...notes, ...computed.notes]} />
         {variable !== null && (
@@ -166,13 +208,14 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
             chartRef={attrRef}
           />
         )}
+        <UndoBar offers={undoOffer} place="events" />
         <EventsPanel
           events={events.events}
           types={(config?.eventTypes ?? []).length > 0 ? (config?.eventTypes ?? []) : DEFAULT_EVENT_TYPES}
           points={points}
           error={events.error}
           onAdd={events.add}
-          onDelete={events.remove}
+          onDelete={deleteEvent}
         />
         <ProtocolPanel
           form={protocol.form}
@@ -186,6 +229,10 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
           onForm={protocol.setForm}
           onBatch={changeBatch}
           onNumber={protocol.drawNumber}
+          savedNo={protocol.savedNo}
+          error={protocol.error}
+          onSave={() => void protocol.saveNow()}
+          onNewBatch={newBatch}
           onPdf={() => void protocol.print()}
           onXlsx={() => void protocol.exportXlsx()}
         />

@@ -1,5 +1,15 @@
 import { describe, expect, test } from "vitest";
-import { applyPaste, padToRows, parseCell, rowsWithData, splitPaste, TouchedCells } from "./cells";
+import {
+  applyPaste,
+  badCells,
+  deleteRow,
+  insertRow,
+  padToRows,
+  parseCell,
+  rowsWithData,
+  splitPaste,
+  TouchedCells,
+} from "./cells";
 
 describe("parseCell", () => {
   test.each([
@@ -80,4 +90,37 @@ test("pasted blocks and left cells are marked", () => {
   expect(t.has(0)).toBe(true);
   t.clear();
   expect(t.has(0) || t.has(7)).toBe(false);
+});
+
+describe("rows inserted and deleted anywhere", () => {
+  const cells = ["a", "b", "c", "d", "e", "f"]; // three rows of two
+  test("insert before a row, at the end, delete the middle and the only row", () => {
+    expect(insertRow(cells, 2, 1)).toEqual(["a", "b", "", "", "c", "d", "e", "f"]);
+    expect(insertRow(cells, 2, 3)).toEqual([...cells, "", ""]);
+    expect(deleteRow(cells, 2, 1)).toEqual(["a", "b", "e", "f"]);
+    expect(deleteRow(["x"], 1, 0)).toEqual([""]);
+  });
+
+  test("the marks follow their cells", () => {
+    const t = new TouchedCells(2);
+    t.add(0); // row 0
+    t.add(5); // row 2
+    t.addBlock({ row: 1, col: 0, rows: 2, cols: 2 }); // rows 1–2
+    t.shiftRows(1, 1);
+    expect([0, 1, 2, 3, 4, 5, 6, 7].filter((i) => t.has(i))).toEqual([0, 4, 5, 6, 7]);
+    t.shiftRows(2, -1); // the old row 1 goes
+    expect([0, 1, 2, 3, 4, 5].filter((i) => t.has(i))).toEqual([0, 4, 5]);
+  });
+});
+
+test("badCells names marked texts that are not numbers by row, and counts the rest", () => {
+  const cells = ["10,01", "abc", "", "1 0", "10,0110,006", "x"];
+  const marked = { has: (i: number) => i !== 5 };
+  expect(badCells(cells, 1, marked, 2)).toEqual({
+    first: [
+      { row: 2, text: "abc" },
+      { row: 4, text: "1 0" },
+    ],
+    total: 3,
+  });
 });

@@ -54,6 +54,45 @@ export function padToRows(cells: readonly string[], cols: number): string[] {
   return out;
 }
 
+/** The cells with an empty row inserted before `row`. */
+export function insertRow(cells: readonly string[], cols: number, row: number): string[] {
+  const at = Math.min(row, rowCount(cells, cols)) * cols;
+  return [...cells.slice(0, at), ...emptyCells(1, cols), ...cells.slice(at)];
+}
+
+/** The cells without the row `row`; one empty row stays when it was the only one. */
+export function deleteRow(cells: readonly string[], cols: number, row: number): string[] {
+  const out = [...cells.slice(0, row * cols), ...cells.slice((row + 1) * cols)];
+  return out.length === 0 ? emptyCells(1, cols) : out;
+}
+
+/** A cell holding a text that is not a number: its row (from 1) and the text. */
+export interface BadCell {
+  row: number;
+  text: string;
+}
+
+/** The first `limit` marked cells that are not numbers, and how many there are in all. */
+export function badCells(
+  cells: readonly string[],
+  cols: number,
+  marked: { has: (i: number) => boolean },
+  limit: number,
+): { first: BadCell[]; total: number } {
+  const first: BadCell[] = [];
+  let total = 0;
+  for (let i = 0; i < cells.length; i++) {
+    const text = cells[i] ?? "";
+    if (text !== "" && marked.has(i) && parseCell(text) === "invalid") {
+      total++;
+      if (first.length < limit) {
+        first.push({ row: Math.floor(i / cols) + 1, text: text.trim() });
+      }
+    }
+  }
+  return { first, total };
+}
+
 const HAS_VALUE = /[^\s]/;
 
 /**
@@ -161,8 +200,42 @@ export class TouchedCells {
     this.blocks.push(b);
   }
 
+  /** Follows a row inserted before `row` (delta 1) or the row `row` deleted (delta -1). */
+  shiftRows(row: number, delta: 1 | -1): void {
+    const from = row * this.cols;
+    const singles = new Set<number>();
+    for (const i of this.singles) {
+      if (i < from) {
+        singles.add(i);
+      } else if (delta === 1 || i >= from + this.cols) {
+        singles.add(i + delta * this.cols);
+      }
+    }
+    this.singles = singles;
+    this.blocks = this.blocks
+      .map((b) => {
+        if (b.row + b.rows <= row) {
+          return b;
+        }
+        if (b.row > row || (delta === 1 && b.row === row)) {
+          return { ...b, row: b.row + delta };
+        }
+        return { ...b, rows: b.rows + delta };
+      })
+      .filter((b) => b.rows > 0);
+  }
+
   clear(): void {
     this.singles.clear();
     this.blocks = [];
   }
+}
+
+/** The most characters in one cell (the grid widens its columns to show them whole). */
+export function widestText(cells: readonly string[]): number {
+  let n = 0;
+  for (const t of cells) {
+    if (t.length > n) n = t.length;
+  }
+  return n;
 }

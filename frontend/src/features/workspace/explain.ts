@@ -2,7 +2,11 @@
 // term means, and which learning topic tells more.
 import type { StatusLevel } from "../../api/compute";
 
-export type Explain = { kind: "status" } | { kind: "out"; points: number[] } | { kind: "term"; term: string };
+export type Explain =
+  | { kind: "status" }
+  | { kind: "out"; points: number[] }
+  | { kind: "rule"; rule: string; desc: string; points: number[] }
+  | { kind: "term"; term: string };
 
 export interface Sections {
   what: string;
@@ -114,17 +118,92 @@ export const TERMS: Readonly<Record<string, Term>> = {
   },
 };
 
+/** What to check for each kind of non-random pattern, by the rule's code. */
+const RULE_CHECKS: readonly { codes: readonly string[]; text: string }[] = [
+  {
+    codes: ["G2", "W4", "N2"],
+    text: "Серия по одну сторону от средней — смещение настройки. Проверьте наладку и её смещение, смену инструмента или оснастки, новую партию материала, смену контролёра или средства измерения.",
+  },
+  {
+    codes: ["G3", "N3"],
+    text: "Тренд — значения уходят в одну сторону. Проверьте износ инструмента, нагрев станка или детали, дрейф средства измерения.",
+  },
+  {
+    codes: ["N4"],
+    text: "Пилообразное чередование — два источника поочерёдно или перерегулирование. Проверьте, не чередуются ли станки, оснастка, контролёры, и не подналаживают ли процесс после каждой детали.",
+  },
+  {
+    codes: ["W2", "W3", "N5", "N6"],
+    text: "Точки собираются у одной границы — сдвиг среднего. Проверьте наладку, инструмент и материал на этом участке.",
+  },
+  {
+    codes: ["N7"],
+    text: "Точки слишком близко к средней — стратификация. Проверьте, не смешаны ли в подгруппе детали разных потоков и по тем ли данным рассчитаны границы.",
+  },
+  {
+    codes: ["N8"],
+    text: "Точки избегают средней — смесь двух распределений. Проверьте, не попадают ли в одну выборку детали разных станков, гнёзд или партий материала.",
+  },
+];
+
+export const RULE_TODO_DEFAULT =
+  "Найдите, что изменилось на этом участке (наладка, инструмент, материал, измерение), и отметьте причину событием процесса.";
+
+export function ruleTodo(rule: string): string {
+  return RULE_CHECKS.find((c) => c.codes.includes(rule))?.text ?? RULE_TODO_DEFAULT;
+}
+
+export function ruleTitle(rule: string): string {
+  return `Правило ${rule}`;
+}
+
+export function runLine(points: readonly number[]): string {
+  const first = points[0] ?? 0;
+  const last = points[points.length - 1] ?? 0;
+  return points.length > 2 && last - first === points.length - 1
+    ? `Точки серии: № ${first}–${last}`
+    : `Точки серии: № ${points.join(", ")}`;
+}
+
+/** The stretch of a rule's marked points (indices from 0, sorted) that holds the point: gaps of one point allowed (2 of 3, 4 of 5). */
+export function runAround(indices: readonly number[], index: number): number[] {
+  const sorted = [...indices].sort((a, b) => a - b);
+  const at = sorted.indexOf(index);
+  if (at < 0) {
+    return [index];
+  }
+  let from = at;
+  let to = at;
+  while (from > 0 && (sorted[from] ?? 0) - (sorted[from - 1] ?? 0) <= 2) from--;
+  while (to < sorted.length - 1 && (sorted[to + 1] ?? 0) - (sorted[to] ?? 0) <= 2) to++;
+  return sorted.slice(from, to + 1);
+}
+
+/**
+ * How many points a rule looks at, read from its text ("9 подряд …",
+ * "2 из 3 подряд …"): the program marks only the points where the pattern
+ * is complete, the run began that many points earlier.
+ */
+export function ruleSpan(desc: string): number {
+  const m = /^(\d+)(?: из (\d+))? подряд/.exec(desc);
+  return m === null ? 1 : Number(m[2] ?? m[1]);
+}
+
 /** What a click on an upper-chart point (index from 0) explains. */
 export function pointExplain(
   index: number,
   outOfLimits: readonly number[],
-  ruleHits: readonly { indices: readonly number[] }[],
+  ruleHits: readonly { rule: string; desc: string; indices: readonly number[] }[],
 ): Explain {
   if (outOfLimits.includes(index)) {
     return { kind: "out", points: outOfLimits.map((k) => k + 1) };
   }
-  if (ruleHits.some((h) => h.indices.includes(index))) {
-    return { kind: "term", term: "special-cause" };
+  const hit = ruleHits.find((h) => h.indices.includes(index));
+  if (hit !== undefined) {
+    const run = runAround(hit.indices, index);
+    const start = Math.max(0, (run[0] ?? index) - ruleSpan(hit.desc) + 1);
+    const before = Array.from({ length: (run[0] ?? index) - start }, (_, k) => start + k);
+    return { kind: "rule", rule: hit.rule, desc: hit.desc, points: [...before, ...run].map((k) => k + 1) };
   }
   return { kind: "status" };
 }

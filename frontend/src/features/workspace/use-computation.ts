@@ -1,8 +1,10 @@
 // Computation that follows the typing: 200 ms after the last change the
 // cells are read and sent; a newer change cancels the pending or running
-// request, so only the newest answer is ever shown.
+// request, so only the newest answer is ever shown. When the program cannot
+// be reached the last result stays, marked stale, and the computation is
+// tried again until the program answers.
 import { useEffect, useState } from "react";
-import { errorMessage, type ApiClient } from "../../api/client";
+import { ApiError, errorMessage, type ApiClient } from "../../api/client";
 import {
   compute,
   computeAttribute,
@@ -19,6 +21,8 @@ import { T } from "./texts";
 
 export const COMPUTE_DELAY_MS = 200;
 export const DETECT_DELAY_MS = 100;
+/** How soon a computation that reached no answer is tried again. */
+export const RETRY_MS = 4000;
 
 export interface VariableComputed {
   result: ComputeResult;
@@ -39,6 +43,8 @@ export interface Computed {
   notes: Note[];
   variable: VariableComputed | null;
   attribute: AttributeComputed | null;
+  /** The result shown is of an earlier content: the newest could not be computed. */
+  stale: boolean;
 }
 
 export interface ComputeInput {
@@ -50,7 +56,11 @@ export interface ComputeInput {
   subgroupSize: number;
 }
 
-const NOTHING: Computed = { basis: null, notes: [], variable: null, attribute: null };
+const NOTHING: Computed = { basis: null, notes: [], variable: null, attribute: null, stale: false };
+
+function unreachable(e: unknown): boolean {
+  return e instanceof ApiError && e.status === 0;
+}
 
 /** Notes the answer of a variable chart adds. */
 export function resultNotes(r: ComputeResult): Note[] {
@@ -73,17 +83,38 @@ function aborted(signal: AbortSignal): boolean {
 
 export function useComputation(api: ApiClient, input: ComputeInput): Computed {
   const [computed, setComputed] = useState<Computed>(NOTHING);
+  const [attempt, setAttempt] = useState(0);
   const { code, cells, cols, tolerances, bins, subgroupSize } = input;
+
+  useEffect(() => {
+    const again = () => setAttempt((a) => a + 1);
+    window.addEventListener("online", again);
+    return () => window.removeEventListener("online", again);
+  }, []);
 
   useEffect(() => {
     const ctl = new AbortController();
     const basis = { cells, bins };
+    let retry: ReturnType<typeof setTimeout> | undefined;
+    /** The failure's note; the last result stays in sight while the program is unreachable. */
+    const failed = (planNotes: Note[], e: unknown) => {
+      if (aborted(ctl.signal)) {
+        return;
+      }
+      const notes = [...planNotes, errorNote(T.computeFailed(errorMessage(e)))];
+      if (unreachable(e)) {
+        retry = setTimeout(() => setAttempt((a) => a + 1), RETRY_MS);
+        setComputed((prev) => ({ ...prev, notes, stale: prev.variable !== null || prev.attribute !== null }));
+      } else {
+        setComputed({ basis, notes, variable: null, attribute: null, stale: false });
+      }
+    };
     const run = async () => {
       if (chartKind(code) === "attribute") {
         const plan = planAttribute(code, cells, cols, subgroupSize);
         const planNotes = plan.notes.map(infoNote);
         if (plan.data === null) {
-          setComputed({ basis, notes: planNotes, variable: null, attribute: null });
+          setComputed({ basis, notes: planNotes, variable: null, attribute: null, stale: false });
           return;
         }
         const data = plan.data;
@@ -99,23 +130,17 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
             notes: adequacy !== "" ? [...planNotes, infoNote(adequacy)] : planNotes,
             variable: null,
             attribute: { result, data },
+            stale: false,
           });
         } catch (e) {
-          if (!aborted(ctl.signal)) {
-            setComputed({
-              basis,
-              notes: [...planNotes, errorNote(T.computeFailed(errorMessage(e)))],
-              variable: null,
-              attribute: null,
-            });
-          }
+          failed(planNotes, e);
         }
         return;
       }
       const plan = planVariable(code, cells, cols, tolerances);
       const planNotes = plan.notes.map(infoNote);
       if (plan.data === null || tolerances === null) {
-        setComputed({ basis, notes: planNotes, variable: null, attribute: null });
+        setComputed({ basis, notes: planNotes, variable: null, attribute: null, stale: false });
         return;
       }
       const data = plan.data;
@@ -131,24 +156,19 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
           notes: [...planNotes, ...resultNotes(result)],
           variable: { result, values: plan.values, subgroups },
           attribute: null,
+          stale: false,
         });
       } catch (e) {
-        if (!aborted(ctl.signal)) {
-          setComputed({
-            basis,
-            notes: [...planNotes, errorNote(T.computeFailed(errorMessage(e)))],
-            variable: null,
-            attribute: null,
-          });
-        }
+        failed(planNotes, e);
       }
     };
     const timer = setTimeout(() => void run(), COMPUTE_DELAY_MS);
     return () => {
       clearTimeout(timer);
+      clearTimeout(retry);
       ctl.abort();
     };
-  }, [api, code, cells, cols, tolerances, bins, subgroupSize]);
+  }, [api, code, cells, cols, tolerances, bins, subgroupSize, attempt]);
 
   return computed;
 }

@@ -13,7 +13,8 @@ export interface ProcessEvents {
   /** Loads the events of a draft found on opening; false when they did not load. */
   load: (sessionId: number) => Promise<boolean>;
   add: (pointIndex: number, eventType: string, comment: string) => Promise<boolean>;
-  remove: (id: number) => void;
+  /** Hides the event at once; `commit` deletes it in the program, `undo` shows it again. */
+  remove: (id: number) => { undo: () => void; commit: () => void };
   /** The draft became a protocol: its events went with it. */
   reset: () => void;
 }
@@ -49,10 +50,24 @@ export function useProcessEvents(api: ApiClient, saver: DraftSaver, createdBy: s
       }
     },
     remove(id) {
-      deleteEvent(api, id).then(
-        () => setEvents((es) => es.filter((e) => e.id !== id)),
-        () => {},
-      );
+      const ev = events.find((e) => e.id === id);
+      setEvents((es) => es.filter((e) => e.id !== id));
+      const putBack = () => {
+        if (ev !== undefined) {
+          setEvents((es) => (es.some((e) => e.id === id) ? es : [...es, ev]));
+        }
+      };
+      return {
+        undo: putBack,
+        commit: () =>
+          void deleteEvent(api, id).then(
+            () => {},
+            (e: unknown) => {
+              putBack();
+              setError(T.eventNotDeleted(errorMessage(e)));
+            },
+          ),
+      };
     },
     reset: () => setEvents([]),
   };

@@ -1,6 +1,8 @@
 // The workspace's protocol: its form (number, date, workshop), drawing a
-// number, and the print and the workbook, each of which first saves the
-// protocol into the journal (once per content and number).
+// number, saving it into the journal, and the print and the workbook, each
+// of which first saves the protocol unless the shown content is saved
+// already (once per content and number). Failures are kept for the panel
+// to show beside its buttons.
 import { useRef, useState } from "react";
 import { errorMessage, type ApiClient } from "../../api/client";
 import { nextProtocolNo } from "../../api/protocols";
@@ -15,11 +17,20 @@ import { T } from "./texts";
 export interface ProtocolOutput {
   form: ProtocolForm;
   setForm: (f: ProtocolForm) => void;
-  busy: "pdf" | "xlsx" | null;
+  busy: ProtocolBusy;
+  /** The journal's number when the shown content is saved; null when it is not. */
+  savedNo: string | null;
+  /** The last failure of the protocol's actions; empty when the last one went through. */
+  error: string;
   drawNumber: () => void;
+  saveNow: () => Promise<void>;
+  /** Forgets the saved protocol and its number: the next batch gets its own. */
+  reset: () => void;
   print: () => Promise<void>;
   exportXlsx: () => Promise<void>;
 }
+
+export type ProtocolBusy = "save" | "pdf" | "xlsx" | null;
 
 export interface ProtocolSource {
   /** The study on screen with everything but the form. */
@@ -34,21 +45,36 @@ export interface ProtocolSource {
 
 export function useProtocolOutput(api: ApiClient, workshop: string, src: ProtocolSource): ProtocolOutput {
   const [form, setForm] = useState<ProtocolForm>({ protocolNo: "", date: todayText(), workshop });
-  const [busy, setBusy] = useState<"pdf" | "xlsx" | null>(null);
+  const [busy, setBusy] = useState<ProtocolBusy>(null);
+  const [error, setError] = useState("");
   const saved = useRef<SavedProtocol | null>(null);
+  // What the saved protocol shows, compared by reference: no grid is read per keystroke.
+  const [savedFor, setSavedFor] = useState<{ cells: readonly string[]; batchNo: string; bins: number; no: string }>();
+  const { study, content } = src;
+  const signature = (no: string) => `${JSON.stringify(content.cells)}|${study.batchNo}|${content.bins}|${no}`;
+  const savedNo =
+    savedFor !== undefined &&
+    savedFor.cells === content.cells &&
+    savedFor.batchNo === study.batchNo &&
+    savedFor.bins === content.bins &&
+    savedFor.no === form.protocolNo
+      ? savedFor.no
+      : null;
 
   function drawNumber() {
     nextProtocolNo(api, "SPC", form.workshop).then(
-      (no) => setForm((f) => ({ ...f, protocolNo: no })),
-      (e: unknown) => window.alert(T.numberFailed(errorMessage(e))),
+      (no) => {
+        setForm((f) => ({ ...f, protocolNo: no }));
+        setError("");
+      },
+      (e: unknown) => setError(T.numberFailed(errorMessage(e))),
     );
   }
 
   /** The protocol, saved once per content and number; null when saving failed (nothing is printed or exported). */
   async function save(): Promise<Snapshot | null> {
-    const { study, content } = src;
     const ch = study.selection.characteristic;
-    const signature = (no: string) => `${JSON.stringify(content.cells)}|${study.batchNo}|${content.bins}|${no}`;
+    setError("");
     try {
       const out = await saveOnce(api, saved, {
         signature,
@@ -72,15 +98,27 @@ export function useProtocolOutput(api: ApiClient, workshop: string, src: Protoco
           };
         },
       });
-      if (out?.record != null) {
-        const no = out.record.protocolNo;
-        setForm((f) => ({ ...f, protocolNo: no }));
-        src.onSaved(no);
+      if (out != null) {
+        const no = out.snapshot.meta.protocolNo;
+        setSavedFor({ cells: content.cells, batchNo: study.batchNo, bins: content.bins, no });
+        if (out.record !== null) {
+          setForm((f) => ({ ...f, protocolNo: no }));
+          src.onSaved(no);
+        }
       }
       return out?.snapshot ?? null;
     } catch (e) {
-      window.alert(T.protocolNotSaved(errorMessage(e)));
+      setError(T.protocolNotSaved(errorMessage(e)));
       return null;
+    }
+  }
+
+  async function saveNow() {
+    setBusy("save");
+    try {
+      await save();
+    } finally {
+      setBusy(null);
     }
   }
 
@@ -89,10 +127,10 @@ export function useProtocolOutput(api: ApiClient, workshop: string, src: Protoco
     try {
       const s = await save();
       if (s !== null && !printProtocol(savedCopy(s), src.images())) {
-        window.alert(T.printBlocked);
+        setError(T.printBlocked);
       }
     } catch (e) {
-      window.alert(T.printFailed(errorMessage(e)));
+      setError(T.printFailed(errorMessage(e)));
     } finally {
       setBusy(null);
     }
@@ -106,11 +144,18 @@ export function useProtocolOutput(api: ApiClient, workshop: string, src: Protoco
         await exportWorkbook(api, savedCopy(s), src.images());
       }
     } catch (e) {
-      window.alert(T.xlsxFailed(errorMessage(e)));
+      setError(T.xlsxFailed(errorMessage(e)));
     } finally {
       setBusy(null);
     }
   }
 
-  return { form, setForm, busy, drawNumber, print, exportXlsx };
+  function reset() {
+    saved.current = null;
+    setSavedFor(undefined);
+    setForm((f) => ({ ...f, protocolNo: "" }));
+    setError("");
+  }
+
+  return { form, setForm, busy, savedNo, error, drawNumber, saveNow, reset, print, exportXlsx };
 }
