@@ -58,7 +58,7 @@ describe("journal screen", () => {
       [`GET ${query}`]: () => jsonResponse(200, [VOIDED]),
     });
     await settle();
-    getText(container, "2 записей");
+    getText(container, "2 записи");
     getText(container, "GRR · УСЛОВНО");
     expect(getText(container, "АННУЛИРОВАН").title).toMatch(
       /^АННУЛИРОВАН \d\d\.\d\d\.2026 \d\d:\d\d · Админ\. Причина: ошибка ввода$/,

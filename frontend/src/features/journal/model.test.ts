@@ -5,7 +5,17 @@ import { anovaResult, META, pChart, rangeResult, xmrResult, XMR_VALUES } from ".
 import type { Protocol } from "../../api/protocols";
 import { copySnapshot, reportMeta, workbookFileName, workbookRequest } from "../../lib/protocol/workbook";
 import { journalCopy, summaryRequest } from "./export";
-import { fromInstant, objectText, reasonAccepted, shareText, statusCell, summaryFileName, toInstant } from "./model";
+import {
+  actionLabel,
+  actorText,
+  fromInstant,
+  objectText,
+  reasonAccepted,
+  shareText,
+  statusCell,
+  summaryFileName,
+  toInstant,
+} from "./model";
 import { readStudy } from "./study";
 
 afterAll(() => {
@@ -33,9 +43,9 @@ describe("date filters", () => {
 
 describe("cells, shares and names", () => {
   it.each([
-    ["grr-acceptable", { text: "GRR · ГОДНО" }],
-    ["grr-conditional", { text: "GRR · УСЛОВНО" }],
-    ["grr-unacceptable", { text: "GRR · НЕГОДНО" }],
+    ["grr-acceptable", { text: "GRR · ГОДНО", verdict: "acceptable" }],
+    ["grr-conditional", { text: "GRR · УСЛОВНО", verdict: "conditional" }],
+    ["grr-unacceptable", { text: "GRR · НЕГОДНО", verdict: "unacceptable" }],
     ["grr-odd", { text: "GRR · odd" }],
     ["critical", { level: "critical" }],
     ["", { text: "—" }],
@@ -79,7 +89,24 @@ describe("cells, shares and names", () => {
   it("objects without an id show no number", () => {
     expect(objectText("protocol", 12)).toBe("протокол №12");
     expect(objectText("config", 0)).toBe("настройки M-REF");
-    expect(objectText("auth", 3)).toBe("auth №3");
+    expect(objectText("auth", 3)).toBe("пользователь №3");
+  });
+
+  it.each<[string, string, string, string]>([
+    ["login", "", "вход", "—"],
+    ["login-fail", "", "неудачный вход (неверный PIN)", "неизвестный"],
+    [
+      "login-fail",
+      "Петров (не подтверждено входом)",
+      "неудачный вход (неверный PIN)",
+      "Петров (не подтверждено входом)",
+    ],
+    ["logout", "Петров", "выход", "Петров"],
+    ["create", "Иванов", "создание", "Иванов"],
+    ["rename", "Иванов", "rename", "Иванов"],
+  ])("action %s by %j reads %s by %s", (action, actor, label, who) => {
+    expect(actionLabel(action)).toBe(label);
+    expect(actorText({ action, actor })).toBe(who);
   });
 });
 
