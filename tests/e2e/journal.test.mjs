@@ -31,7 +31,7 @@ async function save(api, body) {
 }
 
 const env = useProgram(async (api) => {
-  await createUser(api, ADMIN, "admin", PIN);
+  ids.admin = (await createUser(api, ADMIN, "admin", PIN)).id;
   const tolerances = { nominal: 10, usl: 10.1, lsl: 9.9 };
   const result = await api.post("/api/compute", { chartType: "XMR", values: XMR, tolerances });
   ids.spc = await save(api, {
@@ -271,5 +271,18 @@ describe("journal screen", () => {
     await page.getByLabel("объект").selectOption("protocol");
     await page.getByRole("row", { name: new RegExp(`создание протокол №${ids.grr} № ${NO.grr}`) }).waitFor();
     await page.getByText(/^\d+ запис(ь|и|ей)$/).waitFor();
+
+    // Sign-in records read as such and name the user tried.
+    const wrong = await fetch(`${env.url}/api/auth/login`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ userId: ids.admin, secret: "0000" }),
+    });
+    assert.equal(wrong.headers.get("X-Attempts-Left"), "4");
+    await page.getByLabel("объект").selectOption("auth");
+    await page
+      .getByRole("row", { name: `${ADMIN} (не подтверждено входом) неудачный вход (неверный PIN) пользователь №${ids.admin} неверный секрет` })
+      .waitFor();
+    await page.getByRole("row", { name: new RegExp(`^.*${ADMIN} вход пользователь №${ids.admin}`) }).first().waitFor();
   });
 });

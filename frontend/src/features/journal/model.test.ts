@@ -195,6 +195,26 @@ describe("stored snapshots", () => {
     expect(range?.kind === "grr" && range.components[0]).toEqual({ label: "EV (сходимость)", text: "— · — %" });
   });
 
+  it("a variable snapshot carries its figures, rule hits and conclusion", () => {
+    const s = readStudy(variable);
+    if (s?.kind !== "variable") throw new Error("not variable");
+    const figure = (label: string) => s.figures.find((f) => f.label === label)?.value;
+    expect([figure("X̄ (CL)"), figure("UCL(x)"), figure("σ̂"), figure("MR̄ (CL)")]).toEqual([
+      "10,008",
+      "10,086",
+      "0,032",
+      "0,036",
+    ]);
+    expect([figure("Cp"), figure("Cpk"), figure("Ppk"), figure("Точек вне границ")]).toEqual([
+      "1,59",
+      "1,50",
+      "1,37",
+      "0",
+    ]);
+    expect(s.rules).toEqual(["◆ G2 (X): 7 подряд по одну сторону от CL (ГОСТ Р 51814.3) — точки 7, 8"]);
+    expect(s.conclusion).toBe("Процесс воспроизводим с умеренным запасом. Процесс статистически управляем.");
+  });
+
   it("attribute line", () => {
     const s = readStudy({ meta: META, chartType: "P", attribute: pChart({ outOfLimits: [2] }) });
     expect(s?.kind === "attribute" && s.line).toBe("CL 0,0429 · уровень несоотв. 0,0429 · вне границ: 1");

@@ -50,6 +50,11 @@ export const T = {
   attributeLine: (cl: string, level: string, out: number) =>
     `CL ${cl} · уровень несоотв. ${level} · вне границ: ${out}`,
   chartsLoading: "Загрузка графиков…",
+  outOfLimits: "Точек вне границ",
+  figuresTitle: "Расчётные показатели",
+  rulesTitle: "Сработавшие правила",
+  noRules: "Правила особых причин не сработали.",
+  conclusionTitle: "Заключение",
 
   grrTitle: "Gauge R&R",
   grrInstrument: (name: string) => ` · СИ: ${name}`,
