@@ -160,7 +160,7 @@ describe("protocols saved through their screens, found in the journal", () => {
 
     panel = await findAndOpen(page, "MSA", GRR_PARAM, saved.grr.no);
     await panel.getByText(new RegExp(`· ${GRR_PARAM}, мм$`)).waitFor();
-    await panel.getByText(/^Gauge R&R · ANOVA · 5 дет\. × 2 оп\. × 2 повт\./).waitFor();
+    await panel.getByText(/^Gage R&R · ANOVA · 5 дет\. × 2 оп\. × 2 повт\./).waitFor();
     await panel.getByText("EV (сходимость)").waitFor();
 
     // The printed X-MR protocol, back from the journal.

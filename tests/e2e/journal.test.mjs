@@ -174,7 +174,7 @@ describe("journal screen", () => {
     assert.equal(xlsx.name, `SPC_${NO.attr}.xlsx`);
 
     await row(page, NO.grr).click();
-    await page.getByText(/^Gauge R&R · ANOVA · 5 дет\. × 2 оп\. × 2 повт\. · СИ: Микрометр № 17$/).waitFor();
+    await page.getByText(/^Gage R&R · ANOVA · 5 дет\. × 2 оп\. × 2 повт\. · СИ: Микрометр № 17$/).waitFor();
     await page.getByText("EV (сходимость)").waitFor();
     print = await printText(page);
     assert.match(print.text, /ПРОТОКОЛ анализа измерительной системы \(Gage R&R\)/);

@@ -1,4 +1,4 @@
-import { Suspense, lazy, useCallback, useEffect, useState } from "react";
+import { Suspense, lazy, useCallback, useEffect, useRef, useState } from "react";
 import { logout, me } from "../api/auth";
 import { UNAUTHORIZED_EVENT } from "../api/client";
 import { getConfig, type Config } from "../api/config";
@@ -46,10 +46,16 @@ export function App() {
   const [config, setConfig] = useState<Config | null>(null);
   const [selection, setSelection] = useState<Selection | null>(null);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  // The first-run pseudo-user has just left (signed out, or refused once an
+  // administrator exists): the terminal says what to do next.
+  const [leftFirstRun, setLeftFirstRun] = useState(false);
+  const userRef = useRef<CurrentUser | null>(null);
 
   const becomeUser = useCallback(
     (u: CurrentUser | null) => {
       api.setUserName(u?.name ?? null);
+      setLeftFirstRun(u === null && userRef.current !== null && userRef.current.id === null);
+      userRef.current = u;
       setUser(u);
     },
     [api],
@@ -122,7 +128,7 @@ export function App() {
   let screen;
   switch (shown.name) {
     case "user":
-      screen = <SignInScreen onSignedIn={signIn} />;
+      screen = <SignInScreen onSignedIn={signIn} afterFirstRun={leftFirstRun} />;
       break;
     case "pick":
       screen = <PickerScreen preselectId={shown.id} onStart={start} />;

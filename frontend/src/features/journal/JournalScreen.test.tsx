@@ -94,7 +94,7 @@ describe("journal screen", () => {
     });
     await settle();
     await click(getText(container, "MSA-1"));
-    getText(container, "Gauge R&R · ANOVA · 3 дет. × 2 оп. × 2 повт.");
+    getText(container, "Gage R&R · ANOVA · 3 дет. × 2 оп. × 2 повт.");
     await click(getButton(container, "Аннулировать"));
     const confirm = [...container.querySelectorAll("dialog button")].find(
       (b) => b.textContent === "Аннулировать",

@@ -177,7 +177,7 @@ describe("stored snapshots", () => {
       },
     });
     expect(anova).toMatchObject({
-      title: "Gauge R&R · ANOVA · 3 дет. × 2 оп. × 2 повт. · СИ: Микрометр № 7",
+      title: "Gage R&R · ANOVA · 3 дет. × 2 оп. × 2 повт. · СИ: Микрометр № 7",
       bases: [
         { label: "по изменчивости (TV)", verdict: "conditional", pct: "17,92" },
         { label: "по допуску", verdict: "unacceptable", pct: "30,60" },
@@ -189,7 +189,7 @@ describe("stored snapshots", () => {
       msa: { method: "RANGE", a: [1, 2, 3, 4, 5], result: rangeResult() },
     });
     expect(range).toMatchObject({
-      title: "Gauge R&R · RANGE · 5 дет. × 2 оп. × 1 замер",
+      title: "Gage R&R · RANGE · 5 дет. × 2 оп. × 1 замер",
       bases: [{ label: "по допуску", verdict: null, pct: "—" }],
     });
     expect(range?.kind === "grr" && range.components[0]).toEqual({ label: "EV (сходимость)", text: "— · — %" });

@@ -56,7 +56,7 @@ export const T = {
   noRules: "Правила особых причин не сработали.",
   conclusionTitle: "Заключение",
 
-  grrTitle: "Gauge R&R",
+  grrTitle: "Gage R&R",
   grrInstrument: (name: string) => ` · СИ: ${name}`,
   grrSchemeRange: (parts: string) => `${parts} дет. × 2 оп. × 1 замер`,
   grrScheme: (parts: string, ops: string, trials: string) => `${parts} дет. × ${ops} оп. × ${trials} повт.`,
