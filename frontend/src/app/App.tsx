@@ -11,6 +11,7 @@ import type { Selection } from "../lib/selection";
 import { CrashGuard } from "./CrashGuard";
 import { guardRoute } from "./guards";
 import { BootstrapBanner, Header } from "./Header";
+import { RestoreBanner } from "./RestoreBanner";
 import { SIGN_IN, pickRoute, routeHash, type Route } from "./routes";
 import { useHashRoute } from "./use-hash-route";
 import "./tokens.css";
@@ -32,6 +33,9 @@ const MsaScreen = lazy(() => import("../features/msa/MsaScreen").then((m) => ({ 
 const JournalScreen = lazy(() =>
   import("../features/journal/JournalScreen").then((m) => ({ default: m.JournalScreen })),
 );
+
+/** Screens where typing or editing stores data. */
+const DATA_SCREENS: readonly Route["name"][] = ["control", "catalog", "msa", "journal"];
 
 /**
  * The shell: finds out who is signed in, keeps the user, the configuration
@@ -190,6 +194,9 @@ export function App() {
           onSignOut={signOut}
         />
         {user.id === null && <BootstrapBanner onCreateUsers={() => navigate({ name: "catalog", tab: "users" })} />}
+        {user.id !== null && user.role === "admin" && (
+          <RestoreBanner refreshKey={`${shownHash}:${settingsOpen}`} changesData={DATA_SCREENS.includes(shown.name)} />
+        )}
         <div className="shell__screen">
           <CrashGuard key={shownHash}>
             <Suspense fallback={null}>{screen}</Suspense>
