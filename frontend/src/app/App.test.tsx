@@ -204,7 +204,7 @@ describe("shell", () => {
     );
     await settle();
     const warning = container.querySelector(".restore-banner");
-    expect(warning?.textContent).toContain("при следующем запуске программы она заменит все данные");
+    expect(warning?.textContent).toContain("при следующем запуске программы она заменит базу");
     await click(getButton(container, "Отменить загрузку"));
     expect(calls.some((c) => c.method === "DELETE" && c.path === "/api/restore")).toBe(true);
     expect(container.querySelector(".restore-banner")).toBeNull();
