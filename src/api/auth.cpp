@@ -1,5 +1,7 @@
 #include "api/auth.h"
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -13,6 +15,8 @@
 #include "auth/secret.h"
 #include "auth/token_hash.h"
 #include "http/cookie.h"
+#include "util/format.h"
+#include "util/log.h"
 #include "util/utf8.h"
 
 namespace api {
@@ -36,6 +40,12 @@ http::Cookie sessionCookie(std::string value, int maxAge) {
 // secret.
 bool readCredentials(http::ResponseWriter& w, http::Request& r, Credentials& out) {
   return decodeBody(w, r, [&out](const Json& v) { return fromJson(v, out); }, {.quote = ParserQuote::Drop});
+}
+
+// 429 of the throttle, with the seconds to wait.
+void refuseThrottled(http::ResponseWriter& w, int seconds) {
+  w.header().set("Retry-After", std::to_string(seconds));
+  writeError(w, 429, kThrottledText);
 }
 
 }  // namespace
@@ -64,14 +74,25 @@ void LoginThrottle::endAttemptLocked(int64_t userID) {
   if (--it->second <= 0) inFlight_.erase(it);
 }
 
-void LoginThrottle::fail(int64_t userID) {
+int LoginThrottle::waitSeconds(int64_t userID) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = lockedUntil_.find(userID);
+  if (it == lockedUntil_.end() || now_() >= it->second) return 1;
+  // Rounded up, so that a client waiting that long finds the lock gone.
+  const auto left = std::chrono::ceil<std::chrono::seconds>(it->second - now_());
+  return std::max(1, static_cast<int>(left.count()));
+}
+
+int LoginThrottle::fail(int64_t userID) {
   std::lock_guard<std::mutex> lock(mu_);
   endAttemptLocked(userID);
   int& count = failures_[userID];
   if (++count > kMaxFailures) {
     lockedUntil_[userID] = now_() + kLockTime;
     count = 0;
+    return 0;
   }
+  return kMaxFailures + 1 - count;
 }
 
 void LoginThrottle::ok(int64_t userID) {
@@ -98,9 +119,9 @@ class Attempt {
   ~Attempt() {
     if (open_) t_.release(id_);
   }
-  void fail() {
+  int fail() {
     open_ = false;
-    t_.fail(id_);
+    return t_.fail(id_);
   }
   void ok() {
     open_ = false;
@@ -146,7 +167,7 @@ void Auth::startSession(http::ResponseWriter& w, http::Request& r, const store::
 void Auth::login(http::ResponseWriter& w, http::Request& r) {
   Credentials in;
   if (!readCredentials(w, r, in)) return;
-  if (!throttle_.admit(in.userID)) return writeError(w, 429, kThrottledText);
+  if (!throttle_.admit(in.userID)) return refuseThrottled(w, throttle_.waitSeconds(in.userID));
   Attempt attempt(throttle_, in.userID);
   auto user = store_.GetUser(in.userID);
   if (!user) return writeStoreErr(w, user.error());
@@ -156,15 +177,23 @@ void Auth::login(http::ResponseWriter& w, http::Request& r) {
   if (stored->empty()) return writeError(w, 409, kNoSecretText);
   auto match = auth::VerifySecret(in.secret, *stored);
   // Too many derivations queued: refused at once rather than waiting.
-  if (!match && match.error().is(auth::ErrBusy)) return writeError(w, 429, kThrottledText);
+  if (!match && match.error().is(auth::ErrBusy)) return refuseThrottled(w, 1);
   if (!match) return writeError(w, 500, match.error().message());
   if (*match) {
     attempt.ok();
     startSession(w, r, *user, kHowLogin);
     return;
   }
-  attempt.fail();
-  writeAudit(store_, r, kActLoginFail, kAuthEntity, user->ID, kWrongSecretDetails);
+  const int left = attempt.fail();
+  // Nobody vouches for who typed the secret: the record names the user
+  // tried, marked as unverified.
+  store::AuditEntry failed = auditEntry(r, kActLoginFail, kAuthEntity, user->ID, kWrongSecretDetails);
+  failed.Actor = util::format(kUnverifiedActorFormat, user->Name);
+  if (auto st = store_.AddAudit(failed); !st)
+    util::logf("аудит: %s %s#%d не записан: %v", kActLoginFail, kAuthEntity, user->ID, st.error());
+  // The terminal tells how many tries remain and, once locked, how long.
+  w.header().set("X-Attempts-Left", std::to_string(left));
+  if (left == 0) w.header().set("Retry-After", std::to_string(throttle_.waitSeconds(user->ID)));
   writeError(w, 401, kWrongSecretText);
 }
 
@@ -180,7 +209,7 @@ void Auth::setSecret(http::ResponseWriter& w, http::Request& r) {
   if (!stored->empty()) return writeError(w, 409, kSecretExistsText);
   // The secret is hashed as received, spaces included.
   auto hash = auth::HashSecret(in.secret);
-  if (!hash && hash.error().is(auth::ErrBusy)) return writeError(w, 429, kThrottledText);
+  if (!hash && hash.error().is(auth::ErrBusy)) return refuseThrottled(w, 1);
   if (!hash) return writeError(w, 500, hash.error().message());
   {
     // Looked at again under the lock: another first sign-in of the same

@@ -65,8 +65,12 @@ class LoginThrottle {
   // already failed or in flight. Every admitted attempt ends with exactly
   // one of fail(), ok() or release().
   bool admit(int64_t userID);
-  // The admitted attempt was a wrong secret.
-  void fail(int64_t userID);
+  // Whole seconds (at least 1) until an attempt may be admitted again: the
+  // rest of the lock, else 1 while attempts in flight fill the window.
+  int waitSeconds(int64_t userID);
+  // The admitted attempt was a wrong secret. Returns the wrong secrets
+  // still allowed before the lock; 0 when this one locked the user.
+  int fail(int64_t userID);
   // The admitted attempt signed in: the count and the lock are forgotten.
   void ok(int64_t userID);
   // The admitted attempt ended without a verdict on the secret.

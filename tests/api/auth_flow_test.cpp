@@ -115,7 +115,7 @@ TEST_F(AppFixture, FirstSignInThenSignInAndOutWithASecretKeptAsTyped) {
   } want[] = {
       {"Петров", "logout", ""},
       {"Петров", "login", "вход"},
-      {"", "login-fail", "неверный секрет"},
+      {"Петров (не подтверждено входом)", "login-fail", "неверный секрет"},
       {"Петров", "login", "первый вход: секрет установлен"},
   };
   for (size_t i = 0; i < trail.size(); ++i) {
@@ -246,11 +246,13 @@ class Throttle : public AppFixture {
     ASSERT_TRUE(db->SetUserSecret(other.ID, cheapHash("1234")).ok());
   }
 
-  int login(const store::User& u, const std::string& secret) {
+  int login(const store::User& u, const std::string& secret) { return loginReply(u, secret).status; }
+
+  Reply loginReply(const store::User& u, const std::string& secret) {
     http::Request r = http::Request::make("POST", "/api/auth/login", credentials(u.ID, secret).dump());
     http::BufferedResponse w;
     router.serve(w, r);
-    return w.status();
+    return Reply{w.status(), w.body(), Json::parse(w.body(), nullptr, false), w.headers()};
   }
 
   std::chrono::steady_clock::time_point now{};
@@ -273,6 +275,30 @@ TEST_F(Throttle, FiveWrongSecretsLockTheUserForThirtySeconds) {
   now += std::chrono::seconds(1);
   EXPECT_EQ(login(user, "1234"), 200);
   EXPECT_EQ(audit("auth").size(), 4u + 1 + 4 + 1 + 5 + 1 + 1);  // 401s and 200s, never the 429s
+}
+
+TEST_F(Throttle, WrongSecretsTellTheAttemptsLeftAndTheLockHowLongToWait) {
+  for (int left = 4; left >= 1; --left) {
+    const Reply r = loginReply(user, "0000");
+    ASSERT_EQ(r.status, 401);
+    EXPECT_EQ(r.headers.get("X-Attempts-Left"), std::to_string(left));
+    EXPECT_FALSE(r.headers.has("Retry-After"));
+  }
+  const Reply locking = loginReply(user, "0000");
+  EXPECT_EQ(locking.status, 401);
+  EXPECT_EQ(locking.headers.get("X-Attempts-Left"), "0");
+  EXPECT_EQ(locking.headers.get("Retry-After"), "30");
+
+  now += std::chrono::milliseconds(12'500);
+  Reply refused = loginReply(user, "1234");
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.headers.get("Retry-After"), "18");  // rounded up
+  EXPECT_EQ(refused.body["error"], std::string(api::kThrottledText));
+  now += std::chrono::milliseconds(17'400);
+  EXPECT_EQ(loginReply(user, "1234").headers.get("Retry-After"), "1");
+  now += std::chrono::milliseconds(100);
+  // After the lock the count starts afresh.
+  EXPECT_EQ(loginReply(user, "0000").headers.get("X-Attempts-Left"), "4");
 }
 
 TEST_F(Throttle, OnlyWrongSecretsCount) {

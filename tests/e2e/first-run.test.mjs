@@ -31,6 +31,7 @@ describe("first run", () => {
 
     await page.getByRole("button", { name: "Первичная настройка · Администратор ⏻" }).click();
     await page.getByText("Кто работает за терминалом?").waitFor();
+    await page.getByRole("status").getByText("Первичная настройка завершена: администратор создан.", { exact: false }).waitFor();
     assert.equal(await page.getByText("вход без PIN — создать первого администратора").count(), 0);
 
     await signInByTerminal(page, "Смирнова <b>Е.</b> Администратор", "12");

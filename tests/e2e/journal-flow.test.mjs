@@ -71,7 +71,7 @@ async function saveByExport(page, button) {
 
 async function openJournal(page) {
   await section(page, "Журнал").click();
-  await page.getByText(/^\d+ записей/).waitFor();
+  await page.getByText(/^\d+ запис(ь|и|ей)/).waitFor();
 }
 
 /** Narrows the list by kind and search text down to one row and opens it. */
@@ -79,11 +79,11 @@ async function findAndOpen(page, kind, query, no) {
   const kinds = page.getByRole("group", { name: "Тип" });
   await kinds.getByRole("button", { name: "Все", exact: true }).click();
   await page.getByPlaceholder(SEARCH).fill("");
-  await page.getByText("3 записей", { exact: true }).waitFor();
+  await page.getByText("3 записи", { exact: true }).waitFor();
   await kinds.getByRole("button", { name: kind, exact: true }).click();
-  await page.getByText(`${kind === "SPC" ? 2 : 1} записей`, { exact: true }).waitFor();
+  await page.getByText(kind === "SPC" ? "2 записи" : "1 запись", { exact: true }).waitFor();
   await page.getByPlaceholder(SEARCH).fill(query);
-  await page.getByText("1 записей", { exact: true }).waitFor();
+  await page.getByText("1 запись", { exact: true }).waitFor();
   await page.getByRole("row", { name: new RegExp(no) }).click();
   const panel = page.getByRole("region", { name: `Протокол ${no}` });
   await panel.getByRole("heading", { name: `Протокол ${no}` }).waitFor();
@@ -160,7 +160,7 @@ describe("protocols saved through their screens, found in the journal", () => {
 
     panel = await findAndOpen(page, "MSA", GRR_PARAM, saved.grr.no);
     await panel.getByText(new RegExp(`· ${GRR_PARAM}, мм$`)).waitFor();
-    await panel.getByText(/^Gauge R&R · ANOVA · 5 дет\. × 2 оп\. × 2 повт\./).waitFor();
+    await panel.getByText(/^Gage R&R · ANOVA · 5 дет\. × 2 оп\. × 2 повт\./).waitFor();
     await panel.getByText("EV (сходимость)").waitFor();
 
     // The printed X-MR protocol, back from the journal.

@@ -31,7 +31,7 @@ async function save(api, body) {
 }
 
 const env = useProgram(async (api) => {
-  await createUser(api, ADMIN, "admin", PIN);
+  ids.admin = (await createUser(api, ADMIN, "admin", PIN)).id;
   const tolerances = { nominal: 10, usl: 10.1, lsl: 9.9 };
   const result = await api.post("/api/compute", { chartType: "XMR", values: XMR, tolerances });
   ids.spc = await save(api, {
@@ -77,7 +77,7 @@ async function openJournal(page) {
   await page.getByText("Что измеряем?").waitFor();
   await openRoute(page, "#/journal");
   await waitForHash(page, "#/journal");
-  await page.getByText(/^\d+ записей/).waitFor();
+  await page.getByText(/^\d+ запис(ь|и|ей)/).waitFor();
 }
 
 const row = (page, no) => page.getByRole("row", { name: new RegExp(no) });
@@ -116,19 +116,19 @@ describe("journal screen", () => {
   it("finds protocols by kind, text and dates", async () => {
     const page = await env.newPage();
     await openJournal(page);
-    await page.getByText("4 записей", { exact: true }).waitFor();
+    await page.getByText("4 записи", { exact: true }).waitFor();
     await row(page, NO.grr).getByText("GRR · УСЛОВНО").waitFor();
 
     const kinds = page.getByRole("group", { name: "Тип" });
     await kinds.getByRole("button", { name: "MSA", exact: true }).click();
-    await page.getByText("1 записей", { exact: true }).waitFor();
+    await page.getByText("1 запись", { exact: true }).waitFor();
     await row(page, NO.grr).waitFor();
     await kinds.getByRole("button", { name: "Все", exact: true }).click();
     await page.getByPlaceholder("Поиск: №, параметр, изделие, контролёр, партия").fill("Дефекты");
-    await page.getByText("1 записей", { exact: true }).waitFor();
+    await page.getByText("1 запись", { exact: true }).waitFor();
     await row(page, NO.attr).waitFor();
     await page.getByPlaceholder("Поиск: №, параметр, изделие, контролёр, партия").fill("");
-    await page.getByText("4 записей", { exact: true }).waitFor();
+    await page.getByText("4 записи", { exact: true }).waitFor();
 
     // Today's protocols are inside "с сегодня по сегодня" and outside "с завтра".
     const day = (offset) => page.evaluate((o) => {
@@ -140,7 +140,7 @@ describe("journal screen", () => {
     page.on("request", (r) => r.url().includes("/api/protocols?") && requests.push(decodeURIComponent(r.url())));
     await page.getByLabel("с", { exact: true }).fill(await day(0));
     await page.getByLabel("по", { exact: true }).fill(await day(0));
-    await page.getByText("4 записей", { exact: true }).waitFor();
+    await page.getByText("4 записи", { exact: true }).waitFor();
     await page.getByLabel("с", { exact: true }).fill(await day(1));
     await page.getByText("Протоколов не найдено. Они появляются здесь при экспорте PDF/XLSX с экрана контроля.").waitFor();
     assert.match(requests.at(-1), /from=\d{4}-\d\d-\d\dT\d\d:\d\d:00Z&to=\d{4}-\d\d-\d\dT\d\d:\d\d:59Z/);
@@ -174,7 +174,7 @@ describe("journal screen", () => {
     assert.equal(xlsx.name, `SPC_${NO.attr}.xlsx`);
 
     await row(page, NO.grr).click();
-    await page.getByText(/^Gauge R&R · ANOVA · 5 дет\. × 2 оп\. × 2 повт\. · СИ: Микрометр № 17$/).waitFor();
+    await page.getByText(/^Gage R&R · ANOVA · 5 дет\. × 2 оп\. × 2 повт\. · СИ: Микрометр № 17$/).waitFor();
     await page.getByText("EV (сходимость)").waitFor();
     print = await printText(page);
     assert.match(print.text, /ПРОТОКОЛ анализа измерительной системы \(Gage R&R\)/);
@@ -212,7 +212,7 @@ describe("journal screen", () => {
 
     // Hiding voided rows changes only the list.
     await page.getByLabel("Скрыть аннулированные").check();
-    await page.getByText("3 записей · скрыто аннулированных: 1", { exact: true }).waitFor();
+    await page.getByText("3 записи · скрыто аннулированных: 1", { exact: true }).waitFor();
     await page.getByLabel("Скрыть аннулированные").uncheck();
 
     await page.getByRole("button", { name: "Снять аннулирование" }).click();
@@ -265,11 +265,24 @@ describe("journal screen", () => {
     await page.getByRole("row", { name: /Изделие 204/ }).getByText("создание").waitFor();
     const total = (await env.api.get("/api/audit?limit=500")).length;
     await page.getByRole("button", { name: "Показать ещё" }).click();
-    await page.getByText(`${total} записей`, { exact: true }).waitFor();
+    await page.getByText(new RegExp(`^${total} запис(ь|и|ей)$`)).waitFor();
     assert.equal(await page.getByRole("button", { name: "Показать ещё" }).count(), 0);
 
     await page.getByLabel("объект").selectOption("protocol");
     await page.getByRole("row", { name: new RegExp(`создание протокол №${ids.grr} № ${NO.grr}`) }).waitFor();
-    await page.getByText(/^\d+ записей$/).waitFor();
+    await page.getByText(/^\d+ запис(ь|и|ей)$/).waitFor();
+
+    // Sign-in records read as such and name the user tried.
+    const wrong = await fetch(`${env.url}/api/auth/login`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ userId: ids.admin, secret: "0000" }),
+    });
+    assert.equal(wrong.headers.get("X-Attempts-Left"), "4");
+    await page.getByLabel("объект").selectOption("auth");
+    await page
+      .getByRole("row", { name: `${ADMIN} (не подтверждено входом) неудачный вход (неверный PIN) пользователь №${ids.admin} неверный секрет` })
+      .waitFor();
+    await page.getByRole("row", { name: new RegExp(`^.*${ADMIN} вход пользователь №${ids.admin}`) }).first().waitFor();
   });
 });

@@ -78,6 +78,14 @@ describe("MSA section", () => {
     assert.equal(await cell(page, 1, "B1").inputValue(), "2,1");
     assert.equal(await cell(page, 2, "B2").inputValue(), "2,2");
     assert.equal(await cell(page, 1, "C1").inputValue(), "");
+    // A long value widens its column instead of being clipped, on a tablet and on a monitor.
+    await cell(page, 3, "C2").fill("10,032917");
+    for (const size of [{ width: 1024, height: 600 }, { width: 1920, height: 1080 }]) {
+      await page.setViewportSize(size);
+      const { scroll, client } = await cell(page, 3, "C2").evaluate((e) => ({ scroll: e.scrollWidth, client: e.clientWidth }));
+      assert.ok(scroll <= client, `${size.width}px: the value needs ${scroll}px, the cell shows ${client}px`);
+    }
+    await cell(page, 3, "C2").fill("");
     await page.getByLabel("Оператор A — ФИО").fill("Петрова Анна Сергеевна");
     await cell(page, 1, "A1 — Петрова").waitFor();
     await page.waitForTimeout(700); // the draft is written 500 ms after the last change

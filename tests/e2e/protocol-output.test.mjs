@@ -166,7 +166,7 @@ async function outputs(page, kind, buttons) {
   screen.requests = log.splice(0);
 
   await section(page, "Журнал").click();
-  await page.getByText(/^\d+ записей/).waitFor();
+  await page.getByText(/^\d+ запис(ь|и|ей)/).waitFor();
   await page.getByRole("row").nth(1).click();
   const panel = page.getByRole("region", { name: /^Протокол / });
   await panel.getByRole("heading", { name: /^Протокол / }).waitFor();

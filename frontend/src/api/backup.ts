@@ -41,3 +41,8 @@ export function uploadRestore(api: ApiClient, file: Blob, fileName: string): Pro
   form.append("file", file, fileName);
   return api.upload<RestoreAnswer>("/api/restore", form);
 }
+
+/** Removes the staged copy: 204; 404 when nothing is staged. */
+export function cancelRestore(api: ApiClient): Promise<void> {
+  return api.del<void>("/api/restore");
+}

@@ -63,11 +63,14 @@ export function errorMessage(e: unknown): string {
 /** A non-2xx answer of the program, or status 0 when there was no answer. */
 export class ApiError extends Error {
   readonly status: number;
+  /** The answer's headers (empty when there was no answer). */
+  readonly headers: Headers;
 
-  constructor(status: number, message: string) {
+  constructor(status: number, message: string, headers: Headers = new Headers()) {
     super(message);
     this.name = "ApiError";
     this.status = status;
+    this.headers = headers;
   }
 }
 
@@ -196,7 +199,7 @@ export function createApiClient(options: ApiClientOptions = {}): ApiClient {
     if (res.status === 401) {
       events.dispatchEvent(new Event(UNAUTHORIZED_EVENT));
     }
-    throw new ApiError(res.status, await errorText(res));
+    throw new ApiError(res.status, await errorText(res), res.headers);
   }
 
   function writeInit(method: string, body: unknown, signal?: AbortSignal): RequestInit {

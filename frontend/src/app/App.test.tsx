@@ -185,4 +185,47 @@ describe("shell", () => {
     }
     expect(getText(container, "Пользователей нет.")).toBeTruthy();
   });
+
+  it("warns administrators of a staged restore on every screen and withdraws it", async () => {
+    const admin = { id: 7, name: "Орлов", role: "admin", active: true };
+    let staged = true;
+    window.history.replaceState(null, "", "/#/pick");
+    const { container, calls } = await mount(
+      <App />,
+      signedIn(admin, {
+        "GET /api/tree": () => jsonResponse(200, tree),
+        "GET /api/backup/info": () =>
+          jsonResponse(200, { dbPath: "/x/kvarta.db", pendingRestore: staged, schemaVersion: 9, sizeBytes: 1 }),
+        "DELETE /api/restore": () => {
+          staged = false;
+          return new Response(null, { status: 204 });
+        },
+      }),
+    );
+    await settle();
+    const warning = container.querySelector(".restore-banner");
+    expect(warning?.textContent).toContain("при следующем запуске программы она заменит базу");
+    await click(getButton(container, "Отменить загрузку"));
+    expect(calls.some((c) => c.method === "DELETE" && c.path === "/api/restore")).toBe(true);
+    expect(container.querySelector(".restore-banner")).toBeNull();
+  });
+
+  it("after the first-run setup is refused, the terminal says what to do next", async () => {
+    let users: object[] = [];
+    const { container } = await mount(<App />, {
+      "GET /api/config": () => jsonResponse(200, config),
+      "GET /api/auth/me": () => jsonResponse(401, { error: "нет сессии" }),
+      "GET /api/users": () => jsonResponse(200, users),
+      "GET /api/tree": () => jsonResponse(200, []),
+    });
+    await settle();
+    await click(getText(container, "Первичная настройка"));
+    users = [{ ...engineer, role: "admin" }];
+    // The program refuses the setup once an administrator exists.
+    await act(async () => window.dispatchEvent(new Event("spc:unauthorized")));
+    await settle();
+    expect(container.querySelector('.ok-note[role="status"]')?.textContent).toMatch(
+      /^Первичная настройка завершена: администратор создан\./,
+    );
+  });
 });

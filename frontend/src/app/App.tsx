@@ -1,4 +1,4 @@
-import { Suspense, lazy, useCallback, useEffect, useState } from "react";
+import { Suspense, lazy, useCallback, useEffect, useRef, useState } from "react";
 import { logout, me } from "../api/auth";
 import { BUSY_EVENT, BUSY_RETRYING, UNAUTHORIZED_EVENT } from "../api/client";
 import { getConfig, type Config } from "../api/config";
@@ -11,6 +11,7 @@ import type { Selection } from "../lib/selection";
 import { CrashGuard } from "./CrashGuard";
 import { guardRoute } from "./guards";
 import { BootstrapBanner, Header } from "./Header";
+import { RestoreBanner } from "./RestoreBanner";
 import { SIGN_IN, pickRoute, routeHash, type Route } from "./routes";
 import { useHashRoute } from "./use-hash-route";
 import "./tokens.css";
@@ -33,6 +34,9 @@ const JournalScreen = lazy(() =>
   import("../features/journal/JournalScreen").then((m) => ({ default: m.JournalScreen })),
 );
 
+/** Screens where typing or editing stores data. */
+const DATA_SCREENS: readonly Route["name"][] = ["control", "catalog", "msa", "journal"];
+
 /**
  * The shell: finds out who is signed in, keeps the user, the configuration
  * and the picker's selection, guards the routes and shows the screen of the
@@ -46,10 +50,16 @@ export function App() {
   const [config, setConfig] = useState<Config | null>(null);
   const [selection, setSelection] = useState<Selection | null>(null);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  // The first-run pseudo-user has just left (signed out, or refused once an
+  // administrator exists): the terminal says what to do next.
+  const [leftFirstRun, setLeftFirstRun] = useState(false);
+  const userRef = useRef<CurrentUser | null>(null);
 
   const becomeUser = useCallback(
     (u: CurrentUser | null) => {
       api.setUserName(u?.name ?? null);
+      setLeftFirstRun(u === null && userRef.current !== null && userRef.current.id === null);
+      userRef.current = u;
       setUser(u);
     },
     [api],
@@ -131,7 +141,7 @@ export function App() {
   let screen;
   switch (shown.name) {
     case "user":
-      screen = <SignInScreen onSignedIn={signIn} />;
+      screen = <SignInScreen onSignedIn={signIn} afterFirstRun={leftFirstRun} />;
       break;
     case "pick":
       screen = <PickerScreen preselectId={shown.id} onStart={start} />;
@@ -198,6 +208,9 @@ export function App() {
           </p>
         )}
         {user.id === null && <BootstrapBanner onCreateUsers={() => navigate({ name: "catalog", tab: "users" })} />}
+        {user.id !== null && user.role === "admin" && (
+          <RestoreBanner refreshKey={`${shownHash}:${settingsOpen}`} changesData={DATA_SCREENS.includes(shown.name)} />
+        )}
         <div className="shell__screen">
           <CrashGuard key={shownHash}>
             <Suspense fallback={null}>{screen}</Suspense>

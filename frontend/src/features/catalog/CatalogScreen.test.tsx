@@ -156,6 +156,7 @@ describe("catalogue screen", () => {
     await settle();
     await click(getButton(container, "+ характеристика"));
     expect(getText(container, "Паспорт характеристики · новый")).toBeTruthy();
+    expect(document.activeElement).toBe(field(container, "Наименование"));
     await type(field(container, "Наименование"), "Длина");
     await type(field(container, "Номинал"), "10");
     await click(getText(container, "Симметричный ±"));

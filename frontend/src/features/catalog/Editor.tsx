@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { createRecord, deleteRecord, updateRecord, type Instrument } from "../../api/catalog";
 import { errorMessage } from "../../api/client";
 import { useConfig } from "../../api/config-context";
@@ -33,6 +33,12 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
       setDraft((old) => ({ ...old, [key]: v }));
   const { kind, id } = targetKey(target);
   const units = config?.units ?? [];
+  const form = useRef<HTMLFormElement>(null);
+
+  // A freshly opened editor takes the typing at once: the cursor goes to its first field.
+  useEffect(() => {
+    form.current?.querySelector<HTMLElement>("input:not([type=radio]):not([type=checkbox]), select, textarea")?.focus();
+  }, [kind, id]);
 
   async function save() {
     const out = bodyOf(target, d);
@@ -130,6 +136,7 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
         {id === null && E.isNew}
       </h2>
       <form
+        ref={form}
         className="editor__form"
         onSubmit={(e) => {
           e.preventDefault();

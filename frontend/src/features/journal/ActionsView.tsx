@@ -3,7 +3,7 @@ import { listAudit, type AuditEntry } from "../../api/audit";
 import { errorMessage } from "../../api/client";
 import { useApi } from "../../api/context";
 import { ErrorNote } from "../../components/ErrorNote";
-import { actionLabel, localDateTime, objectText } from "./model";
+import { actionLabel, actorText, localDateTime, objectText } from "./model";
 import { ENTITY_LABELS, T } from "./texts";
 
 /** Entries asked for per page. */
@@ -93,7 +93,7 @@ export function ActionsView() {
                   {entries.map((e) => (
                     <tr key={e.id} className="jr-row jr-row--static">
                       <td className="jr-nowrap">{localDateTime(e.createdAt)}</td>
-                      <td>{e.actor}</td>
+                      <td>{actorText(e)}</td>
                       <td>{actionLabel(e.action)}</td>
                       <td className="jr-nowrap">{objectText(e.entity, e.entityId)}</td>
                       <td className="jr-details">{e.details}</td>

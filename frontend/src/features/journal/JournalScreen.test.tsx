@@ -58,7 +58,7 @@ describe("journal screen", () => {
       [`GET ${query}`]: () => jsonResponse(200, [VOIDED]),
     });
     await settle();
-    getText(container, "2 записей");
+    getText(container, "2 записи");
     getText(container, "GRR · УСЛОВНО");
     expect(getText(container, "АННУЛИРОВАН").title).toMatch(
       /^АННУЛИРОВАН \d\d\.\d\d\.2026 \d\d:\d\d · Админ\. Причина: ошибка ввода$/,
@@ -94,7 +94,7 @@ describe("journal screen", () => {
     });
     await settle();
     await click(getText(container, "MSA-1"));
-    getText(container, "Gauge R&R · ANOVA · 3 дет. × 2 оп. × 2 повт.");
+    getText(container, "Gage R&R · ANOVA · 3 дет. × 2 оп. × 2 повт.");
     await click(getButton(container, "Аннулировать"));
     const confirm = [...container.querySelectorAll("dialog button")].find(
       (b) => b.textContent === "Аннулировать",

@@ -13,7 +13,7 @@ import { isVoided, localDateTime, orDash } from "./model";
 import type { ImagesHandle } from "./StudyCharts";
 import { StudyCharts } from "./study-charts";
 import { StudyBoundary } from "./StudyBoundary";
-import { readStudy, str, isObj, type GrrView, type StudyView } from "./study";
+import { readStudy, str, isObj, type Findings, type GrrView, type StudyView } from "./study";
 import { T } from "./texts";
 import { VoidDialog } from "./VoidDialog";
 
@@ -196,7 +196,54 @@ function Study({ view, charts }: { view: StudyView; charts: React.Ref<ImagesHand
       <Suspense fallback={<p className="hint-note">{T.chartsLoading}</p>}>
         <StudyCharts.Component ref={charts} view={view} />
       </Suspense>
+      <FindingsBlock findings={view} />
     </>
+  );
+}
+
+/** The snapshot's figures, rule hits and conclusion, as the printed protocol has them. */
+function FindingsBlock({ findings }: { findings: Findings }) {
+  return (
+    <>
+      {findings.figures.length > 0 && (
+        <section className="jr-findings" aria-label={T.figuresTitle}>
+          <h3 className="jr-findings__title">{T.figuresTitle}</h3>
+          <dl className="jr-totals">
+            {findings.figures.map((f) => (
+              <div key={f.label}>
+                <dt>{f.label}</dt>
+                <dd>{f.value}</dd>
+              </div>
+            ))}
+          </dl>
+        </section>
+      )}
+      <section className="jr-findings" aria-label={T.rulesTitle}>
+        <h3 className="jr-findings__title">{T.rulesTitle}</h3>
+        {findings.rules.length === 0 ? (
+          <p className="hint-note">{T.noRules}</p>
+        ) : (
+          <ul className="jr-findings__rules">
+            {findings.rules.map((line, i) => (
+              <li key={i}>{line}</li>
+            ))}
+          </ul>
+        )}
+      </section>
+      <Conclusion text={findings.conclusion} />
+    </>
+  );
+}
+
+function Conclusion({ text }: { text: string }) {
+  if (text === "") {
+    return null;
+  }
+  return (
+    <section className="jr-findings" aria-label={T.conclusionTitle}>
+      <h3 className="jr-findings__title">{T.conclusionTitle}</h3>
+      <p className="jr-findings__text">{text}</p>
+    </section>
   );
 }
 
@@ -221,6 +268,7 @@ function GrrCard({ view }: { view: GrrView }) {
           </div>
         ))}
       </dl>
+      <Conclusion text={view.conclusion} />
     </div>
   );
 }

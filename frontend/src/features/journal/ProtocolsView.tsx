@@ -4,6 +4,7 @@ import { useApi } from "../../api/context";
 import { listProtocols, type ProtocolKind, type ProtocolSummary } from "../../api/protocols";
 import { ErrorNote } from "../../components/ErrorNote";
 import { StatusBadge } from "../../components/StatusBadge";
+import { VerdictBadge } from "../../components/VerdictBadge";
 import type { CurrentUser } from "../../lib/current-user";
 import { fromInstant, isVoided, localDateTime, orDash, statusCell, toInstant, voidTipParts } from "./model";
 import { ProtocolPanel } from "./ProtocolPanel";
@@ -72,6 +73,7 @@ export function ProtocolsView({ user }: { user: CurrentUser }) {
     [rows, hideVoided],
   );
   const hidden = rows === null ? 0 : rows.length - shown.length;
+  const filtered = kind !== "" || query.trim() !== "" || from !== "" || to !== "";
   const open = useCallback((id: number) => setOpenId(id), []);
 
   return (
@@ -125,7 +127,10 @@ export function ProtocolsView({ user }: { user: CurrentUser }) {
               {hidden > 0 && T.hiddenCount(hidden)}
             </p>
             {shown.length === 0 ? (
-              <p className="jr-empty">{hidden > 0 ? T.allHidden(hidden) : T.noneFound}</p>
+              <div className="jr-empty">
+                {hidden === 0 && filtered && <p className="jr-empty__cause">{T.noneMatch}</p>}
+                <p>{hidden > 0 ? T.allHidden(hidden) : T.noneFound}</p>
+              </div>
             ) : (
               <ProtocolTable rows={shown} openId={openId} onOpen={open} />
             )}
@@ -208,7 +213,15 @@ const ProtocolRow = memo(function ProtocolRow({
       <td>{localDateTime(row.createdAt)}</td>
       <td>{row.partName}</td>
       <td>{row.paramName}</td>
-      <td>{"level" in cell ? <StatusBadge level={cell.level} /> : cell.text}</td>
+      <td>
+        {"level" in cell ? (
+          <StatusBadge level={cell.level} />
+        ) : cell.verdict !== undefined ? (
+          <VerdictBadge verdict={cell.verdict} label={cell.text} />
+        ) : (
+          cell.text
+        )}
+      </td>
       <td>{row.operator}</td>
       <td>{row.batchNo}</td>
     </tr>

@@ -5,7 +5,17 @@ import { anovaResult, META, pChart, rangeResult, xmrResult, XMR_VALUES } from ".
 import type { Protocol } from "../../api/protocols";
 import { copySnapshot, reportMeta, workbookFileName, workbookRequest } from "../../lib/protocol/workbook";
 import { journalCopy, summaryRequest } from "./export";
-import { fromInstant, objectText, reasonAccepted, shareText, statusCell, summaryFileName, toInstant } from "./model";
+import {
+  actionLabel,
+  actorText,
+  fromInstant,
+  objectText,
+  reasonAccepted,
+  shareText,
+  statusCell,
+  summaryFileName,
+  toInstant,
+} from "./model";
 import { readStudy } from "./study";
 
 afterAll(() => {
@@ -33,9 +43,9 @@ describe("date filters", () => {
 
 describe("cells, shares and names", () => {
   it.each([
-    ["grr-acceptable", { text: "GRR · ГОДНО" }],
-    ["grr-conditional", { text: "GRR · УСЛОВНО" }],
-    ["grr-unacceptable", { text: "GRR · НЕГОДНО" }],
+    ["grr-acceptable", { text: "GRR · ГОДНО", verdict: "acceptable" }],
+    ["grr-conditional", { text: "GRR · УСЛОВНО", verdict: "conditional" }],
+    ["grr-unacceptable", { text: "GRR · НЕГОДНО", verdict: "unacceptable" }],
     ["grr-odd", { text: "GRR · odd" }],
     ["critical", { level: "critical" }],
     ["", { text: "—" }],
@@ -79,7 +89,24 @@ describe("cells, shares and names", () => {
   it("objects without an id show no number", () => {
     expect(objectText("protocol", 12)).toBe("протокол №12");
     expect(objectText("config", 0)).toBe("настройки M-REF");
-    expect(objectText("auth", 3)).toBe("auth №3");
+    expect(objectText("auth", 3)).toBe("пользователь №3");
+  });
+
+  it.each<[string, string, string, string]>([
+    ["login", "", "вход", "—"],
+    ["login-fail", "", "неудачный вход (неверный PIN)", "неизвестный"],
+    [
+      "login-fail",
+      "Петров (не подтверждено входом)",
+      "неудачный вход (неверный PIN)",
+      "Петров (не подтверждено входом)",
+    ],
+    ["logout", "Петров", "выход", "Петров"],
+    ["create", "Иванов", "создание", "Иванов"],
+    ["rename", "Иванов", "rename", "Иванов"],
+  ])("action %s by %j reads %s by %s", (action, actor, label, who) => {
+    expect(actionLabel(action)).toBe(label);
+    expect(actorText({ action, actor })).toBe(who);
   });
 });
 
@@ -150,7 +177,7 @@ describe("stored snapshots", () => {
       },
     });
     expect(anova).toMatchObject({
-      title: "Gauge R&R · ANOVA · 3 дет. × 2 оп. × 2 повт. · СИ: Микрометр № 7",
+      title: "Gage R&R · ANOVA · 3 дет. × 2 оп. × 2 повт. · СИ: Микрометр № 7",
       bases: [
         { label: "по изменчивости (TV)", verdict: "conditional", pct: "17,92" },
         { label: "по допуску", verdict: "unacceptable", pct: "30,60" },
@@ -162,10 +189,30 @@ describe("stored snapshots", () => {
       msa: { method: "RANGE", a: [1, 2, 3, 4, 5], result: rangeResult() },
     });
     expect(range).toMatchObject({
-      title: "Gauge R&R · RANGE · 5 дет. × 2 оп. × 1 замер",
+      title: "Gage R&R · RANGE · 5 дет. × 2 оп. × 1 замер",
       bases: [{ label: "по допуску", verdict: null, pct: "—" }],
     });
     expect(range?.kind === "grr" && range.components[0]).toEqual({ label: "EV (сходимость)", text: "— · — %" });
+  });
+
+  it("a variable snapshot carries its figures, rule hits and conclusion", () => {
+    const s = readStudy(variable);
+    if (s?.kind !== "variable") throw new Error("not variable");
+    const figure = (label: string) => s.figures.find((f) => f.label === label)?.value;
+    expect([figure("X̄ (CL)"), figure("UCL(x)"), figure("σ̂"), figure("MR̄ (CL)")]).toEqual([
+      "10,008",
+      "10,086",
+      "0,032",
+      "0,036",
+    ]);
+    expect([figure("Cp"), figure("Cpk"), figure("Ppk"), figure("Точек вне границ")]).toEqual([
+      "1,59",
+      "1,50",
+      "1,37",
+      "0",
+    ]);
+    expect(s.rules).toEqual(["◆ G2 (X): 7 подряд по одну сторону от CL (ГОСТ Р 51814.3) — точки 7, 8"]);
+    expect(s.conclusion).toBe("Процесс воспроизводим с умеренным запасом. Процесс статистически управляем.");
   });
 
   it("attribute line", () => {

@@ -1,12 +1,14 @@
 // The journal's pure pieces: date filters, cell texts, shares, the summary's
 // file name and the void marks of copies.
 import type { ProtocolSummary, ProtocolSummaryReport } from "../../api/protocols";
+import type { AuditEntry } from "../../api/audit";
+import type { Verdict } from "../../api/msa";
 import { formatNumber, NO_VALUE } from "../../lib/numbers";
 import type { VoidMark } from "../../lib/snapshot";
 import { isStatusLevel } from "../../lib/status";
 import type { StatusLevel } from "../../api/compute";
 import { VERDICT_LOOK, isVerdict } from "../../lib/verdict";
-import { ACTION_LABELS, ENTITY_LABELS } from "./texts";
+import { ACTION_LABELS, ENTITY_LABELS, SIGN_IN_ENTITY, SIGN_IN_OBJECT, UNKNOWN_ACTOR } from "./texts";
 
 const DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
 
@@ -57,17 +59,22 @@ export function dayText(day: string): string {
 }
 
 /** What the status column shows: a process status badge, or a text. */
-export type StatusCell = { level: StatusLevel } | { text: string };
+export type StatusCell = { level: StatusLevel } | { text: string; verdict?: Verdict };
 
-/** The status cell: a badge for a process status, "GRR · <first word of the verdict>" for "grr-…". */
+/**
+ * The status cell: a badge for a process status, "GRR · <first word of the
+ * verdict>" for "grr-…" (on the verdict's colour when the verdict is known).
+ */
 export function statusCell(status: string): StatusCell {
   if (isStatusLevel(status)) {
     return { level: status };
   }
   if (status.startsWith("grr-")) {
     const code = status.slice(4);
-    const word = isVerdict(code) ? VERDICT_LOOK[code].label.split(" ")[0] : code;
-    return { text: `GRR · ${word}` };
+    if (!isVerdict(code)) {
+      return { text: `GRR · ${code}` };
+    }
+    return { text: `GRR · ${VERDICT_LOOK[code].label.split(" ")[0]}`, verdict: code };
   }
   return { text: status === "" ? NO_VALUE : status };
 }
@@ -121,9 +128,18 @@ export function actionLabel(action: string): string {
   return ACTION_LABELS[action] ?? action;
 }
 
-/** "<entity label> №<id>", without the number when the id is 0. */
+/** "<entity label> №<id>", without the number when the id is 0; a sign-in names its user. */
 export function objectText(entity: string, id: number): string {
-  return id === 0 ? entityLabel(entity) : `${entityLabel(entity)} №${id}`;
+  const label = entity === SIGN_IN_ENTITY ? SIGN_IN_OBJECT : entityLabel(entity);
+  return id === 0 ? label : `${label} №${id}`;
+}
+
+/** Who acted; a failed sign-in without a name is by someone unknown. */
+export function actorText(e: Pick<AuditEntry, "actor" | "action">): string {
+  if (e.actor.trim() !== "") {
+    return e.actor;
+  }
+  return e.action === "login-fail" ? UNKNOWN_ACTOR : NO_VALUE;
 }
 
 /** Whether the trimmed reason is long enough, counted in characters (not UTF-16 units). */

@@ -6,6 +6,7 @@ import type { RuleHit } from "../../api/compute";
 import type { AttributeChartData, HistogramData } from "../../components/charts/other-options";
 import type { PairData } from "../../components/charts/pair-option";
 import { formatNumber, NO_VALUE } from "../../lib/numbers";
+import { ruleLine } from "../../lib/print/spc";
 import { isViewable } from "../../lib/snapshot";
 import { isStatusLevel } from "../../lib/status";
 import type { StatusLevel } from "../../api/compute";
@@ -39,7 +40,20 @@ function hits(v: unknown): RuleHit[] {
     .map((h) => ({ rule: str(h.rule), desc: str(h.desc), indices: ints(h.indices) }));
 }
 
-export interface VariableView {
+/** A labelled figure of the snapshot, already formatted. */
+export interface Figure {
+  label: string;
+  value: string;
+}
+
+/** What the snapshot says beyond its charts: figures, rule hits and the conclusion. */
+export interface Findings {
+  figures: Figure[];
+  rules: string[];
+  conclusion: string;
+}
+
+export interface VariableView extends Findings {
   kind: "variable";
   status: StatusLevel | null;
   cpk: number | null;
@@ -50,7 +64,7 @@ export interface VariableView {
   events: { pointIndex: number; eventType: string }[];
 }
 
-export interface AttributeView {
+export interface AttributeView extends Findings {
   kind: "attribute";
   line: string;
   chart: AttributeChartData;
@@ -67,9 +81,42 @@ export interface GrrView {
   title: string;
   bases: GrrBase[];
   components: { label: string; text: string }[];
+  conclusion: string;
 }
 
 export type StudyView = VariableView | AttributeView | GrrView;
+
+const RANGE_LABELS: Readonly<Record<string, string>> = { XMR: "MR", XR: "R", XS: "S", MER: "R" };
+
+/** The figures the printed protocol lists, with its decimals (3 for levels and limits, 2 for indices). */
+function variableFindings(r: Obj, chartType: string, pair: PairData): Findings {
+  const f3 = (v: unknown) => formatNumber(num(v), 3);
+  const f2 = (v: unknown) => formatNumber(num(v), 2);
+  const centre = chartType !== "" && chartType !== "XMR" ? "X̿" : "X̄";
+  const d = pair.rLabel || RANGE_LABELS[chartType] || "R";
+  const figures: Figure[] = [
+    { label: `${centre} (CL)`, value: f3(r.xBar) },
+    { label: "UCL(x)", value: f3(r.uclX) },
+    { label: "LCL(x)", value: f3(r.lclX) },
+    { label: "σ̂", value: f3(r.sigmaHat) },
+    { label: `${d}̄ (CL)`, value: f3(r.rBar) },
+    { label: `UCL(${d})`, value: f3(r.uclR) },
+    { label: "Cp", value: f2(r.cp) },
+    { label: "Cpk", value: f2(r.cpk) },
+    { label: "Pp", value: f2(r.pp) },
+    { label: "Ppk", value: f2(r.ppk) },
+    { label: "ppm (ожид.)", value: f2(r.ppmExpected) },
+    { label: T.outOfLimits, value: String(pair.outOfLimitsX.length + pair.outOfLimitsR.length) },
+  ];
+  return {
+    figures,
+    rules: [
+      ...(pair.ruleHitsX ?? []).map((h) => ruleLine(h, "X")),
+      ...(pair.ruleHitsR ?? []).map((h) => ruleLine(h, d)),
+    ],
+    conclusion: str(r.conclusion).trim(),
+  };
+}
 
 function variableView(s: Obj): VariableView {
   const r = obj(s.result);
@@ -84,27 +131,29 @@ function variableView(s: Obj): VariableView {
     .filter(isObj)
     .map((p) => ({ x: num(p.x) ?? Number.NaN, y: num(p.y) ?? Number.NaN }));
   const status = str(r.status);
+  const pair: PairData = {
+    chartType: str(r.chartType) || str(s.chartType),
+    xValues: nums(r.xValues),
+    xBar: num(r.xBar) ?? Number.NaN,
+    uclX: num(r.uclX) ?? Number.NaN,
+    lclX: num(r.lclX) ?? Number.NaN,
+    rValues: nums(r.rValues),
+    rBar: num(r.rBar) ?? Number.NaN,
+    uclR: num(r.uclR) ?? Number.NaN,
+    lclR: num(r.lclR),
+    rLabel: str(r.rLabel) || "R",
+    outOfLimitsX: ints(r.outOfLimitsX),
+    outOfLimitsR: ints(r.outOfLimitsR),
+    ruleHitsX: hits(r.ruleHitsX),
+    ruleHitsR: hits(r.ruleHitsR),
+  };
   return {
     kind: "variable",
     status: isStatusLevel(status) ? status : null,
     cpk: num(r.cpk),
     unit: str(s.unit),
-    pair: {
-      chartType: str(r.chartType) || str(s.chartType),
-      xValues: nums(r.xValues),
-      xBar: num(r.xBar) ?? Number.NaN,
-      uclX: num(r.uclX) ?? Number.NaN,
-      lclX: num(r.lclX) ?? Number.NaN,
-      rValues: nums(r.rValues),
-      rBar: num(r.rBar) ?? Number.NaN,
-      uclR: num(r.uclR) ?? Number.NaN,
-      lclR: num(r.lclR),
-      rLabel: str(r.rLabel) || "R",
-      outOfLimitsX: ints(r.outOfLimitsX),
-      outOfLimitsR: ints(r.outOfLimitsR),
-      ruleHitsX: hits(r.ruleHitsX),
-      ruleHitsR: hits(r.ruleHitsR),
-    },
+    pair,
+    ...variableFindings(r, pair.chartType, pair),
     histogram: { binCount: num(h.binCount) ?? bins.length, bins, normal: normal.length > 0 ? normal : null },
     tolerances: usl !== null && lsl !== null && usl > lsl ? { usl, lsl } : null,
     events: arr(s.events)
@@ -118,9 +167,13 @@ function attributeView(s: Obj): AttributeView {
   const points = nums(a.points);
   const cl = num(a.cl) ?? Number.NaN;
   const outOfLimits = ints(a.outOfLimits);
+  const ruleHits = hits(a.ruleHits);
   return {
     kind: "attribute",
     line: T.attributeLine(formatNumber(cl, 4), formatNumber(num(a.capabilityP), 4), outOfLimits.length),
+    figures: [],
+    rules: ruleHits.map((h) => ruleLine(h, str(a.chartType) || str(s.chartType))),
+    conclusion: str(a.conclusion).trim(),
     chart: {
       chartType: str(a.chartType) || str(s.chartType),
       points,
@@ -128,7 +181,7 @@ function attributeView(s: Obj): AttributeView {
       ucl: nums(a.ucl),
       lcl: arr(a.lcl).map(num),
       outOfLimits,
-      ruleHits: hits(a.ruleHits),
+      ruleHits,
     },
   };
 }
@@ -171,7 +224,7 @@ function grrView(s: Obj): GrrView {
     text: `${formatNumber(num(r[value]), 4)} · ${formatNumber(num(r[pct]), 1)} %`,
   }));
   components.push({ label: T.grrTv, text: formatNumber(num(r.tv), 4) });
-  return { kind: "grr", title, bases, components };
+  return { kind: "grr", title, bases, components, conclusion: (str(m.conclusion) || str(r.conclusion)).trim() };
 }
 
 /** What the panel draws of a stored snapshot; null when it is not viewable (the damage message). */

@@ -1,4 +1,5 @@
 // The journal screen's fixed texts.
+import { countOf, RECORDS } from "../../lib/plural";
 
 export const T = {
   heading: "Журнал",
@@ -12,7 +13,7 @@ export const T = {
   hideVoided: "Скрыть аннулированные",
   hideVoidedTip: "Только вид списка: записи остаются в журнале",
   summaryButton: "Сводка за период",
-  count: (n: number) => `${n} записей`,
+  count: (n: number) => countOf(n, RECORDS),
   hiddenCount: (k: number) => ` · скрыто аннулированных: ${k}`,
   loading: "Загрузка…",
 
@@ -30,6 +31,7 @@ export const T = {
   allHidden: (k: number) =>
     `Все найденные протоколы аннулированы (${k}). Снимите галку «Скрыть аннулированные», чтобы их увидеть.`,
   noneFound: "Протоколов не найдено. Они появляются здесь при экспорте PDF/XLSX с экрана контроля.",
+  noneMatch: "Ни один протокол не подходит под выбранные фильтры (тип, поиск, даты) — измените или очистите их.",
 
   damaged: (no: string) => `Протокол ${no}: снимок повреждён — просмотр невозможен.`,
   panelTitle: (no: string) => `Протокол ${no}`,
@@ -48,8 +50,13 @@ export const T = {
   attributeLine: (cl: string, level: string, out: number) =>
     `CL ${cl} · уровень несоотв. ${level} · вне границ: ${out}`,
   chartsLoading: "Загрузка графиков…",
+  outOfLimits: "Точек вне границ",
+  figuresTitle: "Расчётные показатели",
+  rulesTitle: "Сработавшие правила",
+  noRules: "Правила особых причин не сработали.",
+  conclusionTitle: "Заключение",
 
-  grrTitle: "Gauge R&R",
+  grrTitle: "Gage R&R",
   grrInstrument: (name: string) => ` · СИ: ${name}`,
   grrSchemeRange: (parts: string) => `${parts} дет. × 2 оп. × 1 замер`,
   grrScheme: (parts: string, ops: string, trials: string) => `${parts} дет. × ${ops} оп. × ${trials} повт.`,
@@ -116,12 +123,22 @@ export const ENTITY_LABELS: readonly (readonly [string, string])[] = [
   ["protocol", "протокол"],
   ["event", "событие на карте"],
   ["config", "настройки M-REF"],
+  ["auth", "вход в систему"],
 ];
+
+/** The object of a sign-in record is the user who signs in (or tried to). */
+export const SIGN_IN_ENTITY = "auth";
+export const SIGN_IN_OBJECT = "пользователь";
+/** "Кто" of a failed sign-in that names nobody (records written before names were kept). */
+export const UNKNOWN_ACTOR = "неизвестный";
 
 export const ACTION_LABELS: Readonly<Record<string, string>> = {
   create: "создание",
   update: "изменение",
   delete: "удаление",
+  login: "вход",
+  "login-fail": "неудачный вход (неверный PIN)",
+  logout: "выход",
 };
 
 /** The shortest void reason the program accepts, in characters. */

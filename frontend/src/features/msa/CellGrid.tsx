@@ -68,6 +68,17 @@ interface GridProps {
   onPasted?: (lines: number) => void;
 }
 
+/** Narrowest a cell gets, in digits: "10,032" fits without scrolling. */
+const MIN_CELL_CHARS = 7;
+
+/**
+ * The width of a cell that shows its whole text: the column grows with its
+ * longest value instead of clipping it.
+ */
+export function cellWidth(text: string): string {
+  return `calc(${Math.max(MIN_CELL_CHARS, [...text].length + 1)}ch + 14px)`;
+}
+
 /** A table of text cells with a decimal keyboard; Enter moves down, Ctrl+V pastes a block. */
 export function CellGrid({ label, rowHead, headers, cells, touched, grow, onChange, onTouch, onPasted }: GridProps) {
   const cols = headers.length;
@@ -131,6 +142,7 @@ export function CellGrid({ label, rowHead, headers, cells, touched, grow, onChan
                       inputMode="decimal"
                       autoComplete="off"
                       value={text}
+                      style={{ width: cellWidth(text) }}
                       onChange={(e) => {
                         const next = [...cells];
                         next[i] = e.target.value;

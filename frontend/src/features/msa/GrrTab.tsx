@@ -27,9 +27,12 @@ function configuredMinNdc(t: GRRThresholds | undefined): number {
 
 const DRAFT_DELAY_MS = 500;
 
-/** A note over the result: what was left out (a warning) or why there is no result (an error). */
+/**
+ * A note over the result: why there is no result yet (info, neutral), what
+ * was left out (a warning) or what failed (an error).
+ */
 interface Note {
-  kind: "warning" | "error";
+  kind: "info" | "warning" | "error";
   text: string;
 }
 
@@ -78,6 +81,7 @@ export function GrrTab({ user, learnHref }: GrrTabProps) {
   const outcome = computed.outcome;
   const notes: Note[] = [
     ...study.notes.map((text): Note => ({ kind: "warning", text })),
+    ...(study.progress !== null ? [{ kind: "info" as const, text: study.progress }] : []),
     ...(computed.error !== null ? [{ kind: "error" as const, text: T.computeFailed(computed.error) }] : []),
   ];
 
@@ -95,7 +99,7 @@ export function GrrTab({ user, learnHref }: GrrTabProps) {
             n.kind === "error" ? (
               <ErrorNote key={n.text} message={n.text} />
             ) : (
-              <p key={n.text} className="msa-warn">
+              <p key={n.text} className={n.kind === "info" ? "info-note" : "msa-warn"}>
                 {n.text}
               </p>
             ),

@@ -35,10 +35,8 @@ describe("gauge R&R rows and request", () => {
     cells[7] = "";
     cells.push(...row("5 5,5 6 6"));
     const st = buildStudy(input(cells.slice(0, 16), { operatorNames: ["  Иванов ", ""] }));
-    expect(st.notes).toEqual([
-      "Детали заполнены частично и исключены: 2, 3.",
-      "Нужно ≥ 2 полностью заполненных деталей. Готово: 1.",
-    ]);
+    expect(st.notes).toEqual(["Детали заполнены частично и исключены: 2, 3."]);
+    expect(st.progress).toBe("Нужно ≥ 2 полностью заполненных деталей. Готово: 1.");
     expect(st.request).toBeNull();
 
     const full = [...row("1 1,1 2 2,1"), "", "", "", "", ...row("3 3 3 x"), ...row("5 5,5 6 6")];
@@ -62,7 +60,12 @@ describe("gauge R&R rows and request", () => {
   });
 
   it("says nothing while the grid is empty", () => {
-    expect(buildStudy(input(new Array(16).fill("")))).toEqual({ request: null, notes: [], completeParts: 0 });
+    expect(buildStudy(input(new Array(16).fill("")))).toEqual({
+      request: null,
+      notes: [],
+      progress: null,
+      completeParts: 0,
+    });
   });
 
   it.each([

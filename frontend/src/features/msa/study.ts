@@ -36,7 +36,10 @@ export interface GrrInput {
 
 export interface Study {
   request: GrrRequest | null;
+  /** Warnings: values left out or limits that do not pair. */
   notes: string[];
+  /** Why there is no result yet while data are being typed (a neutral note); null otherwise. */
+  progress: string | null;
   completeParts: number;
 }
 
@@ -88,10 +91,8 @@ export function buildStudy(input: GrrInput): Study {
     notes.push(T.onePair);
   }
   if (complete.length < MIN_PARTS) {
-    if (anyData) {
-      notes.push(T.needParts(MIN_PARTS, complete.length));
-    }
-    return { request: null, notes, completeParts: complete.length };
+    const progress = anyData ? T.needParts(MIN_PARTS, complete.length) : null;
+    return { request: null, notes, progress, completeParts: complete.length };
   }
   const request: GrrRequest =
     scheme.method === "RANGE"
@@ -112,7 +113,7 @@ export function buildStudy(input: GrrInput): Study {
     }
     request.operatorNames = names;
   }
-  return { request, notes, completeParts: complete.length };
+  return { request, notes, progress: null, completeParts: complete.length };
 }
 
 /** The first word of a name, cut to 13 characters and "…" when longer than 14. */

@@ -1,4 +1,4 @@
-import { useRef, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { login, setSecret, type SignedUser } from "../../api/auth";
 import { ApiError, errorMessage } from "../../api/client";
 import { useApi } from "../../api/context";
@@ -6,6 +6,7 @@ import type { User } from "../../api/users";
 import { ErrorNote } from "../../components/ErrorNote";
 import { roleLabel } from "../../lib/roles";
 import { Keypad } from "./Keypad";
+import { attemptsLeftText, lockText, readRefusal } from "./refusal";
 import { T } from "./texts";
 
 type Mode = "login" | "set";
@@ -35,6 +36,27 @@ export function PinBox({ user, onBack, onSignedIn }: PinBoxProps) {
   const pinInput = useRef<HTMLInputElement>(null);
   // The field the on-screen digits go to: the last one touched.
   const [field, setField] = useState<"pin" | "repeat">("pin");
+  // Wrong PINs still allowed before the lock, as the program counts them.
+  const [left, setLeft] = useState<number | null>(null);
+  // While locked: the seconds still to wait, counted down here.
+  const [lockSeconds, setLockSeconds] = useState<number | null>(null);
+  const locked = lockSeconds !== null;
+
+  useEffect(() => {
+    if (lockSeconds === null) {
+      return;
+    }
+    const tick = setTimeout(() => {
+      if (lockSeconds > 1) {
+        setLockSeconds(lockSeconds - 1);
+        return;
+      }
+      // The lock has passed: its refusal is no longer true.
+      setLockSeconds(null);
+      setError(null);
+    }, 1000);
+    return () => clearTimeout(tick);
+  }, [lockSeconds]);
 
   function fail(message: string) {
     setError(message);
@@ -48,7 +70,7 @@ export function PinBox({ user, onBack, onSignedIn }: PinBoxProps) {
 
   async function submit(e: FormEvent) {
     e.preventDefault();
-    if (pin === "" || busy) {
+    if (pin === "" || busy || locked) {
       return;
     }
     if (mode === "set") {
@@ -71,6 +93,9 @@ export function PinBox({ user, onBack, onSignedIn }: PinBoxProps) {
         setField("repeat");
         return;
       }
+      const refusal = readRefusal(err);
+      setLeft(refusal?.kind === "wrong" ? refusal.left : null);
+      setLockSeconds(refusal?.kind === "locked" ? refusal.seconds : null);
       fail(errorMessage(err));
     }
   }
@@ -111,17 +136,23 @@ export function PinBox({ user, onBack, onSignedIn }: PinBoxProps) {
           />
         )}
         {error !== null && <ErrorNote message={error} />}
+        {!locked && left !== null && error !== null && <p className="pin-box__hint">{attemptsLeftText(left)}</p>}
+        {locked && (
+          <p className="pin-box__hint" role="status">
+            {lockText(lockSeconds)}
+          </p>
+        )}
         <div className="pin-box__actions">
           <button type="button" className="button" onClick={onBack}>
             {T.back}
           </button>
-          <button type="submit" className="button button--primary" disabled={pin === "" || busy}>
+          <button type="submit" className="button button--primary" disabled={pin === "" || busy || locked}>
             {busy ? T.busy : action}
           </button>
         </div>
       </div>
       <Keypad
-        disabled={busy}
+        disabled={busy || locked}
         onDigit={(d) => edit((v) => v + d)}
         onErase={() => edit((v) => [...v].slice(0, -1).join(""))}
       />

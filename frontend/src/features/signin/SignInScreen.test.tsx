@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { jsonResponse, type FakeRequest } from "../../testing/fake-fetch";
 import { click, getButton, getInput, getText, mount, queryText, settle, submit, type } from "../../testing/dom";
@@ -6,6 +7,7 @@ import { SignInScreen } from "./SignInScreen";
 
 const ivanov = { id: 3, name: "Иванов", role: "controller", active: true };
 const users = [ivanov, { id: 4, name: "Архивов", role: "admin", active: false }];
+const pause = (ms: number) => act(() => new Promise<void>((r) => setTimeout(r, ms)));
 const body = (req: FakeRequest) => JSON.parse(req.body as string) as unknown;
 
 async function openPin(routes: Parameters<typeof mount>[1]) {
@@ -94,6 +96,38 @@ describe("sign-in terminal", () => {
     expect(container.querySelector("b")).toBeNull();
     expect(getInput(container, "PIN").value).toBe("");
     expect(onSignedIn).not.toHaveBeenCalled();
+  });
+
+  it("tells the tries left, counts a lock down and drops its refusal once it has passed", async () => {
+    const answers = [
+      new Response(JSON.stringify({ error: "неверный PIN/пароль" }), {
+        status: 401,
+        headers: { "X-Attempts-Left": "2" },
+      }),
+      new Response(JSON.stringify({ error: "слишком много неудачных попыток — подождите 30 секунд" }), {
+        status: 429,
+        headers: { "Retry-After": "2" },
+      }),
+    ];
+    const { container } = await openPin({ "POST /api/auth/login": () => answers.shift()! });
+    await type(getInput(container, "PIN"), "0000");
+    await click(getButton(container, "Войти"));
+    expect(getText(container, "Осталось 2 попытки — после этого вход заблокируется на 30 секунд.")).toBeTruthy();
+
+    await type(getInput(container, "PIN"), "1234");
+    await click(getButton(container, "Войти"));
+    expect(getText(container, "⚠ слишком много неудачных попыток — подождите 30 секунд")).toBeTruthy();
+    expect(getText(container, "Вход заблокирован — снова можно через 2 с.")).toBeTruthy();
+    expect(queryText(container, "Осталось 2 попытки — после этого вход заблокируется на 30 секунд.")).toBeNull();
+    await type(getInput(container, "PIN"), "1234");
+    expect(getButton(container, "Войти").disabled).toBe(true);
+
+    await pause(1050);
+    expect(getText(container, "Вход заблокирован — снова можно через 1 с.")).toBeTruthy();
+    await pause(1000);
+    expect(container.querySelector('[role="alert"]')).toBeNull();
+    expect(container.querySelector('[role="status"]')).toBeNull();
+    expect(getButton(container, "Войти").disabled).toBe(false);
   });
 
   it("offers only the bootstrap tile while there are no users; it signs in without a request", async () => {

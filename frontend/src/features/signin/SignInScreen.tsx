@@ -17,7 +17,14 @@ function toCurrent(u: SignedUser): CurrentUser {
 }
 
 /** The sign-in terminal: one tile per active user, then the PIN. */
-export function SignInScreen({ onSignedIn }: { onSignedIn: (user: CurrentUser) => void }) {
+export function SignInScreen({
+  onSignedIn,
+  afterFirstRun = false,
+}: {
+  onSignedIn: (user: CurrentUser) => void;
+  /** The first-run setup has just been left: say what comes next. */
+  afterFirstRun?: boolean;
+}) {
   const api = useApi();
   const [users, setUsers] = useState<Users>({ state: "loading" });
   const [chosen, setChosen] = useState<User | null>(null);
@@ -54,16 +61,23 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: (user: CurrentUser) =
     );
   } else {
     body = (
-      <div className="terminal__tiles">
-        {users.all
-          .filter((u) => u.active)
-          .map((u) => (
-            <button key={u.id} type="button" className="tile" onClick={() => setChosen(u)}>
-              <span className="tile__name">{u.name}</span>
-              <span className="tile__role">{roleLabel(u.role)}</span>
-            </button>
-          ))}
-      </div>
+      <>
+        {afterFirstRun && (
+          <p className="ok-note" role="status">
+            {T.firstRunDone}
+          </p>
+        )}
+        <div className="terminal__tiles">
+          {users.all
+            .filter((u) => u.active)
+            .map((u) => (
+              <button key={u.id} type="button" className="tile" onClick={() => setChosen(u)}>
+                <span className="tile__name">{u.name}</span>
+                <span className="tile__role">{roleLabel(u.role)}</span>
+              </button>
+            ))}
+        </div>
+      </>
     );
   }
 
