@@ -85,6 +85,7 @@ void Backup::registerRoutes(Routes& router) {
                               {"GET /api/backup", Access::Admin, &Backup::download},
                               {"GET /api/backup/info", Access::Admin, &Backup::info},
                               {"POST /api/restore", Access::Admin, &Backup::restore},
+                              {"DELETE /api/restore", Access::Admin, &Backup::cancelRestore},
                           });
 }
 
@@ -206,6 +207,18 @@ void Backup::restore(http::ResponseWriter& w, http::Request& r) {
   body["ok"] = true;
   body["restartRequired"] = true;
   writeJSON(w, 200, body);
+}
+
+void Backup::cancelRestore(http::ResponseWriter& w, http::Request& r) {
+  util::Result<bool> removed = false;
+  {
+    std::lock_guard<std::mutex> lock(staging_);
+    removed = store::CancelPendingRestore(store_.Path());
+  }
+  if (!removed) return writeError(w, 500, removed.error().message());
+  if (!*removed) return writeError(w, 404, kNoStagedRestoreText);
+  appendAudit(store_, auditEntry(r, kActDelete, "backup", 0, kRestoreCancelledText));
+  w.writeHeader(204);
 }
 
 void removeLeftoverTempDirs() {

@@ -9,6 +9,8 @@
 //   POST /api/restore      a backup file (multipart field "file", at most
 //                          256 MiB) validated and staged; applied at the
 //                          next start
+//   DELETE /api/restore    the staged file withdrawn (204; 404 when nothing
+//                          is staged), so the next start keeps the data
 #pragma once
 
 #include <memory>
@@ -29,6 +31,8 @@ inline constexpr std::string_view kBackupFailedText =
     "резервная копия не создана — причина записана в журнал программы";
 inline constexpr std::string_view kRestoreAcceptedText =
     "загружен файл восстановления (применится при следующем запуске)";
+inline constexpr std::string_view kNoStagedRestoreText = "Нет загруженной копии для восстановления";
+inline constexpr std::string_view kRestoreCancelledText = "загрузка файла восстановления отменена";
 
 // Content-Disposition of a download: the ASCII name, then the UTF-8 name
 // percent-encoded (letters, digits, "-" and "." stay).
@@ -48,6 +52,7 @@ class Backup : public std::enable_shared_from_this<Backup> {
   void download(http::ResponseWriter& w, http::Request& r);
   void info(http::ResponseWriter& w, http::Request& r);
   void restore(http::ResponseWriter& w, http::Request& r);
+  void cancelRestore(http::ResponseWriter& w, http::Request& r);
 
  private:
   store::Store& store_;

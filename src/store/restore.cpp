@@ -189,6 +189,14 @@ std::string pendingRestorePath(const std::string& dbPath) { return dbPath + ".re
 
 bool HasPendingRestore(const std::string& dbPath) { return fileExists(pendingRestorePath(dbPath)); }
 
+util::Result<bool> CancelPendingRestore(const std::string& dbPath) {
+  const std::string staged = pendingRestorePath(dbPath);
+  std::error_code ec;
+  const bool removed = fs::remove(staged, ec);
+  if (ec) return util::errorf("восстановление: не удалить %s: %w", staged, util::Error(ec.message()));
+  return removed;
+}
+
 util::Result<int64_t> ValidateBackup(const std::string& path) {
   std::error_code ec;
   auto status = fs::status(path, ec);

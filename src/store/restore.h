@@ -46,6 +46,11 @@ util::Result<bool> ApplyPendingRestore(const std::string& dbPath);
 // Whether a staged restore waits for the next start.
 bool HasPendingRestore(const std::string& dbPath);
 
+// Withdraws a staged restore: removes the staged file so that the next start
+// keeps the working database. False when nothing was staged; an error when
+// the file could not be removed.
+util::Result<bool> CancelPendingRestore(const std::string& dbPath);
+
 // What became of the last restore: when (UTC text), the outcome
 // (kRestoreApplied, kRestoreRefused, kRestoreRolledBack) and the reason
 // ("" when applied). Kept as service marks (app_meta) of the database the

@@ -154,6 +154,27 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
 
 // Download while another client writes, upload it, restart: the data are
 // those of the moment of the download.
+// A staged restore can be withdrawn by an administrator: the file goes, the
+// withdrawal is audited, and the next start keeps the working data.
+TEST_F(BackupAPI, StagedRestoreIsWithdrawn) {
+  auto withdraw = [&](const std::string& cookie) { return del("/api/restore", cookie); };
+  auto nothing = withdraw(admin);
+  EXPECT_EQ(nothing.status, 404);
+  EXPECT_EQ(nothing.error(), api::kNoStagedRestoreText);
+
+  auto backup = get("/api/backup", admin);
+  ASSERT_EQ(upload(form("file", backup.raw), admin).status, 200);
+  EXPECT_EQ(withdraw(engineer).status, 403);
+  EXPECT_TRUE(fs::exists(db->Path() + ".restore-pending"));
+
+  auto done = withdraw(admin);
+  EXPECT_EQ(done.status, 204) << done.raw;
+  EXPECT_FALSE(fs::exists(db->Path() + ".restore-pending"));
+  EXPECT_EQ(get("/api/backup/info", admin).body["pendingRestore"], false);
+  EXPECT_EQ(audit("backup").front().Details, api::kRestoreCancelledText);
+  EXPECT_EQ(withdraw(admin).status, 404);
+}
+
 TEST_F(BackupAPI, RoundTripOverHTTP) {
   std::atomic<bool> stop = false;
   std::thread writer([&] {
