@@ -106,9 +106,7 @@ CapabilityModel unfittedNormal(std::span<const double> values, const Tolerances&
 
 }  // namespace
 
-bool IsDistribution(std::string_view code) {
-  return code == kDistributionAuto || ModelFromCode(code).has_value();
-}
+bool IsDistribution(std::string_view code) { return code == kDistributionAuto || ModelFromCode(code).has_value(); }
 
 util::Result<CapabilityModelFit> FitCapabilityModel(std::span<const double> values, const Tolerances& tol,
                                                     std::string_view distribution) {

@@ -97,7 +97,10 @@ util::Result<FittedModel> FitWeibull(std::span<const double> values) {
   double lo = 0, hi = HUGE_VAL;
   Eval e = eval(k);
   for (int iter = 0; iter < 200; ++iter) {
-    if (e.h < 0) lo = k; else hi = k;
+    if (e.h < 0)
+      lo = k;
+    else
+      hi = k;
     double next = k - e.h / e.slope;
     if (!(next > lo && next < hi)) next = std::isfinite(hi) ? (lo + hi) / 2 : 2 * k;
     const bool done = std::fabs(next - k) <= 1e-14 * k;

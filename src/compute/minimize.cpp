@@ -42,12 +42,18 @@ Minimum minimizeBrent(const std::function<double(double)>& f, double lo, double 
     const double u = std::fabs(d) >= tol ? x + d : x + (d > 0 ? tol : -tol);
     const double fu = f(u);
     if (fu <= fx) {
-      if (u < x) b = x; else a = x;
+      if (u < x)
+        b = x;
+      else
+        a = x;
       v = w, fv = fw;
       w = x, fw = fx;
       x = u, fx = fu;
     } else {
-      if (u < x) a = u; else b = u;
+      if (u < x)
+        a = u;
+      else
+        b = u;
       if (fu <= fw || w == x) {
         v = w, fv = fw;
         w = u, fw = fu;

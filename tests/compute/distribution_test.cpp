@@ -147,10 +147,8 @@ TEST(Johnson, QuantileMethodGivesBackFamilyAndParameters) {
     return m;
   };
   const FittedModel cases[] = {
-      johnson(JohnsonFamily::SU, -1, 2, 10, 3),
-      johnson(JohnsonFamily::SB, 0.5, 0.8, 2, 4),
-      johnson(JohnsonFamily::SL, -2, 1.25, 5, 1),
-      johnson(JohnsonFamily::SL, -2, 1.25, 5, -1),  // skewed to the left
+      johnson(JohnsonFamily::SU, -1, 2, 10, 3), johnson(JohnsonFamily::SB, 0.5, 0.8, 2, 4),
+      johnson(JohnsonFamily::SL, -2, 1.25, 5, 1), johnson(JohnsonFamily::SL, -2, 1.25, 5, -1),  // skewed to the left
   };
   for (const FittedModel& want : cases) {
     SCOPED_TRACE(std::string(JohnsonFamilyCode(want.family)) + (want.lambda < 0 ? " reflected" : ""));
@@ -265,8 +263,8 @@ TEST(AndersonDarlingP, TablesCriticalValuesGiveTheirLevels) {
     Model model;
     double modified, want;
   } cases[] = {
-      {Model::Normal, 0.752, 0.05},   {Model::Normal, 1.035, 0.01},  {Model::Weibull, 0.757, 0.05},
-      {Model::Weibull, 1.038, 0.01},  {Model::Rayleigh, 1.321, 0.05}, {Model::Rayleigh, 1.959, 0.01},
+      {Model::Normal, 0.752, 0.05},    {Model::Normal, 1.035, 0.01},   {Model::Weibull, 0.757, 0.05},
+      {Model::Weibull, 1.038, 0.01},   {Model::Rayleigh, 1.321, 0.05}, {Model::Rayleigh, 1.959, 0.01},
       {Model::Lognormal, 0.631, 0.10},
   };
   const size_t n = 1000000;  // the modifications vanish
