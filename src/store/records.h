@@ -53,6 +53,7 @@ struct Characteristic {
   std::optional<int64_t> InstrumentID;
   std::string ChartType;
   bool Active = false;
+  std::string Distribution;  // capability model: "normal", "auto" or a model code
 };
 
 struct Instrument {
@@ -92,6 +93,7 @@ struct TreeCharacteristic {
   std::string ChartType;
   bool Active = false;
   std::string SuggestedChart;  // the chart the measurement workspace opens with
+  std::string Distribution;
 };
 
 struct TreeOperation {

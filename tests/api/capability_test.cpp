@@ -41,7 +41,8 @@ std::vector<double> lognormalValues(int n) {
 
 TEST_F(CapabilityEndpoint, OneSidedToleranceIsJudgedOnItsOneLimit) {
   const Json values = textbookValues();
-  auto upper = post(kCompute, {{"chartType", "XMR"}, {"values", values}, {"tolerances", {{"usl", 0.5}, {"lsl", nullptr}}}});
+  auto upper = post(kCompute,
+                    {{"chartType", "XMR"}, {"values", values}, {"tolerances", {{"usl", 0.5}, {"lsl", nullptr}}}});
   ASSERT_EQ(upper.status, 200) << upper.raw;
   EXPECT_NEAR(upper.body["cpk"].get<double>(), 1.106, 5e-4);
   EXPECT_TRUE(upper.body["cp"].is_null());
@@ -57,7 +58,8 @@ TEST_F(CapabilityEndpoint, OneSidedToleranceIsJudgedOnItsOneLimit) {
   EXPECT_NEAR(zero.body["cpk"].get<double>(), 0.0056, 5e-5);
   EXPECT_EQ(zero.body["status"], "critical");
 
-  auto lower = post(kCompute, {{"chartType", "XMR"}, {"values", values}, {"tolerances", {{"usl", nullptr}, {"lsl", -0.5}}}});
+  auto lower = post(kCompute,
+                    {{"chartType", "XMR"}, {"values", values}, {"tolerances", {{"usl", nullptr}, {"lsl", -0.5}}}});
   ASSERT_EQ(lower.status, 200);
   EXPECT_NEAR(lower.body["cpk"].get<double>(), (0.0025 + 0.5) / 0.45, 1e-3);
   EXPECT_TRUE(startsWith(lower.body["conclusion"], conclusion::text::kOneSidedLower));
@@ -135,7 +137,8 @@ TEST_F(CapabilityEndpoint, ModelsThatCannotBeFittedAreRefusedOrSkipped) {
       {lognormalValues(7), "rayleigh", compute::ErrFitTooFew},
   };
   for (const auto& c : refused) {
-    auto r = post(kCompute, {{"chartType", "XMR"}, {"values", c.values}, {"tolerances", tol}, {"distribution", c.distribution}});
+    auto r = post(kCompute,
+                  {{"chartType", "XMR"}, {"values", c.values}, {"tolerances", tol}, {"distribution", c.distribution}});
     EXPECT_EQ(r.status, 422) << c.distribution;
     EXPECT_EQ(r.body["error"], std::string(c.error.message)) << c.distribution;
   }
@@ -150,7 +153,9 @@ TEST_F(CapabilityEndpoint, ModelsThatCannotBeFittedAreRefusedOrSkipped) {
       if (c["pValue"].is_null()) EXPECT_TRUE(c.contains("reason")) << c;
     }
   }
-  auto equal = post(kCompute, {{"chartType", "XMR"}, {"values", std::vector<double>(12, 3.0)}, {"tolerances", tol}, {"distribution", "auto"}});
+  auto equal = post(
+      kCompute,
+      {{"chartType", "XMR"}, {"values", std::vector<double>(12, 3.0)}, {"tolerances", tol}, {"distribution", "auto"}});
   EXPECT_EQ(equal.body["capabilityModel"]["model"], "normal");
   EXPECT_TRUE(equal.body["capabilityModel"]["pValue"].is_null());
   EXPECT_EQ(equal.body["candidates"].size(), 7u);
@@ -165,7 +170,9 @@ TEST_F(CapabilityEndpoint, SubgroupChartsFitAllIndividualValues) {
   const std::vector<double> v = lognormalValues(100);
   Json groups = Json::array();
   for (size_t i = 0; i < v.size(); i += 5) groups.push_back(std::vector<double>(v.begin() + i, v.begin() + i + 5));
-  auto r = post(kCompute, {{"chartType", "XR"}, {"subgroups", groups}, {"tolerances", {{"usl", 6}, {"lsl", nullptr}}},
+  auto r = post(kCompute, {{"chartType", "XR"},
+                           {"subgroups", groups},
+                           {"tolerances", {{"usl", 6}, {"lsl", nullptr}}},
                            {"distribution", "lognormal"}});
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(r.body["capabilityModel"]["model"], "lognormal");
