@@ -1,13 +1,18 @@
 // Chart computations on large inputs: X-MR, X̄-R (n = 5) and the p chart on
-// 10^3, 10^5 and 10^6 values, and the run rules on 10^6 points.
+// 10^3, 10^5 and 10^6 values, and the run rules on 10^6 points; the
+// automatic distribution model and the Johnson search on 10^4 and 10^5.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "compute/attribute.h"
+#include "compute/capability_model.h"
 #include "compute/charts.h"
+#include "compute/johnson.h"
 #include "compute/rules.h"
 #include "util/allocator.h"
 
@@ -71,10 +76,42 @@ void BM_DetectRules(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Johnson SU values (γ −1, δ 2, ξ 0.02, λ 0.01): every model before
+// Johnson's fails at these sizes, so "auto" tries all seven (its worst case).
+std::vector<double> johnsonSUValues(size_t n) {
+  std::mt19937_64 rng(5);
+  std::normal_distribution<double> z(0, 1);
+  std::vector<double> v(n);
+  for (double& x : v) x = 0.02 + 0.01 * std::sinh((z(rng) + 1) / 2);
+  return v;
+}
+
+void BM_CapabilityAuto(benchmark::State& state) {
+  const std::vector<double> values = johnsonSUValues(static_cast<size_t>(state.range(0)));
+  const compute::Tolerances tol{0, 0.08, 0, true, false};
+  for (auto _ : state) {
+    auto r = compute::FitCapabilityModel(values, tol, compute::kDistributionAuto);
+    benchmark::DoNotOptimize(r);
+  }
+  auto r = compute::FitCapabilityModel(values, tol, compute::kDistributionAuto);
+  state.SetLabel(std::string(compute::ModelCode(r->Model.Fit.model)) + ", tried " +
+                 std::to_string(r->Candidates.size()));
+}
+
+void BM_JohnsonSearch(benchmark::State& state) {
+  const std::vector<double> values = johnsonSUValues(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto r = compute::FitJohnson(values);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
 BENCHMARK(BM_ComputeXMR)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputeXR5)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputeP)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectRules)->Args({1000000, 0})->Args({1000000, 1})->Args({1000000, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapabilityAuto)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JohnsonSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "api/audit.h"
 #include "api/catalog_json.h"
 #include "api/text_checks.h"
+#include "compute/capability_model.h"
 #include "util/format.h"
 #include "util/utf8.h"
 
@@ -78,16 +79,19 @@ std::string charDiff(const store::Characteristic& before, const store::Character
   if (before.InstrumentID != after.InstrumentID) item("СИ", optInt(before.InstrumentID), optInt(after.InstrumentID));
   if (before.ChartType != after.ChartType) item("тип карты", chart(before.ChartType), chart(after.ChartType));
   if (before.Active != after.Active) item("активна", yesNo(before.Active), yesNo(after.Active));
+  if (before.Distribution != after.Distribution) item("модель распределения", before.Distribution, after.Distribution);
   return out;
 }
 
 std::optional<std::string_view> validCharacteristic(store::Characteristic& c) {
   if (c.DataKind.empty()) c.DataKind = store::kDataKindVariable;
   if (c.SubgroupSize == 0) c.SubgroupSize = 1;
+  if (c.Distribution.empty()) c.Distribution = std::string(compute::kDistributionNormal);
   if (c.OperationID <= 0 || blank(c.Name)) return kCharacteristicNameText;
   if (c.DataKind != store::kDataKindVariable && c.DataKind != store::kDataKindAttribute) return kDataKindText;
   if (c.SubgroupSize < 1) return kSubgroupText;
   if (c.LSL && c.USL && !(*c.USL > *c.LSL)) return kLimitsText;
+  if (!compute::IsDistribution(c.Distribution)) return kDistributionText;
   return std::nullopt;
 }
 

@@ -39,6 +39,8 @@ inline constexpr std::string_view kCharacteristicNameText = "нужны operatio
 inline constexpr std::string_view kDataKindText = "dataKind должен быть variable или attribute";
 inline constexpr std::string_view kSubgroupText = "объём подгруппы должен быть ≥ 1";
 inline constexpr std::string_view kLimitsText = "USL должен быть строго больше LSL (ТЗ §8)";
+inline constexpr std::string_view kDistributionText =
+    "distribution должен быть одним из: normal, auto, lognormal, weibull, foldedNormal, rayleigh, boxCox, johnson";
 inline constexpr std::string_view kDesignationText = "обозначение СИ обязательно";
 inline constexpr std::string_view kUserRuleText = "нужны имя и роль (controller/engineer/admin)";
 
@@ -53,7 +55,7 @@ std::string fmtOptF(const std::optional<double>& v);
 std::string charDiff(const store::Characteristic& before, const store::Characteristic& after);
 
 // Applies the characteristic defaults (empty data kind → "variable",
-// subgroup size 0 → 1) and checks the rules; the first failing rule's text,
+// subgroup size 0 → 1, empty distribution → "normal") and checks the rules; the first failing rule's text,
 // or none when the record may be stored.
 std::optional<std::string_view> validCharacteristic(store::Characteristic& c);
 

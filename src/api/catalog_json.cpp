@@ -28,6 +28,7 @@ void putCharacteristic(Json& j, const C& c) {
   j["instrumentId"] = optional(c.InstrumentID);
   j["chartType"] = c.ChartType;
   j["active"] = c.Active;
+  j["distribution"] = c.Distribution;
 }
 
 template <class P>
@@ -171,6 +172,7 @@ util::Status fromJson(const Json& v, store::Characteristic& out) {
   r.field("instrumentId", out.InstrumentID);
   r.field("chartType", out.ChartType);
   r.field("active", out.Active);
+  r.field("distribution", out.Distribution);
   return r.finish();
 }
 

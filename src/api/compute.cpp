@@ -35,6 +35,7 @@ compute::ChartInput chartInput(const ComputeRequest& req) {
   in.sampleSize = req.sampleSize;
   in.tolerances = req.tolerances;
   in.bins = binsArg(req.bins);
+  in.distribution = req.distribution;
   return in;
 }
 
@@ -96,6 +97,11 @@ void ComputeHandler(http::ResponseWriter& w, http::Request& r) {
     writeError(w, 400, kMsgUnknownChartType);
     return;
   }
+  if (!req.distribution.empty() && req.distribution != compute::kDistributionNormal &&
+      !compute::IsDistribution(req.distribution)) {
+    writeError(w, 400, kMsgUnknownDistribution);
+    return;
+  }
   auto analysis = compute::AnalyseVariableChart(chartInput(req),
                                                 {cfg.thresholds, cfg.ruleSet, compute::ToleranceTest::UpperAboveLower});
   if (!analysis) {
@@ -104,6 +110,7 @@ void ComputeHandler(http::ResponseWriter& w, http::Request& r) {
   }
   ComputeResponse out = newComputeResponse(std::move(analysis->chart));
   out.Conclusion = std::move(analysis->conclusion);
+  out.Model = std::move(analysis->model);
   Json body = encode(out);
   writeJSON(w, 200, body);
   json::dispose(body);  // a chart of 10^6 values answers with lists of 10^6

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "api/texts.h"
+#include "compute/capability_model.h"
 #include "compute/types.h"
 #include "http/message.h"
 
@@ -30,8 +31,9 @@ struct ComputeRequest {
   std::vector<int64_t> counts;                 // attribute charts
   std::vector<int64_t> sampleSizes;            // "P", "U"
   int64_t sampleSize = 0;                      // "NP"
-  compute::Tolerances tolerances;              // variable charts; absent members are 0
+  compute::Tolerances tolerances;              // variable charts; absent members are 0, null: no such limit
   int64_t bins = 0;                            // histogram bins; ≤ 0: automatic
+  std::string distribution;                    // variable charts; empty: "normal"
 };
 
 // The answer for a variable chart: the Result with the five capability
@@ -63,6 +65,9 @@ struct ComputeResponse {
   std::vector<compute::RuleHit> RuleHitsX;
   std::vector<compute::RuleHit> RuleHitsR;
   std::string Conclusion;
+  // The capability model and every model tried; present when a distribution
+  // other than "normal" was asked for.
+  std::optional<compute::CapabilityModelFit> Model;
 };
 
 // The body of /api/detect: exactly one of values (n = 1) and subgroups
@@ -90,6 +95,8 @@ struct DetectResponse {
 // Fixed texts of the chart endpoints.
 inline constexpr std::string_view kMsgPostOnly = text::kPostOnly;
 inline constexpr std::string_view kMsgUnknownChartType = "неизвестный chartType (XMR/XR/XS/MER/P/NP/C/U)";
+inline constexpr std::string_view kMsgUnknownDistribution =
+    "неизвестный distribution (normal/auto/lognormal/weibull/foldedNormal/rayleigh/boxCox/johnson)";
 
 // Copies a Result; Cp, Cpk, Pp, Ppk and PpmExpected become absent when they
 // are infinite or NaN. The conclusion stays empty.
@@ -98,8 +105,11 @@ ComputeResponse newComputeResponse(compute::Result result);
 // /api/compute. Another method → 405 "поддерживается только POST" (no Allow
 // header); a bad body → 400 "неверный JSON: " + the cause; an attribute chart
 // ("P", "NP", "C", "U") → 200 {attribute, conclusion}; another chart type
-// than "XMR", "XR", "XS", "MER" → 400 kMsgUnknownChartType; a chart that
-// refuses its input → 422 with its text; else 200 with the ComputeResponse.
+// than "XMR", "XR", "XS", "MER" → 400 kMsgUnknownChartType; a distribution
+// other than "", "normal", "auto" or a model code → 400
+// kMsgUnknownDistribution; a chart that refuses its input, or a named
+// distribution model that cannot be fitted → 422 with its text; else 200
+// with the ComputeResponse.
 // A figure that cannot be encoded (an overflow) answers 500 through writeJSON.
 void ComputeHandler(http::ResponseWriter& w, http::Request& r);
 

@@ -1,5 +1,6 @@
 #include "api/compute_json.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "json/decode.h"
@@ -9,6 +10,9 @@ namespace api {
 namespace {
 
 Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+// Figures that are NaN or infinite where undefined travel as null.
+Json finiteNumber(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
 // Lists are built as plain vectors and handed over whole: the charts' lists
 // run to hundreds of thousands of numbers.
@@ -154,6 +158,42 @@ Json encode(const ComputeResponse& r) {
   j["ruleHitsX"] = encode(r.RuleHitsX);
   j["ruleHitsR"] = encode(r.RuleHitsR);
   if (!r.Conclusion.empty()) j["conclusion"] = r.Conclusion;
+  if (r.Model) {
+    j["capabilityModel"] = encode(r.Model->Model);
+    Json list = Json::array();
+    for (const compute::ModelCandidate& c : r.Model->Candidates) list.push_back(encode(c));
+    j["candidates"] = std::move(list);
+  }
+  return j;
+}
+
+Json encode(const compute::CapabilityModel& m) {
+  Json j = Json::object();
+  j["model"] = compute::ModelCode(m.Fit.model);
+  Json params = Json::object();
+  if (m.Fit.model == compute::Model::Johnson) params["family"] = compute::JohnsonFamilyCode(m.Fit.family);
+  for (const auto& [name, value] : compute::ModelParameters(m.Fit)) params[std::string(name)] = finiteNumber(value);
+  j["parameters"] = std::move(params);
+  j["a2"] = finiteNumber(m.A2.value_or(NAN));
+  j["pValue"] = finiteNumber(m.PValue.value_or(NAN));
+  j["method"] = m.Method;
+  j["x0135"] = finiteNumber(m.Indices.X0135);
+  j["x50"] = finiteNumber(m.Indices.X50);
+  j["x99865"] = finiteNumber(m.Indices.X99865);
+  j["pp"] = finiteNumber(m.Indices.Pp);
+  j["ppk"] = finiteNumber(m.Indices.Ppk);
+  j["ppu"] = finiteNumber(m.Indices.Ppu);
+  j["ppl"] = finiteNumber(m.Indices.Ppl);
+  j["ppm"] = finiteNumber(m.Indices.Ppm);
+  return j;
+}
+
+Json encode(const compute::ModelCandidate& c) {
+  Json j = Json::object();
+  j["model"] = compute::ModelCode(c.model);
+  j["a2"] = finiteNumber(c.A2.value_or(NAN));
+  j["pValue"] = finiteNumber(c.PValue.value_or(NAN));
+  if (!c.Reason.empty()) j["reason"] = c.Reason;
   return j;
 }
 
@@ -173,6 +213,15 @@ util::Status decode(const Json& v, compute::Tolerances& out, const std::string& 
   r.field("nominal", out.Nominal);
   r.field("usl", out.USL);
   r.field("lsl", out.LSL);
+  // A limit sent as null is "that side has no limit"; an absent one stays 0.
+  if (v.is_object()) {
+    const auto isNull = [&](const char* name) {
+      const auto it = v.find(name);
+      return it != v.end() && it->is_null();
+    };
+    if (isNull("usl")) out.HasUSL = false;
+    if (isNull("lsl")) out.HasLSL = false;
+  }
   return r.finish();
 }
 
@@ -186,6 +235,7 @@ util::Status decode(const Json& v, ComputeRequest& out) {
   r.field("sampleSize", out.sampleSize);
   r.field("tolerances", [&](const Json& t, const std::string& path) { return decode(t, out.tolerances, path); });
   r.field("bins", out.bins);
+  r.field("distribution", out.distribution);
   return r.finish();
 }
 

@@ -25,11 +25,18 @@ Json encode(const compute::AttributeResult& a);
 Json encode(const compute::EWMAResult& e);
 Json encode(const compute::CUSUMResult& c);
 // `cp`, `cpk`, `pp`, `ppk`, `ppmExpected` and `lclR` are null when absent;
-// `conclusion` is left out when empty.
+// `conclusion` is left out when empty; `capabilityModel` and `candidates`
+// are left out without a model.
 Json encode(const ComputeResponse& r);
+// Every figure null where undefined (NaN or infinite); `parameters` by name,
+// with the Johnson family as text first.
+Json encode(const compute::CapabilityModel& m);
+// `reason` is left out when the model was fitted.
+Json encode(const compute::ModelCandidate& c);
 Json encode(const DetectResponse& r);
 
-// `nominal`, `usl`, `lsl`; absent members stay 0.
+// `nominal`, `usl`, `lsl`; absent members stay 0; `usl` or `lsl` null
+// clears HasUSL or HasLSL (no such limit).
 util::Status decode(const Json& v, compute::Tolerances& out, const std::string& prefix = "");
 util::Status decode(const Json& v, ComputeRequest& out);
 util::Status decode(const Json& v, DetectRequest& out);

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "compute/capability_model.h"
 #include "compute/charts.h"
 #include "compute/types.h"
 #include "conclusion/thresholds.h"
@@ -31,6 +33,7 @@ struct ChartInput {
   std::int64_t sampleSize = 0;                // "NP"
   Tolerances tolerances;                      // variable charts
   int bins = 0;                               // histogram bins; ≤ 0 automatic
+  std::string_view distribution;  // capability model: empty or "normal" (the normal law), "auto" or a model code
 };
 
 // When the characteristic counts as having a tolerance, for the capability
@@ -46,10 +49,12 @@ struct Grading {
 };
 
 // A variable chart with everything filled: Status graded by the thresholds,
-// Histogram over all individual values, RuleHitsX and RuleHitsR.
+// Histogram over all individual values, RuleHitsX and RuleHitsR; the
+// capability model when the input asked for one other than "normal".
 struct ChartAnalysis {
   Result chart;
   std::string conclusion;
+  std::optional<CapabilityModelFit> model;
 };
 
 // An attribute chart with its RuleHits filled.
@@ -74,9 +79,12 @@ std::string_view AttributeSymbol(std::string_view chartType);
 // The written conclusion of an analysed variable chart: the capability text
 // of its Cpk under the thresholds (or the no-tolerance text when `tol` fails
 // the test) joined with the stability text of the points beyond both
-// charts' limits and `ruleHits` violations.
+// charts' limits and `ruleHits` violations. A one-sided tolerance puts the
+// sentence naming its side first; a capability model (other than
+// "normal") puts the sentence naming the model first and, when the model
+// is not the normal law, grades on the model's Ppk.
 std::string VariableConclusion(const Tolerances& tol, ToleranceTest test, const conclusion::Thresholds& thresholds,
-                               const Result& chart, size_t ruleHits);
+                               const Result& chart, size_t ruleHits, const CapabilityModelFit* model = nullptr);
 
 // A variable chart: "XR", "XS" and "MER" from the subgroups, any other type
 // as X-MR of the values. Then the histogram (the values, or the subgroups
@@ -86,6 +94,15 @@ std::string VariableConclusion(const Tolerances& tol, ToleranceTest test, const 
 // by the grading's test) joined with the stability text of the points beyond
 // both charts' limits and the number of rules fired on both. The chart's own
 // error is returned unchanged.
+//
+// Capability by the tolerance's sides (ToleranceSides): under the test
+// UpperAboveLower, without a limit Cp, Cpk, Pp, Ppk and PpmExpected are NaN
+// and Status is empty; with one limit Cp and Pp are NaN and the rest are
+// judged on that limit. With a distribution other than "normal" the model
+// is fitted to all individual values (FitCapabilityModel; a named model's
+// error is returned); a model other than the normal law sets Cp and Cpk to
+// NaN, Pp, Ppk and PpmExpected to the model's percentile figures and grades
+// Status on its Ppk.
 util::Result<ChartAnalysis> AnalyseVariableChart(const ChartInput& in, const Grading& grading);
 
 // An attribute chart: "P" and "U" from the counts and the sample sizes, "NP"

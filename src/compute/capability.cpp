@@ -14,6 +14,21 @@ double capabilityMin(double upper, double lower) {
   return upper < lower ? upper : lower;
 }
 
+Sides ToleranceSides(const Tolerances& tol) {
+  if (tol.HasUSL && tol.HasLSL) {
+    const bool ok = tol.USL > tol.LSL;
+    return {ok, ok};
+  }
+  return {tol.HasUSL, tol.HasLSL};
+}
+
+double sidedMin(const Tolerances& tol, double upper, double lower) {
+  if (tol.HasUSL && tol.HasLSL) return capabilityMin(upper, lower);
+  if (tol.HasUSL) return upper;
+  if (tol.HasLSL) return lower;
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
 std::string_view gradeCpk(double cpk, double excellent, double acceptable, double warning) {
   if (cpk >= excellent) return kStatusExcellent;
   if (cpk >= acceptable) return kStatusAcceptable;

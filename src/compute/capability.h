@@ -3,7 +3,24 @@
 
 #include <string_view>
 
+#include "compute/types.h"
+
 namespace compute {
+
+// The limits a capability is judged against: both when both are set and
+// USL > LSL, the one that is set alone, none otherwise.
+struct Sides {
+  bool upper = false;
+  bool lower = false;
+  bool any() const { return upper || lower; }
+  bool both() const { return upper && lower; }
+};
+Sides ToleranceSides(const Tolerances& tol);
+
+// Cpk (or Ppk) of a tolerance that may lack a side: capabilityMin of the two
+// indices when both limits are set, the index of the one set limit alone,
+// NaN without limits.
+double sidedMin(const Tolerances& tol, double upper, double lower);
 
 // The smaller of the two one-sided indices (Cpk from CPU/CPL, Ppk from
 // PPU/PPL) with the special-value rules: −Inf if either is −Inf, otherwise

@@ -44,8 +44,9 @@ std::vector<double> joined(const Subgroups& subgroups) {
 // The steps after the limits: Cp, Cpk, status, positions beyond the limits
 // and the overall statistics.
 Result finish(Result r, std::span<const double> values, const Tolerances& tol) {
-  r.Cp = (tol.USL - tol.LSL) / (6 * r.SigmaHat);
-  r.Cpk = capabilityMin((tol.USL - r.XBar) / (3 * r.SigmaHat), (r.XBar - tol.LSL) / (3 * r.SigmaHat));
+  // A one-sided tolerance has no Cp; its Cpk is the index of its one limit.
+  r.Cp = tol.HasUSL && tol.HasLSL ? (tol.USL - tol.LSL) / (6 * r.SigmaHat) : std::numeric_limits<double>::quiet_NaN();
+  r.Cpk = sidedMin(tol, (tol.USL - r.XBar) / (3 * r.SigmaHat), (r.XBar - tol.LSL) / (3 * r.SigmaHat));
   r.Status = gradeCpk(r.Cpk, 1.67, 1.33, 1.00);
   for (size_t i = 0; i < r.XValues.size(); ++i) {
     const double x = r.XValues[i];

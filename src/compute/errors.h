@@ -31,4 +31,25 @@ inline const util::ErrorClass ErrDetectOneOf{"нужен ровно один и�
 inline const util::ErrorClass ErrDetectSingleValue{
     "подгруппа из одного значения — передавайте такие данные через values, а не subgroups"};
 
+// Distribution models of the capability (fit_ml.h, boxcox.h, johnson.h,
+// capability_model.h). kMinFitValues and kMinJohnsonValues are the minimums.
+inline const util::ErrorClass ErrFitTooFew{"compute: для подбора распределения нужно не менее 8 значений"};
+inline const util::ErrorClass ErrJohnsonTooFew{"compute: для распределения Джонсона нужно не менее 20 значений"};
+inline const util::ErrorClass ErrFitNoSpread{"compute: все значения равны — распределение не подбирается"};
+inline const util::ErrorClass ErrFitNotFinite{
+    "compute: распределение не подбирается: значения должны быть конечными числами"};
+inline const util::ErrorClass ErrFitNonPositive{
+    "compute: логнормальное распределение, распределения Вейбулла и Рэлея и преобразование Бокса–Кокса "
+    "применимы только к положительным значениям"};
+inline const util::ErrorClass ErrFitNegative{
+    "compute: свёрнутое нормальное распределение применимо только к неотрицательным значениям"};
+inline const util::ErrorClass ErrFitDiverged{"compute: параметры распределения не удалось оценить (расчёт не сошёлся)"};
+inline const util::ErrorClass ErrJohnsonNoFamily{
+    "compute: ни одно семейство Джонсона (SU, SB, SL) не охватывает все значения"};
+inline const util::ErrorClass ErrModelNoQuantiles{
+    "compute: у подобранного распределения нет конечных квантилей 0,135 % и 99,865 %"};
+inline const util::ErrorClass ErrUnknownDistribution{
+    "compute: неизвестная модель распределения (normal, auto, lognormal, weibull, foldedNormal, rayleigh, boxCox, "
+    "johnson)"};
+
 }  // namespace compute

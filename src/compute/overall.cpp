@@ -12,11 +12,14 @@ namespace compute {
 void fillOverall(Result& result, std::span<const double> values, const Tolerances& tol) {
   const double m = values.empty() ? std::numeric_limits<double>::quiet_NaN() : detail::mean(values);
   const double s = detail::sampleSD(values, m);
-  result.Pp = (tol.USL - tol.LSL) / (6 * s);
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  result.Pp = tol.HasUSL && tol.HasLSL ? (tol.USL - tol.LSL) / (6 * s) : kNaN;
   const double ppu = (tol.USL - m) / (3 * s);
   const double ppl = (m - tol.LSL) / (3 * s);
-  result.Ppk = capabilityMin(ppu, ppl);
-  result.PpmExpected = s > 0 ? PpmFromIndices(ppu, ppl) : std::numeric_limits<double>::quiet_NaN();
+  result.Ppk = sidedMin(tol, ppu, ppl);
+  // A side without a limit has no tail.
+  result.PpmExpected = s > 0 ? PpmFromIndices(tol.HasUSL ? ppu : kInf, tol.HasLSL ? ppl : kInf) : kNaN;
   result.Normality = detail::andersonDarling(values, m, s);
 }
 

@@ -26,7 +26,8 @@ inline constexpr int kNormalCurvePoints = 65;
 // Sets Pp, Ppk, PpmExpected and Normality of `result` from all individual
 // values (mean, sample standard deviation s with divisor m − 1, 0 for fewer
 // than 2 values) and the tolerance; changes nothing else. With s = 0 the
-// indices are ±Inf or NaN and PpmExpected is NaN.
+// indices are ±Inf or NaN and PpmExpected is NaN. A one-sided tolerance has
+// Pp NaN, Ppk the index of its one limit and PpmExpected that limit's tail.
 void fillOverall(Result& result, std::span<const double> values, const Tolerances& tol);
 
 // Expected nonconforming parts per million from the two one-sided indices:

@@ -36,11 +36,14 @@ inline constexpr std::string_view kRuleSetNelson = "NELSON";
 inline constexpr std::string_view kRuleSetWE = "WE";
 
 // The tolerance limits of a characteristic. A missing tolerance is all
-// zeros. Nominal enters no formula.
+// zeros; a one-sided one clears HasUSL or HasLSL (the limit's number is then
+// ignored). Nominal enters no formula.
 struct Tolerances {
   double Nominal = 0;
   double USL = 0;
   double LSL = 0;
+  bool HasUSL = true;
+  bool HasLSL = true;
 };
 
 // The outcome of the Anderson–Darling test (AndersonDarling).

@@ -19,6 +19,18 @@ std::string ForCapability(double cpk, double excellent, double acceptable, doubl
   return std::string(text::kCpkCritical);
 }
 
+std::string ForOneSided(Side side) {
+  return std::string(side == Side::Upper ? text::kOneSidedUpper : text::kOneSidedLower);
+}
+
+std::string ForModel(bool normal, std::string_view title, double pValue, double ppk, ModelFit fit) {
+  if (fit == ModelFit::NoneFitted) return std::string(text::kModelNoneFitted);
+  std::string out = normal ? util::format(text::kModelNormalFormat, numRu(pValue, 3))
+                           : util::format(text::kModelFormat, std::string(title), numRu(pValue, 3), numRu(ppk, 2));
+  if (fit == ModelFit::Poor) out += " " + std::string(text::kModelPoorFit);
+  return out;
+}
+
 std::string ForStability(int outOfLimits, int ruleHits) {
   if (outOfLimits <= 0 && ruleHits <= 0) return std::string(text::kStable);
   return util::format(text::kUnstableFormat, std::max(0, outOfLimits), std::max(0, ruleHits));

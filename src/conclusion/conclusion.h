@@ -20,6 +20,19 @@ inline std::string ForCapability(double cpk, const Thresholds& t) {
   return ForCapability(cpk, t.excellent, t.acceptable, t.warning);
 }
 
+// The sentence that says a one-sided tolerance was judged on its one limit.
+enum class Side { Upper, Lower };
+std::string ForOneSided(Side side);
+
+// How the distribution model of a capability fitted (the caller decides).
+enum class ModelFit { Good, Poor, NoneFitted };
+
+// The sentence naming the distribution model a capability was judged on:
+// for the normal law its p-value, for another model its title (ModelTitle
+// of the computation), p-value and the Ppk it was graded on; then the
+// poor-fit or no-fit warning when `fit` says so.
+std::string ForModel(bool normal, std::string_view title, double pValue, double ppk, ModelFit fit);
+
 // Process stability from the number of points beyond the limits (both charts
 // together) and the number of rules that fired; negative counts count as 0.
 std::string ForStability(int outOfLimits, int ruleHits);

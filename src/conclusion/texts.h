@@ -39,6 +39,31 @@ inline constexpr std::string_view kCpkCritical =
     "условиях недопустимо. Требуется остановка линии, проведение комплексного аудита оборудования и "
     "корректировки технологического процесса с последующими повторными измерениями.";
 
+// Capability on a one-sided tolerance (ForOneSided), put before the
+// ForCapability text.
+inline constexpr std::string_view kOneSidedUpper =
+    "Допуск односторонний: задана только верхняя граница USL, поэтому воспроизводимость оценена по "
+    "верхней границе (Cpk = Cpu, Ppk = Ppu).";
+inline constexpr std::string_view kOneSidedLower =
+    "Допуск односторонний: задана только нижняя граница LSL, поэтому воспроизводимость оценена по "
+    "нижней границе (Cpk = Cpl, Ppk = Ppl).";
+
+// The distribution model of the capability (ForModel), put before the
+// ForCapability text. %s: the model's title, the p-value (3 decimals), Ppk
+// (2 decimals).
+inline constexpr std::string_view kModelNormalFormat =
+    "Распределение значений согласуется с нормальным (критерий Андерсона–Дарлинга: p = %s); индексы "
+    "рассчитаны по нормальному закону.";
+inline constexpr std::string_view kModelFormat =
+    "Распределение значений описано моделью «%s» (критерий Андерсона–Дарлинга: p = %s). Индексы "
+    "рассчитаны методом процентилей; Cp и Cpk для ненормального распределения не определяются, "
+    "воспроизводимость оценена по Ppk = %s.";
+inline constexpr std::string_view kModelPoorFit =
+    "Ни одна из моделей распределения не согласуется с данными (p < 0,05): выбрана модель с наибольшим "
+    "p, оценка воспроизводимости ориентировочная.";
+inline constexpr std::string_view kModelNoneFitted =
+    "Подобрать модель распределения не удалось, воспроизводимость оценена по нормальному закону.";
+
 // ForStability.
 inline constexpr std::string_view kStable =
     "Признаков особых причин изменчивости не выявлено — процесс статистически управляем.";

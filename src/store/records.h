@@ -53,6 +53,7 @@ struct Characteristic {
   std::optional<int64_t> InstrumentID;
   std::string ChartType;
   bool Active = false;
+  std::string Distribution;  // capability model: "normal", "auto" or a model code
 };
 
 struct Instrument {

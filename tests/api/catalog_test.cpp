@@ -179,6 +179,8 @@ TEST_F(Catalog, CharacteristicDefaultsAndRules) {
       {{{"operationId", op}, {"name", "Д"}, {"subgroupSize", -1}}, "объём подгруппы должен быть ≥ 1"},
       {{{"operationId", op}, {"name", "Д"}, {"lsl", 10}, {"usl", 10}}, "USL должен быть строго больше LSL (ТЗ §8)"},
       {{{"operationId", op}, {"name", "Д"}, {"lsl", 11}, {"usl", 10}}, "USL должен быть строго больше LSL (ТЗ §8)"},
+      {{{"operationId", op}, {"name", "Д"}, {"distribution", "Normal"}},
+       "distribution должен быть одним из: normal, auto, lognormal, weibull, foldedNormal, rayleigh, boxCox, johnson"},
   };
   for (const auto& c : refused) {
     Reply r = newCharacteristic(c.body);
@@ -192,6 +194,7 @@ TEST_F(Catalog, CharacteristicDefaultsAndRules) {
   EXPECT_EQ(onlyUSL.body["dataKind"], "variable");
   EXPECT_EQ(onlyUSL.body["subgroupSize"], 1);
   EXPECT_EQ(onlyUSL.body["active"], true);
+  EXPECT_EQ(onlyUSL.body["distribution"], "normal");
   EXPECT_TRUE(onlyUSL.body["lsl"].is_null());
   EXPECT_EQ(audit("characteristic")[0].Details, "Длина (LSL —, USL 2.5e-05)");
 
@@ -234,8 +237,15 @@ TEST_F(Catalog, CharacteristicUpdateRecordsWhatChanged) {
   EXPECT_EQ(chart.body["subgroupSize"], 1);
   EXPECT_EQ(audit("characteristic")[0].Details, "Диаметр: тип карты: авто → XR");
 
+  // The distribution model is kept and its change recorded.
+  body["distribution"] = "weibull";
+  Reply model = put(path, body, engineerCookie);
+  EXPECT_EQ(model.body["distribution"], "weibull");
+  EXPECT_EQ(get(path, engineerCookie).body["distribution"], "weibull");
+  EXPECT_EQ(audit("characteristic")[0].Details, "Диаметр: модель распределения: normal → weibull");
+
   EXPECT_EQ(put("/api/characteristics/999", body, engineerCookie).status, 404);
-  EXPECT_EQ(audit("characteristic").size(), 5u);
+  EXPECT_EQ(audit("characteristic").size(), 6u);
 }
 
 TEST_F(Catalog, DeletingARecordWithHistoryIsAConflict) {
@@ -359,7 +369,8 @@ TEST_F(Catalog, TreeShowsActiveBranchesWithSuggestedCharts) {
   std::vector<std::string> keys;
   for (auto it = list[0].begin(); it != list[0].end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "operationId", "name", "unit", "nominal", "lsl", "usl", "dataKind",
-                                            "subgroupSize", "instrumentId", "chartType", "active", "suggestedChart"}));
+                                            "subgroupSize", "instrumentId", "chartType", "active", "distribution",
+                                            "suggestedChart"}));
 }
 
 TEST_F(Catalog, AuditListingFiltersAndBounds) {

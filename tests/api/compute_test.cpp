@@ -127,33 +127,44 @@ TEST_F(ComputeEndpoint, ZeroSpreadSendsNullCapabilityInTheRecordOrder) {
             conclusion::Join({std::string(conclusion::text::kCpkUndefined), conclusion::ForStability(0, 0)}));
 }
 
-// σ̂ = 0 with a Cpk that is NaN (no tolerance: 0/0) or −Inf (mean above the
-// tolerance): never graded as anything but "critical".
+// σ̂ = 0 with a Cpk that is −Inf (mean above the tolerance): graded
+// "critical"; without a tolerance there is no grade at all.
 TEST_F(ComputeEndpoint, UndefinedOrMinusInfiniteCpkIsCritical) {
   struct Case {
     Json body;
     std::string_view capability;
+    std::string status;
   } cases[] = {
-      {{{"chartType", "XMR"}, {"values", {0, 0, 0}}}, conclusion::text::kNoTolerance},
+      {{{"chartType", "XMR"}, {"values", {0, 0, 0}}}, conclusion::text::kNoTolerance, ""},
       {{{"chartType", "XMR"}, {"values", {5, 5, 5}}, {"tolerances", {{"usl", 4}, {"lsl", 3}}}},
-       conclusion::text::kCpkUndefined},
+       conclusion::text::kCpkUndefined,
+       "critical"},
   };
   for (const Case& c : cases) {
     auto r = post(kCompute, c.body);
     ASSERT_EQ(r.status, 200) << r.raw;
     EXPECT_TRUE(r.body["cpk"].is_null()) << c.body.dump();
-    EXPECT_EQ(r.body["status"], "critical") << c.body.dump();
+    EXPECT_EQ(r.body["status"], c.status) << c.body.dump();
     std::string text = r.body["conclusion"];
     EXPECT_EQ(text.rfind(std::string(c.capability), 0), 0u) << text;
   }
 }
 
+// No tolerance, or USL ≤ LSL: the chart without any capability figure and
+// without a grade.
 TEST_F(ComputeEndpoint, WithoutToleranceTheConclusionSaysSo) {
+  for (const Json& tol : {Json(), Json({{"usl", 2}, {"lsl", 3}}), Json({{"usl", nullptr}, {"lsl", nullptr}})}) {
+    Json body = {{"chartType", "XR"}, {"subgroups", {{1, 2, 3}, {2, 3, 5}, {1, 1, 2}}}};
+    if (!tol.is_null()) body["tolerances"] = tol;
+    auto r = post(kCompute, body);
+    ASSERT_EQ(r.status, 200) << r.raw;
+    for (const char* m : {"cp", "cpk", "pp", "ppk", "ppmExpected"}) EXPECT_TRUE(r.body[m].is_null()) << m << tol;
+    EXPECT_EQ(r.body["status"], "") << tol;
+    EXPECT_TRUE(r.body["normality"]["performed"]) << tol;
+  }
   auto r = post(kCompute, {{"chartType", "XR"}, {"subgroups", {{1, 2, 3}, {2, 3, 5}, {1, 1, 2}}}});
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(r.body["n"], 3);
-  EXPECT_EQ(r.body["cp"], 0);
-  EXPECT_EQ(r.body["status"], "critical");
   EXPECT_EQ(r.body["rLabel"], "R");
   std::string text = r.body["conclusion"];
   EXPECT_EQ(text.rfind("Границы допуска USL/LSL не заданы, поэтому индекс воспроизводимости Cpk не определён.", 0), 0u);

@@ -17,7 +17,7 @@ using testing::scalar;
 using testing::TempDir;
 using Files = std::vector<util::EmbeddedFile>;
 
-const std::vector<std::string> kAllVersions = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+const std::vector<std::string> kAllVersions = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
 
 std::vector<std::string> versions(const std::string& path) {
   sqlite::Connection c = openRaw(path);
@@ -35,13 +35,13 @@ class MigrateTest : public ::testing::Test {
   const std::string path_ = dir_.file("kvarta.db");
 };
 
-TEST_F(MigrateTest, BuiltInScriptsAreTheNineInOrder) {
+TEST_F(MigrateTest, BuiltInScriptsAreTheTenInOrder) {
   std::vector<std::string> names;
   for (const auto& f : migrationFiles()) names.emplace_back(f.path);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"0001_init.sql", "0002_protocol_summary.sql", "0003_draft_unique.sql",
-                                      "0004_events.sql", "0005_audit.sql", "0006_auth.sql", "0007_feedback_v11.sql",
-                                      "0008_session_hashes.sql", "0009_journal_search.sql"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"0001_init.sql", "0002_protocol_summary.sql", "0003_draft_unique.sql",
+                                             "0004_events.sql", "0005_audit.sql", "0006_auth.sql",
+                                             "0007_feedback_v11.sql", "0008_session_hashes.sql",
+                                             "0009_journal_search.sql", "0010_characteristic_distribution.sql"}));
 }
 
 TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
@@ -50,13 +50,13 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
     ASSERT_TRUE(s.ok()) << s.error().message();
     auto v = (*s)->SchemaVersion();
     ASSERT_TRUE(v.ok());
-    EXPECT_EQ(*v, 9);
+    EXPECT_EQ(*v, 10);
   }
   EXPECT_EQ(versions(path_), kAllVersions);
   // A second run of any built-in script would fail (its tables exist).
   auto again = Store::Open(path_);
   ASSERT_TRUE(again.ok()) << again.error().message();
-  EXPECT_EQ(*(*again)->SchemaVersion(), 9);
+  EXPECT_EQ(*(*again)->SchemaVersion(), 10);
 }
 
 TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {

@@ -1,0 +1,54 @@
+#include "compute/normal_dist.h"
+
+#include <cmath>
+#include <limits>
+
+namespace compute {
+
+namespace {
+
+constexpr double kSqrt2Pi = 2.5066282746310002;
+
+// Acklam's approximation of the lower-tail quantile, p ≤ 0.5.
+double acklamLower(double p) {
+  static constexpr double kA[] = {-3.969683028665376e+01, 2.209460984245205e+02,  -2.759285104469687e+02,
+                                  1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
+  static constexpr double kB[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                                  6.680131188771972e+01, -1.328068155288572e+01};
+  static constexpr double kC[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                                  -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
+  static constexpr double kD[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                                  3.754408661907416e+00};
+  constexpr double kLow = 0.02425;
+  if (p < kLow) {
+    const double q = std::sqrt(-2 * std::log(p));
+    return (((((kC[0] * q + kC[1]) * q + kC[2]) * q + kC[3]) * q + kC[4]) * q + kC[5]) /
+           ((((kD[0] * q + kD[1]) * q + kD[2]) * q + kD[3]) * q + 1);
+  }
+  const double q = p - 0.5;
+  const double r = q * q;
+  return (((((kA[0] * r + kA[1]) * r + kA[2]) * r + kA[3]) * r + kA[4]) * r + kA[5]) * q /
+         (((((kB[0] * r + kB[1]) * r + kB[2]) * r + kB[3]) * r + kB[4]) * r + 1);
+}
+
+}  // namespace
+
+double normalPdf(double z) { return std::exp(-0.5 * z * z) / kSqrt2Pi; }
+
+double normalCdf(double z) { return std::erfc(-z / std::sqrt(2.0)) / 2; }
+
+double normalQuantile(double p) {
+  if (std::isnan(p)) return p;
+  if (p <= 0) return -std::numeric_limits<double>::infinity();
+  if (p >= 1) return std::numeric_limits<double>::infinity();
+  // The upper half by symmetry, so the refinement always works on the small
+  // tail probability, where erfc keeps its relative digits.
+  if (p > 0.5) return -normalQuantile(1 - p);
+  double x = acklamLower(p);
+  const double e = normalCdf(x) - p;
+  const double u = e * kSqrt2Pi * std::exp(x * x / 2);
+  x -= u / (1 + x * u / 2);
+  return x;
+}
+
+}  // namespace compute
