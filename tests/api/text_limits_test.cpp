@@ -150,7 +150,8 @@ TEST_F(TextLimits, OlderLongTextsStayReadable) {
   EXPECT_EQ(util::utf8Length(tree.body[0]["name"].get<std::string>()), 5000u);
 }
 
-// Anyone may claim a name for a failed sign-in: it is cleaned and cut.
+// Anyone may claim a name for a failed sign-in: the claim does not reach the
+// audit trail, the account tried does.
 TEST_F(TextLimits, ClaimedNameOfAFailedSignInIsCleanedAndCut) {
   const int64_t user = addUser("Петров", "controller").ID;
   ASSERT_TRUE(post("/api/auth/set-secret", {{"userId", user}, {"secret", "1234"}}).status < 300);
@@ -163,7 +164,7 @@ TEST_F(TextLimits, ClaimedNameOfAFailedSignInIsCleanedAndCut) {
   EXPECT_EQ(r.status, 401) << r.raw;
   auto records = audit("auth");
   ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.front().Actor, "Admin" + std::string(95, 'x') + " (не подтверждено входом)");
+  EXPECT_EQ(records.front().Actor, "Петров (не подтверждено входом)");
 }
 
 }  // namespace

@@ -273,7 +273,8 @@ TEST_F(Restore, FilesThatWouldNotStartAreRefused) {
     std::string path, message;  // the message's beginning
   } cases[] = {
       {otherColumns, cls + ": копия не приводится к схеме этой версии программы: миграция 0003_draft_unique.sql: "},
-      {newer, cls + ": копия сделана более новой версией программы (миграция 10 этой версии неизвестна)"},
+      {newer, cls + ": копия сделана более новой версией программы (миграция " +
+                  std::to_string(store::migrationFiles().size() + 1) + " этой версии неизвестна)"},
       {changed, cls + ": схема данных не совпадает со схемой этой версии программы (таблица products)"},
       {damaged, cls + ": файл повреждён (проверка целостности: "},
   };

@@ -1,4 +1,5 @@
 #include "util/utf8.h"
+#include "util/text_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -17,4 +18,15 @@ TEST(Utf8, Validity) {
   EXPECT_TRUE(util::validUtf8("Диаметр"));
   EXPECT_FALSE(util::validUtf8("\xD0"));
   EXPECT_FALSE(util::validUtf8("\xC0\xAF"));  // overlong '/'
+}
+
+// A name claimed in a header loses control and direction-changing characters
+// and is cut to its limit in characters, not bytes.
+TEST(CleanHeaderText, ControlAndDirectionCharactersGoAndTheTextIsCut) {
+  const std::string claimed =
+      "\xE2\x80\xAE"
+      "Adm\x01in\x7f\xC2\x85\xE2\x81\xA6" +
+      std::string(60000, 'x');
+  EXPECT_EQ(util::cleanHeaderText(claimed, 100), "Admin" + std::string(95, 'x'));
+  EXPECT_EQ(util::cleanHeaderText("Иванов И.", 3), "Ива");
 }
