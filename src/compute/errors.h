@@ -21,7 +21,7 @@ inline const util::ErrorClass ErrAttrOverCount{"compute: число несоот
 
 // EWMA and CUSUM (ewma_cusum.h).
 inline constexpr std::string_view kErrorPrefix = "compute: ";
-inline const util::ErrorClass ErrNotFiniteIn{util::JoinedText<kErrorPrefix, util::kNotFiniteInput>::value};
+inline const util::ErrorClass ErrNotFiniteIn{util::JoinedText<kErrorPrefix, util::kNotFiniteInput>::kText};
 inline const util::ErrorClass ErrEWMAParams{"compute: EWMA — требуется λ ∈ (0;1], L > 0, σ ≥ 0"};
 inline const util::ErrorClass ErrCUSUMParams{"compute: CUSUM — требуется k ≥ 0, h > 0, σ ≥ 0"};
 

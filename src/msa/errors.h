@@ -28,7 +28,7 @@ inline const util::ErrorClass ErrStabilityDims{
 
 // Shared by every study.
 inline constexpr std::string_view kErrorPrefix = "msa: ";
-inline const util::ErrorClass ErrNotFinite{util::JoinedText<kErrorPrefix, util::kNotFiniteInput>::value};
+inline const util::ErrorClass ErrNotFinite{util::JoinedText<kErrorPrefix, util::kNotFiniteInput>::kText};
 inline const util::ErrorClass ErrOverflow{
     "msa: переполнение при расчёте — значения выходят за пределы представимых чисел"};
 

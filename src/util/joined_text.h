@@ -9,7 +9,7 @@
 
 namespace util {
 
-// JoinedText<a, b, ...>::value is the texts a, b, ... one after another.
+// JoinedText<a, b, ...>::kText is the texts a, b, ... one after another.
 template <const std::string_view&... Parts>
 struct JoinedText {
  private:
@@ -21,7 +21,7 @@ struct JoinedText {
   }();
 
  public:
-  static constexpr std::string_view value{kChars.data(), kChars.size()};
+  static constexpr std::string_view kText{kChars.data(), kChars.size()};
 };
 
 // The pure modules' refusal of NaN or infinity among their input values

@@ -14,7 +14,7 @@ TEST(JoinedText, NotFiniteInputUnderEachPrefix) {
   EXPECT_EQ(compute::ErrNotFiniteIn.message,
             "compute: входные данные должны быть конечными числами (NaN/Inf недопустимы)");
   EXPECT_EQ(msa::ErrNotFinite.message, "msa: входные данные должны быть конечными числами (NaN/Inf недопустимы)");
-  EXPECT_EQ((util::JoinedText<kEmpty, kEmpty>::value), "");
+  EXPECT_EQ((util::JoinedText<kEmpty, kEmpty>::kText), "");
 }
 
 }  // namespace
