@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compute/attribute.h"
+#include "compute/baseline.h"
 #include "compute/capability.h"
 #include "compute/overall.h"
 #include "compute/rules.h"
@@ -17,13 +18,6 @@ namespace {
 const Subgroups& subgroupsOf(const ChartInput& in) {
   static const Subgroups none;
   return in.subgroups != nullptr ? *in.subgroups : none;
-}
-
-util::Result<Result> variableChart(const ChartInput& in) {
-  if (in.chartType == kChartXR) return ComputeXR(subgroupsOf(in), in.tolerances);
-  if (in.chartType == kChartXS) return ComputeXS(subgroupsOf(in), in.tolerances);
-  if (in.chartType == kChartMeR) return ComputeMeR(subgroupsOf(in), in.tolerances);
-  return ComputeXMR(in.values, in.tolerances);
 }
 
 // All individual values: the values of X-MR, the subgroups joined in order
@@ -61,14 +55,23 @@ conclusion::ModelFit modelFit(ModelChoice c) {
   return conclusion::ModelFit::Good;
 }
 
-util::Result<AttributeResult> attributeChart(const ChartInput& in) {
-  if (in.chartType == kChartP) return ComputeP(in.counts, in.sampleSizes);
-  if (in.chartType == kChartU) return ComputeU(in.counts, in.sampleSizes);
-  if (in.chartType == kChartNP) return ComputeNP(in.counts, in.sampleSize);
-  return ComputeC(in.counts);
+}  // namespace
+
+util::Result<Result> ComputeVariableChart(const ChartInput& in) {
+  if (in.chartType == kChartXR) return ComputeXR(subgroupsOf(in), in.tolerances);
+  if (in.chartType == kChartXS) return ComputeXS(subgroupsOf(in), in.tolerances);
+  if (in.chartType == kChartMeR) return ComputeMeR(subgroupsOf(in), in.tolerances);
+  return ComputeXMR(in.values, in.tolerances);
 }
 
-}  // namespace
+util::Result<AttributeResult> ComputeAttributeChart(const ChartInput& in) {
+  std::optional<double> centre;
+  if (in.fixed != nullptr) centre = in.fixed->CL;
+  if (in.chartType == kChartP) return ComputeP(in.counts, in.sampleSizes, centre);
+  if (in.chartType == kChartU) return ComputeU(in.counts, in.sampleSizes, centre);
+  if (in.chartType == kChartNP) return ComputeNP(in.counts, in.sampleSize, centre);
+  return ComputeC(in.counts, centre);
+}
 
 std::string_view RuleSetName(std::string_view configured) {
   if (configured == kRuleSetWE) return kRuleSetWE;
@@ -110,7 +113,7 @@ std::string VariableConclusion(const Tolerances& tol, ToleranceTest test, const 
 }
 
 util::Result<ChartAnalysis> AnalyseVariableChart(const ChartInput& in, const Grading& g) {
-  auto chart = variableChart(in);
+  auto chart = ComputeVariableChart(in);
   if (!chart) return chart.error();
   Result& r = *chart;
   r.Histogram = histogramOf(in, r);
@@ -142,6 +145,7 @@ util::Result<ChartAnalysis> AnalyseVariableChart(const ChartInput& in, const Gra
     r.Status.clear();
   }
 
+  if (in.fixed != nullptr) ApplyFrozenLimits(r, *in.fixed);
   const std::string_view ruleSet = RuleSetName(g.ruleSet);
   double zone = (r.UCLX - r.XBar) / 3;
   if (zone < 0) zone = 0;
@@ -153,7 +157,7 @@ util::Result<ChartAnalysis> AnalyseVariableChart(const ChartInput& in, const Gra
 }
 
 util::Result<AttributeAnalysis> AnalyseAttributeChart(const ChartInput& in, std::string_view ruleSet) {
-  auto chart = attributeChart(in);
+  auto chart = ComputeAttributeChart(in);
   if (!chart) return chart.error();
   AttributeResult& a = *chart;
   a.RuleHits = DetectRules(a.Points, RuleSetName(ruleSet), a.CL, 0);

@@ -33,7 +33,8 @@ struct ChartInput {
   std::int64_t sampleSize = 0;                // "NP"
   Tolerances tolerances;                      // variable charts
   int bins = 0;                               // histogram bins; ≤ 0 automatic
-  std::string_view distribution;  // capability model: empty or "normal" (the normal law), "auto" or a model code
+  std::string_view distribution;        // capability model: empty or "normal" (the normal law), "auto" or a model code
+  const FrozenLimits* fixed = nullptr;  // Phase II: a baseline's figures of the same chart; null: from the data
 };
 
 // When the characteristic counts as having a tolerance, for the capability
@@ -86,6 +87,13 @@ std::string_view AttributeSymbol(std::string_view chartType);
 std::string VariableConclusion(const Tolerances& tol, ToleranceTest test, const conclusion::Thresholds& thresholds,
                                const Result& chart, size_t ruleHits, const CapabilityModelFit* model = nullptr);
 
+// The chart of the input alone, as the analyses below compute it (neither
+// histogram, grading nor rules; limits from the data, `fixed` aside):
+// variable charts as AnalyseVariableChart chooses them, attribute charts as
+// AnalyseAttributeChart does. The chart's error unchanged.
+util::Result<Result> ComputeVariableChart(const ChartInput& in);
+util::Result<AttributeResult> ComputeAttributeChart(const ChartInput& in);
+
 // A variable chart: "XR", "XS" and "MER" from the subgroups, any other type
 // as X-MR of the values. Then the histogram (the values, or the subgroups
 // joined in order; mu = x̄, sigma = σ̂), the status, the rule signals (upper
@@ -103,13 +111,20 @@ std::string VariableConclusion(const Tolerances& tol, ToleranceTest test, const 
 // error is returned); a model other than the normal law sets Cp and Cpk to
 // NaN, Pp, Ppk and PpmExpected to the model's percentile figures and grades
 // Status on its Ppk.
+//
+// Phase II (`fixed` set): the capability, histogram and status stay those
+// of the data; the centre lines and limits of both charts become the
+// baseline's, the points beyond them are marked anew and the rules are
+// judged against them.
 util::Result<ChartAnalysis> AnalyseVariableChart(const ChartInput& in, const Grading& grading);
 
 // An attribute chart: "P" and "U" from the counts and the sample sizes, "NP"
 // from the counts and the one sample size, any other type as the c chart of
 // the counts; the rule signals of the points around the centre line (no
 // zones) and the attribute conclusion. The chart's error is returned
-// unchanged.
+// unchanged. Phase II (`fixed` set): the centre line is the baseline's p̄
+// (np̄ for "NP"), ū or c̄ and each sample's limits follow from it with the
+// sample's own size; CapabilityP and the conclusion keep the data's own.
 util::Result<AttributeAnalysis> AnalyseAttributeChart(const ChartInput& in, std::string_view ruleSet);
 
 }  // namespace compute

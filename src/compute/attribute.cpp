@@ -59,13 +59,14 @@ AttributeResult start(std::string_view type, size_t k) {
 
 }  // namespace
 
-util::Result<AttributeResult> ComputeP(std::span<const std::int64_t> counts, std::span<const std::int64_t> sizes) {
+util::Result<AttributeResult> ComputeP(std::span<const std::int64_t> counts, std::span<const std::int64_t> sizes,
+                                       std::optional<double> fixed) {
   if (util::Status st = checkCounts(counts); !st) return st.error();
   if (util::Status st = checkSizes(counts, sizes, true); !st) return st.error();
   AttributeResult r = start(kChartP, counts.size());
-  const double pBar = static_cast<double>(sum(counts)) / static_cast<double>(sum(sizes));
+  r.CapabilityP = static_cast<double>(sum(counts)) / static_cast<double>(sum(sizes));
+  const double pBar = fixed.value_or(r.CapabilityP);
   r.CL = pBar;
-  r.CapabilityP = pBar;
   for (size_t i = 0; i < counts.size(); ++i) {
     const double n = static_cast<double>(sizes[i]);
     addPoint(r, static_cast<double>(counts[i]) / n, pBar, 3 * std::sqrt(pBar * (1 - pBar) / n));
@@ -73,7 +74,8 @@ util::Result<AttributeResult> ComputeP(std::span<const std::int64_t> counts, std
   return r;
 }
 
-util::Result<AttributeResult> ComputeNP(std::span<const std::int64_t> counts, std::int64_t n) {
+util::Result<AttributeResult> ComputeNP(std::span<const std::int64_t> counts, std::int64_t n,
+                                        std::optional<double> fixed) {
   if (util::Status st = checkCounts(counts); !st) return st.error();
   if (n <= 0) return ErrAttrSizes;
   for (std::int64_t c : counts) {
@@ -81,34 +83,35 @@ util::Result<AttributeResult> ComputeNP(std::span<const std::int64_t> counts, st
   }
   AttributeResult r = start(kChartNP, counts.size());
   const double dn = static_cast<double>(n);
-  const double pBar = static_cast<double>(sum(counts)) / static_cast<double>(static_cast<Wide>(counts.size()) * n);
+  r.CapabilityP = static_cast<double>(sum(counts)) / static_cast<double>(static_cast<Wide>(counts.size()) * n);
+  const double pBar = fixed.value_or(r.CapabilityP);
   const double centre = dn * pBar;
   const double half = 3 * std::sqrt(dn * pBar * (1 - pBar));
   r.CL = centre;
-  r.CapabilityP = pBar;
   for (std::int64_t c : counts) addPoint(r, static_cast<double>(c), centre, half);
   return r;
 }
 
-util::Result<AttributeResult> ComputeC(std::span<const std::int64_t> counts) {
+util::Result<AttributeResult> ComputeC(std::span<const std::int64_t> counts, std::optional<double> fixed) {
   if (util::Status st = checkCounts(counts); !st) return st.error();
   AttributeResult r = start(kChartC, counts.size());
-  const double cBar = static_cast<double>(sum(counts)) / static_cast<double>(counts.size());
+  r.CapabilityP = static_cast<double>(sum(counts)) / static_cast<double>(counts.size());
+  const double cBar = fixed.value_or(r.CapabilityP);
   const double half = 3 * std::sqrt(cBar);
   r.CL = cBar;
-  r.CapabilityP = cBar;
   for (std::int64_t c : counts) addPoint(r, static_cast<double>(c), cBar, half);
   if (cBar < 5) r.AdequacyMsg = text::kAdequacyC;
   return r;
 }
 
-util::Result<AttributeResult> ComputeU(std::span<const std::int64_t> counts, std::span<const std::int64_t> sizes) {
+util::Result<AttributeResult> ComputeU(std::span<const std::int64_t> counts, std::span<const std::int64_t> sizes,
+                                       std::optional<double> fixed) {
   if (util::Status st = checkCounts(counts); !st) return st.error();
   if (util::Status st = checkSizes(counts, sizes, false); !st) return st.error();
   AttributeResult r = start(kChartU, counts.size());
-  const double uBar = static_cast<double>(sum(counts)) / static_cast<double>(sum(sizes));
+  r.CapabilityP = static_cast<double>(sum(counts)) / static_cast<double>(sum(sizes));
+  const double uBar = fixed.value_or(r.CapabilityP);
   r.CL = uBar;
-  r.CapabilityP = uBar;
   for (size_t i = 0; i < counts.size(); ++i) {
     const double n = static_cast<double>(sizes[i]);
     addPoint(r, static_cast<double>(counts[i]) / n, uBar, 3 * std::sqrt(uBar / n));

@@ -48,14 +48,7 @@ Result finish(Result r, std::span<const double> values, const Tolerances& tol) {
   r.Cp = tol.HasUSL && tol.HasLSL ? (tol.USL - tol.LSL) / (6 * r.SigmaHat) : std::numeric_limits<double>::quiet_NaN();
   r.Cpk = sidedMin(tol, (tol.USL - r.XBar) / (3 * r.SigmaHat), (r.XBar - tol.LSL) / (3 * r.SigmaHat));
   r.Status = gradeCpk(r.Cpk, 1.67, 1.33, 1.00);
-  for (size_t i = 0; i < r.XValues.size(); ++i) {
-    const double x = r.XValues[i];
-    if (x > r.UCLX || x < r.LCLX) r.OutOfLimitsX.push_back(static_cast<int>(i));
-  }
-  for (size_t i = 0; i < r.RValues.size(); ++i) {
-    const double v = r.RValues[i];
-    if (v > r.UCLR || (r.LCLR && v < *r.LCLR)) r.OutOfLimitsR.push_back(static_cast<int>(i));
-  }
+  MarkBeyondLimits(r);
   fillOverall(r, values, tol);
   return r;
 }
@@ -80,6 +73,28 @@ void rangeChartLimits(Result& r, const Coeff& c) {
 
 }  // namespace
 
+void SetXMRLimits(Result& r, double mrBar) {
+  const Coeff& c = Coefficients.at(2);
+  r.RBar = mrBar;
+  r.SigmaHat = mrBar / c.D2;
+  r.UCLX = r.XBar + c.E2 * mrBar;
+  r.LCLX = r.XBar - c.E2 * mrBar;
+  r.UCLR = c.D4 * mrBar;
+}
+
+void MarkBeyondLimits(Result& r) {
+  r.OutOfLimitsX.clear();
+  r.OutOfLimitsR.clear();
+  for (size_t i = 0; i < r.XValues.size(); ++i) {
+    const double x = r.XValues[i];
+    if (x > r.UCLX || x < r.LCLX) r.OutOfLimitsX.push_back(static_cast<int>(i));
+  }
+  for (size_t i = 0; i < r.RValues.size(); ++i) {
+    const double v = r.RValues[i];
+    if (v > r.UCLR || (r.LCLR && v < *r.LCLR)) r.OutOfLimitsR.push_back(static_cast<int>(i));
+  }
+}
+
 double median(std::span<const double> values) {
   if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
   // A NaN has no place in an order (and would break the sort's invariants).
@@ -94,7 +109,6 @@ double median(std::span<const double> values) {
 
 util::Result<Result> ComputeXMR(std::span<const double> values, const Tolerances& tol) {
   if (values.size() < 2) return ErrTooFewValues;
-  const Coeff& c = Coefficients.at(2);
   Result r;
   r.ChartType = kChartXMR;
   r.N = 1;
@@ -102,11 +116,7 @@ util::Result<Result> ComputeXMR(std::span<const double> values, const Tolerances
   r.RValues.reserve(values.size() - 1);
   for (size_t i = 1; i < values.size(); ++i) r.RValues.push_back(std::fabs(values[i] - values[i - 1]));
   r.XBar = detail::mean(values);
-  r.RBar = detail::mean(r.RValues);
-  r.SigmaHat = r.RBar / c.D2;
-  r.UCLX = r.XBar + c.E2 * r.RBar;
-  r.LCLX = r.XBar - c.E2 * r.RBar;
-  r.UCLR = c.D4 * r.RBar;
+  SetXMRLimits(r, detail::mean(r.RValues));
   r.RLabel = "MR";
   return finish(std::move(r), values, tol);
 }

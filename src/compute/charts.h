@@ -35,6 +35,13 @@ util::Result<Result> ComputeXS(const Subgroups& subgroups, const Tolerances& tol
 // Medians and ranges. Errors as ComputeXR.
 util::Result<Result> ComputeMeR(const Subgroups& subgroups, const Tolerances& tol);
 
+// Sets the limits of X-MR from its centre line r.XBar and the mean moving
+// range: MR̄, σ̂ = MR̄/d2, x̄ ± E2·MR̄, D4·MR̄.
+void SetXMRLimits(Result& r, double mrBar);
+
+// Lists anew the positions beyond the limits of both charts of `r`.
+void MarkBeyondLimits(Result& r);
+
 // The median of the values (mean of the two middle ones for an even count);
 // the argument is not reordered. NaN for an empty list.
 double median(std::span<const double> values);

@@ -28,16 +28,17 @@ util::Result<DetectorAnalysis> AnalyseDetectors(const DetectorInput& in) {
 
   const Tolerances noTolerance;
   util::Result<Result> chart = ErrEmptyInput;
-  double seriesSigma = 0;
+
   if (!in.values.empty()) {
     chart = ComputeXMR(in.values, noTolerance);
-    if (chart) seriesSigma = chart->SigmaHat;
   } else {
-    const size_t n = subgroups.front().size();
-    chart = n >= kXSFromSize ? ComputeXS(subgroups, noTolerance) : ComputeXR(subgroups, noTolerance);
-    if (chart) seriesSigma = chart->SigmaHat / std::sqrt(static_cast<double>(n));
+    chart = subgroups.front().size() >= kXSFromSize ? ComputeXS(subgroups, noTolerance)
+                                                    : ComputeXR(subgroups, noTolerance);
   }
   if (!chart) return chart.error();
+  const double sigmaHat = in.sigma.value_or(chart->SigmaHat);
+  const double seriesSigma = in.values.empty() ? sigmaHat / std::sqrt(static_cast<double>(subgroups.front().size()))
+                                               : sigmaHat;
   // X-MR plots the values themselves, the subgroup charts the subgroup means.
   const std::vector<double>& series = chart->XValues;
 
@@ -54,7 +55,7 @@ util::Result<DetectorAnalysis> AnalyseDetectors(const DetectorInput& in) {
   DetectorAnalysis out;
   out.mode = chart->ChartType;
   out.target = target;
-  out.sigmaHat = chart->SigmaHat;
+  out.sigmaHat = sigmaHat;
   out.sigmaSeries = seriesSigma;
   out.ewma = std::move(*ewma);
   out.cusum = std::move(*cusum);

@@ -25,12 +25,15 @@ struct DetectorInput {
   double l = 0;
   std::optional<double> k;
   double h = 0;
+  // σ̂ of the individual values to scale by (a baseline's); absent: the base
+  // chart's σ̂.
+  std::optional<double> sigma;
 };
 
 struct DetectorAnalysis {
   std::string mode;        // the base chart: "XMR", "XR" or "XS"
   double target = 0;       // target used
-  double sigmaHat = 0;     // σ̂ of the base chart
+  double sigmaHat = 0;     // σ̂ used: the given one, else the base chart's
   double sigmaSeries = 0;  // σ̂ for values, σ̂/√n for subgroup means
   EWMAResult ewma;
   CUSUMResult cusum;

@@ -31,6 +31,13 @@ inline const util::ErrorClass ErrDetectOneOf{"нужен ровно один и�
 inline const util::ErrorClass ErrDetectSingleValue{
     "подгруппа из одного значения — передавайте такие данные через values, а не subgroups"};
 
+// Baselines (baseline.h).
+inline const util::ErrorClass ErrExcludedIndex{"база границ: номер исключённой точки вне ряда"};
+inline const util::ErrorClass ErrExcludedRepeated{"база границ: точка исключена дважды"};
+inline const util::ErrorClass ErrBaselineTooFew{
+    "база границ: без исключённых точек их осталось меньше 2 (на карте X-MR нужен и хотя бы один скользящий размах "
+    "между соседними неисключёнными точками)"};
+
 // Distribution models of the capability (fit_ml.h, boxcox.h, johnson.h,
 // capability_model.h). kMinFitValues and kMinJohnsonValues are the minimums.
 inline const util::ErrorClass ErrFitTooFew{"compute: для подбора распределения нужно не менее 8 значений"};

@@ -122,6 +122,24 @@ struct AttributeResult {
   std::vector<RuleHit> RuleHits;  // filled by the caller (DetectRules)
 };
 
+// The figures a baseline fixes (baseline.h): the chart they were made for,
+// its centre line and σ̂, the limits of both charts of the pair and the
+// number of points used. Attribute charts: CL is p̄ ("P", "NP"), ū or c̄
+// and the other figures are absent (the limits depend on each sample's
+// size); SubgroupSize is the sample size of "NP", 0 for "P", "U", "C".
+struct FrozenLimits {
+  std::string ChartType;
+  int SubgroupSize = 0;
+  double CL = 0;
+  std::optional<double> Sigma;
+  std::optional<double> UCL;
+  std::optional<double> LCL;
+  std::optional<double> CLR;  // R̄, S̄ or MR̄
+  std::optional<double> UCLR;
+  std::optional<double> LCLR;
+  int Points = 0;
+};
+
 struct EWMAResult {
   double Lambda = 0;
   double L = 0;

@@ -248,6 +248,7 @@ util::Result<Characteristic> Store::UpdateCharacteristicReturningOld(
     auto old = readOne<Characteristic>(*st, readCharacteristic);
     if (!old) return old.error();
     st->reset();  // release the read before writing
+    if (auto s = detail::keepBaselineChart(c, *old, ch); !s) return s.error();
     if (auto s = updatePassport(c, ch); !s) return s.error();
     if (!audit.Action.empty()) {
       if (details) audit.Details = details(*old);

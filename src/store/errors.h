@@ -27,6 +27,18 @@ inline const util::ErrorClass ErrNotBackup{"файл не является ба�
 // Voiding a protocol needs a reason.
 inline const util::ErrorClass ErrVoidReasonRequired{"аннулирование протокола: нужна причина"};
 
+// Baselines: a second one in force for a characteristic; retiring one
+// already retired; changing the chart of a characteristic whose limits are
+// fixed; a baseline whose chart no longer is the characteristic's.
+inline const util::ErrorClass ErrBaselineInForce{
+    "у характеристики уже есть действующая база границ — сначала снимите фиксацию"};
+inline const util::ErrorClass ErrBaselineRetired{"эта база границ уже снята"};
+inline const util::ErrorClass ErrBaselineKeepsChart{
+    "границы характеристики зафиксированы — чтобы изменить тип карты или объём подгруппы, сначала снимите "
+    "фиксацию"};
+inline const util::ErrorClass ErrBaselineChart{
+    "тип карты или объём подгруппы характеристики изменились — обновите данные и зафиксируйте границы заново"};
+
 // Message (no class) of any operation called after Close().
 inline constexpr std::string_view kClosedText = "база данных закрыта";
 

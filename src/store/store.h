@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/baseline_records.h"
 #include "store/errors.h"
 #include "store/journal_records.h"
 #include "store/records.h"
@@ -55,6 +56,10 @@ namespace detail {
 // Appends `e` inside the caller's open transaction (see the audit rule
 // above). Fails only when the transaction itself was lost.
 util::Status appendAudit(sqlite::Connection& c, const AuditEntry& e);
+// Inside the caller's transaction: ErrBaselineKeepsChart when the change
+// from `before` to `after` alters the suggested chart or the subgroup size
+// of a characteristic that has a baseline in force.
+util::Status keepBaselineChart(sqlite::Connection& c, const Characteristic& before, const Characteristic& after);
 }  // namespace detail
 
 // The configuration document row: `found` is false (and `text` empty) when
@@ -266,6 +271,28 @@ class Store {
   // Failure: "сводка за период: %w".
   util::Result<ProtocolSummaryReport> SummarizeProtocols(std::string_view from, std::string_view to,
                                                          std::string_view kind);
+
+  // ---- Baselines (baselines.cpp) -----------------------------------------
+  // At most one baseline in force per characteristic (the database's unique
+  // rule); a baseline changes only when it is retired. A characteristic with
+  // baselines cannot be deleted (ErrInUse), and while one is in force its
+  // chart type and subgroup size stay (UpdateCharacteristicReturningOld
+  // gives ErrBaselineKeepsChart).
+
+  // Stores a new baseline (id and creation time from the database) and
+  // returns it as stored. No such characteristic: ErrNotFound; its chart
+  // (suggestedChart) or, but for "NP", its subgroup size other than the
+  // baseline's: ErrBaselineChart; one in force already: ErrBaselineInForce.
+  util::Result<Baseline> CreateBaseline(const Baseline& b, const AuditEntry& audit = {});
+  // The characteristic's baselines, newest first; none is no error.
+  util::Result<std::vector<Baseline>> ListBaselines(int64_t characteristicID);
+  // No row: ErrNotFound.
+  util::Result<Baseline> GetBaseline(int64_t id);
+  // Retires a baseline in force now, by the actor with the reason, and
+  // returns it as stored. No row: ErrNotFound; retired already:
+  // ErrBaselineRetired.
+  util::Result<Baseline> RetireBaseline(int64_t id, std::string_view actor, std::string_view reason,
+                                        const AuditEntry& audit = {});
 
   // ---- Backup (backup.cpp) -----------------------------------------------
 

@@ -139,7 +139,7 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
   auto info = get("/api/backup/info", admin);
   ASSERT_EQ(info.status, 200);
   EXPECT_EQ(info.body["pendingRestore"], true);
-  EXPECT_EQ(info.body["schemaVersion"], 10);
+  EXPECT_EQ(info.body["schemaVersion"], store::testing::latestVersion());
   EXPECT_EQ(info.body["dbPath"], fs::absolute(db->Path()).string());
   EXPECT_GT(info.body["sizeBytes"].get<int64_t>(), 0);
   EXPECT_EQ(readFile(db->Path() + ".restore-pending"), backup.raw);

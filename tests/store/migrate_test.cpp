@@ -17,7 +17,13 @@ using testing::scalar;
 using testing::TempDir;
 using Files = std::vector<util::EmbeddedFile>;
 
-const std::vector<std::string> kAllVersions = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+// Every built-in version as the journal lists it (read when used: the
+// scripts are compiled-in data of another translation unit).
+std::vector<std::string> allVersions() {
+  std::vector<std::string> out;
+  for (int64_t v : testing::builtInVersions()) out.push_back(std::to_string(v));
+  return out;
+}
 
 std::vector<std::string> versions(const std::string& path) {
   sqlite::Connection c = openRaw(path);
@@ -35,13 +41,13 @@ class MigrateTest : public ::testing::Test {
   const std::string path_ = dir_.file("kvarta.db");
 };
 
-TEST_F(MigrateTest, BuiltInScriptsAreTheTenInOrder) {
+TEST_F(MigrateTest, BuiltInScriptsAreAllInOrder) {
   std::vector<std::string> names;
   for (const auto& f : migrationFiles()) names.emplace_back(f.path);
-  EXPECT_EQ(names, (std::vector<std::string>{"0001_init.sql", "0002_protocol_summary.sql", "0003_draft_unique.sql",
-                                             "0004_events.sql", "0005_audit.sql", "0006_auth.sql",
-                                             "0007_feedback_v11.sql", "0008_session_hashes.sql",
-                                             "0009_journal_search.sql", "0010_characteristic_distribution.sql"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "0001_init.sql", "0002_protocol_summary.sql", "0003_draft_unique.sql", "0004_events.sql",
+                       "0005_audit.sql", "0006_auth.sql", "0007_feedback_v11.sql", "0008_session_hashes.sql",
+                       "0009_journal_search.sql", "0010_characteristic_distribution.sql", "0012_baselines.sql"}));
 }
 
 TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
@@ -50,13 +56,13 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
     ASSERT_TRUE(s.ok()) << s.error().message();
     auto v = (*s)->SchemaVersion();
     ASSERT_TRUE(v.ok());
-    EXPECT_EQ(*v, 10);
+    EXPECT_EQ(*v, testing::latestVersion());
   }
-  EXPECT_EQ(versions(path_), kAllVersions);
+  EXPECT_EQ(versions(path_), allVersions());
   // A second run of any built-in script would fail (its tables exist).
   auto again = Store::Open(path_);
   ASSERT_TRUE(again.ok()) << again.error().message();
-  EXPECT_EQ(*(*again)->SchemaVersion(), 10);
+  EXPECT_EQ(*(*again)->SchemaVersion(), testing::latestVersion());
 }
 
 TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
@@ -68,7 +74,7 @@ TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
   EXPECT_FALSE(hasTable(path_, "session_events"));
   auto s = Store::Open(path_);
   ASSERT_TRUE(s.ok()) << s.error().message();
-  EXPECT_EQ(versions(path_), kAllVersions);
+  EXPECT_EQ(versions(path_), allVersions());
   EXPECT_TRUE(hasTable(path_, "session_events"));
   EXPECT_TRUE(hasTable(path_, "app_meta"));
 }
@@ -87,7 +93,7 @@ TEST_F(MigrateTest, FailureInsideAMigrationKeepsTheEarlierOnesAndRollsItselfBack
   // The next start tries again.
   auto fixed = Store::Open(path_);
   ASSERT_TRUE(fixed.ok()) << fixed.error().message();
-  EXPECT_EQ(versions(path_), kAllVersions);
+  EXPECT_EQ(versions(path_), allVersions());
 }
 
 TEST_F(MigrateTest, NameWithoutLeadingNumberStopsTheRunner) {

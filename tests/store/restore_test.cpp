@@ -19,6 +19,17 @@ namespace store {
 namespace {
 
 using testing::TempDir;
+
+// The lowest version no built-in migration has: the first one a journal
+// counting from 1 names as unknown.
+int64_t firstUnknownVersion() {
+  int64_t v = 1;
+  for (int64_t known : testing::builtInVersions()) {
+    if (known != v) break;
+    ++v;
+  }
+  return v;
+}
 namespace fs = std::filesystem;
 
 class Restore : public ::testing::Test {
@@ -114,7 +125,7 @@ TEST_F(Restore, ValidationNamesEachFault) {
   EXPECT_FALSE(missing.error().is(ErrNotBackup));
   auto ok = ValidateBackup(dbFile);
   ASSERT_TRUE(ok.ok()) << ok.error().message();
-  EXPECT_EQ(*ok, 10);
+  EXPECT_EQ(*ok, testing::latestVersion());
   EXPECT_EQ(files(), before);  // no side file left by any check
 }
 
@@ -181,7 +192,7 @@ TEST_F(Restore, OlderBackupIsBroughtUpToDateAndRejectedFilesSetAside) {
   {
     auto s = OpenStore(p_);
     ASSERT_TRUE(s.ok()) << s.error().message();
-    EXPECT_EQ(*(*s)->SchemaVersion(), 10);
+    EXPECT_EQ(*(*s)->SchemaVersion(), testing::latestVersion());
     EXPECT_EQ(products(**s), std::vector<std::string>{"Старой схемы"});
   }
   // A staged file spoilt after staging: moved aside, the database unchanged.
@@ -273,8 +284,8 @@ TEST_F(Restore, FilesThatWouldNotStartAreRefused) {
     std::string path, message;  // the message's beginning
   } cases[] = {
       {otherColumns, cls + ": копия не приводится к схеме этой версии программы: миграция 0003_draft_unique.sql: "},
-      {newer, cls + ": копия сделана более новой версией программы (миграция " +
-                  std::to_string(store::migrationFiles().size() + 1) + " этой версии неизвестна)"},
+      {newer, cls + ": копия сделана более новой версией программы (миграция " + std::to_string(firstUnknownVersion()) +
+                  " этой версии неизвестна)"},
       {changed, cls + ": схема данных не совпадает со схемой этой версии программы (таблица products)"},
       {damaged, cls + ": файл повреждён (проверка целостности: "},
   };

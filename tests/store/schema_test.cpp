@@ -99,6 +99,27 @@ TEST_F(SchemaTest, TablesAndColumnsAreExactlyTheDefinedOnes) {
        {"token_hash TEXT PK", "user_id INTEGER NOT NULL", "created_at TEXT NOT NULL " + kNow,
         "expires_at TEXT NOT NULL"}},
       {"app_meta", {"k TEXT PK", "v TEXT NOT NULL"}},
+      {"baselines",
+       {"id INTEGER PK",
+        "characteristic_id INTEGER NOT NULL",
+        "chart_type TEXT NOT NULL",
+        "subgroup_size INTEGER NOT NULL",
+        "cl REAL NOT NULL",
+        "sigma REAL",
+        "ucl REAL",
+        "lcl REAL",
+        "cl_r REAL",
+        "ucl_r REAL",
+        "lcl_r REAL",
+        "points INTEGER NOT NULL",
+        "excluded_json TEXT NOT NULL DEFAULT '[]'",
+        "source TEXT NOT NULL DEFAULT ''",
+        "reason TEXT NOT NULL",
+        "created_at TEXT NOT NULL " + kNow,
+        "created_by TEXT NOT NULL DEFAULT ''",
+        "retired_at TEXT",
+        "retired_by TEXT",
+        "retire_reason TEXT"}},
       {"schema_migrations", {"version INTEGER PK"}},
   };
   sqlite::Connection c = openRaw(path_);
@@ -129,11 +150,12 @@ TEST_F(SchemaTest, ForeignKeysCarryTheirDeleteActions) {
       {"session_events", {"session_id -> sessions(id) CASCADE"}},
       {"protocol_search", {"protocol_id -> protocols(id) CASCADE"}},
       {"auth_sessions", {"user_id -> users(id) CASCADE"}},
+      {"baselines", {"characteristic_id -> characteristics(id) RESTRICT"}},
   };
   sqlite::Connection c = openRaw(path_);
   for (const char* table :
        {"users", "instruments", "products", "operations", "characteristics", "sessions", "protocols", "config",
-        "session_events", "audit_log", "auth_sessions", "app_meta", "protocol_search"}) {
+        "session_events", "audit_log", "auth_sessions", "app_meta", "protocol_search", "baselines"}) {
     auto it = expected.find(table);
     EXPECT_EQ(describeForeignKeys(c, table), it == expected.end() ? Lines{} : it->second) << table;
   }
@@ -154,6 +176,8 @@ TEST_F(SchemaTest, IndexesAndTrigger) {
                          "idx_audit_entity audit_log(entity,entity_id)",
                          "idx_audit_id_desc audit_log(id DESC)",
                          "idx_auth_sessions_user auth_sessions(user_id)",
+                         "idx_baselines_active baselines(characteristic_id) UNIQUE PARTIAL",
+                         "idx_baselines_characteristic baselines(characteristic_id,id)",
                          "idx_characteristics_operation characteristics(operation_id)",
                          "idx_operations_product operations(product_id)",
                          "idx_protocol_search_created protocol_search(created_at)",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "store/fold_case.h"
+#include "store/migrate.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 
@@ -92,6 +94,18 @@ inline sqlite::Connection openRaw(const std::string& path) {
   }
   return std::move(c).value();
 }
+
+// The versions of the built-in migrations in ascending order, and the
+// highest: the schema version of a database they brought up to date.
+inline std::vector<int64_t> builtInVersions() {
+  std::vector<int64_t> out;
+  for (const util::EmbeddedFile& f : migrationFiles()) {
+    out.push_back(std::stoll(std::string(f.path.substr(0, f.path.find('_')))));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+inline int64_t latestVersion() { return builtInVersions().back(); }
 
 }  // namespace testing
 }  // namespace store
