@@ -147,7 +147,9 @@ int storeErrStatus(const util::Error& err) {
       {&store::ErrNotFound, 404},           {&store::ErrInUse, 409},
       {&store::ErrDuplicateNo, 409},        {&store::ErrLastAdmin, 409},
       {&store::ErrVoidReasonRequired, 422}, {&store::ErrNotBackup, 422},
-      {&refdata::ErrProtocolKind, 400},
+      {&refdata::ErrProtocolKind, 400},     {&store::ErrBaselineInForce, 409},
+      {&store::ErrBaselineRetired, 409},    {&store::ErrBaselineKeepsChart, 409},
+      {&store::ErrBaselineChart, 409},
   };
   for (const auto& [cls, status] : kStatuses)
     if (err.is(*cls)) return status;

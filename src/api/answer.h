@@ -77,7 +77,7 @@ std::optional<int64_t> queryID(const http::Request& r, std::string_view name);
 std::optional<int64_t> parseID(std::string_view text);
 
 // The one map from error classes to statuses: ErrNotFound → 404; ErrInUse,
-// ErrDuplicateNo, ErrLastAdmin → 409; ErrVoidReasonRequired, ErrNotBackup →
+// ErrDuplicateNo, ErrLastAdmin and the four baseline classes → 409; ErrVoidReasonRequired, ErrNotBackup →
 // 422; a protocol kind the numbering does not know (refdata) → 400; any
 // other error → 500. An error that wraps one of these with %w maps alike.
 int storeErrStatus(const util::Error& err);

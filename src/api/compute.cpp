@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/answer.h"
+#include "api/baseline_json.h"
 #include "api/compute_json.h"
 #include "compute/analysis.h"
 #include "refdata/cache.h"
@@ -25,7 +26,9 @@ int binsArg(int64_t bins) {
   return static_cast<int>(bins);
 }
 
-compute::ChartInput chartInput(const ComputeRequest& req) {
+}  // namespace
+
+compute::ChartInput ChartInputOf(const ComputeRequest& req) {
   compute::ChartInput in;
   in.chartType = req.chartType;
   in.values = req.values;
@@ -39,8 +42,34 @@ compute::ChartInput chartInput(const ComputeRequest& req) {
   return in;
 }
 
-void answerAttribute(http::ResponseWriter& w, const ComputeRequest& req, std::string_view ruleSet) {
-  auto analysis = compute::AnalyseAttributeChart(chartInput(req), ruleSet);
+namespace {
+
+// The phase members every chart answer ends with.
+void addPhase(Json& body, const std::optional<store::Baseline>& baseline) {
+  body["phase"] = baseline ? kPhaseII : kPhaseI;
+  body["baseline"] = baseline ? encode(*baseline) : Json(nullptr);
+}
+
+// The subgroup size the request's data has, where it has one: 1 for X-MR,
+// the first subgroup's for the subgroup charts, the sample size of "NP".
+std::optional<int64_t> requestSubgroupSize(const ComputeRequest& req) {
+  if (req.chartType == compute::kChartXMR) return 1;
+  if (req.chartType == compute::kChartNP) return req.sampleSize;
+  if (compute::IsVariableChart(req.chartType) && !req.subgroups.empty()) {
+    return static_cast<int64_t>(req.subgroups.front().size());
+  }
+  return std::nullopt;
+}
+
+void answerAttribute(http::ResponseWriter& w, const ComputeRequest& req, std::string_view ruleSet,
+                     const std::optional<store::Baseline>& baseline) {
+  compute::ChartInput in = ChartInputOf(req);
+  compute::FrozenLimits fixed;
+  if (baseline) {
+    fixed = FrozenOf(*baseline);
+    in.fixed = &fixed;
+  }
+  auto analysis = compute::AnalyseAttributeChart(in, ruleSet);
   if (!analysis) {
     writeError(w, 422, analysis.error().message());
     return;
@@ -48,8 +77,58 @@ void answerAttribute(http::ResponseWriter& w, const ComputeRequest& req, std::st
   Json body = Json::object();
   body["attribute"] = encode(analysis->chart);
   body["conclusion"] = std::move(analysis->conclusion);
+  addPhase(body, baseline);
   writeJSON(w, 200, body);
   json::dispose(body);
+}
+
+void serveCompute(http::ResponseWriter& w, http::Request& r, const BaselineLookup& lookup) {
+  if (!requirePost(w, r, AllowHeader::Omit)) return;
+  ComputeRequest req;
+  if (!decodeBody(w, r, [&](const Json& v) { return decode(v, req); })) return;
+  if (!compute::IsAttributeChart(req.chartType) && !compute::IsVariableChart(req.chartType)) {
+    writeError(w, 400, kMsgUnknownChartType);
+    return;
+  }
+  std::optional<store::Baseline> baseline;
+  if (req.baselineId) {
+    baseline.emplace();
+    if (auto fault = FindBaseline(lookup, *req.baselineId, req.chartType, requestSubgroupSize(req),
+                                  RetiredBaseline::Refuse, *baseline)) {
+      writeError(w, fault->Status, fault->Message);
+      return;
+    }
+  }
+
+  const refdata::Config cfg = refdata::Load();
+  if (compute::IsAttributeChart(req.chartType)) {
+    answerAttribute(w, req, cfg.ruleSet, baseline);
+    return;
+  }
+  if (!req.distribution.empty() && req.distribution != compute::kDistributionNormal &&
+      !compute::IsDistribution(req.distribution)) {
+    writeError(w, 400, kMsgUnknownDistribution);
+    return;
+  }
+  compute::ChartInput in = ChartInputOf(req);
+  compute::FrozenLimits fixed;
+  if (baseline) {
+    fixed = FrozenOf(*baseline);
+    in.fixed = &fixed;
+  }
+  auto analysis = compute::AnalyseVariableChart(in,
+                                                {cfg.thresholds, cfg.ruleSet, compute::ToleranceTest::UpperAboveLower});
+  if (!analysis) {
+    writeError(w, 422, analysis.error().message());
+    return;
+  }
+  ComputeResponse out = newComputeResponse(std::move(analysis->chart));
+  out.Conclusion = std::move(analysis->conclusion);
+  out.Model = std::move(analysis->model);
+  Json body = encode(out);
+  addPhase(body, baseline);
+  writeJSON(w, 200, body);
+  json::dispose(body);  // a chart of 10^6 values answers with lists of 10^6
 }
 
 }  // namespace
@@ -83,37 +162,10 @@ ComputeResponse newComputeResponse(compute::Result r) {
   return out;
 }
 
-void ComputeHandler(http::ResponseWriter& w, http::Request& r) {
-  if (!requirePost(w, r, AllowHeader::Omit)) return;
-  ComputeRequest req;
-  if (!decodeBody(w, r, [&](const Json& v) { return decode(v, req); })) return;
+void ComputeHandler(http::ResponseWriter& w, http::Request& r) { serveCompute(w, r, nullptr); }
 
-  const refdata::Config cfg = refdata::Load();
-  if (compute::IsAttributeChart(req.chartType)) {
-    answerAttribute(w, req, cfg.ruleSet);
-    return;
-  }
-  if (!compute::IsVariableChart(req.chartType)) {
-    writeError(w, 400, kMsgUnknownChartType);
-    return;
-  }
-  if (!req.distribution.empty() && req.distribution != compute::kDistributionNormal &&
-      !compute::IsDistribution(req.distribution)) {
-    writeError(w, 400, kMsgUnknownDistribution);
-    return;
-  }
-  auto analysis = compute::AnalyseVariableChart(chartInput(req),
-                                                {cfg.thresholds, cfg.ruleSet, compute::ToleranceTest::UpperAboveLower});
-  if (!analysis) {
-    writeError(w, 422, analysis.error().message());
-    return;
-  }
-  ComputeResponse out = newComputeResponse(std::move(analysis->chart));
-  out.Conclusion = std::move(analysis->conclusion);
-  out.Model = std::move(analysis->model);
-  Json body = encode(out);
-  writeJSON(w, 200, body);
-  json::dispose(body);  // a chart of 10^6 values answers with lists of 10^6
+http::Handler ComputeHandlerFor(BaselineLookup lookup) {
+  return [lookup = std::move(lookup)](http::ResponseWriter& w, http::Request& r) { serveCompute(w, r, lookup); };
 }
 
 }  // namespace api

@@ -16,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "api/phase.h"
 #include "api/texts.h"
+#include "compute/analysis.h"
 #include "compute/capability_model.h"
 #include "compute/types.h"
 #include "http/message.h"
@@ -34,6 +36,7 @@ struct ComputeRequest {
   compute::Tolerances tolerances;              // variable charts; absent members are 0, null: no such limit
   int64_t bins = 0;                            // histogram bins; ≤ 0: automatic
   std::string distribution;                    // variable charts; empty: "normal"
+  std::optional<int64_t> baselineId;           // Phase II: the baseline whose limits judge the points
 };
 
 // The answer for a variable chart: the Result with the five capability
@@ -75,11 +78,12 @@ struct ComputeResponse {
 struct DetectRequest {
   std::vector<double> values;
   std::vector<std::vector<double>> subgroups;
-  std::optional<double> target;  // absent: the base chart's centre line
-  double lambda = 0;             // 0: 0.2
-  double l = 0;                  // 0: 3
-  std::optional<double> k;       // absent: 0.5 (0 may be asked for)
-  double h = 0;                  // 0: 5
+  std::optional<double> target;       // absent: the base chart's centre line
+  double lambda = 0;                  // 0: 0.2
+  double l = 0;                       // 0: 3
+  std::optional<double> k;            // absent: 0.5 (0 may be asked for)
+  double h = 0;                       // 0: 5
+  std::optional<int64_t> baselineId;  // the baseline's centre and σ̂ as target and scale
 };
 
 // The answer of /api/detect.
@@ -98,6 +102,10 @@ inline constexpr std::string_view kMsgUnknownChartType = "неизвестный
 inline constexpr std::string_view kMsgUnknownDistribution =
     "неизвестный distribution (normal/auto/lognormal/weibull/foldedNormal/rayleigh/boxCox/johnson)";
 
+// The chart input of a request; it refers to the request, which must
+// outlive it.
+compute::ChartInput ChartInputOf(const ComputeRequest& req);
+
 // Copies a Result; Cp, Cpk, Pp, Ppk and PpmExpected become absent when they
 // are infinite or NaN. The conclusion stays empty.
 ComputeResponse newComputeResponse(compute::Result result);
@@ -111,13 +119,25 @@ ComputeResponse newComputeResponse(compute::Result result);
 // distribution model that cannot be fitted → 422 with its text; else 200
 // with the ComputeResponse.
 // A figure that cannot be encoded (an overflow) answers 500 through writeJSON.
+// Every 200 answer ends with `phase` "I" and `baseline` null.
+// With `baselineId` (Phase II, see api/phase.h for its refusals, checked
+// after the chart type): the baseline's centre lines and limits judge the
+// points, and the answer ends with `phase` "II" and the baseline record.
+// This handler knows no baselines: a baselineId answers 404; the program
+// serves ComputeHandlerFor.
 void ComputeHandler(http::ResponseWriter& w, http::Request& r);
+http::Handler ComputeHandlerFor(BaselineLookup lookup);
 
 // /api/detect. requirePost and decodeBody (405 with Allow: POST, or 400);
 // not exactly one of values/subgroups → 422 compute::ErrDetectOneOf; a first
 // subgroup of one value → 422 compute::ErrDetectSingleValue; the base chart (X-MR for
 // values, X̄-S for subgroups of 10 or more, else X̄-R) or a detector refusing
 // its input → 422 with its text; else 200 with the DetectResponse.
+// With `baselineId` the baseline (of a variable chart whose subgroup size is
+// the data's; retired ones refused) gives the target and σ̂, and the answer
+// ends with `phase` "II" and the baseline record; without it the answer is
+// as before, with neither member.
 void DetectHandler(http::ResponseWriter& w, http::Request& r);
+http::Handler DetectHandlerFor(BaselineLookup lookup);
 
 }  // namespace api

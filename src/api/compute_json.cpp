@@ -225,8 +225,7 @@ util::Status decode(const Json& v, compute::Tolerances& out, const std::string& 
   return r.finish();
 }
 
-util::Status decode(const Json& v, ComputeRequest& out) {
-  json::ObjectReader r(v);
+void decodeChartData(json::ObjectReader& r, ComputeRequest& out) {
   r.field("chartType", out.chartType);
   r.field("values", out.values);
   r.field("subgroups", out.subgroups);
@@ -236,6 +235,12 @@ util::Status decode(const Json& v, ComputeRequest& out) {
   r.field("tolerances", [&](const Json& t, const std::string& path) { return decode(t, out.tolerances, path); });
   r.field("bins", out.bins);
   r.field("distribution", out.distribution);
+}
+
+util::Status decode(const Json& v, ComputeRequest& out) {
+  json::ObjectReader r(v);
+  decodeChartData(r, out);
+  r.field("baselineId", out.baselineId);
   return r.finish();
 }
 
@@ -248,6 +253,7 @@ util::Status decode(const Json& v, DetectRequest& out) {
   r.field("l", out.l);
   r.field("k", out.k);
   r.field("h", out.h);
+  r.field("baselineId", out.baselineId);
   return r.finish();
 }
 

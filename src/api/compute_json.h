@@ -8,6 +8,7 @@
 
 #include "api/compute.h"
 #include "compute/types.h"
+#include "json/decode.h"
 #include "util/error.h"
 
 namespace api {
@@ -39,6 +40,9 @@ Json encode(const DetectResponse& r);
 // clears HasUSL or HasLSL (no such limit).
 util::Status decode(const Json& v, compute::Tolerances& out, const std::string& prefix = "");
 util::Status decode(const Json& v, ComputeRequest& out);
+// Reads the chart's data members of /api/compute (all but baselineId) into
+// `out`, for bodies that carry a chart's data with members of their own.
+void decodeChartData(json::ObjectReader& r, ComputeRequest& out);
 util::Status decode(const Json& v, DetectRequest& out);
 
 }  // namespace api

@@ -14,6 +14,7 @@
 #include "report/xlsx_attribute.h"
 #include "report/xlsx_grr.h"
 #include "report/xlsx_summary.h"
+#include "util/format.h"
 
 namespace api {
 
@@ -30,11 +31,24 @@ report::Signatures signaturesOf(const refdata::Config& cfg) {
   return {cfg.signAuthorRole, cfg.signCheckerRole, cfg.signCheckerName};
 }
 
+// The subgroup size of the workbook's data where it has one (as on
+// /api/compute).
+std::optional<int64_t> dataSubgroupSize(const report::Request& req) {
+  if (req.ChartType == compute::kChartXMR) return 1;
+  if (req.ChartType == compute::kChartNP) return req.SampleSize;
+  if (compute::IsVariableChart(req.ChartType) && !req.Subgroups.empty()) {
+    return static_cast<int64_t>(req.Subgroups.front().size());
+  }
+  return std::nullopt;
+}
+
 // The chart analysed as /api/compute analyses it, except that a tolerance is
-// set when either limit is non-zero; then its workbook.
-util::Result<std::string> spcWorkbook(const report::Request& req) {
+// set when either limit is non-zero; then its workbook. `fixed`: the
+// baseline's figures of a Phase II protocol.
+util::Result<std::string> spcWorkbook(const report::Request& req, const compute::FrozenLimits* fixed) {
   const refdata::Config cfg = refdata::Load();
   compute::ChartInput in;
+  in.fixed = fixed;
   in.chartType = req.ChartType;
   if (compute::IsAttributeChart(req.ChartType)) {
     in.counts = req.Counts;
@@ -82,18 +96,38 @@ util::Result<std::string> grrWorkbook(const report::GRRRequest& req) {
   return report::BuildGRRXLSX(req, *tol, study, t, signaturesOf(cfg));
 }
 
-}  // namespace
-
-void XLSXHandler(http::ResponseWriter& w, http::Request& r) {
+void spcXLSX(http::ResponseWriter& w, http::Request& r, const BaselineLookup& lookup) {
   if (!requirePost(w, r, AllowHeader::Omit)) return;
   report::Request req;
   if (!readRequest(w, r, req)) return;
-  auto bytes = spcWorkbook(req);
+  // A Phase II protocol is exported against its baseline as it was, even
+  // after the baseline was retired.
+  std::optional<compute::FrozenLimits> fixed;
+  req.LimitsOrigin = std::string(kLimitsFromData);
+  if (req.BaselineID) {
+    store::Baseline b;
+    if (auto fault = FindBaseline(lookup, *req.BaselineID, req.ChartType, dataSubgroupSize(req),
+                                  RetiredBaseline::Accept, b)) {
+      writeError(w, fault->Status, fault->Message);
+      return;
+    }
+    fixed = FrozenOf(b);
+    req.LimitsOrigin = util::format(kLimitsFixedFormat, BaselineDay(b.CreatedAt));
+  }
+  auto bytes = spcWorkbook(req, fixed ? &*fixed : nullptr);
   if (!bytes) {
     writeError(w, 422, bytes.error().message());
     return;
   }
   sendWorkbook(w, *bytes, "protocol.xlsx", report::reportFilename(req.meta.ProtocolNo, req.ParamName));
+}
+
+}  // namespace
+
+void XLSXHandler(http::ResponseWriter& w, http::Request& r) { spcXLSX(w, r, nullptr); }
+
+http::Handler XLSXHandlerFor(BaselineLookup lookup) {
+  return [lookup = std::move(lookup)](http::ResponseWriter& w, http::Request& r) { spcXLSX(w, r, lookup); };
 }
 
 void GRRXLSXHandler(http::ResponseWriter& w, http::Request& r) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "api/phase.h"
 #include "http/message.h"
 #include "store/journal_records.h"
 #include "util/error.h"
@@ -21,8 +22,13 @@ namespace api {
 // Another method → 405 "поддерживается только POST" without Allow; a bad
 // body → 400 "неверный JSON: " + cause; a build failure (the chart refused
 // the data, the writer failed) → 422 with its text; else 200 with the
-// workbook named SPC_<number or parameter>.xlsx.
+// workbook named SPC_<number or parameter>.xlsx. The sheet says where the
+// limits came from: kLimitsFromData, or with `baselineId` (a retired
+// baseline too, so a Phase II protocol is exported again as it was; other
+// refusals as api/phase.h) kLimitsFixedFormat with the baseline's date.
+// This handler knows no baselines; the program serves XLSXHandlerFor.
 void XLSXHandler(http::ResponseWriter& w, http::Request& r);
+http::Handler XLSXHandlerFor(BaselineLookup lookup);
 
 // Another method → 405 with Allow: POST; a bad body → 400; a method other
 // than exactly "ARM", "ANOVA", "RANGE" → 400 "method: ARM, ANOVA или RANGE";

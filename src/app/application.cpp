@@ -5,6 +5,7 @@
 #include "api/auth.h"
 #include "api/authz.h"
 #include "api/backup.h"
+#include "api/baselines.h"
 #include "api/catalog.h"
 #include "api/compute.h"
 #include "api/config.h"
@@ -26,19 +27,24 @@ api::SummaryAPI::Summarize journalSummary(store::Store& store) {
   };
 }
 
+// The baselines the chart endpoints judge Phase II requests against.
+api::BaselineLookup baselineLookup(store::Store& store) {
+  return [&store](int64_t id) { return store.GetBaseline(id); };
+}
+
 }  // namespace
 
 Application::Application(store::Store& store, std::shared_ptr<const http::FileTree> interface) : store_(store) {
   using api::Access;
   router_.handle("/api/health", Access::Open, api::HealthHandler);
-  router_.handle("/api/compute", Access::SignedIn, api::ComputeHandler);
-  router_.handle("/api/detect", Access::SignedIn, api::DetectHandler);
+  router_.handle("/api/compute", Access::SignedIn, api::ComputeHandlerFor(baselineLookup(store)));
+  router_.handle("/api/detect", Access::SignedIn, api::DetectHandlerFor(baselineLookup(store)));
   router_.handle("/api/msa/grr", Access::SignedIn, api::MSAHandler);
   router_.handle("/api/msa/bias", Access::SignedIn, api::BiasHandler);
   router_.handle("/api/msa/linearity", Access::SignedIn, api::LinearityHandler);
   router_.handle("/api/msa/type1", Access::SignedIn, api::Type1Handler);
   router_.handle("/api/msa/stability", Access::SignedIn, api::StabilityHandler);
-  router_.handle("/api/report/xlsx", Access::SignedIn, api::XLSXHandler);
+  router_.handle("/api/report/xlsx", Access::SignedIn, api::XLSXHandlerFor(baselineLookup(store)));
   router_.handle("/api/report/grr", Access::SignedIn, api::GRRXLSXHandler);
   router_.handle("/api/report/summary", Access::Engineer,
                  [summary = std::make_shared<api::SummaryAPI>(journalSummary(store))](
@@ -55,6 +61,7 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   std::make_shared<api::Audit>(store)->registerRoutes(router_);
   std::make_shared<api::Backup>(store)->registerRoutes(router_);
   std::make_shared<api::Auth>(store)->registerRoutes(router_);
+  std::make_shared<api::Baselines>(store)->registerRoutes(router_);
   // API paths no route above serves: 404 in JSON, or 405 from the access
   // layer when the path has routes for other methods.
   router_.handle("/api/", Access::SignedIn, api::NoRouteHandler);

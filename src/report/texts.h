@@ -59,6 +59,7 @@ inline constexpr std::string_view kLSL = "LSL:";
 inline constexpr std::string_view kUSL = "USL:";
 inline constexpr std::string_view kChartType = "Тип карты:";
 inline constexpr std::string_view kPoints = "Точек:";
+inline constexpr std::string_view kLimitsOrigin = "Контрольные границы:";
 inline constexpr std::string_view kSPCCharts = "3. Контрольные карты";
 inline constexpr std::string_view kEvents = "События процесса:";
 inline constexpr std::string_view kEventsMore = "… ещё %d";

@@ -214,6 +214,10 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   sheet.text("B13", chartName(r), st.value);
   sheet.text("C13", text::kPoints, st.label);
   sheet.integer("D13", static_cast<std::int64_t>(r.XValues.size()), st.value);
+  if (!req.LimitsOrigin.empty()) {
+    sheet.text("A14", text::kLimitsOrigin, st.label);
+    sheet.text("B14", req.LimitsOrigin, st.value);
+  }
 
   sectionHeading(sheet, 15, kLast, text::kSPCCharts, st.blockH);
   writeCharts(sheet, st, req);

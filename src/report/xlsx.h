@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,8 @@ struct Request {
   std::vector<ReportEvent> Events;
   std::string Instrument;
   std::string InstrumentVerifiedUntil;
+  std::optional<std::int64_t> BaselineID;  // Phase II: the baseline the limits were fixed by
+  std::string LimitsOrigin;                // where the limits came from, as the sheet says it
 };
 
 // The workbook's bytes of a variable chart analysed with the tolerance test

@@ -119,6 +119,10 @@ util::Result<std::string> BuildAttributeXLSX(const Request& req, const compute::
     sheet.text("E12", text::kAttrSumUnits, st.label);
     sheet.integer("F12", units, st.value);
   }
+  if (!req.LimitsOrigin.empty()) {
+    sheet.text("A13", text::kLimitsOrigin, st.label);
+    sheet.text("B13", req.LimitsOrigin, st.value);
+  }
 
   sectionHeading(sheet, 14, kLast, text::kAttrChart, st.blockH);
   if (auto chart = decodePNG(req.ChartPNG)) {

@@ -103,11 +103,13 @@ TEST_F(ComputeEndpoint, ZeroSpreadSendsNullCapabilityInTheRecordOrder) {
   auto r = post(kCompute, {{"chartType", "XMR"}, {"values", {10, 10, 10}}, {"tolerances", {{"usl", 11}, {"lsl", 9}}}});
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(keys(r.body),
-            (std::vector<std::string>{"chartType",    "n",           "xValues",   "xBar",      "uclX",
-                                      "lclX",         "rValues",     "rBar",      "uclR",      "lclR",
-                                      "rLabel",       "sigmaHat",    "cp",        "cpk",       "pp",
-                                      "ppk",          "ppmExpected", "normality", "status",    "outOfLimitsX",
-                                      "outOfLimitsR", "histogram",   "ruleHitsX", "ruleHitsR", "conclusion"}));
+            (std::vector<std::string>{
+                "chartType", "n",         "xValues",     "xBar",       "uclX",     "lclX",         "rValues",
+                "rBar",      "uclR",      "lclR",        "rLabel",     "sigmaHat", "cp",           "cpk",
+                "pp",        "ppk",       "ppmExpected", "normality",  "status",   "outOfLimitsX", "outOfLimitsR",
+                "histogram", "ruleHitsX", "ruleHitsR",   "conclusion", "phase",    "baseline"}));
+  EXPECT_EQ(r.body["phase"], "I");
+  EXPECT_TRUE(r.body["baseline"].is_null());
   EXPECT_EQ(r.body["sigmaHat"], 0);
   for (const char* m : {"cp", "cpk", "pp", "ppk", "ppmExpected", "lclR"}) EXPECT_TRUE(r.body[m].is_null()) << m;
   EXPECT_EQ(r.body["status"], "excellent");
@@ -261,7 +263,7 @@ TEST_F(ComputeEndpoint, AttributeAnswerHasExactlyTheChartAndTheConclusion) {
                            {"values", {1}},
                            {"tolerances", {{"usl", 1}}}});
   ASSERT_EQ(r.status, 200) << r.raw;
-  EXPECT_EQ(keys(r.body), (std::vector<std::string>{"attribute", "conclusion"}));
+  EXPECT_EQ(keys(r.body), (std::vector<std::string>{"attribute", "conclusion", "phase", "baseline"}));
   const Json& a = r.body["attribute"];
   EXPECT_EQ(keys(a), (std::vector<std::string>{"chartType", "points", "cl", "ucl", "lcl", "capabilityP", "outOfLimits",
                                                "ruleHits"}));
