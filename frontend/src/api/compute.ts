@@ -1,5 +1,6 @@
 // Chart computation: POST /api/compute (variable and attribute charts) and
 // POST /api/detect (EWMA and CUSUM). Member names are those of the JSON.
+import type { Baseline } from "./baselines";
 import type { ApiClient } from "./client";
 
 /** The process status of a capability answer. */
@@ -25,6 +26,18 @@ export interface ComputeRequest {
   tolerances?: Tolerances;
   /** Requested histogram bins; 0 or absent: automatic. */
   bins?: number;
+  /** Phase II: judge the points against this baseline's limits. */
+  baselineId?: number;
+}
+
+/** "I": limits calculated from the data; "II": the limits of a baseline. */
+export type Phase = "I" | "II";
+
+/** What every /api/compute answer says about its limits. */
+export interface PhaseMembers {
+  phase: Phase;
+  /** The baseline of a Phase II answer; null in Phase I. */
+  baseline: Baseline | null;
 }
 
 export interface NormalityCheck {
@@ -98,7 +111,7 @@ export interface ChartResult {
 }
 
 /** The answer of /api/compute for a variable chart. */
-export interface ComputeResult extends ChartResult {
+export interface ComputeResult extends ChartResult, Partial<PhaseMembers> {
   /** The written conclusion. */
   conclusion?: string;
 }
@@ -111,6 +124,8 @@ export interface AttributeRequest {
   sampleSizes?: number[];
   /** "NP": the one sample size. */
   sampleSize?: number;
+  /** Phase II: the fixed p̄, ū or c̄ of this baseline with each sample's own size. */
+  baselineId?: number;
 }
 
 /** An attribute control chart (p, np, c, u). */
@@ -130,7 +145,7 @@ export interface AttributeChartResult {
 }
 
 /** The answer of /api/compute for an attribute chart. */
-export interface AttributeResult {
+export interface AttributeResult extends Partial<PhaseMembers> {
   attribute: AttributeChartResult;
   conclusion: string;
 }
@@ -145,6 +160,8 @@ export interface DetectRequest {
   l?: number;
   k?: number;
   h?: number;
+  /** The baseline's centre and σ as the target and the scale. */
+  baselineId?: number;
 }
 
 export interface EWMAResult {

@@ -45,7 +45,7 @@ describe("variable snapshot", () => {
       events: [EVENT],
     });
     expect(Object.keys(s).sort()).toEqual(
-      ["chartType", "events", "meta", "paramName", "result", "tolerances", "unit", "values"].sort(),
+      ["chartType", "events", "meta", "paramName", "phase", "result", "tolerances", "unit", "values"].sort(),
     );
     expect(s.result).toBe(result);
     expect(s.events).toEqual([
@@ -78,6 +78,61 @@ describe("variable snapshot", () => {
     });
     expect(s.subgroups).toEqual(subgroups);
     expect(s.values).toEqual([1, 2, 3, 4, 5, 6]);
+  });
+});
+
+describe("phase of a snapshot", () => {
+  const baseline = {
+    id: 4,
+    createdAt: "2026-12-01T09:00:00Z",
+    createdBy: "Петров",
+    reason: "процесс стабилен",
+    points: 25,
+    chartType: "XMR",
+    subgroupSize: 1,
+    cl: 10,
+    sigma: 0.01,
+    ucl: 10.03,
+    lcl: 9.97,
+    clR: 0.011,
+    uclR: 0.037,
+    lclR: null,
+    characteristicId: 2,
+    excluded: [],
+    source: "черновик",
+    retiredAt: null,
+    retiredBy: null,
+    retireReason: null,
+  };
+  const input = {
+    meta: META,
+    paramName: "Диаметр",
+    unit: "мм",
+    chartType: "XMR" as const,
+    values: XMR_VALUES,
+    tolerances: TOL,
+  };
+
+  it("keeps the baseline of a Phase II answer and says Phase I otherwise", () => {
+    const fixed = variableSnapshot({ ...input, result: xmrResult({ phase: "II", baseline }) });
+    expect(fixed.phase).toBe("II");
+    expect(fixed.baseline).toEqual(baseline);
+    const own = variableSnapshot({ ...input, result: xmrResult({ phase: "I", baseline: null }) });
+    expect(own.phase).toBe("I");
+    expect(own).not.toHaveProperty("baseline");
+    const p = attributeSnapshot({
+      meta: META,
+      paramName: "Риски",
+      unit: "",
+      chartType: "P",
+      attribute: pChart(),
+      counts: [1, 2],
+      sampleSizes: [50, 60],
+      phase: "II",
+      baseline: { ...baseline, chartType: "P", cl: 0.02, sigma: null, ucl: null, lcl: null, clR: null, uclR: null },
+    });
+    expect(p.phase).toBe("II");
+    expect(p.baseline?.cl).toBe(0.02);
   });
 });
 

@@ -2,10 +2,12 @@
 // it is saved and read back by the journal years later. The server keeps the
 // snapshot as opaque JSON and reads only `chartType` and `meta.protocolNo`,
 // so everything a later redraw, print or export needs is in here.
+import type { Baseline } from "../api/baselines";
 import type {
   AttributeChartResult,
   AttributeChartType,
   ComputeResult,
+  Phase,
   Tolerances,
   VariableChartType,
 } from "../api/compute";
@@ -58,6 +60,10 @@ export interface VariableSnapshot {
   result: ComputeResult;
   /** Present only when events exist. */
   events?: ProtocolEvent[];
+  /** The phase the limits were computed in; absent in protocols saved before baselines existed. */
+  phase?: Phase;
+  /** The baseline of a Phase II protocol, as it was when the protocol was saved. */
+  baseline?: Baseline;
 }
 
 /** An attribute chart with the conclusion the server gave for it. */
@@ -75,6 +81,8 @@ export interface AttributeSnapshot {
   /** "NP" only. */
   sampleSize?: number;
   events?: ProtocolEvent[];
+  phase?: Phase;
+  baseline?: Baseline;
 }
 
 /** The study of a gauge R&R protocol: the request as sent (operator names only when any was typed) and its answer. */
@@ -137,7 +145,17 @@ function protocolEvents(events: readonly ProtocolEvent[] | undefined): ProtocolE
 }
 
 /** The snapshot's members as the workspace has them; subgroups are kept for subgroup charts only. */
-export type VariableSnapshotInput = Omit<VariableSnapshot, "events"> & { events?: readonly ProtocolEvent[] };
+export type VariableSnapshotInput = Omit<VariableSnapshot, "events" | "phase" | "baseline"> & {
+  events?: readonly ProtocolEvent[];
+};
+
+/** The phase members of a snapshot: "II" with its baseline, else "I". */
+function phaseOf(
+  phase: Phase | undefined,
+  baseline: Baseline | null | undefined,
+): { phase: Phase; baseline?: Baseline } {
+  return phase === "II" && baseline !== null && baseline !== undefined ? { phase, baseline } : { phase: "I" };
+}
 
 /** The snapshot of a variable control-chart protocol. */
 export function variableSnapshot(input: VariableSnapshotInput): VariableSnapshot {
@@ -161,7 +179,7 @@ export function variableSnapshot(input: VariableSnapshotInput): VariableSnapshot
   if (events !== undefined) {
     s.events = events;
   }
-  return s;
+  return { ...s, ...phaseOf(input.result.phase, input.result.baseline) };
 }
 
 export interface AttributeSnapshotInput {
@@ -177,6 +195,9 @@ export interface AttributeSnapshotInput {
   sampleSizes?: number[];
   sampleSize?: number;
   events?: readonly ProtocolEvent[];
+  /** The answer's phase and baseline. */
+  phase?: Phase;
+  baseline?: Baseline | null;
 }
 
 /** The snapshot of an attribute control-chart protocol. */
@@ -203,7 +224,7 @@ export function attributeSnapshot(input: AttributeSnapshotInput): AttributeSnaps
   if (events !== undefined) {
     s.events = events;
   }
-  return s;
+  return { ...s, ...phaseOf(input.phase, input.baseline) };
 }
 
 export interface GrrSnapshotInput {

@@ -5,6 +5,7 @@
 import type { RuleHit } from "../../api/compute";
 import type { AttributeChartData, HistogramData } from "../../components/charts/other-options";
 import type { PairData } from "../../components/charts/pair-option";
+import { limitsOrigin } from "../../lib/limits";
 import { formatNumber, NO_VALUE } from "../../lib/numbers";
 import { ruleLine } from "../../lib/print/spc";
 import { isViewable } from "../../lib/snapshot";
@@ -118,6 +119,22 @@ function variableFindings(r: Obj, chartType: string, pair: PairData): Findings {
   };
 }
 
+/** Where the limits came from: a baseline (Phase II) or the protocol's own data. */
+function limitsFigure(s: Obj): Figure {
+  const b = obj(s.baseline);
+  return {
+    label: T.limitsLabel,
+    value: limitsOrigin({
+      phase: str(s.phase),
+      baseline: str(b.createdAt) !== "" ? { createdAt: str(b.createdAt) } : null,
+    }),
+  };
+}
+
+function withLimitsOrigin(f: Findings, s: Obj): Findings {
+  return { ...f, figures: [...f.figures, limitsFigure(s)] };
+}
+
 function variableView(s: Obj): VariableView {
   const r = obj(s.result);
   const t = obj(s.tolerances);
@@ -153,7 +170,7 @@ function variableView(s: Obj): VariableView {
     cpk: num(r.cpk),
     unit: str(s.unit),
     pair,
-    ...variableFindings(r, pair.chartType, pair),
+    ...withLimitsOrigin(variableFindings(r, pair.chartType, pair), s),
     histogram: { binCount: num(h.binCount) ?? bins.length, bins, normal: normal.length > 0 ? normal : null },
     tolerances: usl !== null && lsl !== null && usl > lsl ? { usl, lsl } : null,
     events: arr(s.events)
@@ -171,7 +188,7 @@ function attributeView(s: Obj): AttributeView {
   return {
     kind: "attribute",
     line: T.attributeLine(formatNumber(cl, 4), formatNumber(num(a.capabilityP), 4), outOfLimits.length),
-    figures: [],
+    figures: [limitsFigure(s)],
     rules: ruleHits.map((h) => ruleLine(h, str(a.chartType) || str(s.chartType))),
     conclusion: str(a.conclusion).trim(),
     chart: {

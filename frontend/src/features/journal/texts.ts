@@ -2,6 +2,7 @@
 import { countOf, RECORDS } from "../../lib/plural";
 
 export const T = {
+  limitsLabel: "Контрольные границы",
   heading: "Журнал",
   viewProtocols: "Протоколы",
   viewActions: "Действия",

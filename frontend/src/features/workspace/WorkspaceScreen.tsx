@@ -14,6 +14,12 @@ import { Notes } from "./Notes";
 import { errorNote, infoNote, withNote, type Note } from "./notes";
 import { ProtocolPanel } from "./ProtocolPanel";
 import { AttributeView, DetectionBlock, VariableView } from "./ResultViews";
+import { BaselineBar } from "./baseline/BaselineBar";
+import { FixDialog } from "./baseline/FixDialog";
+import { chartData } from "./baseline/model";
+import { RetireDialog } from "./baseline/RetireDialog";
+import { T as BT } from "./baseline/texts";
+import { useBaselines } from "./baseline/use-baselines";
 import { attributeLine, variableLine } from "./status-line";
 import { StatusStrip } from "./StatusStrip";
 import { T } from "./texts";
@@ -57,6 +63,9 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
   const histRef = useRef<ChartHandle>(null);
   const attrRef = useRef<ChartHandle>(null);
 
+  const baselines = useBaselines(api, ch.id);
+  const [baselineDialog, setBaselineDialog] = useState<"fix" | "retire" | null>(null);
+
   const addNote = useCallback((note: Note) => setNotes((ns) => withNote(ns, note)), []);
 
   const draft = useDraft({
@@ -84,6 +93,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
     tolerances,
     bins: view.bins,
     subgroupSize: ch.subgroupSize,
+    baselineId: baselines.used?.id ?? null,
   });
   const { variable, attribute } = computed;
   const detection = useDetection(
@@ -149,6 +159,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
         ? attributeLine(attribute.result)
         : null;
   const canLearn = user.role !== "controller" ? onLearn : null;
+  const baselineData = chartData(variable, attribute);
 
   return (
     <main className="workspace">
@@ -169,7 +180,22 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
         undoOffer={undoOffer}
       />
       <div className="ws-right">
-        <Notes notes={[...notes, ...computed.notes]} />
+        <Notes
+          notes={[
+            ...notes,
+            ...(baselines.error !== null ? [errorNote(BT.notLoaded(baselines.error))] : []),
+            ...computed.notes,
+          ]}
+        />
+        <BaselineBar
+          active={baselines.active}
+          phaseI={baselines.phaseI}
+          onPhaseI={baselines.setPhaseI}
+          canChange={user.role !== "controller"}
+          canFix={baselineData !== null}
+          onFix={() => setBaselineDialog("fix")}
+          onRetire={() => setBaselineDialog("retire")}
+        />
         {variable !== null && (
           <VariableView
             computed={variable}
@@ -237,6 +263,27 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
           onXlsx={() => void protocol.exportXlsx()}
         />
       </div>
+      {baselineDialog === "fix" && baselineData !== null && (
+        <FixDialog
+          characteristicId={ch.id}
+          data={baselineData}
+          onClose={() => setBaselineDialog(null)}
+          onFixed={() => {
+            setBaselineDialog(null);
+            baselines.reload();
+          }}
+        />
+      )}
+      {baselineDialog === "retire" && baselines.active !== null && (
+        <RetireDialog
+          baseline={baselines.active}
+          onClose={() => setBaselineDialog(null)}
+          onRetired={() => {
+            setBaselineDialog(null);
+            baselines.reload();
+          }}
+        />
+      )}
       {shownExplain !== null && (
         <Drawer
           explain={shownExplain}

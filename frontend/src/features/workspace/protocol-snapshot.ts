@@ -72,6 +72,8 @@ export function workspaceSnapshot(w: WorkspaceStudy): Snapshot | null {
       chartType: d.chartType as AttributeChartType,
       attribute: w.attribute.result.attribute,
       conclusion: w.attribute.result.conclusion,
+      phase: w.attribute.result.phase,
+      baseline: w.attribute.result.baseline,
       counts: d.counts,
       sampleSizes: d.sampleSizes,
       sampleSize: d.sampleSize,

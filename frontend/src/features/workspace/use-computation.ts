@@ -54,6 +54,8 @@ export interface ComputeInput {
   tolerances: Tolerances | null;
   bins: number;
   subgroupSize: number;
+  /** Phase II: the baseline whose limits the chart is judged against; null: limits from the data. */
+  baselineId: number | null;
 }
 
 const NOTHING: Computed = { basis: null, notes: [], variable: null, attribute: null, stale: false };
@@ -84,7 +86,7 @@ function aborted(signal: AbortSignal): boolean {
 export function useComputation(api: ApiClient, input: ComputeInput): Computed {
   const [computed, setComputed] = useState<Computed>(NOTHING);
   const [attempt, setAttempt] = useState(0);
-  const { code, cells, cols, tolerances, bins, subgroupSize } = input;
+  const { code, cells, cols, tolerances, bins, subgroupSize, baselineId } = input;
 
   useEffect(() => {
     const again = () => setAttempt((a) => a + 1);
@@ -95,6 +97,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
   useEffect(() => {
     const ctl = new AbortController();
     const basis = { cells, bins };
+    const phase = baselineId === null ? {} : { baselineId };
     let retry: ReturnType<typeof setTimeout> | undefined;
     /** The failure's note; the last result stays in sight while the program is unreachable. */
     const failed = (planNotes: Note[], e: unknown) => {
@@ -121,7 +124,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
         try {
           const result = await computeAttribute(
             api,
-            { ...data, chartType: data.chartType as AttributeChartType },
+            { ...data, chartType: data.chartType as AttributeChartType, ...phase },
             ctl.signal,
           );
           const adequacy = result.attribute.adequacyMsg ?? "";
@@ -147,7 +150,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
       try {
         const result = await compute(
           api,
-          { ...data, chartType: data.chartType as VariableChartType, tolerances, bins },
+          { ...data, chartType: data.chartType as VariableChartType, tolerances, bins, ...phase },
           ctl.signal,
         );
         const subgroups = "subgroups" in data ? data.subgroups : null;
@@ -168,7 +171,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
       clearTimeout(retry);
       ctl.abort();
     };
-  }, [api, code, cells, cols, tolerances, bins, subgroupSize, attempt]);
+  }, [api, code, cells, cols, tolerances, bins, subgroupSize, baselineId, attempt]);
 
   return computed;
 }
@@ -192,7 +195,10 @@ export function useDetection(
       return;
     }
     const ctl = new AbortController();
-    const body = variable.subgroups !== null ? { subgroups: variable.subgroups } : { values: variable.values };
+    const data = variable.subgroups !== null ? { subgroups: variable.subgroups } : { values: variable.values };
+    // A chart judged against a baseline is watched against its centre and σ too.
+    const baseline = variable.result.phase === "II" ? (variable.result.baseline ?? null) : null;
+    const body = baseline !== null && target === null ? { ...data, baselineId: baseline.id } : data;
     const timer = setTimeout(() => {
       detect(api, target === null ? body : { ...body, target }, ctl.signal).then(
         (result) => setDetection({ state: "ready", result }),

@@ -1,4 +1,5 @@
 // The printed protocol of an attribute control chart (p, np, c, u).
+import { limitsOrigin } from "../limits";
 import { formatNumber } from "../numbers";
 import type { AttributeSnapshot, VoidMark } from "../snapshot";
 import {
@@ -108,6 +109,7 @@ export function attributePrintHtml(s: AttributeSnapshot, images: PrintImages, vo
   if (typeof a.adequacyMsg === "string" && a.adequacyMsg.trim() !== "") {
     figures.push(box(`⚠ ${a.adequacyMsg}`, "warn"));
   }
+  figures.push(box(`Контрольные ${limitsOrigin(s)}`, "list"));
   body.push(sec.section("Расчётные показатели", figures));
 
   body.push(

@@ -1,5 +1,6 @@
 // The printed protocol of a variable control chart.
 import type { RuleHit } from "../../api/compute";
+import { limitsOrigin } from "../limits";
 import { formatNumber } from "../numbers";
 import type { ProtocolEvent, VariableSnapshot, VoidMark } from "../snapshot";
 import { STATUS_LOOK, isStatusLevel } from "../status";
@@ -155,6 +156,7 @@ export function spcPrintHtml(s: VariableSnapshot, images: PrintImages, voided?: 
   if (hits.length > 0) {
     figures.push(box(h`${hits.map((line) => h`<div>${line}</div>`)}`, "list"));
   }
+  figures.push(box(`Контрольные ${limitsOrigin(s)}`, "list"));
   body.push(sec.section("Расчётные показатели", figures));
 
   body.push(

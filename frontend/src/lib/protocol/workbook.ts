@@ -86,6 +86,10 @@ export function workbookRequest(c: ProtocolCopy, images: PrintImages): WorkbookR
   copy(s, base, ["values", "subgroups", "counts", "sampleSizes"], Array.isArray);
   copy(s, base, ["sampleSize"], isNumber);
   copy(s, base, ["tolerances"], isObj);
+  // A Phase II protocol is exported against its baseline, even a retired one.
+  if (s.phase === "II" && isObj(s.baseline) && isNumber(s.baseline.id)) {
+    base.baselineId = s.baseline.id;
+  }
   base.chartPng = images.chart ?? "";
   base.histPng = images.histogram ?? "";
   if (Array.isArray(s.events)) {
