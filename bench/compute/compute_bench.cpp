@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "compute/analysis.h"
 #include "compute/attribute.h"
+#include "compute/baseline.h"
 #include "compute/capability_model.h"
 #include "compute/charts.h"
 #include "compute/johnson.h"
@@ -106,12 +108,36 @@ void BM_JohnsonSearch(benchmark::State& state) {
   }
 }
 
+// The whole analysis of an X-MR chart (histogram, capability, rules) with
+// limits from the data (Phase I, arg 0) and against a baseline frozen from
+// the first thousand values (Phase II, arg 1).
+void BM_AnalyseXMRPhase(benchmark::State& state) {
+  const std::vector<double> values = normalValues(static_cast<size_t>(state.range(0)));
+  const bool fixedLimits = state.range(1) == 1;
+  state.SetLabel(fixedLimits ? "Phase II" : "Phase I");
+  compute::ChartInput in;
+  in.chartType = compute::kChartXMR;
+  in.values = values;
+  in.tolerances = {10, 12, 8};
+  compute::ChartInput head = in;
+  head.values = std::span<const double>(values).first(1000);
+  const compute::FrozenLimits frozen = *compute::FreezeLimits(head, {});
+  if (fixedLimits) in.fixed = &frozen;
+  const compute::Grading grading{{1.67, 1.33, 1.0}, "GOST", compute::ToleranceTest::UpperAboveLower};
+  for (auto _ : state) {
+    auto r = compute::AnalyseVariableChart(in, grading);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_ComputeXMR)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputeXR5)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputeP)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectRules)->Args({1000000, 0})->Args({1000000, 1})->Args({1000000, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CapabilityAuto)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JohnsonSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseXMRPhase)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
