@@ -53,7 +53,7 @@ Styles RegisterStyles(Workbook& wb) {
   s.BlockH = MakeStyle(
       wb, {.Bold = true, .Size = 11, .Color = 0xFFFFFF, .Fill = 0x3A4150, .Align = kLeft, .Valign = kMiddle});
   s.Label = MakeStyle(wb, {.Color = 0x555555});
-  s.value = MakeStyle(wb, {.Bold = true});
+  s.Value = MakeStyle(wb, {.Bold = true});
   s.Num3 = MakeStyle(wb, {.Bold = true, .NumFormat = "0.000"});
   s.Num2 = MakeStyle(wb, {.Bold = true, .NumFormat = "0.00"});
   s.ColHead = MakeStyle(wb, {.Bold = true, .Size = 10, .Color = 0x3A4150, .Fill = 0xE8EAED, .Align = kCentre});

@@ -31,7 +31,7 @@ struct Styles {
   lxw_format* Subtitle;
   lxw_format* BlockH;
   lxw_format* Label;
-  lxw_format* value;
+  lxw_format* Value;
   lxw_format* Num3;
   lxw_format* Num2;
   lxw_format* ColHead;

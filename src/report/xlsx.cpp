@@ -79,20 +79,20 @@ void WriteFigures(Sheet& sheet, const Styles& st, const compute::Result& r) {
   if (r.LCLR) {
     sheet.Number("F38", *r.LCLR, st.Num3);
   } else {
-    sheet.Text("F38", text::kNoLowerLimit, st.value);
+    sheet.Text("F38", text::kNoLowerLimit, st.Value);
   }
   sheet.Text("A39", "σ̂:", st.Label);
   sheet.Number("B39", r.SigmaHat, st.Num3);
   sheet.Text("A40", text::kBeyond, st.Label);
-  sheet.Integer("B40", static_cast<std::int64_t>(r.OutOfLimitsX.size()), st.value);
+  sheet.Integer("B40", static_cast<std::int64_t>(r.OutOfLimitsX.size()), st.Value);
   sheet.Text("E40", text::kBeyond, st.Label);
-  sheet.Integer("F40", static_cast<std::int64_t>(r.OutOfLimitsR.size()), st.value);
+  sheet.Integer("F40", static_cast<std::int64_t>(r.OutOfLimitsR.size()), st.Value);
   const SPCRuleHits hits = SpcRuleHits(r);
   const std::string rules = RuleSummary(lower, hits.Upper, hits.Lower);
   if (!rules.empty()) {
     sheet.Text("A41", text::kSpecialCauses, st.Label);
     sheet.Merge("B41:H41");
-    sheet.Text("B41", rules, st.value);
+    sheet.Text("B41", rules, st.Value);
   }
 }
 
@@ -113,7 +113,7 @@ void WriteCapability(Workbook& wb, Sheet& sheet, const Styles& st, const compute
   SetIndex(sheet, "F45", r.PpmExpected, st.Num2);
   sheet.Text("A46", text::kNormality, st.Label);
   sheet.Merge("B46:H46");
-  sheet.Text("B46", NormalityLine(r.Normality), st.value);
+  sheet.Text("B46", NormalityLine(r.Normality), st.Value);
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ void WriteSPCPassport(Sheet& sheet, const Styles& st, const Request& req) {
   auto pair = [&](std::string_view labelCell, std::string_view label, std::string_view valueCell,
                   std::string_view value) {
     sheet.Text(labelCell, label, st.Label);
-    sheet.Text(valueCell, value, st.value);
+    sheet.Text(valueCell, value, st.Value);
   };
   pair("A5", text::kProtocolNo, "B5", m.ProtocolNo);
   pair("E5", text::kDate, "F5", m.Date);
@@ -201,9 +201,9 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
 
   SectionHeading(sheet, 10, kLast, text::kSPCParams, st.BlockH);
   sheet.Text("A11", text::kParameter, st.Label);
-  sheet.Text("B11", req.ParamName, st.value);
+  sheet.Text("B11", req.ParamName, st.Value);
   sheet.Text("E11", text::kUnit, st.Label);
-  sheet.Text("F11", req.Unit, st.value);
+  sheet.Text("F11", req.Unit, st.Value);
   sheet.Text("A12", text::kNominal, st.Label);
   sheet.Number("B12", req.Tolerance.Nominal, st.Num3);
   sheet.Text("C12", text::kLSL, st.Label);
@@ -211,9 +211,9 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   sheet.Text("E12", text::kUSL, st.Label);
   sheet.Number("F12", req.Tolerance.USL, st.Num3);
   sheet.Text("A13", text::kChartType, st.Label);
-  sheet.Text("B13", ChartName(r), st.value);
+  sheet.Text("B13", ChartName(r), st.Value);
   sheet.Text("C13", text::kPoints, st.Label);
-  sheet.Integer("D13", static_cast<std::int64_t>(r.XValues.size()), st.value);
+  sheet.Integer("D13", static_cast<std::int64_t>(r.XValues.size()), st.Value);
 
   SectionHeading(sheet, 15, kLast, text::kSPCCharts, st.BlockH);
   WriteCharts(sheet, st, req);
@@ -226,7 +226,7 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   SectionHeading(sheet, 48, kLast, text::kConclusion, st.BlockH);
   SpcWrapText(sheet, 49, kLast, analysed.Conclusion, st.Wrap, kConclusionWidth);
   SectionHeading(sheet, 51, kLast, text::kSignatures, st.BlockH);
-  SpcSignRows(sheet, 52, kLast, req.Info.Operator, signs, st.Label, st.value);
+  SpcSignRows(sheet, 52, kLast, req.Info.Operator, signs, st.Label, st.Value);
   return book.Finish();
 }
 

@@ -298,7 +298,7 @@ TEST_F(AppFixture, UnknownAPIPathsAndMethodsAnswerInJSONAfterTheAccessCheck) {
     const char* Target;
     std::string Cookie;
     int Status;
-    std::string error;
+    std::string Error;
     const char* Allow;
   } cases[] = {
       {"GET", "/api/whatever", "", 401, need, ""},
@@ -323,7 +323,7 @@ TEST_F(AppFixture, UnknownAPIPathsAndMethodsAnswerInJSONAfterTheAccessCheck) {
   for (const auto& c : cases) {
     Reply r = Send({c.Method, c.Target, "", c.Cookie, {}});
     EXPECT_EQ(r.Status, c.Status) << c.Method << " " << c.Target << " → " << r.Raw;
-    EXPECT_EQ(r.error(), c.error) << c.Method << " " << c.Target;
+    EXPECT_EQ(r.error(), c.Error) << c.Method << " " << c.Target;
     EXPECT_EQ(r.HeaderFields.Get("Allow"), c.Allow) << c.Method << " " << c.Target;
     EXPECT_EQ(r.HeaderFields.Get("Content-Type"), "application/json; charset=utf-8") << c.Method << " " << c.Target;
   }

@@ -113,7 +113,7 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
   const struct {
     std::string Body;
     int Status;
-    std::string error;  // its beginning
+    std::string Error;  // its beginning
   } refusals[] = {
       {Form("file", "просто текст, не база данных"), 422, "файл не является базой данных ПК «Kvarta»: "},
       {Form("file", "short"), 422, "файл не является базой данных ПК «Kvarta»: файл пуст или слишком мал"},
@@ -122,7 +122,7 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
   for (const auto& c : refusals) {
     auto r = Upload(c.Body, admin);
     EXPECT_EQ(r.Status, c.Status) << r.Raw;
-    EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << r.error();
+    EXPECT_EQ(r.error().rfind(c.Error, 0), 0u) << r.error();
   }
   EXPECT_EQ(Get("/api/backup/info", admin).Body["pendingRestore"], false);
   EXPECT_TRUE(Audit("backup").empty());

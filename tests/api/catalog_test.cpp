@@ -171,7 +171,7 @@ TEST_F(Catalog, CharacteristicDefaultsAndRules) {
   const int64_t op = NewOperation(NewProduct("Вал"), "Токарная");
   const struct {
     Json Body;
-    const char* error;
+    const char* Error;
   } refused[] = {
       {{{"name", "Диаметр"}}, "нужны operationId и наименование характеристики"},
       {{{"operationId", op}, {"name", "  "}}, "нужны operationId и наименование характеристики"},
@@ -185,7 +185,7 @@ TEST_F(Catalog, CharacteristicDefaultsAndRules) {
   for (const auto& c : refused) {
     Reply r = NewCharacteristic(c.Body);
     EXPECT_EQ(r.Status, 422) << c.Body.dump();
-    EXPECT_EQ(r.error(), c.error) << c.Body.dump();
+    EXPECT_EQ(r.error(), c.Error) << c.Body.dump();
   }
   EXPECT_TRUE(Audit("characteristic").empty());
 

@@ -238,7 +238,7 @@ TEST_F(SPCWorkbook, RefusedRequests) {
   struct Case {
     std::string Body;
     int Status;
-    std::string error;
+    std::string Error;
   } cases[] = {
       {"{", 400, "неверный JSON: "},
       {"", 400, "неверный JSON: пустое тело запроса"},
@@ -258,7 +258,7 @@ TEST_F(SPCWorkbook, RefusedRequests) {
     EXPECT_EQ(r.Status, c.Status) << c.Body;
     EXPECT_EQ(r.HeaderFields.Get("Content-Type"), "application/json; charset=utf-8");
     ASSERT_TRUE(r.Body.is_object()) << r.Raw;
-    EXPECT_EQ(r.Body["error"].get<std::string>().rfind(c.error, 0), 0u) << r.Raw;
+    EXPECT_EQ(r.Body["error"].get<std::string>().rfind(c.Error, 0), 0u) << r.Raw;
   }
   // <, > and & of a message are escaped in the report envelope.
   auto r = Call(kXLSX, "POST", "<&>");
@@ -365,7 +365,7 @@ TEST_F(GRRWorkbook, RefusedRequests) {
   struct Case {
     Json Body;
     int Status;
-    std::string error;
+    std::string Error;
   } cases[] = {
       {{{"method", "arm"}}, 400, "method: ARM, ANOVA или RANGE"},
       {{{"method", "ARM"}, {"data", Study(5, 2, 2, 0)}, {"usl", 11}},
@@ -379,7 +379,7 @@ TEST_F(GRRWorkbook, RefusedRequests) {
     auto reply = Post(kGRR, c.Body);
     EXPECT_EQ(reply.Status, c.Status) << c.Body.dump();
     ASSERT_TRUE(reply.Body.is_object()) << reply.Raw;
-    EXPECT_EQ(reply.Body["error"].get<std::string>().rfind(c.error, 0), 0u) << reply.Raw;
+    EXPECT_EQ(reply.Body["error"].get<std::string>().rfind(c.Error, 0), 0u) << reply.Raw;
   }
 }
 
