@@ -94,7 +94,12 @@ function PreviewBody({
     return (
       <label className="fi-field" key={label}>
         <span>{label}</span>
-        <select className="fi-select" value={value} onChange={(e) => onChange(Number(e.target.value))}>
+        <select
+          className="fi-select"
+          aria-label={label}
+          value={value}
+          onChange={(e) => onChange(Number(e.target.value))}
+        >
           {columns.map((c) => (
             <option key={c} value={c}>
               {name(c)}
@@ -131,6 +136,7 @@ function PreviewBody({
             <span>{FT.separator}</span>
             <select
               className="fi-select"
+              aria-label={FT.separator}
               value={settings.separator}
               onChange={(e) => importer.setSettings({ ...settings, separator: e.target.value as Separator })}
             >
@@ -146,6 +152,7 @@ function PreviewBody({
           <span>{FT.decimal}</span>
           <select
             className="fi-select"
+            aria-label={FT.decimal}
             value={settings.format.decimal}
             onChange={(e) =>
               importer.setSettings({
@@ -165,6 +172,7 @@ function PreviewBody({
           <span>{FT.thousands}</span>
           <select
             className="fi-select"
+            aria-label={FT.thousands}
             value={settings.format.thousands}
             onChange={(e) =>
               importer.setSettings({

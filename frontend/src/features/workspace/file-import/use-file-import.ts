@@ -1,7 +1,7 @@
 // The state of loading a table file: reading it, the preview with the
 // layout and columns the user may change, and the rows that confirming
 // would put into the grid. Nothing reaches the grid before `confirm`.
-import { useMemo, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { MAX_CELLS } from "../cells";
 import type { ChartKind } from "../model";
 import { extractValues, type ColumnChoice, type Extracted, type TableBody } from "../../../lib/table-import/extract";
@@ -56,10 +56,14 @@ export interface FileImport {
 export function useFileImport(target: ImportTarget): FileImport {
   const [state, setState] = useState<ImportState>({ phase: "closed" });
   const { cols, kind } = target;
+  // Which opening is current: a file still being read when the dialog is closed is dropped.
+  const opening = useRef(0);
 
   async function open(file: File) {
+    const mine = ++opening.current;
     setState({ phase: "reading", name: file.name });
     const r = await openTableFile(file);
+    if (mine !== opening.current) return;
     if (!r.ok) {
       setState({ phase: "failed", message: r.message });
       return;
@@ -145,6 +149,9 @@ export function useFileImport(target: ImportTarget): FileImport {
     setChoice: (choice) => update((p) => ({ ...p, choice })),
     setPlacement: (placement) => update((p) => ({ ...p, placement })),
     confirm,
-    close: () => setState({ phase: "closed" }),
+    close: () => {
+      opening.current++;
+      setState({ phase: "closed" });
+    },
   };
 }
