@@ -62,6 +62,8 @@ export function gridText(text: string, format: NumberFormat): string | null {
   return readNumber(t) === null ? null : t;
 }
 
+const GROUPED_BY_POINTS = /^[+-]?\d{1,3}(?:\.\d{3})+(?:,\d*)?$/;
+const GROUPED_BY_COMMAS = /^[+-]?\d{1,3}(?:,\d{3})+(?:\.\d*)?$/;
 const NUMERIC_LOOKING = /^[+-]?[\d \u00a0\u202f\u2009.,]*\d(?:[eE][+-]?\d+)?$/;
 
 /**
@@ -80,22 +82,19 @@ export function detectFormat(sample: Iterable<string>): NumberFormat {
     if (/\d[ \u00a0\u202f\u2009]\d{3}(?!\d)/.test(t)) space++;
     const commas = t.split(",").length - 1;
     const points = t.split(".").length - 1;
-    if (commas > 0 && points > 0) {
-      const decimal: DecimalMark = t.lastIndexOf(",") > t.lastIndexOf(".") ? "," : ".";
-      score[decimal] += 10;
-      groupedBy = decimal === "," ? "." : ",";
-      continue;
+    // Grouped by threes, with or without decimals: the other mark is the decimal one.
+    if (GROUPED_BY_POINTS.test(t) && (points > 1 || commas === 1)) {
+      score[","] += 10;
+      groupedBy = ".";
+    } else if (GROUPED_BY_COMMAS.test(t) && (commas > 1 || points === 1)) {
+      score["."] += 10;
+      groupedBy = ",";
+    } else if (commas + points === 1) {
+      const mark = commas === 1 ? "," : ".";
+      const ambiguous = new RegExp(`^[+-]?[1-9]\\d{0,2}\\${mark}\\d{3}$`).test(t);
+      score[mark] += ambiguous ? 1 : 10;
     }
-    for (const mark of [",", "."] as const) {
-      const count = mark === "," ? commas : points;
-      if (count > 1) {
-        score[mark === "," ? "." : ","] += 10;
-        groupedBy = mark;
-      } else if (count === 1) {
-        const ambiguous = new RegExp(`^[+-]?[1-9]\\d{0,2}\\${mark}\\d{3}$`).test(t);
-        score[mark] += ambiguous ? 1 : 10;
-      }
-    }
+    // Anything else (a date "16.12.2026", a version "1.2.3") says nothing of numbers.
   }
   const decimal: DecimalMark = score["."] > score[","] ? "." : ",";
   const thousands: Thousands = space > 0 ? "space" : groupedBy !== null && groupedBy !== decimal ? groupedBy : "none";

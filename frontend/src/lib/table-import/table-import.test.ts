@@ -21,6 +21,7 @@ describe("a CSV file: layout guessed and values read", () => {
     ["thousands by points", "x;y\n1;1.000,92\n2;2.500,5\n", ";", ",", ".", true],
     ["thousands by spaces", "x;y\n1;1 000,92\n2;2\u00a0500,5\n3;3\u202f000,25\n", ";", ",", "space", true],
     ["thousands by commas in quotes", 'x,y\n1,"1,000.92"\n2,"2,500.5"\n', ",", ".", ",", true],
+    ["dates are not numbers grouped by points", "Дата;y\n16.12.2026;10,05\n17.12.2026;9,98\n", ";", ",", "none", true],
     ["three decimals read as decimals", "x;y\n1;10.250\n2;10.125\n", ";", ".", "none", true],
   ] as const)("%s", async (_, text, separator, decimal, thousands, header) => {
     const t = await open(text);
