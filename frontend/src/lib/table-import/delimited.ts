@@ -22,6 +22,7 @@ export interface SplitStop {
 export type SplitResult = ({ ok: true } & Records) | ({ ok: false } & SplitStop);
 
 const QUOTE = 34;
+const FIELD_END: Record<Separator, RegExp> = { ";": /[;\r\n]/g, ",": /[,\r\n]/g, "\t": /[\t\r\n]/g };
 const LF = 10;
 const CR = 13;
 
@@ -40,6 +41,7 @@ function countBreaks(text: string, from: number, to: number): number {
  */
 export function splitDelimited(text: string, separator: Separator, maxValues = Infinity): SplitResult {
   const sep = separator.charCodeAt(0);
+  const end = FIELD_END[separator];
   const n = text.length;
   const rows: string[][] = [];
   const lines: number[] = [];
@@ -72,8 +74,9 @@ export function splitDelimited(text: string, separator: Separator, maxValues = I
       line += countBreaks(text, i, j);
       i = k;
     } else {
-      let k = i;
-      for (let c = text.charCodeAt(k); k < n && c !== sep && c !== LF && c !== CR; c = text.charCodeAt(++k));
+      // The native search is several times faster than a loop over the characters.
+      end.lastIndex = i;
+      const k = end.test(text) ? end.lastIndex - 1 : n;
       field = text.slice(i, k).trim();
       i = k;
     }
