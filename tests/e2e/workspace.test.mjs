@@ -33,6 +33,7 @@ const env = useProgram(async (api) => {
   await add("log", { name: "Шероховатость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("run", { name: "Соосность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("batch", { name: "Твёрдость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("file", { name: "Прямолинейность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
 });
 
 const VALUES = ["10,01", "9,98", "10,03", "9,99", "10,02", "10,00", "9,97", "10,04"];
@@ -466,6 +467,52 @@ describe("measurement workspace", () => {
     await ask.waitFor({ state: "detached" });
     assert.deepEqual([await cell(page, 8).inputValue(), await cell(page, 9).inputValue()], ["10,02", "9,99"]);
     await page.getByText("пропущено: заголовок, «Время», «До»", { exact: false }).waitFor();
+    await page.context().close();
+  });
+
+  it("loads a semicolon CSV with decimal commas and a header from a file; a cancel changes nothing; the draft outlives a reload", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Прямолинейность");
+    const rows = VALUES.slice(0, 6).map((v, i) => `16.12.2026;${i + 1};${v}`);
+    const csv = `\ufeffДата;№;Размер, мм\r\n${rows.join("\r\n")}\r\n16.12.2026;7;брак\r\n`;
+    const dialog = page.getByRole("dialog", { name: "Загрузить из файла" });
+    const choose = async () => {
+      const chooser = page.waitForEvent("filechooser");
+      await page.getByRole("button", { name: "Загрузить из файла…" }).click();
+      await (await chooser).setFiles({ name: "замеры.csv", mimeType: "text/csv", buffer: Buffer.from(csv) });
+      await dialog.getByText("Файл «замеры.csv» · записей: 8").waitFor();
+    };
+
+    await choose();
+    await dialog.getByRole("button", { name: "Отмена" }).click();
+    await dialog.waitFor({ state: "detached" });
+    assert.equal(await cell(page, 1).inputValue(), "");
+
+    await choose();
+    assert.equal(await dialog.getByLabel("Разделитель", { exact: true }).inputValue(), ";");
+    assert.equal(await dialog.getByLabel("Десятичный знак").inputValue(), ",");
+    assert.ok(await dialog.getByLabel("Первая строка — заголовки столбцов").isChecked());
+    await dialog.getByLabel("значение", { exact: true }).selectOption({ label: "Размер, мм" });
+    await dialog.getByText("Будет загружено строк: 6, значений: 6.").waitFor();
+    await dialog.getByText("строка 8, Размер, мм: «брак»").waitFor();
+    await dialog.getByRole("button", { name: "Загрузить", exact: true }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByText("Из файла «замеры.csv» загружено строк: 6").waitFor();
+    await page.getByText("XMR n=1 · 6").waitFor();
+    await waitSaved(page);
+
+    // A reload leads back to the picker, the characteristic among the recent ones.
+    await page.reload();
+    await page.getByRole("button", { name: /^Прямолинейность/ }).first().click();
+    await page.getByRole("button", { name: "НАЧАТЬ ИЗМЕРЕНИЯ" }).click();
+    await page.getByText(/^Черновик восстановлен \(.+\)$/).waitFor();
+    const got = [];
+    for (let r = 1; r <= 6; r++) {
+      got.push(await cell(page, r).inputValue());
+    }
+    assert.deepEqual(got, VALUES.slice(0, 6));
+    await page.getByText("Строк: 6", { exact: true }).waitFor();
+    await page.getByText("XMR n=1 · 6").waitFor();
     await page.context().close();
   });
 

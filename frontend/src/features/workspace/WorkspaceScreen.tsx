@@ -8,8 +8,9 @@ import type { PrintImages } from "../../lib/print/types";
 import type { Selection } from "../../lib/selection";
 import { Drawer, type DrawerStatus } from "./Drawer";
 import { DEFAULT_EVENT_TYPES, EventsPanel } from "./EventsPanel";
+import { FileImport } from "./file-import/FileImport";
 import { GridPane } from "./GridPane";
-import { columnHeaders, gridColumns, tolerancesOf } from "./model";
+import { chartKind, columnHeaders, gridColumns, tolerancesOf } from "./model";
 import { Notes } from "./Notes";
 import { errorNote, infoNote, withNote, type Note } from "./notes";
 import { ProtocolPanel } from "./ProtocolPanel";
@@ -167,6 +168,16 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
         draftFailed={draft.failed}
         onCleared={cleared}
         undoOffer={undoOffer}
+        fileImport={
+          <FileImport
+            headers={headers}
+            cols={cols}
+            kind={chartKind(code)}
+            cells={grid.latest}
+            put={grid.putBack}
+            onLoaded={(text) => addNote(infoNote(text))}
+          />
+        }
       />
       <div className="ws-right">
         <Notes notes={[...notes, ...computed.notes]} />
