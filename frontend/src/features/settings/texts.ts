@@ -38,6 +38,7 @@ export const T = {
     ["WE", "Western Electric (4 правила)"],
   ] as const,
   ruleSetHint: "Выход за UCL/LCL проверяется всегда, независимо от профиля.",
+  runLengthsFailed: (m: string) => `Средние длины серий не получены: ${m}`,
   loading: "Загрузка настроек…",
   cancel: "Отмена",
   save: "Сохранить",
