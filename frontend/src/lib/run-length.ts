@@ -29,6 +29,6 @@ export function runLengthText(arl0: number, arl1: number): string {
   return `ложная тревога в среднем раз в ~${formatRunLength(arl0)} точек; сдвиг на 1σ замечается в среднем за ~${formatRunLength(arl1)} точек`;
 }
 
-/** Says what the figures assume and what sigma the shift is counted in. */
+/** Says what sigma the shift is counted in. */
 export const RUN_LENGTH_SIGMA_HINT =
-  "Средние длины серий — для нормально распределённых точек при известных CL и σ, выход за 3σ учтён; σ — разброс наносимых на карту точек: для карт X̄ это σ/√n процесса (n — объём подгруппы).";
+  "σ — разброс наносимых на карту точек: для карт X̄ это σ/√n процесса (n — объём подгруппы).";

@@ -206,7 +206,7 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
             {ruleRunLengths.state === "failed" ? (
               <span className="field__hint">{T.runLengthsFailed(ruleRunLengths.message)}</span>
             ) : (
-              <span className="field__hint">{RUN_LENGTH_SIGMA_HINT}</span>
+              <span className="field__hint">{`${T.runLengthsAssume} ${RUN_LENGTH_SIGMA_HINT}`}</span>
             )}
           </fieldset>
         </div>
