@@ -12,6 +12,7 @@
 #include "api/journal.h"
 #include "api/msa.h"
 #include "api/report.h"
+#include "api/run_lengths.h"
 #include "http/origin_guard.h"
 #include "web/handler.h"
 
@@ -33,6 +34,7 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   router_.handle("/api/health", Access::Open, api::HealthHandler);
   router_.handle("/api/compute", Access::SignedIn, api::ComputeHandler);
   router_.handle("/api/detect", Access::SignedIn, api::DetectHandler);
+  router_.handle("/api/run-lengths", Access::SignedIn, api::RunLengthsHandler);
   router_.handle("/api/msa/grr", Access::SignedIn, api::MSAHandler);
   router_.handle("/api/msa/bias", Access::SignedIn, api::BiasHandler);
   router_.handle("/api/msa/linearity", Access::SignedIn, api::LinearityHandler);
