@@ -148,7 +148,9 @@ int main(int argc, char** argv) {
 
   std::ofstream out(argv[1]);
   out << "// The simulated average run lengths of the GOST and NELSON rule sets with\n"
-         "// the 3σ limit test (" << runs << " runs per figure, seeds from " << kSeed << ").\n"
+         "// the 3σ limit test ("
+      << runs << " runs per figure, seeds from " << kSeed
+      << ").\n"
          "// Written by bench/run_length/rule_set_sim (bench/README.md); do not edit.\n"
          "#pragma once\n\n"
          "#include <string_view>\n\n"

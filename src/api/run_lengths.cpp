@@ -13,13 +13,13 @@ namespace {
 
 util::Status Decode(const Json& v, RunLengthsRequest& out) {
   json::ObjectReader r(v);
-  r.field("kind", out.Kind);
-  r.field("lambda", out.Lambda);
-  r.field("l", out.L);
-  r.field("k", out.K);
-  r.field("h", out.H);
-  r.field("ruleSet", out.RuleSet);
-  return r.finish();
+  r.Field("kind", out.Kind);
+  r.Field("lambda", out.Lambda);
+  r.Field("l", out.L);
+  r.Field("k", out.K);
+  r.Field("h", out.H);
+  r.Field("ruleSet", out.RuleSet);
+  return r.Finish();
 }
 
 // Both figures of a detector, or the first one's error.
@@ -41,9 +41,9 @@ util::Result<RunLengthsResponse> FromRuleSet(std::string_view set) {
 }  // namespace
 
 void RunLengthsHandler(http::ResponseWriter& w, http::Request& r) {
-  if (!requirePost(w, r)) return;
+  if (!RequirePost(w, r)) return;
   RunLengthsRequest req;
-  if (!decodeBody(w, r, [&](const Json& v) { return Decode(v, req); })) return;
+  if (!DecodeBody(w, r, [&](const Json& v) { return Decode(v, req); })) return;
 
   util::Result<RunLengthsResponse> out = RunLengthsResponse{};
   if (req.Kind == "ewma" && req.Lambda && req.L) {
@@ -53,23 +53,23 @@ void RunLengthsHandler(http::ResponseWriter& w, http::Request& r) {
   } else if (req.Kind == "rules") {
     out = FromRuleSet(req.RuleSet);
   } else if (req.Kind == "ewma") {
-    writeError(w, 422, kMsgEwmaNeedsParams);
+    WriteError(w, 422, kMsgEwmaNeedsParams);
     return;
   } else if (req.Kind == "cusum") {
-    writeError(w, 422, kMsgCusumNeedsParams);
+    WriteError(w, 422, kMsgCusumNeedsParams);
     return;
   } else {
-    writeError(w, 400, kMsgUnknownRunLengthKind);
+    WriteError(w, 400, kMsgUnknownRunLengthKind);
     return;
   }
   if (!out) {
-    writeError(w, 422, out.error().message());
+    WriteError(w, 422, out.error().message());
     return;
   }
   Json body = Json::object();
   body["arl0"] = out->ARL0;
   body["arl1"] = out->ARL1;
-  writeJSON(w, 200, body);
+  WriteJSON(w, 200, body);
 }
 
 }  // namespace api

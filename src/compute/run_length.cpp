@@ -191,7 +191,8 @@ class EwmaModel {
       const double nextWidth = HalfWidth(t + 1);
       for (size_t i = 0; i < n; ++i) {
         double s = 0;
-        for (size_t j = 0; j < n; ++j) s += width * unitWeights_[j] * g[j] * Kernel(nextWidth * unitNodes_[i], width * unitNodes_[j]);
+        for (size_t j = 0; j < n; ++j)
+          s += width * unitWeights_[j] * g[j] * Kernel(nextWidth * unitNodes_[i], width * unitNodes_[j]);
         next[i] = s;
       }
       g.swap(next);

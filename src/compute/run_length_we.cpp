@@ -111,7 +111,7 @@ util::Result<double> WesternElectricARL(double shift) {
   std::vector<double> next(states.size());
   mass[0] = 1;
   double arl = 0;
-  for (double alive = 1; alive > 1e-15; ) {
+  for (double alive = 1; alive > 1e-15;) {
     arl += alive;
     std::fill(next.begin(), next.end(), 0.0);
     for (size_t i = 0; i < states.size(); ++i) {

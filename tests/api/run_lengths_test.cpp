@@ -8,10 +8,10 @@
 
 namespace {
 
-using api_test::call;
+using api_test::Call;
 using api_test::Json;
-using api_test::keys;
-using api_test::post;
+using api_test::Keys;
+using api_test::Post;
 
 const http::Handler kRunLengths = api::RunLengthsHandler;
 
@@ -30,9 +30,9 @@ TEST(RunLengthsEndpoint, AnswersBothFiguresOfEachKind) {
       {{{"kind", "rules"}, {"ruleSet", "NELSON"}, {"lambda", 7}}, 73.5, 9.7, 1},
   };
   for (const Case& c : cases) {
-    auto r = post(kRunLengths, c.body);
+    auto r = Post(kRunLengths, c.body);
     ASSERT_EQ(r.status, 200) << c.body.dump() << " " << r.raw;
-    EXPECT_EQ(keys(r.body), (std::vector<std::string>{"arl0", "arl1"}));
+    EXPECT_EQ(Keys(r.body), (std::vector<std::string>{"arl0", "arl1"}));
     EXPECT_NEAR(r.body["arl0"].get<double>(), c.arl0, c.tolerance) << c.body.dump();
     EXPECT_NEAR(r.body["arl1"].get<double>(), c.arl1, c.tolerance) << c.body.dump();
   }
@@ -56,13 +56,13 @@ TEST(RunLengthsEndpoint, RefusalsNameTheFault) {
       {R"({"kind":"cusum","k":"0.5","h":5})", 400, ""},
   };
   for (const Case& c : cases) {
-    auto r = call(kRunLengths, "POST", c.body);
+    auto r = Call(kRunLengths, "POST", c.body);
     EXPECT_EQ(r.status, c.status) << c.body;
     if (!c.error.empty()) {
       EXPECT_EQ(r.body, Json({{"error", c.error}})) << c.body;
     }
   }
-  EXPECT_EQ(call(kRunLengths, "GET", "").status, 405);
+  EXPECT_EQ(Call(kRunLengths, "GET", "").status, 405);
 }
 
 }  // namespace
