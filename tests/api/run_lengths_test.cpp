@@ -17,10 +17,10 @@ const http::Handler kRunLengths = api::RunLengthsHandler;
 
 TEST(RunLengthsEndpoint, AnswersBothFiguresOfEachKind) {
   struct Case {
-    Json body;
-    double arl0;
-    double arl1;
-    double tolerance;
+    Json Body;
+    double ARL0;
+    double ARL1;
+    double Tolerance;
   };
   const Case cases[] = {
       {{{"kind", "cusum"}, {"k", 0.5}, {"h", 5}}, 465.4, 10.38, 0.05},
@@ -30,19 +30,19 @@ TEST(RunLengthsEndpoint, AnswersBothFiguresOfEachKind) {
       {{{"kind", "rules"}, {"ruleSet", "NELSON"}, {"lambda", 7}}, 73.5, 9.7, 1},
   };
   for (const Case& c : cases) {
-    auto r = Post(kRunLengths, c.body);
-    ASSERT_EQ(r.status, 200) << c.body.dump() << " " << r.raw;
-    EXPECT_EQ(Keys(r.body), (std::vector<std::string>{"arl0", "arl1"}));
-    EXPECT_NEAR(r.body["arl0"].get<double>(), c.arl0, c.tolerance) << c.body.dump();
-    EXPECT_NEAR(r.body["arl1"].get<double>(), c.arl1, c.tolerance) << c.body.dump();
+    auto r = Post(kRunLengths, c.Body);
+    ASSERT_EQ(r.Status, 200) << c.Body.dump() << " " << r.Raw;
+    EXPECT_EQ(Keys(r.Body), (std::vector<std::string>{"arl0", "arl1"}));
+    EXPECT_NEAR(r.Body["arl0"].get<double>(), c.ARL0, c.Tolerance) << c.Body.dump();
+    EXPECT_NEAR(r.Body["arl1"].get<double>(), c.ARL1, c.Tolerance) << c.Body.dump();
   }
 }
 
 TEST(RunLengthsEndpoint, RefusalsNameTheFault) {
   struct Case {
-    std::string body;
-    int status;
-    std::string error;
+    std::string Body;
+    int Status;
+    std::string Error;
   };
   const Case cases[] = {
       {R"({"kind":"arl"})", 400, "неизвестный kind (ewma/cusum/rules)"},
@@ -56,13 +56,13 @@ TEST(RunLengthsEndpoint, RefusalsNameTheFault) {
       {R"({"kind":"cusum","k":"0.5","h":5})", 400, ""},
   };
   for (const Case& c : cases) {
-    auto r = Call(kRunLengths, "POST", c.body);
-    EXPECT_EQ(r.status, c.status) << c.body;
-    if (!c.error.empty()) {
-      EXPECT_EQ(r.body, Json({{"error", c.error}})) << c.body;
+    auto r = Call(kRunLengths, "POST", c.Body);
+    EXPECT_EQ(r.Status, c.Status) << c.Body;
+    if (!c.Error.empty()) {
+      EXPECT_EQ(r.Body, Json({{"error", c.Error}})) << c.Body;
     }
   }
-  EXPECT_EQ(Call(kRunLengths, "GET", "").status, 405);
+  EXPECT_EQ(Call(kRunLengths, "GET", "").Status, 405);
 }
 
 }  // namespace

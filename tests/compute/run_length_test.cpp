@@ -17,10 +17,10 @@ namespace {
 // WE in control; the CUSUM tables of Brook and Evans' chain; Lucas and
 // Saccucci 1990 for the asymptotic EWMA), and the program's own starts.
 struct KnownARL {
-  std::string what;
-  std::function<util::Result<double>()> arl;
-  double expected;
-  double tolerance;  // half a unit in the last published digit
+  std::string What;
+  std::function<util::Result<double>()> Arl;
+  double Expected;
+  double Tolerance;  // half a unit in the last published digit
 };
 
 TEST(RunLength, PublishedFigures) {
@@ -37,9 +37,9 @@ TEST(RunLength, PublishedFigures) {
       {"EWMA λ 0,05 L 2,615 asymptotic at 1σ", [] { return EwmaAsymptoticARL(0.05, 2.615, 1); }, 11.4, 0.05},
   };
   for (const KnownARL& c : cases) {
-    util::Result<double> r = c.arl();
-    ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().message();
-    EXPECT_NEAR(*r, c.expected, c.tolerance) << c.what;
+    util::Result<double> r = c.Arl();
+    ASSERT_TRUE(r.ok()) << c.What << ": " << r.error().message();
+    EXPECT_NEAR(*r, c.Expected, c.Tolerance) << c.What;
   }
 }
 
@@ -71,9 +71,9 @@ TEST(RunLength, SymmetricInTheShift) {
 TEST(RunLength, BadArgumentsAreRefusedWithTheirText) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   struct Bad {
-    std::string what;
-    std::function<util::Result<double>()> arl;
-    const util::ErrorClass& error;
+    std::string What;
+    std::function<util::Result<double>()> Arl;
+    const util::ErrorClass& Error;
   };
   const Bad cases[] = {
       {"WE NaN shift", [&] { return WesternElectricARL(kNaN); }, ErrNotFiniteIn},
@@ -92,9 +92,9 @@ TEST(RunLength, BadArgumentsAreRefusedWithTheirText) {
       {"EWMA NaN λ", [&] { return EwmaARL(kNaN, 3, 0); }, ErrNotFiniteIn},
   };
   for (const Bad& c : cases) {
-    util::Result<double> r = c.arl();
-    ASSERT_FALSE(r.ok()) << c.what;
-    EXPECT_TRUE(r.error().is(c.error)) << c.what << ": " << r.error().message();
+    util::Result<double> r = c.Arl();
+    ASSERT_FALSE(r.ok()) << c.What;
+    EXPECT_TRUE(r.error().Is(c.Error)) << c.What << ": " << r.error().message();
   }
   EXPECT_EQ(CusumARL(0.5, 0, 0).error().message(), "compute: ARL CUSUM — требуется 0 ≤ k ≤ 3 и 0 < h ≤ 10");
 }
@@ -115,7 +115,7 @@ TEST(RuleSetRunLengths, ExactWESimulatedGOSTAndNELSON) {
     EXPECT_NEAR(r->ARL0, arl0, 1.0) << set;
     EXPECT_NEAR(r->ARL1, arl1, 0.2) << set;
   }
-  EXPECT_TRUE(RuleSetRunLengthsOf("nelson").error().is(ErrUnknownRuleSet));
+  EXPECT_TRUE(RuleSetRunLengthsOf("nelson").error().Is(ErrUnknownRuleSet));
 }
 
 }  // namespace
