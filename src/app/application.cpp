@@ -12,6 +12,7 @@
 #include "api/journal.h"
 #include "api/msa.h"
 #include "api/report.h"
+#include "api/run_lengths.h"
 #include "http/origin_guard.h"
 #include "web/handler.h"
 
@@ -33,6 +34,7 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   router_.Handle("/api/health", Access::Open, api::HealthHandler);
   router_.Handle("/api/compute", Access::SignedIn, api::ComputeHandler);
   router_.Handle("/api/detect", Access::SignedIn, api::DetectHandler);
+  router_.Handle("/api/run-lengths", Access::SignedIn, api::RunLengthsHandler);
   router_.Handle("/api/msa/grr", Access::SignedIn, api::MSAHandler);
   router_.Handle("/api/msa/bias", Access::SignedIn, api::BiasHandler);
   router_.Handle("/api/msa/linearity", Access::SignedIn, api::LinearityHandler);

@@ -143,6 +143,8 @@ describe("settings", () => {
     const dialog = page.getByRole("dialog", { name: "Справочники и настройки (M-REF)" });
     await dialog.getByLabel("Годно <").waitFor();
     assert.equal(await dialog.getByText("Выгрузка и загрузка данных — у администратора.").count(), 1);
+    // The exact figures of the WE set beside it.
+    await dialog.getByText("ложная тревога в среднем раз в ~92 точек; сдвиг на 1σ замечается в среднем за ~9,3 точек").waitFor();
     const requests = recordRequests(page);
     await dialog.getByLabel("Годно <").fill("30");
     await dialog.getByLabel("Условно ≤").fill("10");

@@ -34,6 +34,7 @@ const env = useProgram(async (api) => {
   await add("run", { name: "Соосность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("batch", { name: "Твёрдость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("file", { name: "Прямолинейность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("arl", { name: "Перпендикулярность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
 });
 
 const VALUES = ["10,01", "9,98", "10,03", "9,99", "10,02", "10,00", "9,97", "10,04"];
@@ -127,6 +128,27 @@ describe("measurement workspace", () => {
     await page.keyboard.type("abc");
     await page.keyboard.press("Enter");
     assert.equal(await cell(page, 6).getAttribute("title"), "Не число");
+    await page.context().close();
+  });
+
+  it("the detection block shows the run lengths of the entered λ, L or k, h and names a wrong one", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Перпендикулярность");
+    await typeDown(page, VALUES);
+    await page.locator('[data-chart="pair"] canvas').first().waitFor();
+    await page.getByRole("button", { name: "EWMA", exact: true }).click();
+    // λ 0,2 and L 3 with the limits as drawn: 554,5 and 9,86 points.
+    const ewma = "ARL₀ / ARL(1σ): ложная тревога в среднем раз в ~554 точек; сдвиг на 1σ замечается в среднем за ~9,9 точек";
+    await page.getByText(ewma, { exact: false }).waitFor();
+    const lambda = page.getByLabel("λ (вес новой точки)");
+    await lambda.fill("1,5");
+    await page.getByText("λ — число больше 0 и не больше 1", { exact: true }).waitFor();
+    await lambda.fill("0,01");
+    await page.getByText("compute: ARL EWMA — требуется 0,05 ≤ λ ≤ 1 и 0 < L ≤ 5", { exact: true }).waitFor();
+    await lambda.fill("1");
+    await page.getByText("ложная тревога в среднем раз в ~370 точек", { exact: false }).waitFor();
+    await page.getByRole("button", { name: "CUSUM", exact: true }).click();
+    await page.getByText("ложная тревога в среднем раз в ~465 точек; сдвиг на 1σ замечается в среднем за ~10 точек", { exact: false }).waitFor();
     await page.context().close();
   });
 

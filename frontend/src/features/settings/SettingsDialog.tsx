@@ -4,10 +4,12 @@ import { getConfig, saveConfig, type Config } from "../../api/config";
 import { useApi } from "../../api/context";
 import { ErrorNote } from "../../components/ErrorNote";
 import { TextField } from "../../components/Fields";
+import { RUN_LENGTH_SIGMA_HINT, runLengthText } from "../../lib/run-length";
 import { TEXT_LIMITS as L } from "../../lib/text-limits";
 import { DataSection } from "./DataSection";
 import { buildConfig, formOf, type SettingsForm } from "./form";
 import { T } from "./texts";
+import { useRuleRunLengths } from "./use-rule-run-lengths";
 import "./settings.css";
 
 interface SettingsDialogProps {
@@ -28,6 +30,7 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
   const [form, setForm] = useState<SettingsForm | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const ruleRunLengths = useRuleRunLengths();
 
   useEffect(() => {
     const d = dialog.current;
@@ -182,17 +185,29 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
           <fieldset className="settings__group">
             <legend>{T.ruleSet}</legend>
             {T.ruleSets.map(([code, label]) => (
-              <label key={code} className="check">
-                <input
-                  type="radio"
-                  name="rule-set"
-                  checked={form.ruleSet === code}
-                  onChange={() => set("ruleSet")(code)}
-                />
-                <span>{label}</span>
-              </label>
+              <div key={code}>
+                <label className="check">
+                  <input
+                    type="radio"
+                    name="rule-set"
+                    checked={form.ruleSet === code}
+                    onChange={() => set("ruleSet")(code)}
+                  />
+                  <span>{label}</span>
+                </label>
+                {ruleRunLengths.state === "ready" && (
+                  <span className="settings__arl">
+                    {runLengthText(ruleRunLengths.sets[code].arl0, ruleRunLengths.sets[code].arl1)}
+                  </span>
+                )}
+              </div>
             ))}
             <span className="field__hint">{T.ruleSetHint}</span>
+            {ruleRunLengths.state === "failed" ? (
+              <span className="field__hint">{T.runLengthsFailed(ruleRunLengths.message)}</span>
+            ) : (
+              <span className="field__hint">{`${T.runLengthsAssume} ${RUN_LENGTH_SIGMA_HINT}`}</span>
+            )}
           </fieldset>
         </div>
       </form>

@@ -38,6 +38,8 @@ export const T = {
     ["WE", "Western Electric (4 правила)"],
   ] as const,
   ruleSetHint: "Выход за UCL/LCL проверяется всегда, независимо от профиля.",
+  runLengthsFailed: (m: string) => `Средние длины серий не получены: ${m}`,
+  runLengthsAssume: "Средние длины серий — для нормально распределённых точек при известных CL и σ, с выходом за 3σ.",
   loading: "Загрузка настроек…",
   cancel: "Отмена",
   save: "Сохранить",

@@ -13,6 +13,8 @@ import { STATUS_LOOK } from "../../lib/status";
 import type { Thresholds } from "../../api/config";
 import { pointExplain, type Explain } from "./explain";
 import type { Tolerances } from "./model";
+import type { DetectorRead, DetectorTexts } from "./detector-params";
+import { DetectorParams } from "./DetectorParams";
 import type { AttributeComputed, Detection, DetectMode, VariableComputed } from "./use-computation";
 
 const f2 = (v: number | null | undefined) => formatNumber(v, 2);
@@ -264,6 +266,10 @@ export interface DetectionBlockProps {
   onUseNominal: (on: boolean) => void;
   detection: Detection;
   unit: string;
+  /** The typed parameters of the detectors and what was read from them for the mode shown. */
+  detectorTexts: DetectorTexts;
+  onDetectorTexts: (t: DetectorTexts) => void;
+  detectorRead: DetectorRead | null;
 }
 
 function signalsText(d: DetectResult, mode: "ewma" | "cusum"): string {
@@ -288,6 +294,9 @@ export function DetectionBlock({
   onUseNominal,
   detection,
   unit,
+  detectorTexts,
+  onDetectorTexts,
+  detectorRead,
 }: DetectionBlockProps) {
   return (
     <section className="ws-detect" aria-label="Ранняя детекция">
@@ -311,6 +320,9 @@ export function DetectionBlock({
           </label>
         )}
       </div>
+      {mode !== "off" && detectorRead !== null && (
+        <DetectorParams mode={mode} texts={detectorTexts} onTexts={onDetectorTexts} read={detectorRead} />
+      )}
       {mode !== "off" && detection.state === "failed" && <ErrorNote message={detection.message} />}
       {mode !== "off" && detection.state === "ready" && (
         <>

@@ -6,6 +6,7 @@ import type { ChartHandle } from "../../components/charts/EChart";
 import type { CurrentUser } from "../../lib/current-user";
 import type { PrintImages } from "../../lib/print/types";
 import type { Selection } from "../../lib/selection";
+import { readDetectorParams } from "./detector-params";
 import { Drawer, type DrawerStatus } from "./Drawer";
 import { DEFAULT_EVENT_TYPES, EventsPanel } from "./EventsPanel";
 import { FileImport } from "./file-import/FileImport";
@@ -87,11 +88,17 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
     subgroupSize: ch.subgroupSize,
   });
   const { variable, attribute } = computed;
+  const { detectMode, detectorTexts } = view;
+  const detectorRead = useMemo(
+    () => (detectMode === "off" ? null : readDetectorParams(detectMode, detectorTexts)),
+    [detectMode, detectorTexts],
+  );
   const detection = useDetection(
     api,
     variable,
     view.detectMode,
     view.useNominal && ch.nominal !== null ? ch.nominal : null,
+    detectorRead !== null && "params" in detectorRead ? detectorRead.params : null,
   );
 
   const protocol = useProtocolOutput(api, operation.workshop, {
@@ -208,6 +215,9 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
             onUseNominal={view.setUseNominal}
             detection={detection}
             unit={ch.unit}
+            detectorTexts={view.detectorTexts}
+            onDetectorTexts={view.setDetectorTexts}
+            detectorRead={detectorRead}
           />
         )}
         {attribute !== null && (

@@ -15,6 +15,7 @@ import {
   type DetectResult,
   type VariableChartType,
 } from "../../api/compute";
+import type { DetectorParams } from "./detector-params";
 import { chartKind, planAttribute, planVariable, type AttributeData, type Tolerances } from "./model";
 import { errorNote, infoNote, type Note } from "./notes";
 import { T } from "./texts";
@@ -178,21 +179,28 @@ export type DetectMode = "off" | "ewma" | "cusum";
 export type Detection =
   { state: "none" } | { state: "failed"; message: string } | { state: "ready"; result: DetectResult };
 
-/** The early detectors over the chart's data, 100 ms after the result, the mode or the target changes. */
+/**
+ * The early detectors over the chart's data, 100 ms after the result, the
+ * mode, the target or the entered parameters change. While the parameters
+ * are wrong (null) the last answer stays.
+ */
 export function useDetection(
   api: ApiClient,
   variable: VariableComputed | null,
   mode: DetectMode,
   target: number | null,
+  params: DetectorParams | null,
 ): Detection {
   const [detection, setDetection] = useState<Detection>({ state: "none" });
   const active = variable !== null && mode !== "off" && variable.result.chartType !== "MER";
   useEffect(() => {
-    if (variable === null || !active) {
+    if (variable === null || !active || params === null) {
       return;
     }
     const ctl = new AbortController();
-    const body = variable.subgroups !== null ? { subgroups: variable.subgroups } : { values: variable.values };
+    const data = variable.subgroups !== null ? { subgroups: variable.subgroups } : { values: variable.values };
+    const tuned = params.kind === "ewma" ? { lambda: params.lambda, l: params.l } : { k: params.k, h: params.h };
+    const body = { ...data, ...tuned };
     const timer = setTimeout(() => {
       detect(api, target === null ? body : { ...body, target }, ctl.signal).then(
         (result) => setDetection({ state: "ready", result }),
@@ -207,6 +215,6 @@ export function useDetection(
       clearTimeout(timer);
       ctl.abort();
     };
-  }, [api, variable, active, mode, target]);
+  }, [api, variable, active, mode, target, params]);
   return active ? detection : { state: "none" };
 }
