@@ -21,6 +21,7 @@ const diameter: Characteristic = {
   instrumentId: 7,
   chartType: "",
   active: true,
+  distribution: "normal",
 };
 const micrometer: Instrument = {
   id: 7,
