@@ -30,8 +30,9 @@ report::Signatures signaturesOf(const refdata::Config& cfg) {
   return {cfg.signAuthorRole, cfg.signCheckerRole, cfg.signCheckerName};
 }
 
-// The chart analysed as /api/compute analyses it, except that a tolerance is
-// set when either limit is non-zero; then its workbook.
+// The chart analysed as /api/compute analyses it (the same capability model
+// included), except that two limits count as a tolerance when either is
+// non-zero; then its workbook.
 util::Result<std::string> spcWorkbook(const report::Request& req) {
   const refdata::Config cfg = refdata::Load();
   compute::ChartInput in;
@@ -47,6 +48,7 @@ util::Result<std::string> spcWorkbook(const report::Request& req) {
   in.values = req.Values;
   in.subgroups = &req.Subgroups;
   in.tolerances = req.Tolerances;
+  in.distribution = req.Distribution;
   auto analysed = compute::AnalyseVariableChart(in,
                                                 {cfg.thresholds, cfg.ruleSet, compute::ToleranceTest::AnyLimitNonZero});
   if (!analysed) return analysed.error();

@@ -33,11 +33,21 @@ Callback meta(report::Meta& m) {
   return [&m](const Json& v, const std::string& path) { return decodeMeta(v, path, m); };
 }
 
-util::Status decodeTolerances(const Json& v, const std::string& path, compute::Tolerances& t) {
+util::Status decodeTolerances(const Json& v, const std::string& path, compute::Tolerances& t, bool& hasNominal) {
   json::ObjectReader r(v, path);
   r.field("nominal", t.Nominal);
   r.field("usl", t.USL);
   r.field("lsl", t.LSL);
+  // A member sent as null is "not set", as /api/compute takes it; an absent one stays 0.
+  if (v.is_object()) {
+    const auto isNull = [&](const char* name) {
+      const auto it = v.find(name);
+      return it != v.end() && it->is_null();
+    };
+    if (isNull("usl")) t.HasUSL = false;
+    if (isNull("lsl")) t.HasLSL = false;
+    if (isNull("nominal")) hasNominal = false;
+  }
   return r.finish(kIgnore);
 }
 
@@ -79,8 +89,10 @@ util::Status decode(const Json& v, report::Request& out) {
   r.field("counts", out.Counts);
   r.field("sampleSizes", out.SampleSizes);
   r.field("sampleSize", out.SampleSize);
-  r.field("tolerances",
-          [&](const Json& t, const std::string& path) { return decodeTolerances(t, path, out.Tolerances); });
+  r.field("tolerances", [&](const Json& t, const std::string& path) {
+    return decodeTolerances(t, path, out.Tolerances, out.HasNominal);
+  });
+  r.field("distribution", out.Distribution);
   r.field("chartPng", out.ChartPNG);
   r.field("histPng", out.HistPNG);
   r.field("events", [&](const Json& e, const std::string& path) { return decodeEvents(e, path, out.Events); });

@@ -135,8 +135,10 @@ util::Result<ChartAnalysis> AnalyseVariableChart(const ChartInput& in, const Gra
   const double graded = nonNormal(used) ? r.Ppk : r.Cpk;
   r.Status = std::string(gradeCpk(graded, g.thresholds.excellent, g.thresholds.acceptable, g.thresholds.warning));
   // The chart endpoint leaves a chart without a limit ungraded; the
-  // workbook keeps its own grading of a missing tolerance.
-  if (g.toleranceTest == ToleranceTest::UpperAboveLower && !ToleranceSides(in.tolerances).any()) {
+  // workbook keeps its own grading of two limits of 0, but not of limits
+  // sent as "none".
+  const bool noLimits = !in.tolerances.HasUSL && !in.tolerances.HasLSL;
+  if ((g.toleranceTest == ToleranceTest::UpperAboveLower && !ToleranceSides(in.tolerances).any()) || noLimits) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     r.Cp = r.Cpk = r.Pp = r.Ppk = r.PpmExpected = kNaN;
     r.Status.clear();

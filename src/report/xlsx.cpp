@@ -1,5 +1,12 @@
 #include "report/xlsx.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "compute/models.h"
+#include "conclusion/parts.h"
 #include "report/dates.h"
 #include "report/fixed.h"
 #include "report/passport.h"
@@ -34,6 +41,60 @@ std::string joinedPoints(const std::vector<int>& indices) {
     out += std::to_string(static_cast<long long>(i) + 1);
   }
   return out;
+}
+
+// A limit or the nominal, or "—" when the passport has none.
+void WriteLimit(Sheet& sheet, std::string_view cell, bool has, double v, lxw_format* style) {
+  if (has) {
+    sheet.number(cell, v, style);
+  } else {
+    sheet.text(cell, text::kNoValue);
+  }
+}
+
+// A parameter with 5 significant digits and a decimal comma.
+std::string Significant(double v) {
+  if (!std::isfinite(v)) return std::string(text::kNoValue);
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 5);
+  if (ec != std::errc()) return std::string(text::kNoValue);
+  std::string out(buf, end);
+  std::replace(out.begin(), out.end(), '.', ',');
+  return out;
+}
+
+std::string_view ParameterSymbol(std::string_view name) {
+  static constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
+      {"mu", "μ"},     {"sigma", "σ"}, {"shape", "k"}, {"scale", "c"},
+      {"lambda", "λ"}, {"gamma", "γ"}, {"delta", "δ"}, {"xi", "ξ"}};
+  for (const auto& [n, symbol] : kSymbols) {
+    if (n == name) return symbol;
+  }
+  return name;
+}
+
+// "μ = 0,1 · σ = 0,5"; the Johnson family first.
+std::string ParametersLine(const compute::FittedModel& m) {
+  std::string out;
+  if (m.model == compute::Model::Johnson) out = std::string(compute::JohnsonFamilyCode(m.family));
+  for (const auto& [name, value] : compute::ModelParameters(m)) {
+    if (!out.empty()) out += " · ";
+    out += std::string(ParameterSymbol(name)) + " = " + Significant(value);
+  }
+  return out;
+}
+
+// The model the capability was judged on: name, parameters, method and its fit.
+void WriteModel(Sheet& sheet, const Styles& st, const compute::CapabilityModelFit& fit) {
+  const compute::CapabilityModel& m = fit.Model;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string line = util::format(
+      text::kModelLine, std::string(compute::ModelTitle(m.Fit.model)), ParametersLine(m.Fit),
+      m.Method == "percentile" ? text::kMethodPercentile : text::kMethodNormal,
+      conclusion::numRu(m.A2.value_or(nan), 3), conclusion::numRu(m.PValue.value_or(nan), 3));
+  sheet.text("A47", text::kModel, st.label);
+  sheet.merge("B47:H47");
+  sheet.text("B47", line, st.value);
 }
 
 void writeCharts(Sheet& sheet, const Styles& st, const Request& req) {
@@ -205,11 +266,11 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   sheet.text("E11", text::kUnit, st.label);
   sheet.text("F11", req.Unit, st.value);
   sheet.text("A12", text::kNominal, st.label);
-  sheet.number("B12", req.Tolerances.Nominal, st.num3);
+  WriteLimit(sheet, "B12", req.HasNominal, req.Tolerances.Nominal, st.num3);
   sheet.text("C12", text::kLSL, st.label);
-  sheet.number("D12", req.Tolerances.LSL, st.num3);
+  WriteLimit(sheet, "D12", req.Tolerances.HasLSL, req.Tolerances.LSL, st.num3);
   sheet.text("E12", text::kUSL, st.label);
-  sheet.number("F12", req.Tolerances.USL, st.num3);
+  WriteLimit(sheet, "F12", req.Tolerances.HasUSL, req.Tolerances.USL, st.num3);
   sheet.text("A13", text::kChartType, st.label);
   sheet.text("B13", chartName(r), st.value);
   sheet.text("C13", text::kPoints, st.label);
@@ -223,6 +284,7 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   writeFigures(sheet, st, r);
   sectionHeading(sheet, 43, kLast, text::kSPCCapability, st.blockH);
   writeCapability(book, sheet, st, r);
+  if (analysed.model) WriteModel(sheet, st, *analysed.model);
   sectionHeading(sheet, 48, kLast, text::kConclusion, st.blockH);
   spcWrapText(sheet, 49, kLast, analysed.conclusion, st.wrap, kConclusionWidth);
   sectionHeading(sheet, 51, kLast, text::kSignatures, st.blockH);
