@@ -54,14 +54,14 @@ namespace store {
 namespace detail {
 // Appends `e` inside the caller's open transaction (see the audit rule
 // above). Fails only when the transaction itself was lost.
-util::Status appendAudit(sqlite::Connection& c, const AuditEntry& e);
+util::Status AppendAudit(sqlite::Connection& c, const AuditEntry& e);
 }  // namespace detail
 
 // The configuration document row: `found` is false (and `text` empty) when
 // no document was ever saved.
 struct ConfigDocument {
-  std::string text;
-  bool found = false;
+  std::string Text;
+  bool Found = false;
 };
 
 class Store {
@@ -304,18 +304,18 @@ class Store {
   // kClosedText without calling f. f must finish every Statement it makes
   // and must not call another Store operation (mu_ is not recursive).
   template <class F>
-  auto withConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+  auto WithConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
   // withConn inside a transaction: committed when f succeeds, rolled back
   // when f fails; a failed BEGIN or COMMIT is returned unchanged.
   template <class F>
-  auto withTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+  auto WithTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
   // withTx, with `audit` (when its action is set) appended after f succeeds
   // and before the commit. Its entity id, when 0, is the ID of f's result
   // (the new row of a create).
   template <class F>
-  auto withAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+  auto WithAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
   friend struct StoreTestAccess;  // tests reach the connection through it
 
@@ -325,36 +325,36 @@ class Store {
 };
 
 template <class F>
-auto Store::withConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+auto Store::WithConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
   std::lock_guard<std::mutex> lock(mu_);
-  if (!conn_.isOpen()) return util::Error(std::string(kClosedText));
+  if (!conn_.IsOpen()) return util::Error(std::string(kClosedText));
   return f(conn_);
 }
 
 template <class F>
-auto Store::withTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+auto Store::WithTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
   using R = std::invoke_result_t<F&, sqlite::Connection&>;
-  return withConn([&f](sqlite::Connection& conn) -> R {
-    auto tx = sqlite::Transaction::begin(conn);
+  return WithConn([&f](sqlite::Connection& conn) -> R {
+    auto tx = sqlite::Transaction::Begin(conn);
     if (!tx) return tx.error();
     R result = f(conn);
     if (!result.ok()) return result;  // the guard rolls back
-    if (auto s = tx->commit(); !s) return s.error();
+    if (auto s = tx->Commit(); !s) return s.error();
     return result;
   });
 }
 
 template <class F>
-auto Store::withAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+auto Store::WithAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
   using R = std::invoke_result_t<F&, sqlite::Connection&>;
-  return withTx([&](sqlite::Connection& conn) -> R {
+  return WithTx([&](sqlite::Connection& conn) -> R {
     R result = f(conn);
     if (!result.ok() || audit.Action.empty()) return result;
     AuditEntry e = audit;
     if constexpr (requires { result->ID; }) {
       if (e.EntityID == 0) e.EntityID = result->ID;
     }
-    if (auto st = detail::appendAudit(conn, e); !st) return st.error();
+    if (auto st = detail::AppendAudit(conn, e); !st) return st.error();
     return result;
   });
 }
