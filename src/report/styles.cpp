@@ -13,7 +13,8 @@ struct StatusRow {
   Colors Palette;
 };
 
-constexpr std::array<StatusRow, 4> kStatuses{{
+constexpr std::array<StatusRow, 5> kStatuses{{
+    {"", "БЕЗ ДОПУСКА", {0xE4E7EB, 0x1A1A1A}},  // no tolerance: not graded, neutral
     {"excellent", "ОТЛИЧНО", {0x1F7A45, 0xFFFFFF}},
     {"acceptable", "ПРИЕМЛЕМО", {0x6FB03A, 0x1A1A1A}},
     {"warning", "ВНИМАНИЕ", {0xE0982E, 0x1A1A1A}},

@@ -1,5 +1,12 @@
 #include "report/xlsx.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "compute/models.h"
+#include "conclusion/parts.h"
 #include "report/dates.h"
 #include "report/fixed.h"
 #include "report/passport.h"
@@ -34,6 +41,60 @@ std::string JoinedPoints(const std::vector<int>& indices) {
     out += std::to_string(static_cast<long long>(i) + 1);
   }
   return out;
+}
+
+// A limit or the nominal, or "—" when the passport has none.
+void WriteLimit(Sheet& sheet, std::string_view cell, bool has, double v, lxw_format* style) {
+  if (has) {
+    sheet.Number(cell, v, style);
+  } else {
+    sheet.Text(cell, text::kNoValue);
+  }
+}
+
+// A parameter with 5 significant digits and a decimal comma.
+std::string Significant(double v) {
+  if (!std::isfinite(v)) return std::string(text::kNoValue);
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 5);
+  if (ec != std::errc()) return std::string(text::kNoValue);
+  std::string out(buf, end);
+  std::replace(out.begin(), out.end(), '.', ',');
+  return out;
+}
+
+std::string_view ParameterSymbol(std::string_view name) {
+  static constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
+      {"mu", "μ"},     {"sigma", "σ"}, {"shape", "k"}, {"scale", "c"},
+      {"lambda", "λ"}, {"gamma", "γ"}, {"delta", "δ"}, {"xi", "ξ"}};
+  for (const auto& [n, symbol] : kSymbols) {
+    if (n == name) return symbol;
+  }
+  return name;
+}
+
+// "μ = 0,1 · σ = 0,5"; the Johnson family first.
+std::string ParametersLine(const compute::FittedModel& m) {
+  std::string out;
+  if (m.Kind == compute::Model::Johnson) out = std::string(compute::JohnsonFamilyCode(m.Family));
+  for (const auto& [name, value] : compute::ModelParameters(m)) {
+    if (!out.empty()) out += " · ";
+    out += std::string(ParameterSymbol(name)) + " = " + Significant(value);
+  }
+  return out;
+}
+
+// The model the capability was judged on: name, parameters, method and its fit.
+void WriteModel(Sheet& sheet, const Styles& st, const compute::CapabilityModelFit& fit) {
+  const compute::CapabilityModel& m = fit.Model;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string line = util::Format(
+      text::kModelLine, std::string(compute::ModelTitle(m.Fit.Kind)), ParametersLine(m.Fit),
+      m.Method == "percentile" ? text::kMethodPercentile : text::kMethodNormal,
+      conclusion::NumRu(m.A2.value_or(nan), 3), conclusion::NumRu(m.PValue.value_or(nan), 3));
+  sheet.Text("A47", text::kModel, st.Label);
+  sheet.Merge("B47:H47");
+  sheet.Text("B47", line, st.value);
 }
 
 void WriteCharts(Sheet& sheet, const Styles& st, const Request& req) {
@@ -205,11 +266,11 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   sheet.Text("E11", text::kUnit, st.Label);
   sheet.Text("F11", req.Unit, st.Value);
   sheet.Text("A12", text::kNominal, st.Label);
-  sheet.Number("B12", req.Tolerance.Nominal, st.Num3);
+  WriteLimit(sheet, "B12", req.HasNominal, req.Tolerance.Nominal, st.Num3);
   sheet.Text("C12", text::kLSL, st.Label);
-  sheet.Number("D12", req.Tolerance.LSL, st.Num3);
+  WriteLimit(sheet, "D12", req.Tolerance.HasLSL, req.Tolerance.LSL, st.Num3);
   sheet.Text("E12", text::kUSL, st.Label);
-  sheet.Number("F12", req.Tolerance.USL, st.Num3);
+  WriteLimit(sheet, "F12", req.Tolerance.HasUSL, req.Tolerance.USL, st.Num3);
   sheet.Text("A13", text::kChartType, st.Label);
   sheet.Text("B13", ChartName(r), st.Value);
   sheet.Text("C13", text::kPoints, st.Label);
@@ -223,6 +284,7 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   WriteFigures(sheet, st, r);
   SectionHeading(sheet, 43, kLast, text::kSPCCapability, st.BlockH);
   WriteCapability(book, sheet, st, r);
+  if (analysed.Model) WriteModel(sheet, st, *analysed.Model);
   SectionHeading(sheet, 48, kLast, text::kConclusion, st.BlockH);
   SpcWrapText(sheet, 49, kLast, analysed.Conclusion, st.Wrap, kConclusionWidth);
   SectionHeading(sheet, 51, kLast, text::kSignatures, st.BlockH);

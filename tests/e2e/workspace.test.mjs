@@ -35,7 +35,15 @@ const env = useProgram(async (api) => {
   await add("batch", { name: "Твёрдость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("file", { name: "Прямолинейность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("arl", { name: "Перпендикулярность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  // One-sided: "не более 0,05", no lower limit (0 is a natural bound, not a tolerance), the model chosen by the program.
+  await add("runout", { name: "Радиальное биение", nominal: null, lsl: null, usl: 0.05, subgroupSize: 1, distribution: "auto" });
 });
+
+/** A lognormal runout sample (median 0,01; σ of ln x 0,6) in a fixed mixed order. */
+const RUNOUT = [
+  0.0029, 0.0039, 0.0046, 0.0052, 0.0058, 0.0063, 0.0068, 0.0073, 0.0078, 0.0083, 0.0089, 0.0094, 0.01, 0.0106, 0.0113,
+  0.012, 0.0128, 0.0137, 0.0147, 0.0159, 0.0173, 0.0191, 0.0216, 0.0254, 0.0343,
+].map((_, i, all) => all[(i * 7) % all.length]);
 
 const VALUES = ["10,01", "9,98", "10,03", "9,99", "10,02", "10,00", "9,97", "10,04"];
 
@@ -332,6 +340,45 @@ describe("measurement workspace", () => {
     const after = await env.api.get(`/api/sessions/draft?characteristicId=${ids.protocol}`);
     assert.notEqual(after.id, before.id);
     assert.equal(after.cells[6], "8,04");
+    await page.context().close();
+  });
+
+  it("a one-sided characteristic with the model chosen by the program: the model, Ppk and — for Cp; the journal shows the same", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Радиальное биение");
+    await cell(page, 1).click();
+    await pasteText(page, RUNOUT.map((v) => String(v).replace(".", ",")).join("\n"));
+    const result = page.getByRole("region", { name: "Результат" });
+    const model = result.getByRole("region", { name: "Модель распределения" });
+    await model.waitFor();
+    const figure = (root, label) => root.locator("dt", { hasText: new RegExp(`^${label}$`) }).locator("xpath=following-sibling::dd[1]");
+    const modelName = await figure(model, "Модель распределения").textContent();
+    assert.notEqual(modelName, "нормальное распределение", "the skewed sample is not judged normal");
+    assert.equal(await figure(model, "Метод").textContent(), "процентильный метод");
+    assert.equal(await figure(result, "Cp").textContent(), "—");
+    assert.equal(await figure(result, "Cpk").textContent(), "—");
+    const ppk = await figure(result, "Ppk").textContent();
+    assert.match(ppk, /^\d+,\d\d$/);
+    await result.getByText(new RegExp(`· Ppk ${ppk}$`)).first().waitFor();
+    assert.equal(await figure(result, "Поле допуска").textContent(), "—…0,05");
+
+    await page.getByRole("button", { name: "Сохранить протокол" }).click();
+    const note = await page.getByText(/^Протокол .+ — в журнале$/).textContent();
+    const no = note.replace(/^Протокол /, "").replace(/ — в журнале$/, "");
+    const [row] = (await env.api.get("/api/protocols")).filter((p) => p.paramName === "Радиальное биение");
+    const stored = await env.api.get(`/api/protocols/${row.id}`);
+    assert.equal(stored.snapshot.distribution, "auto");
+    assert.ok(stored.snapshot.modelCurve.length > 100, "the drawn density is kept");
+    assert.deepEqual(stored.snapshot.tolerances, { nominal: null, usl: 0.05, lsl: null });
+
+    await page.getByRole("navigation", { name: "Разделы" }).getByRole("button", { name: "Журнал", exact: true }).click();
+    await page.getByRole("row", { name: new RegExp(no) }).click();
+    const panel = page.getByRole("region", { name: `Протокол ${no}` });
+    assert.equal(await figure(panel, "Модель распределения").textContent(), modelName);
+    assert.equal(await figure(panel, "Ppk").textContent(), ppk);
+    assert.equal(await figure(panel, "Cp").textContent(), "—");
+    await panel.getByText(new RegExp(`· Ppk ${ppk}$`)).first().waitFor();
+    await panel.locator('[data-chart="histogram"] canvas').first().waitFor();
     await page.context().close();
   });
 

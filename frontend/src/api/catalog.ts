@@ -34,6 +34,8 @@ export interface Characteristic {
   /** Empty when the chart is chosen automatically. */
   chartType: string;
   active: boolean;
+  /** The capability model: "normal", "auto" or a model code. */
+  distribution: string;
 }
 
 export type { Instrument };

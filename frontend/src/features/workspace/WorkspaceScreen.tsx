@@ -4,6 +4,7 @@ import { useApi } from "../../api/context";
 import type { Session } from "../../api/drafts";
 import type { ChartHandle } from "../../components/charts/EChart";
 import type { CurrentUser } from "../../lib/current-user";
+import { gradedIndex } from "../../lib/models";
 import type { PrintImages } from "../../lib/print/types";
 import type { Selection } from "../../lib/selection";
 import { readDetectorParams } from "./detector-params";
@@ -84,6 +85,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
     cells: grid.cells,
     cols,
     tolerances,
+    distribution: ch.distribution,
     bins: view.bins,
     subgroupSize: ch.subgroupSize,
   });
@@ -142,12 +144,14 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
   const explain = view.explain;
   const shownExplain = explain !== null && explain.kind !== "term" && !hasResult ? null : explain;
   const points = variable?.result.xValues.length ?? attribute?.result.attribute.points.length ?? 0;
+  const graded = variable !== null ? gradedIndex(variable.result) : null;
   const drawerStatus: DrawerStatus | null =
-    variable === null
+    variable === null || graded === null
       ? null
       : {
           level: variable.result.status,
-          cpk: variable.result.cpk,
+          cpk: graded.value,
+          index: graded.index,
           outOfLimits: variable.result.outOfLimitsX.length + variable.result.outOfLimitsR.length,
         };
   const line =
@@ -164,7 +168,8 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
         <StatusStrip
           line={line}
           level={variable?.result.status ?? null}
-          cpk={variable?.result.cpk ?? null}
+          cpk={graded?.value ?? null}
+          index={graded?.index}
           stale={computed.stale}
         />
       )}
