@@ -12,6 +12,7 @@
 #include "api/journal.h"
 #include "api/msa.h"
 #include "api/report.h"
+#include "app/verify_command.h"
 #include "http/origin_guard.h"
 #include "web/handler.h"
 
@@ -28,7 +29,9 @@ api::SummaryAPI::Summarize journalSummary(store::Store& store) {
 
 }  // namespace
 
-Application::Application(store::Store& store, std::shared_ptr<const http::FileTree> interface) : store_(store) {
+Application::Application(store::Store& store, std::shared_ptr<const http::FileTree> interface,
+                         api::VerificationSetup verification)
+    : store_(store) {
   using api::Access;
   router_.handle("/api/health", Access::Open, api::HealthHandler);
   router_.handle("/api/compute", Access::SignedIn, api::ComputeHandler);
@@ -55,6 +58,8 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   std::make_shared<api::Audit>(store)->registerRoutes(router_);
   std::make_shared<api::Backup>(store)->registerRoutes(router_);
   std::make_shared<api::Auth>(store)->registerRoutes(router_);
+  std::make_shared<api::Verification>(store, verification ? std::move(verification) : InstalledVerificationSetup())
+      ->RegisterRoutes(router_);
   // API paths no route above serves: 404 in JSON, or 405 from the access
   // layer when the path has routes for other methods.
   router_.handle("/api/", Access::SignedIn, api::NoRouteHandler);
