@@ -14,6 +14,7 @@
 namespace {
 
 using api_test::AppFixture;
+using api_test::Json;
 using ::testing::HasSubstr;
 
 class VerificationAPI : public AppFixture {
