@@ -6,8 +6,8 @@
 // to open the database or keep the report included, logged on stderr).
 #pragma once
 
-#include "app/data_path.h"
 #include "api/verification.h"
+#include "app/data_path.h"
 
 namespace app {
 

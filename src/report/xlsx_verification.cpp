@@ -34,11 +34,15 @@ int writeInstallation(Sheet& sheet, int row, const verification::Report& r, cons
   const verification::Installation& s = r.Setup;
   sectionHeading(sheet, row++, kLast, "1. Установка (IQ)", st.base.blockH);
   const std::pair<std::string_view, std::string> facts[] = {
-      {"Версия", s.Version},           {"Коммит", s.Commit},
-      {"Тип сборки", s.BuildType},     {"Компилятор", s.Compiler},
-      {"ОС", s.OS},                    {"SQLite", s.SQLiteVersion},
+      {"Версия", s.Version},
+      {"Коммит", s.Commit},
+      {"Тип сборки", s.BuildType},
+      {"Компилятор", s.Compiler},
+      {"ОС", s.OS},
+      {"SQLite", s.SQLiteVersion},
       {"Версия схемы БД", std::to_string(s.SchemaVersion)},
-      {"Время (UTC)", r.RanAt},        {"Пользователь", r.User},
+      {"Время (UTC)", r.RanAt},
+      {"Пользователь", r.User},
       {"Длительность, мс", std::to_string(r.DurationMs)},
       {"Манифест", s.Manifest},
   };
@@ -69,8 +73,8 @@ int writeInstallation(Sheet& sheet, int row, const verification::Report& r, cons
 
 void writeCases(Sheet& sheet, int row, const verification::Report& r, const VerificationStyles& st) {
   sectionHeading(sheet, row++, kLast, "2. Расчёты (OQ)", st.base.blockH);
-  static constexpr std::string_view kHeads[] = {"Пример",  "Величина",   "Аттестованное", "Вычислено",
-                                                "LRE",     "Требование", "Итог",          "Примечание"};
+  static constexpr std::string_view kHeads[] = {"Пример", "Величина",   "Аттестованное", "Вычислено",
+                                                "LRE",    "Требование", "Итог",          "Примечание"};
   for (int c = 0; c < 8; ++c) sheet.text(cellAt(c + 1, row), kHeads[c], st.head);
   ++row;
   std::string group;

@@ -100,8 +100,7 @@ Installation CheckInstallation(const InstallationInputs& in) {
     }
   }
   checkFile(out, fs::path(in.Program).filename().string(), FileSha256Hex(in.Program), m.Program, haveManifest);
-  checkFile(out, fs::path(in.WindowModule).filename().string(), FileSha256Hex(in.WindowModule), m.Window,
-            haveManifest);
+  checkFile(out, fs::path(in.WindowModule).filename().string(), FileSha256Hex(in.WindowModule), m.Window, haveManifest);
   checkFile(out, "встроенный интерфейс", TreeSha256Hex(in.Interface), m.Interface, haveManifest);
   return out;
 }

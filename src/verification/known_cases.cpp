@@ -31,15 +31,19 @@ using Source = std::function<util::Result<T>()>;
 
 // A case whose figure is taken from one computed result.
 template <class T>
-Case figure(std::string_view group, std::string name, std::string quantity, std::string certified,
-            Source<T> source, std::function<double(const T&)> pick, Requirement req) {
-  return {std::string(group), std::move(name), std::move(quantity), std::move(certified),
+Case figure(std::string_view group, std::string name, std::string quantity, std::string certified, Source<T> source,
+            std::function<double(const T&)> pick, Requirement req) {
+  return {std::string(group),
+          std::move(name),
+          std::move(quantity),
+          std::move(certified),
           [source, pick]() -> util::Result<double> {
             auto r = source();
             if (!r) return r.error();
             return pick(*r);
           },
-          req, ""};
+          req,
+          ""};
 }
 
 // The reference study of the gauge methodology: 10 parts, appraisers A, B,
@@ -69,28 +73,35 @@ void addGrr(std::vector<Case>& out) {
   const Source<msa::GRRResult> arm = [] { return msa::ComputeARM(referenceStudy(), std::nullopt); };
   const Source<msa::GRRResult> anova = [] { return msa::ComputeANOVA(referenceStudy(), std::nullopt); };
   using R = msa::GRRResult;
-  out.push_back(figure<R>(kGrr, "ARM", "R̿", "0.3417", arm, [](const R& r) { return r.Sheet->RBarBar; },
-                          kDigitsGiven));
+  out.push_back(figure<R>(
+      kGrr, "ARM", "R̿", "0.3417", arm, [](const R& r) { return r.Sheet->RBarBar; }, kDigitsGiven));
   // The printed X̄diff (0,4446) is the difference of the rounded averages
   // below, so the averages are what is compared.
-  out.push_back(figure<R>(kGrr, "ARM", "среднее оператора A", "0.1903", arm,
-                          [](const R& r) { return r.Sheet->Ops[0].Mean; }, kDigitsGiven));
-  out.push_back(figure<R>(kGrr, "ARM", "среднее оператора B", "0.0683", arm,
-                          [](const R& r) { return r.Sheet->Ops[1].Mean; }, kDigitsGiven));
-  out.push_back(figure<R>(kGrr, "ARM", "среднее оператора C", "-0.2543", arm,
-                          [](const R& r) { return r.Sheet->Ops[2].Mean; }, kDigitsGiven));
-  out.push_back(figure<R>(kGrr, "ARM", "Rp", "3.511", arm, [](const R& r) { return r.Sheet->Rp; }, kDigitsGiven));
-  out.push_back(figure<R>(kGrr, "ARM", "%GRR", "26.68", arm, [](const R& r) { return r.PctGRR; }, kDigitsGiven));
-  out.push_back(figure<R>(kGrr, "ARM", "ndc", "5", arm, [](const R& r) { return double(r.NDCFloor); }, kExact));
+  out.push_back(figure<R>(
+      kGrr, "ARM", "среднее оператора A", "0.1903", arm, [](const R& r) { return r.Sheet->Ops[0].Mean; },
+      kDigitsGiven));
+  out.push_back(figure<R>(
+      kGrr, "ARM", "среднее оператора B", "0.0683", arm, [](const R& r) { return r.Sheet->Ops[1].Mean; },
+      kDigitsGiven));
+  out.push_back(figure<R>(
+      kGrr, "ARM", "среднее оператора C", "-0.2543", arm, [](const R& r) { return r.Sheet->Ops[2].Mean; },
+      kDigitsGiven));
+  out.push_back(figure<R>(
+      kGrr, "ARM", "Rp", "3.511", arm, [](const R& r) { return r.Sheet->Rp; }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kGrr, "ARM", "%GRR", "26.68", arm, [](const R& r) { return r.PctGRR; }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kGrr, "ARM", "ndc", "5", arm, [](const R& r) { return double(r.NDCFloor); }, kExact));
   // The printed ANOVA table's sums of squares: MS times the degrees of freedom.
-  out.push_back(figure<R>(kGrr, "ANOVA", "SS детали", "88.3619", anova, [](const R& r) { return r.MSParts * 9; },
-                          kDigitsGiven));
-  out.push_back(figure<R>(kGrr, "ANOVA", "SS операторы", "3.1673", anova,
-                          [](const R& r) { return r.MSOperators * 2; }, kDigitsGiven));
-  out.push_back(figure<R>(kGrr, "ANOVA", "SS взаимодействие", "0.3590", anova,
-                          [](const R& r) { return r.MSInteraction * 18; }, kDigitsGiven));
-  out.push_back(figure<R>(kGrr, "ANOVA", "SS оборудование", "2.7589", anova,
-                          [](const R& r) { return r.MSError * 60; }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kGrr, "ANOVA", "SS детали", "88.3619", anova, [](const R& r) { return r.MSParts * 9; }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kGrr, "ANOVA", "SS операторы", "3.1673", anova, [](const R& r) { return r.MSOperators * 2; }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kGrr, "ANOVA", "SS взаимодействие", "0.3590", anova, [](const R& r) { return r.MSInteraction * 18; },
+      kDigitsGiven));
+  out.push_back(figure<R>(
+      kGrr, "ANOVA", "SS оборудование", "2.7589", anova, [](const R& r) { return r.MSError * 60; }, kDigitsGiven));
 }
 
 // Inside diameters of forged piston rings, mm: 25 samples of 5.
@@ -116,28 +127,35 @@ const compute::Subgroups& pistonRings() {
 void addXR(std::vector<Case>& out) {
   const Source<compute::Result> xr = [] { return compute::ComputeXR(pistonRings(), {74, 74.05, 73.95}); };
   using R = compute::Result;
-  out.push_back(figure<R>(kXR, "X̄–R", "число подгрупп", "25", xr, [](const R& r) { return double(r.XValues.size()); },
-                          kExact));
-  out.push_back(figure<R>(kXR, "X̄–R", "x̿", "74.001", xr, [](const R& r) { return r.XBar; }, kDigitsGiven));
-  out.push_back(figure<R>(kXR, "X̄–R", "R̄", "0.023", xr, [](const R& r) { return r.RBar; }, kDigitsGiven));
-  out.push_back(figure<R>(kXR, "X̄–R", "UCL x̄", "74.014", xr, [](const R& r) { return r.UCLX; }, kDigitsGiven));
-  out.push_back(figure<R>(kXR, "X̄–R", "LCL x̄", "73.988", xr, [](const R& r) { return r.LCLX; }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kXR, "X̄–R", "число подгрупп", "25", xr, [](const R& r) { return double(r.XValues.size()); }, kExact));
+  out.push_back(figure<R>(
+      kXR, "X̄–R", "x̿", "74.001", xr, [](const R& r) { return r.XBar; }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kXR, "X̄–R", "R̄", "0.023", xr, [](const R& r) { return r.RBar; }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kXR, "X̄–R", "UCL x̄", "74.014", xr, [](const R& r) { return r.UCLX; }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kXR, "X̄–R", "LCL x̄", "73.988", xr, [](const R& r) { return r.LCLX; }, kDigitsGiven));
 }
 
 void addP(std::vector<Case>& out) {
   // 30 samples of 50 cans.
   const Source<compute::AttributeResult> p = [] {
-    static const std::vector<std::int64_t> kDefects = {12, 15, 8,  10, 4,  7,  16, 9,  14, 10, 5,  6,  17, 12, 22,
-                                                       8,  10, 5,  13, 11, 20, 18, 24, 15, 9,  12, 7,  13, 9,  6};
+    static const std::vector<std::int64_t> kDefects = {12, 15, 8, 10, 4,  7,  16, 9,  14, 10, 5,  6, 17, 12, 22,
+                                                       8,  10, 5, 13, 11, 20, 18, 24, 15, 9,  12, 7, 13, 9,  6};
     return compute::ComputeP(kDefects, std::vector<std::int64_t>(30, 50));
   };
   using R = compute::AttributeResult;
-  out.push_back(figure<R>(kP, "p", "p̄", "0.2313", p, [](const R& r) { return r.CL; }, kDigitsGiven));
-  out.push_back(figure<R>(kP, "p", "UCL", "0.4102", p, [](const R& r) { return r.UCL[0]; }, kDigitsGiven));
-  out.push_back(figure<R>(kP, "p", "LCL", "0.0524", p, [](const R& r) { return r.LCL[0].value_or(NAN); },
-                          kDigitsGiven));
-  out.push_back(figure<R>(kP, "p", "точек за границами (15 и 23)", "2", p,
-                          [](const R& r) { return double(r.OutOfLimits.size()); }, kExact));
+  out.push_back(figure<R>(
+      kP, "p", "p̄", "0.2313", p, [](const R& r) { return r.CL; }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kP, "p", "UCL", "0.4102", p, [](const R& r) { return r.UCL[0]; }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kP, "p", "LCL", "0.0524", p, [](const R& r) { return r.LCL[0].value_or(NAN); }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kP, "p", "точек за границами (15 и 23)", "2", p, [](const R& r) { return double(r.OutOfLimits.size()); },
+      kExact));
 }
 
 compute::FittedModel model(compute::Model kind, double a, double b) {
@@ -201,8 +219,9 @@ void addJohnson(std::vector<Case>& out, compute::JohnsonFamily family, double ga
     return got;
   };
   const std::string name = "Johnson " + std::string(compute::JohnsonFamilyCode(family));
-  const std::function<double(const R&)> picks[] = {[](const R& r) { return r.gamma; }, [](const R& r) { return r.delta; },
-                                                   [](const R& r) { return r.xi; }, [](const R& r) { return r.lambda; }};
+  const std::function<double(const R&)> picks[] = {[](const R& r) { return r.gamma; },
+                                                   [](const R& r) { return r.delta; }, [](const R& r) { return r.xi; },
+                                                   [](const R& r) { return r.lambda; }};
   const char* const names[] = {"γ", "δ", "ξ", "λ"};
   size_t i = 0;
   for (const std::string& c : certified) {
@@ -230,8 +249,9 @@ void addCapability(std::vector<Case>& out) {
     for (int i = 0; i < 20; ++i) v.push_back(0.0025 + (i % 2 == 0 ? 0.0846 : -0.0846));
     return compute::ComputeXMR(v, {0, 0.5, 0, true, false});
   };
-  out.push_back(figure<R>(kCapability, "нормальное, одна граница ВГД 0,5", "Cpu", "1.106", oneSided,
-                          [](const R& r) { return r.Cpk; }, kDigitsGiven));
+  out.push_back(figure<R>(
+      kCapability, "нормальное, одна граница ВГД 0,5", "Cpu", "1.106", oneSided, [](const R& r) { return r.Cpk; },
+      kDigitsGiven));
 
   // Box–Cox: exp(Φ⁻¹((i − 0,5)/20)), i = 1 … 20, is exactly lognormal: λ̂ = 0.
   using F = compute::FittedModel;
@@ -240,8 +260,9 @@ void addCapability(std::vector<Case>& out) {
     for (int i = 1; i <= 20; ++i) v.push_back(std::exp(compute::normalQuantile((i - 0.5) / 20)));
     return compute::FitBoxCox(v);
   };
-  out.push_back(figure<F>(kCapability, "Box–Cox, логнормальная выборка", "λ", "0", boxCox,
-                          [](const F& f) { return f.lambda; }, Within(1e-6)));
+  out.push_back(figure<F>(
+      kCapability, "Box–Cox, логнормальная выборка", "λ", "0", boxCox, [](const F& f) { return f.lambda; },
+      Within(1e-6)));
 
   // Johnson by the quantile method at z = 0,5.
   addJohnson(out, compute::JohnsonFamily::SU, -1, 2, 10, 3, {"-1", "2", "10", "3"});

@@ -41,8 +41,7 @@ util::Result<Manifest> ParseManifest(std::string_view text) {
       slot = &m.Interface;
       want = 2;
     }
-    if (slot == nullptr || w.size() != want || !isSha256(w[1]))
-      return damaged(util::format("строка %d «%s»", n, line));
+    if (slot == nullptr || w.size() != want || !isSha256(w[1])) return damaged(util::format("строка %d «%s»", n, line));
     if (slot->has_value()) return damaged(util::format("строка %d повторяет «%s»", n, w[0]));
     *slot = w[1];
   }

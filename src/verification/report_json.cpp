@@ -103,11 +103,10 @@ util::Result<Report> DecodeReport(std::string_view text) {
     }
     r.Setup.Problems = s.at("problems").get<std::vector<std::string>>();
     for (const Json& c : o.at("cases")) {
-      r.Cases.push_back({c.at("group").get<std::string>(), c.at("name").get<std::string>(),
-                         c.at("quantity").get<std::string>(), c.at("certified").get<std::string>(),
-                         optional<std::string>(c.at("computed")), optional<double>(c.at("lre")),
-                         c.at("required").get<std::string>(), c.at("passed").get<bool>(),
-                         c.at("note").get<std::string>()});
+      r.Cases.push_back(
+          {c.at("group").get<std::string>(), c.at("name").get<std::string>(), c.at("quantity").get<std::string>(),
+           c.at("certified").get<std::string>(), optional<std::string>(c.at("computed")), optional<double>(c.at("lre")),
+           c.at("required").get<std::string>(), c.at("passed").get<bool>(), c.at("note").get<std::string>()});
     }
     r.CasesPassed = o.at("casesPassed").get<int64_t>();
     r.CasesFailed = o.at("casesFailed").get<int64_t>();

@@ -19,8 +19,7 @@ std::string ReportText(const Report& r) {
   std::string out;
   out += util::format("ПК «Kvarta»: проверка расчётов — %s\n", r.Passed ? "ПРОЙДЕНА" : "НЕ ПРОЙДЕНА");
   out += util::format("Время (UTC): %s · пользователь: %s · %d мс\n", r.RanAt, r.User, r.DurationMs);
-  out += util::format("Версия %s, коммит %s, сборка %s, компилятор %s\n", s.Version, s.Commit, s.BuildType,
-                      s.Compiler);
+  out += util::format("Версия %s, коммит %s, сборка %s, компилятор %s\n", s.Version, s.Commit, s.BuildType, s.Compiler);
   out += util::format("ОС: %s · SQLite %s · схема БД %d\n", s.OS, s.SQLiteVersion, s.SchemaVersion);
   out += util::format("Манифест: %s\n", s.Manifest);
   for (const FileCheck& f : s.Files) {

@@ -81,15 +81,22 @@ void addAnova(std::vector<Case>& out, const std::string& name, Groups groups, co
                    },
                    req, std::string(remark)});
   };
-  make("ст. свободы между группами", c.DfBetween,
-       [](const msa::OneWaySums& s) { return static_cast<double>(s.DfBetween); }, kExact);
-  make("ст. свободы внутри групп", c.DfWithin,
-       [](const msa::OneWaySums& s) { return static_cast<double>(s.DfWithin); }, kExact);
-  make("SS между группами", c.SSBetween, [](const msa::OneWaySums& s) { return s.Between; }, MinLRE(bar));
-  make("MS между группами", c.MSBetween, [](const msa::OneWaySums& s) { return s.MSBetween(); }, MinLRE(bar));
-  make("SS внутри групп", c.SSWithin, [](const msa::OneWaySums& s) { return s.Within; }, MinLRE(bar));
-  make("MS внутри групп", c.MSWithin, [](const msa::OneWaySums& s) { return s.MSWithin(); }, MinLRE(bar));
-  make("F", c.F, [](const msa::OneWaySums& s) { return s.F(); }, MinLRE(bar));
+  make(
+      "ст. свободы между группами", c.DfBetween,
+      [](const msa::OneWaySums& s) { return static_cast<double>(s.DfBetween); }, kExact);
+  make(
+      "ст. свободы внутри групп", c.DfWithin, [](const msa::OneWaySums& s) { return static_cast<double>(s.DfWithin); },
+      kExact);
+  make(
+      "SS между группами", c.SSBetween, [](const msa::OneWaySums& s) { return s.Between; }, MinLRE(bar));
+  make(
+      "MS между группами", c.MSBetween, [](const msa::OneWaySums& s) { return s.MSBetween(); }, MinLRE(bar));
+  make(
+      "SS внутри групп", c.SSWithin, [](const msa::OneWaySums& s) { return s.Within; }, MinLRE(bar));
+  make(
+      "MS внутри групп", c.MSWithin, [](const msa::OneWaySums& s) { return s.MSWithin(); }, MinLRE(bar));
+  make(
+      "F", c.F, [](const msa::OneWaySums& s) { return s.F(); }, MinLRE(bar));
 }
 
 template <class T>
@@ -128,8 +135,7 @@ std::vector<Case> StrdCases(util::EmbeddedFiles data) {
   // NumAcc1–4: certified mean and standard deviation by construction.
   addUnivariate(out, "NumAcc1", shared(util::Result<std::vector<double>>(NumAcc(1))), "3", "10000002", "1", kBar);
   addUnivariate(out, "NumAcc2", shared(util::Result<std::vector<double>>(NumAcc(2))), "1001", "1.2", "0.1", kBar);
-  addUnivariate(out, "NumAcc3", shared(util::Result<std::vector<double>>(NumAcc(3))), "1001", "1000000.2", "0.1",
-                kBar);
+  addUnivariate(out, "NumAcc3", shared(util::Result<std::vector<double>>(NumAcc(3))), "1001", "1000000.2", "0.1", kBar);
   addUnivariate(out, "NumAcc4", shared(util::Result<std::vector<double>>(NumAcc(4))), "1001", "10000000.2", "0.1",
                 kBarNumAcc4);
 

@@ -41,6 +41,7 @@ class VerificationAPI : public AppFixture {
 };
 
 TEST_F(VerificationAPI, RunIsKeptAuditedAndReadBack) {
+  addUser("Иванов", "admin");
   const std::string engineer = sessionFor(addUser("Петрова", "engineer").ID);
   auto none = get("/api/verification", engineer);
   EXPECT_EQ(none.status, 404);
@@ -58,7 +59,9 @@ TEST_F(VerificationAPI, RunIsKeptAuditedAndReadBack) {
   const std::vector<store::AuditEntry> trail = audit("verification");
   ASSERT_EQ(trail.size(), 1u);
   EXPECT_EQ(trail[0].Actor, "Петрова");
-  EXPECT_EQ(trail[0].Details, "проверка расчётов пройдена; SHA-256 отчёта " + *verification::Sha256Hex(run.raw));
+  // The checksum of the report as kept (the answer's body is that text).
+  const std::string kept = *db->GetMeta(api::kMetaLastVerification);
+  EXPECT_EQ(trail[0].Details, "проверка расчётов пройдена; SHA-256 отчёта " + *verification::Sha256Hex(kept));
 
   auto last = get("/api/verification", engineer);
   EXPECT_EQ(last.status, 200);
@@ -79,6 +82,7 @@ TEST_F(VerificationAPI, AlteredInstallationFailsTheRunAndSaysWhy) {
 }
 
 TEST_F(VerificationAPI, ControllersMayNeitherRunNorRead) {
+  addUser("Иванов", "admin");  // with an administrator the access rules are in force
   const std::string controller = sessionFor(addUser("Сидоров", "controller").ID);
   EXPECT_EQ(post("/api/verification", nullptr, controller).status, 403);
   EXPECT_EQ(get("/api/verification", controller).status, 403);

@@ -49,7 +49,8 @@ class VerifyCommand : public ::testing::Test {
   // The program and its window module in a folder of their own.
   fs::path installCopy() {
     const fs::path built(KVARTA_BINARY);
-    for (const char* name : {"kvarta", "kvarta-window.so"}) fs::create_hard_link(built.parent_path() / name, dir / "copy" / name);
+    for (const char* name : {"kvarta", "kvarta-window.so"})
+      fs::create_hard_link(built.parent_path() / name, dir / "copy" / name);
     return dir / "copy" / "kvarta";
   }
 

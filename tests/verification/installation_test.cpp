@@ -20,9 +20,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-void write(const std::string& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void write(const std::string& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
 util::EmbeddedFiles interfaceFiles() {
   static const util::EmbeddedFile kFiles[] = {{"assets/app.js", "console.log(1)"}, {"index.html", "<!doctype html>"}};
@@ -80,13 +78,17 @@ TEST_F(Installed, EveryMismatchIsAProblem) {
     std::vector<std::string> problems;
   } rows[] = {
       {"no manifest", std::nullopt, {"манифест сборки не найден: " + in.Manifest}},
-      {"wrong first line", replaced("kvarta-manifest 1", "manifest"),
+      {"wrong first line",
+       replaced("kvarta-manifest 1", "manifest"),
        {"манифест сборки повреждён: нет строки «kvarta-manifest 1»"}},
-      {"short checksum", replaced(sha("module bytes"), "abc"),
+      {"short checksum",
+       replaced(sha("module bytes"), "abc"),
        {"манифест сборки повреждён: строка 3 «window abc kvarta-window.so»"}},
-      {"program altered", replaced(sha("program bytes"), other),
+      {"program altered",
+       replaced(sha("program bytes"), other),
        {"kvarta: контрольная сумма не совпадает с манифестом сборки"}},
-      {"interface line missing", good.substr(0, good.find("interface")),
+      {"interface line missing",
+       good.substr(0, good.find("interface")),
        {"встроенный интерфейс: нет строки в манифесте сборки"}},
       {"key twice", good + "window " + other + " x\n", {"манифест сборки повреждён: строка 5 повторяет «window»"}},
   };

@@ -14,8 +14,16 @@ TEST(ReportJSON, RoundTripKeepsEveryMember) {
   r.RanAt = "2026-12-16T08:00:00Z";
   r.User = "Петрова";
   r.DurationMs = 412;
-  r.Setup = {"0.1.0", "abc", "Release", "GNU 12.2.0", "Debian", "3.40.1", 14, "/opt/kvarta.manifest",
-             {{"kvarta", "aa", std::nullopt, false}, {"kvarta-window.so", "bb", "bb", true}}, {"kvarta: нет строки"}};
+  r.Setup = {"0.1.0",
+             "abc",
+             "Release",
+             "GNU 12.2.0",
+             "Debian",
+             "3.40.1",
+             14,
+             "/opt/kvarta.manifest",
+             {{"kvarta", "aa", std::nullopt, false}, {"kvarta-window.so", "bb", "bb", true}},
+             {"kvarta: нет строки"}};
   r.Cases = {{"g", "Lew", "среднее", "-177.435000000000", "-177.435000000000", 15, "LRE ≥ 9", true, ""},
              {"g", "SiRstv", "F", "x", std::nullopt, std::nullopt, "LRE ≥ 9", false, "не прочитано"}};
   r.CasesPassed = 1;

@@ -132,8 +132,7 @@ TEST(RunCase, GradesEachKindOfBar) {
   EXPECT_FALSE(failed.Passed);
   EXPECT_EQ(failed.Note, "не вычислено: нет данных");
   EXPECT_FALSE(failed.Computed.has_value());
-  const CaseResult nan =
-      RunCase({"g", "n", "q", "1", value(std::numeric_limits<double>::quiet_NaN()), MinLRE(1), ""});
+  const CaseResult nan = RunCase({"g", "n", "q", "1", value(std::numeric_limits<double>::quiet_NaN()), MinLRE(1), ""});
   EXPECT_FALSE(nan.Passed);
   EXPECT_EQ(nan.Note, "вычислено не конечное число");
 }
