@@ -13,6 +13,7 @@
 #include "api/msa.h"
 #include "api/report.h"
 #include "api/run_lengths.h"
+#include "app/verify_command.h"
 #include "http/origin_guard.h"
 #include "web/handler.h"
 
@@ -29,7 +30,9 @@ api::SummaryAPI::Summarize JournalSummary(store::Store& store) {
 
 }  // namespace
 
-Application::Application(store::Store& store, std::shared_ptr<const http::FileTree> interface) : store_(store) {
+Application::Application(store::Store& store, std::shared_ptr<const http::FileTree> interface,
+                         api::VerificationSetup verification)
+    : store_(store) {
   using api::Access;
   router_.Handle("/api/health", Access::Open, api::HealthHandler);
   router_.Handle("/api/compute", Access::SignedIn, api::ComputeHandler);
@@ -57,6 +60,8 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   std::make_shared<api::Audit>(store)->RegisterRoutes(router_);
   std::make_shared<api::Backup>(store)->RegisterRoutes(router_);
   std::make_shared<api::Auth>(store)->RegisterRoutes(router_);
+  std::make_shared<api::Verification>(store, verification ? std::move(verification) : InstalledVerificationSetup())
+      ->RegisterRoutes(router_);
   // API paths no route above serves: 404 in JSON, or 405 from the access
   // layer when the path has routes for other methods.
   router_.Handle("/api/", Access::SignedIn, api::NoRouteHandler);

@@ -295,6 +295,8 @@ class Store {
   util::Result<std::string> GetMeta(std::string_view key);
   // Stores the value, replacing the previous one (one statement).
   util::Status SetMeta(std::string_view key, std::string_view value);
+  // The same with its audit record, in one transaction.
+  util::Status SetMeta(std::string_view key, std::string_view value, const AuditEntry& audit);
 
  private:
   Store(std::string path, sqlite::Connection conn) : path_(std::move(path)), conn_(std::move(conn)) {}

@@ -48,7 +48,7 @@ Access ExpectedAccess(std::string_view method, std::string_view path) {
   if (method != "GET" &&
       (any({"/api/products", "/api/operations", "/api/characteristics", "/api/instruments"}) || path == "/api/config"))
     return Access::Engineer;
-  if (path == "/api/audit" || path == "/api/report/summary") return Access::Engineer;
+  if (path == "/api/audit" || path == "/api/report/summary" || any({"/api/verification"})) return Access::Engineer;
   return Access::SignedIn;
 }
 

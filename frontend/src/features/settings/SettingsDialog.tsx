@@ -18,12 +18,14 @@ interface SettingsDialogProps {
   /** The configuration as stored after a save. */
   onSaved: (c: Config) => void;
   onClose: () => void;
+  /** Opens the calculation verification screen (left out: no link). */
+  onVerify?: () => void;
 }
 
 type Loaded = { state: "loading" } | { state: "failed"; message: string } | { state: "ready"; config: Config };
 
 /** The reference configuration (M-REF) and, for administrators, the data transfer. */
-export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProps) {
+export function SettingsDialog({ isAdmin, onSaved, onClose, onVerify }: SettingsDialogProps) {
   const api = useApi();
   const dialog = useRef<HTMLDialogElement>(null);
   const [loaded, setLoaded] = useState<Loaded>({ state: "loading" });
@@ -221,6 +223,14 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
       </h2>
       {body}
       <DataSection isAdmin={isAdmin} />
+      {onVerify !== undefined && (
+        <p className="settings__verify">
+          <button type="button" className="button" onClick={onVerify}>
+            {T.verify}
+          </button>{" "}
+          <span className="field__hint">{T.verifyHint}</span>
+        </p>
+      )}
       <div className="settings__footer">
         {error !== null && <ErrorNote message={error} />}
         <div className="dialog__actions">

@@ -1,6 +1,8 @@
 // Fixed texts of the settings dialog and its data section.
 export const T = {
   title: "Справочники и настройки (M-REF)",
+  verify: "Проверка расчётов (IQ/OQ)…",
+  verifyHint: "Отчёт о квалификации установки и расчётов: контрольные суммы и аттестованные примеры.",
   workshops: "Цеха (по одному в строке)",
   operators: "Контролёры",
   units: "Единицы измерения",
