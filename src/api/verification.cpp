@@ -26,14 +26,14 @@ util::Result<KeptVerification> KeepVerification(store::Store& s, const Verificat
   auto sha = verification::Sha256Hex(kept.Text);
   if (!sha) return sha.error();
   kept.Sha256 = std::move(*sha);
-  audit.Details = util::format("проверка расчётов %s; SHA-256 отчёта %s",
+  audit.Details = util::Format("проверка расчётов %s; SHA-256 отчёта %s",
                                kept.Report.Passed ? "пройдена" : "не пройдена", kept.Sha256);
   if (auto st = s.SetMeta(kMetaLastVerification, kept.Text, audit); !st) return st.error();
   return kept;
 }
 
 void Verification::RegisterRoutes(Routes& router) {
-  registerMethods<Verification>(router, shared_from_this(),
+  RegisterMethods<Verification>(router, shared_from_this(),
                                 {
                                     {"POST /api/verification", Access::Engineer, &Verification::Run},
                                     {"GET /api/verification", Access::Engineer, &Verification::Last},
@@ -42,31 +42,31 @@ void Verification::RegisterRoutes(Routes& router) {
 }
 
 void Verification::Run(http::ResponseWriter& w, http::Request& r) {
-  const std::string user = actorName(r);
-  auto kept = KeepVerification(store_, setup_, user, auditEntry(r, kActCreate, "verification", 0, ""));
+  const std::string user = ActorName(r);
+  auto kept = KeepVerification(store_, setup_, user, AuditEntry(r, kActCreate, "verification", 0, ""));
   if (!kept) {
-    util::logf("проверка расчётов: %v", kept.error());
-    return writeError(w, 500, "проверка расчётов не выполнена: " + kept.error().message());
+    util::Logf("проверка расчётов: %v", kept.error());
+    return WriteError(w, 500, "проверка расчётов не выполнена: " + kept.error().message());
   }
-  writeJSONText(w, 200, std::move(kept->Text));
+  WriteJSONText(w, 200, std::move(kept->Text));
 }
 
 void Verification::Last(http::ResponseWriter& w, http::Request&) {
   auto text = store_.GetMeta(kMetaLastVerification);
-  if (!text) return writeStoreErr(w, text.error());
-  if (text->empty()) return writeError(w, 404, kNoVerificationText);
-  writeJSONText(w, 200, std::move(*text));
+  if (!text) return WriteStoreErr(w, text.error());
+  if (text->empty()) return WriteError(w, 404, kNoVerificationText);
+  WriteJSONText(w, 200, std::move(*text));
 }
 
 void Verification::Workbook(http::ResponseWriter& w, http::Request&) {
   auto text = store_.GetMeta(kMetaLastVerification);
-  if (!text) return writeStoreErr(w, text.error());
-  if (text->empty()) return writeError(w, 404, kNoVerificationText);
+  if (!text) return WriteStoreErr(w, text.error());
+  if (text->empty()) return WriteError(w, 404, kNoVerificationText);
   auto report = verification::DecodeReport(*text);
-  if (!report) return writeError(w, 500, report.error().message());
+  if (!report) return WriteError(w, 500, report.error().message());
   auto bytes = report::BuildVerificationXLSX(*report);
-  if (!bytes) return writeError(w, 500, bytes.error().message());
-  sendWorkbook(w, *bytes, "verification.xlsx", report::VerificationFilename(report->RanAt));
+  if (!bytes) return WriteError(w, 500, bytes.error().message());
+  SendWorkbook(w, *bytes, "verification.xlsx", report::VerificationFilename(report->RanAt));
 }
 
 }  // namespace api

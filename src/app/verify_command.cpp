@@ -26,16 +26,16 @@ std::string systemUser() {
 
 api::VerificationSetup InstalledVerificationSetup() {
   return [](int64_t schemaVersion) {
-    return verification::InstalledFiles(window::kModuleFile, web::interfaceFiles(), schemaVersion);
+    return verification::InstalledFiles(window::kModuleFile, web::InterfaceFiles(), schemaVersion);
   };
 }
 
 int RunVerifyCommand(const Getenv& env) {
-  const std::string path = dbPath(env);
+  const std::string path = DbPath(env);
   // Opened as it is: a restore staged for the next start stays staged.
   auto opened = store::Store::Open(path);
   if (!opened) {
-    util::logf("проверка расчётов: БД: %v", opened.error());
+    util::Logf("проверка расчётов: БД: %v", opened.error());
     return 1;
   }
   std::unique_ptr<store::Store> db = std::move(*opened);
@@ -49,7 +49,7 @@ int RunVerifyCommand(const Getenv& env) {
   // same database, adds its outcome to what is printed and to the exit status.
   int status = 0;
   if (!kept) {
-    util::logf("проверка расчётов не выполнена: %v", kept.error());
+    util::Logf("проверка расчётов не выполнена: %v", kept.error());
     status = 1;
   } else {
     std::fputs(verification::ReportText(kept->Report).c_str(), stdout);
@@ -57,7 +57,7 @@ int RunVerifyCommand(const Getenv& env) {
     status = kept->Report.Passed ? 0 : 1;
   }
   if (auto st = db->Close(); !st) {
-    util::logf("БД: закрытие: %v", st.error());
+    util::Logf("БД: закрытие: %v", st.error());
     return 1;
   }
   return status;

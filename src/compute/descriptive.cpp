@@ -9,8 +9,8 @@ namespace compute {
 Descriptive Describe(std::span<const double> values) {
   Descriptive d;
   d.N = static_cast<int64_t>(values.size());
-  d.Mean = values.empty() ? std::numeric_limits<double>::quiet_NaN() : detail::mean(values);
-  d.SD = detail::sampleSD(values, d.Mean);
+  d.Mean = values.empty() ? std::numeric_limits<double>::quiet_NaN() : detail::Mean(values);
+  d.SD = detail::SampleSD(values, d.Mean);
   return d;
 }
 

@@ -137,9 +137,9 @@ util::Result<GRRResult> ComputeANOVA(const StudyData& data, const std::optional<
   if (!d) return d.error();
   auto sheet = BuildSheet(data);
   if (!sheet) return sheet.error();
-  const int p = d->parts;
-  const int o = d->operators;
-  const int rr = d->trials;
+  const int p = d->Parts;
+  const int o = d->Operators;
+  const int rr = d->Trials;
   const double P = p, O = o, R = rr;
 
   // The part, operator and error sums are those of one-way analyses with

@@ -94,7 +94,7 @@ void WriteModel(Sheet& sheet, const Styles& st, const compute::CapabilityModelFi
       conclusion::NumRu(m.A2.value_or(nan), 3), conclusion::NumRu(m.PValue.value_or(nan), 3));
   sheet.Text("A47", text::kModel, st.Label);
   sheet.Merge("B47:H47");
-  sheet.Text("B47", line, st.value);
+  sheet.Text("B47", line, st.Value);
 }
 
 void WriteCharts(Sheet& sheet, const Styles& st, const Request& req) {

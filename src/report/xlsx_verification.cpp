@@ -21,9 +21,9 @@ struct VerificationStyles {
 };
 
 void fact(Sheet& sheet, int row, std::string_view label, std::string_view value, const VerificationStyles& st) {
-  sheet.text(cellAt(1, row), label, st.base.label);
-  sheet.merge(cellAt(2, row) + ":" + cellAt(8, row));
-  sheet.text(cellAt(2, row), value, st.base.value);
+  sheet.Text(CellAt(1, row), label, st.base.Label);
+  sheet.Merge(CellAt(2, row) + ":" + CellAt(8, row));
+  sheet.Text(CellAt(2, row), value, st.base.Value);
 }
 
 lxw_format* verdictStyle(bool ok, const VerificationStyles& st) { return ok ? st.pass : st.fail; }
@@ -32,7 +32,7 @@ std::string_view verdictText(bool ok) { return ok ? "пройдено" : "НЕ �
 // Rows from `row`; returns the first row after the installation part.
 int writeInstallation(Sheet& sheet, int row, const verification::Report& r, const VerificationStyles& st) {
   const verification::Installation& s = r.Setup;
-  sectionHeading(sheet, row++, kLast, "1. Установка (IQ)", st.base.blockH);
+  SectionHeading(sheet, row++, kLast, "1. Установка (IQ)", st.base.BlockH);
   const std::pair<std::string_view, std::string> facts[] = {
       {"Версия", s.Version},
       {"Коммит", s.Commit},
@@ -48,54 +48,54 @@ int writeInstallation(Sheet& sheet, int row, const verification::Report& r, cons
   };
   for (const auto& [label, value] : facts) fact(sheet, row++, label, value, st);
   ++row;
-  sheet.text(cellAt(1, row), "Файл", st.head);
-  sheet.merge(cellAt(2, row) + ":" + cellAt(4, row), st.head);
-  sheet.text(cellAt(2, row), "SHA-256 сейчас", st.head);
-  sheet.merge(cellAt(5, row) + ":" + cellAt(7, row), st.head);
-  sheet.text(cellAt(5, row), "SHA-256 по манифесту", st.head);
-  sheet.text(cellAt(8, row), "Итог", st.head);
+  sheet.Text(CellAt(1, row), "Файл", st.head);
+  sheet.Merge(CellAt(2, row) + ":" + CellAt(4, row), st.head);
+  sheet.Text(CellAt(2, row), "SHA-256 сейчас", st.head);
+  sheet.Merge(CellAt(5, row) + ":" + CellAt(7, row), st.head);
+  sheet.Text(CellAt(5, row), "SHA-256 по манифесту", st.head);
+  sheet.Text(CellAt(8, row), "Итог", st.head);
   ++row;
   for (const verification::FileCheck& f : s.Files) {
-    sheet.text(cellAt(1, row), f.Name, st.base.value);
-    sheet.merge(cellAt(2, row) + ":" + cellAt(4, row));
-    sheet.text(cellAt(2, row), f.Sha256.empty() ? "—" : f.Sha256, st.base.value);
-    sheet.merge(cellAt(5, row) + ":" + cellAt(7, row));
-    sheet.text(cellAt(5, row), f.Expected.value_or("нет в манифесте"), st.base.value);
-    sheet.text(cellAt(8, row), verdictText(f.Ok), verdictStyle(f.Ok, st));
+    sheet.Text(CellAt(1, row), f.Name, st.base.Value);
+    sheet.Merge(CellAt(2, row) + ":" + CellAt(4, row));
+    sheet.Text(CellAt(2, row), f.Sha256.empty() ? "—" : f.Sha256, st.base.Value);
+    sheet.Merge(CellAt(5, row) + ":" + CellAt(7, row));
+    sheet.Text(CellAt(5, row), f.Expected.value_or("нет в манифесте"), st.base.Value);
+    sheet.Text(CellAt(8, row), verdictText(f.Ok), verdictStyle(f.Ok, st));
     ++row;
   }
   for (const std::string& p : s.Problems) {
-    sheet.merge(cellAt(1, row) + ":" + cellAt(8, row));
-    sheet.text(cellAt(1, row++), p, st.base.warn);
+    sheet.Merge(CellAt(1, row) + ":" + CellAt(8, row));
+    sheet.Text(CellAt(1, row++), p, st.base.Warn);
   }
   return row + 1;
 }
 
 void writeCases(Sheet& sheet, int row, const verification::Report& r, const VerificationStyles& st) {
-  sectionHeading(sheet, row++, kLast, "2. Расчёты (OQ)", st.base.blockH);
+  SectionHeading(sheet, row++, kLast, "2. Расчёты (OQ)", st.base.BlockH);
   static constexpr std::string_view kHeads[] = {"Пример", "Величина",   "Аттестованное", "Вычислено",
                                                 "LRE",    "Требование", "Итог",          "Примечание"};
-  for (int c = 0; c < 8; ++c) sheet.text(cellAt(c + 1, row), kHeads[c], st.head);
+  for (int c = 0; c < 8; ++c) sheet.Text(CellAt(c + 1, row), kHeads[c], st.head);
   ++row;
   std::string group;
   for (const verification::CaseResult& c : r.Cases) {
     if (c.Group != group) {
       group = c.Group;
-      sheet.merge(cellAt(1, row) + ":" + cellAt(8, row));
-      sheet.text(cellAt(1, row++), group, st.base.label);
+      sheet.Merge(CellAt(1, row) + ":" + CellAt(8, row));
+      sheet.Text(CellAt(1, row++), group, st.base.Label);
     }
-    sheet.text(cellAt(1, row), c.Name, st.base.value);
-    sheet.text(cellAt(2, row), c.Quantity, st.base.value);
-    sheet.text(cellAt(3, row), c.Certified, st.base.value);
-    sheet.text(cellAt(4, row), c.Computed.value_or("—"), st.base.value);
+    sheet.Text(CellAt(1, row), c.Name, st.base.Value);
+    sheet.Text(CellAt(2, row), c.Quantity, st.base.Value);
+    sheet.Text(CellAt(3, row), c.Certified, st.base.Value);
+    sheet.Text(CellAt(4, row), c.Computed.value_or("—"), st.base.Value);
     if (c.LRE) {
-      sheet.number(cellAt(5, row), *c.LRE, st.lre);
+      sheet.Number(CellAt(5, row), *c.LRE, st.lre);
     } else {
-      sheet.text(cellAt(5, row), "—", st.base.value);
+      sheet.Text(CellAt(5, row), "—", st.base.Value);
     }
-    sheet.text(cellAt(6, row), c.Required, st.base.value);
-    sheet.text(cellAt(7, row), verdictText(c.Passed), verdictStyle(c.Passed, st));
-    sheet.text(cellAt(8, row), c.Note, st.base.wrap);
+    sheet.Text(CellAt(6, row), c.Required, st.base.Value);
+    sheet.Text(CellAt(7, row), verdictText(c.Passed), verdictStyle(c.Passed, st));
+    sheet.Text(CellAt(8, row), c.Note, st.base.Wrap);
     ++row;
   }
 }
@@ -106,30 +106,30 @@ util::Result<std::string> BuildVerificationXLSX(const verification::Report& r) {
   auto wb = Workbook::Create();
   if (!wb) return wb.error();
   Workbook& book = **wb;
-  auto created = book.addSheet("Проверка расчётов");
+  auto created = book.AddSheet("Проверка расчётов");
   if (!created) return created.error();
   Sheet& sheet = *created;
   static constexpr std::pair<std::string_view, double> kWidths[] = {{"A", 26}, {"B", 30}, {"C", 24}, {"D", 24},
                                                                     {"E", 8},  {"F", 26}, {"G", 14}, {"H", 40}};
-  for (const auto& [col, width] : kWidths) sheet.columnWidth(col, width);
-  VerificationStyles st{registerStyles(book), nullptr, nullptr, nullptr, nullptr};
-  st.head = makeStyle(book, {.bold = true, .size = 10, .fill = 0xE8EAED, .align = LXW_ALIGN_LEFT});
-  st.pass = makeStyle(book, {.bold = true, .fill = kPassFill});
-  st.fail = makeStyle(book, {.bold = true, .color = 0x8E2A20, .fill = kFailFill});
-  st.lre = makeStyle(book, {.align = LXW_ALIGN_RIGHT, .numFormat = "0.0"});
+  for (const auto& [col, width] : kWidths) sheet.ColumnWidth(col, width);
+  VerificationStyles st{RegisterStyles(book), nullptr, nullptr, nullptr, nullptr};
+  st.head = MakeStyle(book, {.Bold = true, .Size = 10, .Fill = 0xE8EAED, .Align = LXW_ALIGN_LEFT});
+  st.pass = MakeStyle(book, {.Bold = true, .Fill = kPassFill});
+  st.fail = MakeStyle(book, {.Bold = true, .Color = 0x8E2A20, .Fill = kFailFill});
+  st.lre = MakeStyle(book, {.Align = LXW_ALIGN_RIGHT, .NumFormat = "0.0"});
 
-  sheet.merge("A1:H1");
-  sheet.text("A1", "Отчёт о проверке расчётов (IQ/OQ)", st.base.title);
-  sheet.rowHeight(1, 26);
-  sheet.merge("A2:H2");
+  sheet.Merge("A1:H1");
+  sheet.Text("A1", "Отчёт о проверке расчётов (IQ/OQ)", st.base.Title);
+  sheet.RowHeight(1, 26);
+  sheet.Merge("A2:H2");
   const std::string verdict =
       r.Passed ? "Проверка пройдена: все примеры в пределах требований, установка совпадает с манифестом"
                : "Проверка НЕ пройдена: не пройдено примеров — " + std::to_string(r.CasesFailed) +
                      "; несоответствий установки — " + std::to_string(r.Setup.Problems.size());
-  sheet.text("A2", verdict, r.Passed ? st.pass : st.fail);
+  sheet.Text("A2", verdict, r.Passed ? st.pass : st.fail);
   const int next = writeInstallation(sheet, 4, r, st);
   writeCases(sheet, next, r, st);
-  return book.finish();
+  return book.Finish();
 }
 
 std::string VerificationFilename(std::string_view ranAt) {

@@ -23,10 +23,10 @@ util::Status Store::SetMeta(std::string_view key, std::string_view value) {
 }
 
 util::Status Store::SetMeta(std::string_view key, std::string_view value, const AuditEntry& audit) {
-  return withAuditedTx(audit, [key, value](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("INSERT INTO app_meta (k, v) VALUES (?, ?) ON CONFLICT (k) DO UPDATE SET v = excluded.v");
+  return WithAuditedTx(audit, [key, value](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare("INSERT INTO app_meta (k, v) VALUES (?, ?) ON CONFLICT (k) DO UPDATE SET v = excluded.v");
     if (!st) return st.error();
-    return st->bindAll(key, value).run();
+    return st->BindAll(key, value).Run();
   });
 }
 

@@ -114,7 +114,7 @@ CaseResult RunCase(const Case& c) {
   const double x = *computed;
   if (!std::isfinite(x)) return fail("вычислено не конечное число");
   const std::optional<double> certified = readCertified(c.Certified);
-  if (!certified) return fail(util::format("аттестованное значение не прочитано: «%s»", c.Certified));
+  if (!certified) return fail(util::Format("аттестованное значение не прочитано: «%s»", c.Certified));
   const double lre = LogRelativeError(x, *certified);
   out.Computed = computedText(x);
   // Shown to one decimal, rounded down: a shown 9,0 never hides an 8,96.

@@ -43,7 +43,7 @@ util::Result<std::string> Sha256Hex(std::string_view bytes) {
 
 util::Result<std::string> FileSha256Hex(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return util::Error(util::format("%s не прочитан: %s", path, std::strerror(errno)));
+  if (!in) return util::Error(util::Format("%s не прочитан: %s", path, std::strerror(errno)));
   std::unique_ptr<EVP_MD_CTX, FreeContext> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return util::Error(std::string(kNoDigest));
   std::vector<char> buf(1 << 20);
@@ -52,7 +52,7 @@ util::Result<std::string> FileSha256Hex(const std::string& path) {
     if (in.gcount() > 0 && EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<size_t>(in.gcount())) != 1)
       return util::Error(std::string(kNoDigest));
   }
-  if (in.bad()) return util::Error(util::format("%s не прочитан: ошибка чтения", path));
+  if (in.bad()) return util::Error(util::Format("%s не прочитан: ошибка чтения", path));
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned size = 0;
   if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) return util::Error(std::string(kNoDigest));
@@ -62,12 +62,12 @@ util::Result<std::string> FileSha256Hex(const std::string& path) {
 util::Result<std::string> TreeSha256Hex(util::EmbeddedFiles files) {
   std::vector<const util::EmbeddedFile*> sorted;
   for (const util::EmbeddedFile& f : files) sorted.push_back(&f);
-  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->path < b->path; });
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->Path < b->Path; });
   std::string listing;
   for (const util::EmbeddedFile* f : sorted) {
-    auto h = Sha256Hex(f->data);
+    auto h = Sha256Hex(f->Data);
     if (!h) return h.error();
-    listing.append(f->path).append("\n").append(*h).append("\n");
+    listing.append(f->Path).append("\n").append(*h).append("\n");
   }
   return Sha256Hex(listing);
 }

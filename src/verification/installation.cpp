@@ -25,13 +25,13 @@ void checkFile(Installation& out, std::string name, const util::Result<std::stri
   f.Name = std::move(name);
   f.Expected = expected;
   if (!actual) {
-    out.Problems.push_back(util::format("%s: %s", f.Name, actual.error().message()));
+    out.Problems.push_back(util::Format("%s: %s", f.Name, actual.error().message()));
   } else {
     f.Sha256 = *actual;
     if (!expected) {
-      if (haveManifest) out.Problems.push_back(util::format("%s: нет строки в манифесте сборки", f.Name));
+      if (haveManifest) out.Problems.push_back(util::Format("%s: нет строки в манифесте сборки", f.Name));
     } else if (*expected != *actual) {
-      out.Problems.push_back(util::format("%s: контрольная сумма не совпадает с манифестом сборки", f.Name));
+      out.Problems.push_back(util::Format("%s: контрольная сумма не совпадает с манифестом сборки", f.Name));
     } else {
       f.Ok = true;
     }
@@ -66,7 +66,7 @@ std::string OperatingSystem() {
   }
   utsname u{};
   std::string kernel;
-  if (uname(&u) == 0) kernel = util::format("%s %s %s", u.sysname, u.release, u.machine);
+  if (uname(&u) == 0) kernel = util::Format("%s %s %s", u.sysname, u.release, u.machine);
   if (name.empty()) return kernel;
   return kernel.empty() ? name : name + "; " + kernel;
 }
@@ -87,7 +87,7 @@ Installation CheckInstallation(const InstallationInputs& in) {
   bool haveManifest = false;
   std::ifstream file(in.Manifest, std::ios::binary);
   if (!file) {
-    out.Problems.push_back(util::format("манифест сборки не найден: %s", in.Manifest));
+    out.Problems.push_back(util::Format("манифест сборки не найден: %s", in.Manifest));
   } else {
     std::ostringstream text;
     text << file.rdbuf();

@@ -160,13 +160,13 @@ void addP(std::vector<Case>& out) {
 
 compute::FittedModel model(compute::Model kind, double a, double b) {
   compute::FittedModel m;
-  m.model = kind;
+  m.Kind = kind;
   if (kind == compute::Model::Weibull) {
-    m.shape = a;
-    m.scale = b;
+    m.Shape = a;
+    m.Scale = b;
   } else {
-    m.mu = a;
-    m.sigma = b;
+    m.Mu = a;
+    m.Sigma = b;
   }
   return m;
 }
@@ -193,7 +193,7 @@ std::vector<double> exactQuantileSample(const compute::FittedModel& m, double z,
   std::vector<double> v(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = compute::ModelQuantile(m, (i + 0.5) / n);
   for (double k : {-3.0, -1.0, 1.0, 3.0}) {
-    const double q = compute::normalCdf(k * z);
+    const double q = compute::NormalCdf(k * z);
     const size_t at = static_cast<size_t>(std::floor(n * q + 0.5)) - 1;
     v[at] = v[at + 1] = compute::ModelQuantile(m, q);
   }
@@ -203,25 +203,25 @@ std::vector<double> exactQuantileSample(const compute::FittedModel& m, double z,
 void addJohnson(std::vector<Case>& out, compute::JohnsonFamily family, double gamma, double delta, double xi,
                 double lambda, std::initializer_list<std::string> certified) {
   compute::FittedModel want;
-  want.model = compute::Model::Johnson;
-  want.family = family;
-  want.gamma = gamma;
-  want.delta = delta;
-  want.xi = xi;
-  want.lambda = lambda;
+  want.Kind = compute::Model::Johnson;
+  want.Family = family;
+  want.Gamma = gamma;
+  want.Delta = delta;
+  want.Xi = xi;
+  want.Lambda = lambda;
   using R = compute::FittedModel;
   const Source<R> fit = [want]() -> util::Result<R> {
     auto got = compute::FitJohnsonAt(exactQuantileSample(want, 0.5, 400), 0.5);
     if (!got) return got.error();
-    if (got->family != want.family)
-      return util::Error(util::format("семейство %s вместо %s", compute::JohnsonFamilyCode(got->family),
-                                      compute::JohnsonFamilyCode(want.family)));
+    if (got->Family != want.Family)
+      return util::Error(util::Format("семейство %s вместо %s", compute::JohnsonFamilyCode(got->Family),
+                                      compute::JohnsonFamilyCode(want.Family)));
     return got;
   };
   const std::string name = "Johnson " + std::string(compute::JohnsonFamilyCode(family));
-  const std::function<double(const R&)> picks[] = {[](const R& r) { return r.gamma; },
-                                                   [](const R& r) { return r.delta; }, [](const R& r) { return r.xi; },
-                                                   [](const R& r) { return r.lambda; }};
+  const std::function<double(const R&)> picks[] = {[](const R& r) { return r.Gamma; },
+                                                   [](const R& r) { return r.Delta; }, [](const R& r) { return r.Xi; },
+                                                   [](const R& r) { return r.Lambda; }};
   const char* const names[] = {"γ", "δ", "ξ", "λ"};
   size_t i = 0;
   for (const std::string& c : certified) {
@@ -257,11 +257,11 @@ void addCapability(std::vector<Case>& out) {
   using F = compute::FittedModel;
   const Source<F> boxCox = [] {
     std::vector<double> v;
-    for (int i = 1; i <= 20; ++i) v.push_back(std::exp(compute::normalQuantile((i - 0.5) / 20)));
+    for (int i = 1; i <= 20; ++i) v.push_back(std::exp(compute::NormalQuantile((i - 0.5) / 20)));
     return compute::FitBoxCox(v);
   };
   out.push_back(figure<F>(
-      kCapability, "Box–Cox, логнормальная выборка", "λ", "0", boxCox, [](const F& f) { return f.lambda; },
+      kCapability, "Box–Cox, логнормальная выборка", "λ", "0", boxCox, [](const F& f) { return f.Lambda; },
       Within(1e-6)));
 
   // Johnson by the quantile method at z = 0,5.

@@ -17,7 +17,7 @@ bool isSha256(const std::string& s) {
   return true;
 }
 
-util::Error damaged(std::string_view why) { return util::Error(util::format("манифест сборки повреждён: %s", why)); }
+util::Error damaged(std::string_view why) { return util::Error(util::Format("манифест сборки повреждён: %s", why)); }
 
 }  // namespace
 
@@ -41,8 +41,8 @@ util::Result<Manifest> ParseManifest(std::string_view text) {
       slot = &m.Interface;
       want = 2;
     }
-    if (slot == nullptr || w.size() != want || !isSha256(w[1])) return damaged(util::format("строка %d «%s»", n, line));
-    if (slot->has_value()) return damaged(util::format("строка %d повторяет «%s»", n, w[0]));
+    if (slot == nullptr || w.size() != want || !isSha256(w[1])) return damaged(util::Format("строка %d «%s»", n, line));
+    if (slot->has_value()) return damaged(util::Format("строка %d повторяет «%s»", n, w[0]));
     *slot = w[1];
   }
   return m;

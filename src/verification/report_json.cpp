@@ -73,11 +73,11 @@ util::Result<std::string> EncodeReport(const Report& r) {
   o["cases"] = std::move(cases);
   o["casesPassed"] = r.CasesPassed;
   o["casesFailed"] = r.CasesFailed;
-  return json::write(o);
+  return json::Write(o);
 }
 
 util::Result<Report> DecodeReport(std::string_view text) {
-  auto read = json::readFirst(text);
+  auto read = json::ReadFirst(text);
   if (!read) return util::Error("отчёт проверки повреждён: " + read.error().message());
   // The text is the program's own: the library's type checks are enough,
   // and any exception they throw stops here.

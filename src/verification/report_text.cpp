@@ -8,7 +8,7 @@ namespace {
 
 std::string lreText(const std::optional<double>& lre) {
   if (!lre) return "—";
-  std::string t = util::format("%s", util::formatG(*lre));
+  std::string t = util::Format("%s", util::FormatG(*lre));
   return t;
 }
 
@@ -17,13 +17,13 @@ std::string lreText(const std::optional<double>& lre) {
 std::string ReportText(const Report& r) {
   const Installation& s = r.Setup;
   std::string out;
-  out += util::format("ПК «Kvarta»: проверка расчётов — %s\n", r.Passed ? "ПРОЙДЕНА" : "НЕ ПРОЙДЕНА");
-  out += util::format("Время (UTC): %s · пользователь: %s · %d мс\n", r.RanAt, r.User, r.DurationMs);
-  out += util::format("Версия %s, коммит %s, сборка %s, компилятор %s\n", s.Version, s.Commit, s.BuildType, s.Compiler);
-  out += util::format("ОС: %s · SQLite %s · схема БД %d\n", s.OS, s.SQLiteVersion, s.SchemaVersion);
-  out += util::format("Манифест: %s\n", s.Manifest);
+  out += util::Format("ПК «Kvarta»: проверка расчётов — %s\n", r.Passed ? "ПРОЙДЕНА" : "НЕ ПРОЙДЕНА");
+  out += util::Format("Время (UTC): %s · пользователь: %s · %d мс\n", r.RanAt, r.User, r.DurationMs);
+  out += util::Format("Версия %s, коммит %s, сборка %s, компилятор %s\n", s.Version, s.Commit, s.BuildType, s.Compiler);
+  out += util::Format("ОС: %s · SQLite %s · схема БД %d\n", s.OS, s.SQLiteVersion, s.SchemaVersion);
+  out += util::Format("Манифест: %s\n", s.Manifest);
   for (const FileCheck& f : s.Files) {
-    out += util::format("  %s %s %s\n", f.Ok ? "ok  " : "НЕТ ", f.Sha256.empty() ? "—" : f.Sha256, f.Name);
+    out += util::Format("  %s %s %s\n", f.Ok ? "ok  " : "НЕТ ", f.Sha256.empty() ? "—" : f.Sha256, f.Name);
   }
   for (const std::string& p : s.Problems) out += "  ! " + p + "\n";
   std::string group;
@@ -32,11 +32,11 @@ std::string ReportText(const Report& r) {
       group = c.Group;
       out += "\n" + group + "\n";
     }
-    out += util::format("  %s %s · %s: аттест. %s, вычисл. %s, LRE %s (%s)%s\n", c.Passed ? "ok  " : "НЕТ ", c.Name,
+    out += util::Format("  %s %s · %s: аттест. %s, вычисл. %s, LRE %s (%s)%s\n", c.Passed ? "ok  " : "НЕТ ", c.Name,
                         c.Quantity, c.Certified, c.Computed.value_or("—"), lreText(c.LRE), c.Required,
                         c.Note.empty() ? "" : " — " + c.Note);
   }
-  out += util::format("\nИтог: примеров пройдено %d, не пройдено %d; несоответствий установки %d\n", r.CasesPassed,
+  out += util::Format("\nИтог: примеров пройдено %d, не пройдено %d; несоответствий установки %d\n", r.CasesPassed,
                       r.CasesFailed, s.Problems.size());
   return out;
 }

@@ -9,7 +9,7 @@ namespace verification {
 Report Run(const InstallationInputs& setup, const std::vector<Case>& cases, std::string user) {
   const auto start = std::chrono::steady_clock::now();
   Report r;
-  r.RanAt = util::utcNow();
+  r.RanAt = util::UtcNow();
   r.User = std::move(user);
   r.Setup = CheckInstallation(setup);
   for (const Case& c : cases) {

@@ -29,9 +29,9 @@ constexpr std::string_view kSmLsHighRemark =
 
 util::Result<std::string_view> fileText(util::EmbeddedFiles data, std::string_view name) {
   for (const util::EmbeddedFile& f : data) {
-    if (f.path == name) return f.data;
+    if (f.Path == name) return f.Data;
   }
-  return util::Error(util::format("нет файла данных %s", name));
+  return util::Error(util::Format("нет файла данных %s", name));
 }
 
 using Values = std::shared_ptr<const util::Result<std::vector<double>>>;
@@ -151,7 +151,7 @@ std::vector<Case> StrdCases(util::EmbeddedFiles data) {
   };
   for (int k = 1; k <= 9; ++k) {
     const bool high = k >= 7;
-    addAnova(out, util::format("SmLs0%d", k), shared(util::Result<std::vector<std::vector<double>>>(SmLs(k))),
+    addAnova(out, util::Format("SmLs0%d", k), shared(util::Result<std::vector<std::vector<double>>>(SmLs(k))),
              kSmLs[(k - 1) % 3], high ? kBarSmLsHigh : kBar, high ? kSmLsHighRemark : "");
   }
   addAnovaFile(out, data, "AtmWtAg");

@@ -39,7 +39,7 @@ bool readNumber(const std::string& text, double& out) {
 }
 
 util::Error badLine(size_t index, std::string_view line) {
-  return util::Error(util::format("данные не прочитаны: строка %d «%s»", index + 1, line));
+  return util::Error(util::Format("данные не прочитаны: строка %d «%s»", index + 1, line));
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ util::Result<AnovaSet> ReadAnova(std::string_view text) {
     set.Groups[g - 1].push_back(value);
   }
   for (size_t g = 0; g < set.Groups.size(); ++g) {
-    if (set.Groups[g].empty()) return util::Error(util::format("данные не прочитаны: в группе %d нет значений", g + 1));
+    if (set.Groups[g].empty()) return util::Error(util::Format("данные не прочитаны: в группе %d нет значений", g + 1));
   }
   return set;
 }

@@ -30,9 +30,9 @@ util::EmbeddedFiles interfaceFiles() {
 class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
-    in.Program = dir.file("kvarta");
-    in.WindowModule = dir.file("kvarta-window.so");
-    in.Manifest = dir.file("kvarta.manifest");
+    in.Program = dir.File("kvarta");
+    in.WindowModule = dir.File("kvarta-window.so");
+    in.Manifest = dir.File("kvarta.manifest");
     in.Interface = interfaceFiles();
     in.SchemaVersion = 14;
     write(in.Program, "program bytes");
@@ -101,7 +101,7 @@ TEST_F(Installed, EveryMismatchIsAProblem) {
   }
   // A file that cannot be read: its own problem, no checksum.
   write(in.Manifest, good);
-  in.WindowModule = dir.file("missing.so");
+  in.WindowModule = dir.File("missing.so");
   const Installation s = CheckInstallation(in);
   ASSERT_EQ(s.Problems.size(), 1u);
   EXPECT_THAT(s.Problems[0], HasSubstr("missing.so не прочитан"));
@@ -113,14 +113,14 @@ TEST_F(Installed, EveryMismatchIsAProblem) {
 // over the embedded files: both must agree.
 TEST(TreeSha256Hex, AgreesWithTheBuildsManifestWriter) {
   store::testing::TempDir dir;
-  const std::string ui = dir.file("ui");
+  const std::string ui = dir.File("ui");
   std::filesystem::create_directories(ui + "/assets");
   write(ui + "/index.html", "<!doctype html>");
   write(ui + "/assets/app.js", "console.log(1)");
-  write(dir.file("exe"), "x");
-  const std::string out = dir.file("out.manifest");
-  const std::string cmd = std::string("\"") + KVARTA_CMAKE + "\" -DEXE=" + dir.file("exe") +
-                          " -DMODULE=" + dir.file("exe") + " -DUI_DIR=" + ui + " -DOUT=" + out + " -P \"" +
+  write(dir.File("exe"), "x");
+  const std::string out = dir.File("out.manifest");
+  const std::string cmd = std::string("\"") + KVARTA_CMAKE + "\" -DEXE=" + dir.File("exe") +
+                          " -DMODULE=" + dir.File("exe") + " -DUI_DIR=" + ui + " -DOUT=" + out + " -P \"" +
                           KVARTA_MANIFEST_SCRIPT + "\"";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream f(out);

@@ -63,10 +63,10 @@ TEST(Suite, EveryCaseReachesItsBar) {
 std::vector<util::EmbeddedFile> alteredData(std::string_view path, const char* text) {
   std::vector<util::EmbeddedFile> out;
   for (const util::EmbeddedFile& f : DataFiles()) {
-    if (f.path != path) {
+    if (f.Path != path) {
       out.push_back(f);
     } else if (text != nullptr) {
-      out.push_back({f.path, text});
+      out.push_back({f.Path, text});
     }
   }
   return out;
