@@ -34,6 +34,8 @@ export interface Characteristic {
   /** Empty when the chart is chosen automatically. */
   chartType: string;
   active: boolean;
+  /** The number files from measuring machines name it by; null when none. */
+  number?: string | null;
 }
 
 export type { Instrument };

@@ -181,6 +181,10 @@ export function bodyOf(t: EditTarget, d: Draft): { body: object } | { error: str
         instrumentId: d.instrumentId === "" ? null : Number(d.instrumentId),
         chartType: d.chartType,
       };
+      // An existing number is kept: it comes from imported files, not from the editor.
+      if (t.record !== null) {
+        body.number = t.record.number ?? null;
+      }
       break;
     }
     case "instrument":
