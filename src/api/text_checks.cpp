@@ -34,7 +34,8 @@ util::Status checkTexts(const store::Operation& o) {
 }
 
 util::Status checkTexts(const store::Characteristic& c) {
-  return firstOver({{c.Name, lim::kCharacteristicName}, {c.Unit, lim::kUnit}});
+  return firstOver(
+      {{c.Name, lim::kCharacteristicName}, {c.Unit, lim::kUnit}, {c.Number.value_or(""), lim::kCharacteristicNumber}});
 }
 
 util::Status checkTexts(const store::Instrument& i) {

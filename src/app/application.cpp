@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "api/answer.h"
+#include "api/aqdef.h"
 #include "api/audit.h"
 #include "api/auth.h"
 #include "api/authz.h"
@@ -54,6 +55,7 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   std::make_shared<api::Events>(store)->registerRoutes(router_);
   std::make_shared<api::Audit>(store)->registerRoutes(router_);
   std::make_shared<api::Backup>(store)->registerRoutes(router_);
+  std::make_shared<api::Aqdef>(store)->RegisterRoutes(router_);
   std::make_shared<api::Auth>(store)->registerRoutes(router_);
   // API paths no route above serves: 404 in JSON, or 405 from the access
   // layer when the path has routes for other methods.

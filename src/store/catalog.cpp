@@ -16,7 +16,7 @@ constexpr std::string_view kProductColumns = "id, name, drawing_no, active";
 constexpr std::string_view kOperationColumns = "id, product_id, name, workshop, active";
 constexpr std::string_view kCharacteristicColumns =
     "id, operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, instrument_id, chart_type, active, "
-    "distribution";
+    "distribution, number";
 constexpr std::string_view kInstrumentColumns =
     "id, designation, kind, unit, resolution, range_min, range_max, verified_at, verified_until, note, active";
 
@@ -52,6 +52,7 @@ Characteristic readCharacteristic(const sqlite::Statement& st) {
   c.ChartType = st.column<std::string>(10);
   c.Active = st.column<bool>(11);
   c.Distribution = st.column<std::string>(12);
+  c.Number = st.column<std::optional<std::string>>(13);
   return c;
 }
 
@@ -71,7 +72,7 @@ Instrument readInstrument(const sqlite::Statement& st) {
   return i;
 }
 
-// Binds the eleven passport fields of a characteristic from parameter `first`.
+// Binds the twelve passport fields of a characteristic from parameter `first`.
 void bindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
   st.bind(first, c.Name)
       .bind(first + 1, c.Unit)
@@ -83,20 +84,13 @@ void bindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
       .bind(first + 7, c.InstrumentID)
       .bind(first + 8, c.ChartType)
       .bind(first + 9, c.Active)
-      .bind(first + 10, c.Distribution);
+      .bind(first + 10, c.Distribution)
+      .bind(first + 11, c.Number);
 }
 
 constexpr std::string_view kUpdatePassport =
     "UPDATE characteristics SET name = ?, unit = ?, nominal = ?, lsl = ?, usl = ?, data_kind = ?, "
-    "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ? WHERE id = ?";
-
-util::Status updatePassport(sqlite::Connection& c, const Characteristic& ch) {
-  auto st = c.prepare(kUpdatePassport);
-  if (!st) return st.error();
-  bindPassport(*st, 1, ch);
-  util::Status ran = st->bind(12, ch.ID).run();
-  return mustAffect(ran, c.changes());
-}
+    "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ?, number = ? WHERE id = ?";
 
 // Runs a statement that addresses one row by the id bound as its only
 // parameter, through mustAffect.
@@ -114,6 +108,37 @@ util::Result<int64_t> insert(sqlite::Connection& c, sqlite::Statement& st) {
 }
 
 }  // namespace
+
+namespace detail {
+
+util::Status updatePassport(sqlite::Connection& c, const Characteristic& ch) {
+  auto st = c.prepare(kUpdatePassport);
+  if (!st) return st.error();
+  bindPassport(*st, 1, ch);
+  util::Status ran = st->bind(13, ch.ID).run();
+  return mustAffect(ran, c.changes());
+}
+
+util::Result<std::vector<Characteristic>> listCharacteristics(sqlite::Connection& c, int64_t operationID) {
+  auto st = c.prepare(select(kCharacteristicColumns, "FROM characteristics WHERE operation_id = ? ORDER BY name, id"));
+  if (!st) return st.error();
+  st->bind(1, operationID);
+  return readRows<Characteristic>(*st, readCharacteristic);
+}
+
+util::Result<int64_t> insertCharacteristic(sqlite::Connection& c, const Characteristic& ch) {
+  auto st = c.prepare(
+      "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
+      "instrument_id, chart_type, active, distribution, number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  if (!st) return st.error();
+  st->bind(1, ch.OperationID);
+  bindPassport(*st, 2, ch);
+  return insert(c, *st);
+}
+
+}  // namespace detail
+
+using detail::updatePassport;
 
 std::string suggestedChart(const Characteristic& c) {
   if (!c.ChartType.empty()) return c.ChartType;
@@ -171,6 +196,15 @@ util::Result<std::vector<Operation>> Store::ListOperations(int64_t productID) {
   });
 }
 
+util::Result<Operation> Store::GetOperation(int64_t id) {
+  return withConn([id](sqlite::Connection& c) -> util::Result<Operation> {
+    auto st = c.prepare(select(kOperationColumns, "FROM operations WHERE id = ?"));
+    if (!st) return st.error();
+    st->bind(1, id);
+    return readOne<Operation>(*st, readOperation);
+  });
+}
+
 util::Result<Operation> Store::CreateOperation(const Operation& o, const AuditEntry& audit) {
   return withAuditedTx(audit, [&o](sqlite::Connection& c) -> util::Result<Operation> {
     auto st = c.prepare("INSERT INTO operations (product_id, name, workshop, active) VALUES (?, ?, ?, ?)");
@@ -202,11 +236,7 @@ util::Status Store::DeleteOperation(int64_t id, const AuditEntry& audit) {
 
 util::Result<std::vector<Characteristic>> Store::ListCharacteristics(int64_t operationID) {
   return withConn([operationID](sqlite::Connection& c) -> util::Result<std::vector<Characteristic>> {
-    auto st = c.prepare(
-        select(kCharacteristicColumns, "FROM characteristics WHERE operation_id = ? ORDER BY name, id"));
-    if (!st) return st.error();
-    st->bind(1, operationID);
-    return readRows<Characteristic>(*st, readCharacteristic);
+    return detail::listCharacteristics(c, operationID);
   });
 }
 
@@ -221,13 +251,7 @@ util::Result<Characteristic> Store::GetCharacteristic(int64_t id) {
 
 util::Result<Characteristic> Store::CreateCharacteristic(const Characteristic& ch, const AuditEntry& audit) {
   return withAuditedTx(audit, [&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
-    auto st = c.prepare(
-        "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
-        "instrument_id, chart_type, active, distribution) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!st) return st.error();
-    st->bind(1, ch.OperationID);
-    bindPassport(*st, 2, ch);
-    auto id = insert(c, *st);
+    auto id = detail::insertCharacteristic(c, ch);
     if (!id) return id.error();
     Characteristic out = ch;
     out.ID = *id;

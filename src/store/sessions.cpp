@@ -64,6 +64,10 @@ util::Result<Session> sessionByID(sqlite::Connection& c, int64_t id) {
   return readOne<Session>(*st, readSession);
 }
 
+}  // namespace
+
+namespace detail {
+
 util::Result<Session> draftOf(sqlite::Connection& c, int64_t characteristicID) {
   auto st = c.prepare(std::string(kSessionSelect) +
                       "WHERE characteristic_id = ? AND status = 'draft' ORDER BY id DESC LIMIT 1");
@@ -80,7 +84,10 @@ util::Result<std::string> encodeCells(const std::vector<std::string>& cells) {
   }
 }
 
-}  // namespace
+}  // namespace detail
+
+using detail::draftOf;
+using detail::encodeCells;
 
 util::Result<Session> Store::DraftByCharacteristic(int64_t characteristicID) {
   return withConn([characteristicID](sqlite::Connection& c) { return draftOf(c, characteristicID); });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,14 @@ using testing::scalar;
 using testing::TempDir;
 using Files = std::vector<util::EmbeddedFile>;
 
-const std::vector<std::string> kAllVersions = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+// The versions of the built-in scripts, from their names' leading numbers
+// (developers add scripts in parallel, so a branch may have gaps).
+const std::vector<std::string> kAllVersions = [] {
+  std::vector<std::string> out;
+  for (const auto& f : migrationFiles()) out.push_back(std::to_string(std::stoll(std::string(f.path.substr(0, 4)))));
+  return out;
+}();
+const int64_t kLatest = std::stoll(kAllVersions.back());
 
 std::vector<std::string> versions(const std::string& path) {
   sqlite::Connection c = openRaw(path);
@@ -35,13 +44,22 @@ class MigrateTest : public ::testing::Test {
   const std::string path_ = dir_.file("kvarta.db");
 };
 
-TEST_F(MigrateTest, BuiltInScriptsAreTheTenInOrder) {
+TEST_F(MigrateTest, BuiltInScriptsAreNumberedInOrder) {
   std::vector<std::string> names;
   for (const auto& f : migrationFiles()) names.emplace_back(f.path);
-  EXPECT_EQ(names, (std::vector<std::string>{"0001_init.sql", "0002_protocol_summary.sql", "0003_draft_unique.sql",
-                                             "0004_events.sql", "0005_audit.sql", "0006_auth.sql",
-                                             "0007_feedback_v11.sql", "0008_session_hashes.sql",
-                                             "0009_journal_search.sql", "0010_characteristic_distribution.sql"}));
+  const std::vector<std::string> first = {"0001_init.sql",           "0002_protocol_summary.sql",
+                                          "0003_draft_unique.sql",   "0004_events.sql",
+                                          "0005_audit.sql",          "0006_auth.sql",
+                                          "0007_feedback_v11.sql",   "0008_session_hashes.sql",
+                                          "0009_journal_search.sql", "0010_characteristic_distribution.sql"};
+  ASSERT_GE(names.size(), first.size());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + first.size()), first);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(
+      std::adjacent_find(names.begin(), names.end(),
+                         [](const std::string& a, const std::string& b) { return a.substr(0, 4) == b.substr(0, 4); }),
+      names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "0013_characteristic_number.sql"), names.end());
 }
 
 TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
@@ -50,13 +68,13 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
     ASSERT_TRUE(s.ok()) << s.error().message();
     auto v = (*s)->SchemaVersion();
     ASSERT_TRUE(v.ok());
-    EXPECT_EQ(*v, 10);
+    EXPECT_EQ(*v, kLatest);
   }
   EXPECT_EQ(versions(path_), kAllVersions);
   // A second run of any built-in script would fail (its tables exist).
   auto again = Store::Open(path_);
   ASSERT_TRUE(again.ok()) << again.error().message();
-  EXPECT_EQ(*(*again)->SchemaVersion(), 10);
+  EXPECT_EQ(*(*again)->SchemaVersion(), kLatest);
 }
 
 TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {

@@ -38,8 +38,8 @@ export interface AqdefItem {
   status: AqdefStatus;
   /** The matched characteristic; null for a new one. */
   characteristicId: number | null;
-  /** "<label>: <old> → <new>" for each changed field of a matched characteristic. */
-  changes: string[];
+  /** "<label>: <old> → <new>; …" for the changed fields of a matched characteristic; "" when none. */
+  changes: string;
   passport: AqdefPassport;
   /** The values appended to the draft, in file order. */
   values: AqdefValue[];

@@ -158,7 +158,7 @@ function ItemRow({ item }: { item: AqdefItem }) {
         <ValuesDetails item={item} />
       </td>
       <td>{IMPORT.statuses[item.status]}</td>
-      <td>{item.changes.length > 0 ? item.changes.join("; ") : NO_VALUE}</td>
+      <td>{item.changes !== "" ? item.changes : NO_VALUE}</td>
       <td className="num">
         {item.values.length}
         {item.draftCells > 0 && <div className="hint-note">{IMPORT.draftAfter(item.draftCells)}</div>}
