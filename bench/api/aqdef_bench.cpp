@@ -37,7 +37,10 @@ std::string File() {
     for (int i = 0; i < kCharacteristics; ++i) {
       snprintf(buf, sizeof buf, "%.3f", dist(rng));
       text += buf;
-      text += "\x14" "0\x14" "12.08.2026/15:23:45";
+      text +=
+          "\x14"
+          "0\x14"
+          "12.08.2026/15:23:45";
       text += i + 1 < kCharacteristics ? '\x0F' : '\n';
     }
   }
@@ -74,8 +77,8 @@ void BM_AqdefImport(benchmark::State& state) {
     group->Preview(w, preview);
     if (w.status() != 200) std::abort();
     const std::string id = nlohmann::json::parse(w.body())["previewId"];
-    http::Request apply =
-        http::Request::make("POST", "/api/import/aqdef/apply", nlohmann::json{{"previewId", id}}.dump());
+    http::Request apply = http::Request::make("POST", "/api/import/aqdef/apply",
+                                              nlohmann::json{{"previewId", id}}.dump());
     http::BufferedResponse applied;
     group->Apply(applied, apply);
     if (applied.status() != 200) std::abort();

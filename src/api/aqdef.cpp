@@ -137,8 +137,8 @@ void Aqdef::Apply(http::ResponseWriter& w, http::Request& r) {
   auto kept = Take(previewID);
   if (!kept) return writeError(w, 404, kAqdefPreviewGoneText);
   if (auto user = RequestUser(r)) kept->Plan.UserID = user->ID;
-  auto outcome = store_.ApplyImport(
-      kept->Plan, auditEntry(r, kActUpdate, "operation", kept->Plan.OperationID, kept->Details));
+  auto outcome = store_.ApplyImport(kept->Plan,
+                                    auditEntry(r, kActUpdate, "operation", kept->Plan.OperationID, kept->Details));
   if (!outcome) return writeStoreErr(w, outcome.error());
   writeJSON(w, 200, ToJson(*outcome));
 }

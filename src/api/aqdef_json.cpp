@@ -48,8 +48,12 @@ Json ToJson(const AqdefPreview& p) {
     one["status"] = item.Status;
     one["characteristicId"] = c.ID != 0 ? Json(c.ID) : Json(nullptr);
     one["changes"] = item.Changes;
-    one["passport"] = {{"name", c.Name},         {"unit", c.Unit},         {"nominal", Optional(c.Nominal)},
-                       {"lsl", Optional(c.LSL)}, {"usl", Optional(c.USL)}, {"dataKind", c.DataKind},
+    one["passport"] = {{"name", c.Name},
+                       {"unit", c.Unit},
+                       {"nominal", Optional(c.Nominal)},
+                       {"lsl", Optional(c.LSL)},
+                       {"usl", Optional(c.USL)},
+                       {"dataKind", c.DataKind},
                        {"decimals", Optional(item.Decimals)}};
     one["values"] = ValuesJson(item.Values);
     one["excluded"] = ValuesJson(item.Excluded);

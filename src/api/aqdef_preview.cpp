@@ -25,15 +25,15 @@ util::Result<const aqdef::Part*> ChoosePart(const aqdef::File& file, const store
     if (p.Number) named.push_back("«" + Trimmed(p.Number) + "»");
   }
   if (file.Parts.size() == 1 && !file.Parts[0].Number) {
-    notes.push_back(util::format("Номер детали (K1001) в файле не указан — значения отнесены к изделию «%s».",
-                                 product.Name));
+    notes.push_back(
+        util::format("Номер детали (K1001) в файле не указан — значения отнесены к изделию «%s».", product.Name));
     return &file.Parts[0];
   }
   std::string list;
   for (size_t i = 0; i < named.size(); ++i) list += (i > 0 ? ", " : "") + named[i];
   if (drawing.empty())
-    return Refused(util::format("у изделия «%s» не задан чертёж № — деталь файла (%s) не с чем сопоставить",
-                                product.Name, list));
+    return Refused(
+        util::format("у изделия «%s» не задан чертёж № — деталь файла (%s) не с чем сопоставить", product.Name, list));
   return Refused(util::format("в файле нет детали с номером «%s» (чертёж № изделия «%s»); в файле: %s", drawing,
                               product.Name, list));
 }
@@ -66,10 +66,10 @@ store::Characteristic PassportOf(const aqdef::Characteristic& f, const store::Ch
 
 }  // namespace
 
-util::Result<AqdefPreview> BuildAqdefPreview(
-    const aqdef::File& file, const store::Product& product, const store::Operation& operation,
-    const std::vector<store::Characteristic>& existing,
-    const std::function<std::optional<store::Session>(int64_t)>& draftOf) {
+util::Result<AqdefPreview> BuildAqdefPreview(const aqdef::File& file, const store::Product& product,
+                                             const store::Operation& operation,
+                                             const std::vector<store::Characteristic>& existing,
+                                             const std::function<std::optional<store::Session>(int64_t)>& draftOf) {
   AqdefPreview out;
   out.Encoding = file.Encoding;
   out.Product = product;
@@ -122,8 +122,8 @@ util::Result<AqdefPreview> BuildAqdefPreview(
     } else {
       item.Changes = charDiff(*matched, item.Passport);
       if (matched->Number != item.Passport.Number) {
-        const std::string numberChange =
-            util::format("номер: %s → %s", matched->Number.value_or("—"), item.Passport.Number.value_or("—"));
+        const std::string numberChange = util::format("номер: %s → %s", matched->Number.value_or("—"),
+                                                      item.Passport.Number.value_or("—"));
         item.Changes = item.Changes.empty() ? numberChange : item.Changes + "; " + numberChange;
       }
       item.Status = item.Changes.empty() ? "unchanged" : "changed";
@@ -132,10 +132,9 @@ util::Result<AqdefPreview> BuildAqdefPreview(
     store::ImportItem planned;
     planned.Passport = item.Passport;
     planned.Changed = item.Status == "changed";
-    planned.Details = matched == nullptr
-                          ? util::format("импорт AQDEF: %s (LSL %s, USL %s)", item.Passport.Name,
-                                         fmtOptF(item.Passport.LSL), fmtOptF(item.Passport.USL))
-                          : util::format("импорт AQDEF: %s: %s", item.Passport.Name, item.Changes);
+    planned.Details = matched == nullptr ? util::format("импорт AQDEF: %s (LSL %s, USL %s)", item.Passport.Name,
+                                                        fmtOptF(item.Passport.LSL), fmtOptF(item.Passport.USL))
+                                         : util::format("импорт AQDEF: %s: %s", item.Passport.Name, item.Changes);
     for (const aqdef::Value& v : f.Values) {
       if (v.Attribute == aqdef::kValid) {
         item.Values.push_back(v);

@@ -26,11 +26,11 @@ inline constexpr std::string_view kNotKeptText =
     "значения и номер партии.";
 
 struct AqdefItem {
-  std::optional<std::string> Number;  // K2001
-  std::string Status;                 // "new", "changed" or "unchanged"
-  std::string Changes;                // "label: old → new; …" of a changed one
-  store::Characteristic Passport;     // as it will be stored (ID 0: new)
-  std::vector<aqdef::Value> Values;   // appended to the draft, in order
+  std::optional<std::string> Number;   // K2001
+  std::string Status;                  // "new", "changed" or "unchanged"
+  std::string Changes;                 // "label: old → new; …" of a changed one
+  store::Characteristic Passport;      // as it will be stored (ID 0: new)
+  std::vector<aqdef::Value> Values;    // appended to the draft, in order
   std::vector<aqdef::Value> Excluded;  // marked 129 (or another code): left out
   int64_t Skipped = 0;                 // marked 255 or 256: not measured
   int64_t DraftCells = 0;              // filled cells already in the draft

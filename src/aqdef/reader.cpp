@@ -220,7 +220,8 @@ util::Status Reader::AddValue(int index, Value v, const Place& place) {
   auto it = chars_.find(index);
   if (it == chars_.end()) return util::Error(util::format(kUnknownCharacteristicText, place.Text(), index));
   if (++valueCount_ > maxValues_)
-    return util::Error(util::format(kTooManyValuesText, place.Text(), static_cast<int64_t>(maxValues_)), &ErrTooManyValues);
+    return util::Error(util::format(kTooManyValuesText, place.Text(), static_cast<int64_t>(maxValues_)),
+                       &ErrTooManyValues);
   // A value that counts must be a number; marked ones are shown as written.
   if (v.Attribute == kValid && !ParseNumber(v.Text))
     return util::Error(util::format(kBadNumberText, place.Text(), v.Text));

@@ -27,7 +27,7 @@ struct Value {
 };
 
 struct Characteristic {
-  int Index = 0;  // its /i in the file, from 1
+  int Index = 0;                      // its /i in the file, from 1
   std::optional<std::string> Number;  // K2001
   std::optional<std::string> Name;    // K2002
   bool Attributive = false;           // K2004: 0 variable, 1 attribute
@@ -43,8 +43,8 @@ struct Characteristic {
 };
 
 struct Part {
-  std::optional<std::string> Number;  // K1001
-  std::optional<std::string> Name;    // K1002
+  std::optional<std::string> Number;            // K1001
+  std::optional<std::string> Name;              // K1002
   std::vector<Characteristic> Characteristics;  // by index
 };
 

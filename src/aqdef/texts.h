@@ -18,8 +18,10 @@ inline constexpr std::string_view kIndexOverCountText = "%s: характери�
 inline constexpr std::string_view kUnknownCharacteristicText = "%s: характеристика %d не описана в файле";
 inline constexpr std::string_view kBadNumberText = "%s: не число: %q";
 inline constexpr std::string_view kBadIntegerText = "%s: не целое число: %q";
-inline constexpr std::string_view kBadKindText = "%s: вид признака должен быть 0 (количественный) или 1 (альтернативный): %q";
-inline constexpr std::string_view kAllowanceWithoutNominalText = "%s: допуск задан отклонением, но номинал K2101 не указан";
+inline constexpr std::string_view kBadKindText =
+    "%s: вид признака должен быть 0 (количественный) или 1 (альтернативный): %q";
+inline constexpr std::string_view kAllowanceWithoutNominalText =
+    "%s: допуск задан отклонением, но номинал K2101 не указан";
 inline constexpr std::string_view kFieldWithoutValueText = "%s: поле значения без K0001 перед ним";
 inline constexpr std::string_view kAllValuesIndexText = "%s: K0001 не может относиться ко всем характеристикам (/0)";
 inline constexpr std::string_view kTooManyChunksText = "%s: значений в строке больше, чем характеристик (%d)";

@@ -64,8 +64,8 @@ class AqdefAPI : public AppFixture {
     ASSERT_TRUE(db->UpdateDraft(s->ID, {"1,40", "", ""}, "").ok());
   }
   Reply Preview(const std::string& body, const std::string& cookie) {
-    return send({"POST", "/api/import/aqdef/preview", body, cookie,
-                 {{"Content-Type", "multipart/form-data; boundary=XyZ"}}});
+    return send(
+        {"POST", "/api/import/aqdef/preview", body, cookie, {{"Content-Type", "multipart/form-data; boundary=XyZ"}}});
   }
   Reply Apply(const std::string& id) { return post("/api/import/aqdef/apply", Json{{"previewId", id}}, engineer); }
   size_t Characteristics() {
@@ -125,8 +125,8 @@ TEST_F(AqdefAPI, PreviewChangesNothingAndApplyAppendsToDrafts) {
   }
   std::vector<std::string> records;
   for (const auto& e : audit()) records.push_back(e.Action + " " + e.Entity);
-  EXPECT_EQ(records, (std::vector<std::string>{"update operation", "create characteristic",
-                                               "create characteristic", "update characteristic"}));
+  EXPECT_EQ(records, (std::vector<std::string>{"update operation", "create characteristic", "create characteristic",
+                                               "update characteristic"}));
 
   // A preview is applied once.
   EXPECT_EQ(Apply(p["previewId"]).status, 404);
@@ -167,11 +167,20 @@ TEST_F(AqdefAPI, RefusalsNameTheCause) {
        {{"Content-Length", std::to_string(40 * 1024 * 1024)}},
        413,
        "файл больше 32 МБ — импорт отклонён"},
-      {"damaged file", Form(operation, {{"a.dfq", "K2001/1 1\nK0001/1 x\n"}}), {}, 422,
+      {"damaged file",
+       Form(operation, {{"a.dfq", "K2001/1 1\nK0001/1 x\n"}}),
+       {},
+       422,
        "a.dfq, строка 2, поле K0001/1: не число: \"x\""},
-      {"wrong kind of file", Form(operation, {{"a.csv", "1;2"}}), {}, 422,
+      {"wrong kind of file",
+       Form(operation, {{"a.csv", "1;2"}}),
+       {},
+       422,
        "ожидается один файл .dfq или пара .dfd и .dfx"},
-      {"another part", Form(operation, {{"a.dfq", "K1001 ДР-1\nK2001/1 1\n"}}), {}, 422,
+      {"another part",
+       Form(operation, {{"a.dfq", "K1001 ДР-1\nK2001/1 1\n"}}),
+       {},
+       422,
        "в файле нет детали с номером «ВТ-101.02» (чертёж № изделия «Втулка»); в файле: «ДР-1»"},
       {"no such operation", Form(999, {{"a.dfq", "K2001/1 1\n"}}), {}, 404, "операция не найдена"},
   };

@@ -103,11 +103,18 @@ TEST(AqdefReader, EdgeCases) {
        "",
        {"1.1/129"},
        {"2.2/129"}},
-      {"skipped and excluded codes are kept with their code", head + "K0001/1 0\nK0002/1 256\nK0001/1 5\nK0002/1 255\n",
+      {"skipped and excluded codes are kept with their code",
+       head + "K0001/1 0\nK0002/1 256\nK0001/1 5\nK0002/1 255\n",
        "",
        {"0/256", "5/255"},
        {}},
-      {"compact line with an empty chunk", head + "1,1\x14" "0\x0F\n\x0F" "2,2\n", "", {"1,1/0"}, {"2,2/0"}},
+      {"compact line with an empty chunk",
+       head + "1,1\x14"
+              "0\x0F\n\x0F"
+              "2,2\n",
+       "",
+       {"1,1/0"},
+       {"2,2/0"}},
       {"missing K0100", "K2001/1 A\nK0001/1 1\n", "", {"1/0"}, {}},
       {"one characteristic, a value per line", "K2001/1 A\n1,5\n2,5\n", "", {"1,5/0", "2,5/0"}, {}},
       {"Windows line ends and blank lines", "K2001/1 A\r\n\r\nK0001/1 1\r\n", "", {"1/0"}, {}},
@@ -115,13 +122,17 @@ TEST(AqdefReader, EdgeCases) {
        "f.dfq, строка 4, поле K0001/3: характеристика 3 не описана в файле"},
       {"characteristic beyond K0100", head + "K2002/3 C\n",
        "f.dfq, строка 4, поле K2002/3: характеристики 3 нет — по K0100 их 2"},
-      {"compact line longer than the description", head + "1\x0F" "2\x0F" "3\n",
+      {"compact line longer than the description",
+       head + "1\x0F"
+              "2\x0F"
+              "3\n",
        "f.dfq, строка 4: значений в строке больше, чем характеристик (2)"},
       {"stray line", head + "Протокол измерений\n",
        "f.dfq, строка 4: строка не является полем K и строкой значений: \"Протокол измерений\""},
       {"value that is not a number", head + "K0001/1 1.2.3\n", "f.dfq, строка 4, поле K0001/1: не число: \"1.2.3\""},
       {"limit that is not a number", head + "K2110/2 abc\n", "f.dfq, строка 4, поле K2110/2: не число: \"abc\""},
-      {"attribute before its value", head + "K0002/1 0\n", "f.dfq, строка 4, поле K0002/1: поле значения без K0001 перед ним"},
+      {"attribute before its value", head + "K0002/1 0\n",
+       "f.dfq, строка 4, поле K0002/1: поле значения без K0001 перед ним"},
       {"allowance without a nominal", head + "K2112/1 -0.1\n",
        "f.dfq, строка 4, поле K2112/1: допуск задан отклонением, но номинал K2101 не указан"},
       {"unknown kind", head + "K2004/1 7\n",
@@ -149,9 +160,9 @@ TEST(AqdefReader, EdgeCases) {
 TEST(AqdefReader, NotesWhatItPassedOver) {
   auto missing = ReadFiles({{"f.dfq", "K2001/1 A\n"}});
   ASSERT_TRUE(missing.ok());
-  EXPECT_EQ(missing->Notes,
-            std::vector<std::string>{
-                "Число характеристик (K0100) в файле не указано — характеристики определены по полям."});
+  EXPECT_EQ(
+      missing->Notes,
+      std::vector<std::string>{"Число характеристик (K0100) в файле не указано — характеристики определены по полям."});
   auto fewer = ReadFiles({{"f.dfq", "K0100 3\nK2001/1 A\n"}});
   ASSERT_TRUE(fewer.ok());
   EXPECT_EQ(fewer->Notes, std::vector<std::string>{"По K0100 характеристик 3, описано 1."});
@@ -172,13 +183,23 @@ TEST(AqdefNumber, DecimalPointOrComma) {
   struct Case {
     const char* text;
     std::optional<double> want;
-  } cases[] = {{"1,5", 1.5}, {"-.1", -0.1}, {"+2.5E-3", 0.0025}, {"10", 10.0},    {"1 000,5", std::nullopt},
-               {"1.000,5", std::nullopt}, {"inf", std::nullopt}, {"", std::nullopt}, {"1e", std::nullopt}};
+  } cases[] = {{"1,5", 1.5},
+               {"-.1", -0.1},
+               {"+2.5E-3", 0.0025},
+               {"10", 10.0},
+               {"1 000,5", std::nullopt},
+               {"1.000,5", std::nullopt},
+               {"inf", std::nullopt},
+               {"", std::nullopt},
+               {"1e", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(aqdef::ParseNumber(c.text), c.want) << c.text;
 }
 
 TEST(AqdefEncoding, Utf8WhenWellFormedElseWindows1251) {
-  EXPECT_EQ(aqdef::DecodeText("\xEF\xBB\xBF" "Длина").Text, "Длина");
+  EXPECT_EQ(aqdef::DecodeText("\xEF\xBB\xBF"
+                              "Длина")
+                .Text,
+            "Длина");
   auto cp1251 = aqdef::DecodeText("\xC4\xEB\xE8\xED\xE0 \xB9\xA8");  // "Длина №Ё"
   EXPECT_EQ(cp1251.Used, aqdef::Encoding::kWindows1251);
   EXPECT_EQ(cp1251.Text, "Длина №Ё");

@@ -21,12 +21,12 @@ using Files = std::vector<util::EmbeddedFile>;
 
 // The versions of the built-in scripts, from their names' leading numbers
 // (developers add scripts in parallel, so a branch may have gaps).
-const std::vector<std::string> kAllVersions = [] {
+std::vector<std::string> AllVersions() {
   std::vector<std::string> out;
   for (const auto& f : migrationFiles()) out.push_back(std::to_string(std::stoll(std::string(f.path.substr(0, 4)))));
   return out;
-}();
-const int64_t kLatest = std::stoll(kAllVersions.back());
+}
+int64_t Latest() { return std::stoll(AllVersions().back()); }
 
 std::vector<std::string> versions(const std::string& path) {
   sqlite::Connection c = openRaw(path);
@@ -68,13 +68,13 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
     ASSERT_TRUE(s.ok()) << s.error().message();
     auto v = (*s)->SchemaVersion();
     ASSERT_TRUE(v.ok());
-    EXPECT_EQ(*v, kLatest);
+    EXPECT_EQ(*v, Latest());
   }
-  EXPECT_EQ(versions(path_), kAllVersions);
+  EXPECT_EQ(versions(path_), AllVersions());
   // A second run of any built-in script would fail (its tables exist).
   auto again = Store::Open(path_);
   ASSERT_TRUE(again.ok()) << again.error().message();
-  EXPECT_EQ(*(*again)->SchemaVersion(), kLatest);
+  EXPECT_EQ(*(*again)->SchemaVersion(), Latest());
 }
 
 TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
@@ -86,7 +86,7 @@ TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
   EXPECT_FALSE(hasTable(path_, "session_events"));
   auto s = Store::Open(path_);
   ASSERT_TRUE(s.ok()) << s.error().message();
-  EXPECT_EQ(versions(path_), kAllVersions);
+  EXPECT_EQ(versions(path_), AllVersions());
   EXPECT_TRUE(hasTable(path_, "session_events"));
   EXPECT_TRUE(hasTable(path_, "app_meta"));
 }
@@ -105,7 +105,7 @@ TEST_F(MigrateTest, FailureInsideAMigrationKeepsTheEarlierOnesAndRollsItselfBack
   // The next start tries again.
   auto fixed = Store::Open(path_);
   ASSERT_TRUE(fixed.ok()) << fixed.error().message();
-  EXPECT_EQ(versions(path_), kAllVersions);
+  EXPECT_EQ(versions(path_), AllVersions());
 }
 
 TEST_F(MigrateTest, NameWithoutLeadingNumberStopsTheRunner) {
