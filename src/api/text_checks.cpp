@@ -33,8 +33,9 @@ util::Status CheckTexts(const store::Operation& o) {
   return FirstOver({{o.Name, lim::kOperationName}, {o.Workshop, lim::kWorkshop}});
 }
 
-util::Status CheckTexts(const store::Characteristic& c) {
-  return FirstOver({{c.Name, lim::kCharacteristicName}, {c.Unit, lim::kUnit}});
+util::Status checkTexts(const store::Characteristic& c) {
+  return firstOver(
+      {{c.Name, lim::kCharacteristicName}, {c.Unit, lim::kUnit}, {c.Number.value_or(""), lim::kCharacteristicNumber}});
 }
 
 util::Status CheckTexts(const store::Instrument& i) {

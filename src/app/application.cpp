@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "api/answer.h"
+#include "api/aqdef.h"
 #include "api/audit.h"
 #include "api/auth.h"
 #include "api/authz.h"
@@ -59,6 +60,7 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   std::make_shared<api::Events>(store)->RegisterRoutes(router_);
   std::make_shared<api::Audit>(store)->RegisterRoutes(router_);
   std::make_shared<api::Backup>(store)->RegisterRoutes(router_);
+  std::make_shared<api::Aqdef>(store)->RegisterRoutes(router_);
   std::make_shared<api::Auth>(store)->RegisterRoutes(router_);
   std::make_shared<api::Verification>(store, verification ? std::move(verification) : InstalledVerificationSetup())
       ->RegisterRoutes(router_);

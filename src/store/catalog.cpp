@@ -16,7 +16,7 @@ constexpr std::string_view kProductColumns = "id, name, drawing_no, active";
 constexpr std::string_view kOperationColumns = "id, product_id, name, workshop, active";
 constexpr std::string_view kCharacteristicColumns =
     "id, operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, instrument_id, chart_type, active, "
-    "distribution";
+    "distribution, number";
 constexpr std::string_view kInstrumentColumns =
     "id, designation, kind, unit, resolution, range_min, range_max, verified_at, verified_until, note, active";
 
@@ -39,19 +39,20 @@ Operation ReadOperation(const sqlite::Statement& st) {
 
 Characteristic ReadCharacteristic(const sqlite::Statement& st) {
   Characteristic c;
-  c.ID = st.Column<int64_t>(0);
-  c.OperationID = st.Column<int64_t>(1);
-  c.Name = st.Column<std::string>(2);
-  c.Unit = st.Column<std::string>(3);
-  c.Nominal = st.Column<std::optional<double>>(4);
-  c.LSL = st.Column<std::optional<double>>(5);
-  c.USL = st.Column<std::optional<double>>(6);
-  c.DataKind = st.Column<std::string>(7);
-  c.SubgroupSize = st.Column<int64_t>(8);
-  c.InstrumentID = st.Column<std::optional<int64_t>>(9);
-  c.ChartType = st.Column<std::string>(10);
-  c.Active = st.Column<bool>(11);
-  c.Distribution = st.Column<std::string>(12);
+  c.ID = st.column<int64_t>(0);
+  c.OperationID = st.column<int64_t>(1);
+  c.Name = st.column<std::string>(2);
+  c.Unit = st.column<std::string>(3);
+  c.Nominal = st.column<std::optional<double>>(4);
+  c.LSL = st.column<std::optional<double>>(5);
+  c.USL = st.column<std::optional<double>>(6);
+  c.DataKind = st.column<std::string>(7);
+  c.SubgroupSize = st.column<int64_t>(8);
+  c.InstrumentID = st.column<std::optional<int64_t>>(9);
+  c.ChartType = st.column<std::string>(10);
+  c.Active = st.column<bool>(11);
+  c.Distribution = st.column<std::string>(12);
+  c.Number = st.column<std::optional<std::string>>(13);
   return c;
 }
 
@@ -71,32 +72,25 @@ Instrument ReadInstrument(const sqlite::Statement& st) {
   return i;
 }
 
-// Binds the eleven passport fields of a characteristic from parameter `first`.
-void BindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
-  st.Bind(first, c.Name)
-      .Bind(first + 1, c.Unit)
-      .Bind(first + 2, c.Nominal)
-      .Bind(first + 3, c.LSL)
-      .Bind(first + 4, c.USL)
-      .Bind(first + 5, c.DataKind)
-      .Bind(first + 6, c.SubgroupSize)
-      .Bind(first + 7, c.InstrumentID)
-      .Bind(first + 8, c.ChartType)
-      .Bind(first + 9, c.Active)
-      .Bind(first + 10, c.Distribution);
+// Binds the twelve passport fields of a characteristic from parameter `first`.
+void bindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
+  st.bind(first, c.Name)
+      .bind(first + 1, c.Unit)
+      .bind(first + 2, c.Nominal)
+      .bind(first + 3, c.LSL)
+      .bind(first + 4, c.USL)
+      .bind(first + 5, c.DataKind)
+      .bind(first + 6, c.SubgroupSize)
+      .bind(first + 7, c.InstrumentID)
+      .bind(first + 8, c.ChartType)
+      .bind(first + 9, c.Active)
+      .bind(first + 10, c.Distribution)
+      .bind(first + 11, c.Number);
 }
 
 constexpr std::string_view kUpdatePassport =
     "UPDATE characteristics SET name = ?, unit = ?, nominal = ?, lsl = ?, usl = ?, data_kind = ?, "
-    "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ? WHERE id = ?";
-
-util::Status UpdatePassport(sqlite::Connection& c, const Characteristic& ch) {
-  auto st = c.Prepare(kUpdatePassport);
-  if (!st) return st.error();
-  BindPassport(*st, 1, ch);
-  util::Status ran = st->Bind(12, ch.ID).Run();
-  return MustAffect(ran, c.Changes());
-}
+    "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ?, number = ? WHERE id = ?";
 
 // Runs a statement that addresses one row by the id bound as its only
 // parameter, through mustAffect.
@@ -115,7 +109,38 @@ util::Result<int64_t> Insert(sqlite::Connection& c, sqlite::Statement& st) {
 
 }  // namespace
 
-std::string SuggestedChart(const Characteristic& c) {
+namespace detail {
+
+util::Status updatePassport(sqlite::Connection& c, const Characteristic& ch) {
+  auto st = c.prepare(kUpdatePassport);
+  if (!st) return st.error();
+  bindPassport(*st, 1, ch);
+  util::Status ran = st->bind(13, ch.ID).run();
+  return mustAffect(ran, c.changes());
+}
+
+util::Result<std::vector<Characteristic>> listCharacteristics(sqlite::Connection& c, int64_t operationID) {
+  auto st = c.prepare(select(kCharacteristicColumns, "FROM characteristics WHERE operation_id = ? ORDER BY name, id"));
+  if (!st) return st.error();
+  st->bind(1, operationID);
+  return readRows<Characteristic>(*st, readCharacteristic);
+}
+
+util::Result<int64_t> insertCharacteristic(sqlite::Connection& c, const Characteristic& ch) {
+  auto st = c.prepare(
+      "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
+      "instrument_id, chart_type, active, distribution, number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  if (!st) return st.error();
+  st->bind(1, ch.OperationID);
+  bindPassport(*st, 2, ch);
+  return insert(c, *st);
+}
+
+}  // namespace detail
+
+using detail::updatePassport;
+
+std::string suggestedChart(const Characteristic& c) {
   if (!c.ChartType.empty()) return c.ChartType;
   if (c.DataKind == kDataKindAttribute) return "P";
   if (c.SubgroupSize <= 1) return "XMR";
@@ -171,6 +196,15 @@ util::Result<std::vector<Operation>> Store::ListOperations(int64_t productID) {
   });
 }
 
+util::Result<Operation> Store::GetOperation(int64_t id) {
+  return withConn([id](sqlite::Connection& c) -> util::Result<Operation> {
+    auto st = c.prepare(select(kOperationColumns, "FROM operations WHERE id = ?"));
+    if (!st) return st.error();
+    st->bind(1, id);
+    return readOne<Operation>(*st, readOperation);
+  });
+}
+
 util::Result<Operation> Store::CreateOperation(const Operation& o, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&o](sqlite::Connection& c) -> util::Result<Operation> {
     auto st = c.Prepare("INSERT INTO operations (product_id, name, workshop, active) VALUES (?, ?, ?, ?)");
@@ -201,12 +235,8 @@ util::Status Store::DeleteOperation(int64_t id, const AuditEntry& audit) {
 // ---- Characteristics --------------------------------------------------------
 
 util::Result<std::vector<Characteristic>> Store::ListCharacteristics(int64_t operationID) {
-  return WithConn([operationID](sqlite::Connection& c) -> util::Result<std::vector<Characteristic>> {
-    auto st = c.Prepare(
-        Select(kCharacteristicColumns, "FROM characteristics WHERE operation_id = ? ORDER BY name, id"));
-    if (!st) return st.error();
-    st->Bind(1, operationID);
-    return ReadRows<Characteristic>(*st, ReadCharacteristic);
+  return withConn([operationID](sqlite::Connection& c) -> util::Result<std::vector<Characteristic>> {
+    return detail::listCharacteristics(c, operationID);
   });
 }
 
@@ -220,14 +250,8 @@ util::Result<Characteristic> Store::GetCharacteristic(int64_t id) {
 }
 
 util::Result<Characteristic> Store::CreateCharacteristic(const Characteristic& ch, const AuditEntry& audit) {
-  return WithAuditedTx(audit, [&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
-    auto st = c.Prepare(
-        "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
-        "instrument_id, chart_type, active, distribution) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!st) return st.error();
-    st->Bind(1, ch.OperationID);
-    BindPassport(*st, 2, ch);
-    auto id = Insert(c, *st);
+  return withAuditedTx(audit, [&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
+    auto id = detail::insertCharacteristic(c, ch);
     if (!id) return id.error();
     Characteristic out = ch;
     out.ID = *id;

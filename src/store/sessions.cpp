@@ -64,8 +64,12 @@ util::Result<Session> SessionByID(sqlite::Connection& c, int64_t id) {
   return ReadOne<Session>(*st, ReadSession);
 }
 
-util::Result<Session> DraftOf(sqlite::Connection& c, int64_t characteristicID) {
-  auto st = c.Prepare(std::string(kSessionSelect) +
+}  // namespace
+
+namespace detail {
+
+util::Result<Session> draftOf(sqlite::Connection& c, int64_t characteristicID) {
+  auto st = c.prepare(std::string(kSessionSelect) +
                       "WHERE characteristic_id = ? AND status = 'draft' ORDER BY id DESC LIMIT 1");
   if (!st) return st.error();
   st->Bind(1, characteristicID);
@@ -80,7 +84,10 @@ util::Result<std::string> EncodeCells(const std::vector<std::string>& cells) {
   }
 }
 
-}  // namespace
+}  // namespace detail
+
+using detail::draftOf;
+using detail::encodeCells;
 
 util::Result<Session> Store::DraftByCharacteristic(int64_t characteristicID) {
   return WithConn([characteristicID](sqlite::Connection& c) { return DraftOf(c, characteristicID); });

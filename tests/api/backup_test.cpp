@@ -15,6 +15,7 @@
 
 #include "api/backup.h"
 #include "app_fixture.h"
+#include "store/migrate.h"
 #include "store/restore.h"
 #include "util/log.h"
 
@@ -136,13 +137,13 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
   EXPECT_EQ(Audit("backup").front().Details, api::kRestoreAcceptedText);
   EXPECT_EQ(TempFolders("spc-restore-"), folders);
 
-  auto info = Get("/api/backup/info", admin);
-  ASSERT_EQ(info.Status, 200);
-  EXPECT_EQ(info.Body["pendingRestore"], true);
-  EXPECT_EQ(info.Body["schemaVersion"], 10);
-  EXPECT_EQ(info.Body["dbPath"], fs::absolute(db->Path()).string());
-  EXPECT_GT(info.Body["sizeBytes"].get<int64_t>(), 0);
-  EXPECT_EQ(ReadFile(db->Path() + ".restore-pending"), backup.Raw);
+  auto info = get("/api/backup/info", admin);
+  ASSERT_EQ(info.status, 200);
+  EXPECT_EQ(info.body["pendingRestore"], true);
+  EXPECT_EQ(info.body["schemaVersion"], std::stoll(std::string(store::migrationFiles().back().path.substr(0, 4))));
+  EXPECT_EQ(info.body["dbPath"], fs::absolute(db->Path()).string());
+  EXPECT_GT(info.body["sizeBytes"].get<int64_t>(), 0);
+  EXPECT_EQ(readFile(db->Path() + ".restore-pending"), backup.raw);
 
   for (const std::string& route : {"/api/backup", "/api/backup/info"}) {
     auto refused = Get(route, engineer);

@@ -370,7 +370,7 @@ TEST_F(Catalog, TreeShowsActiveBranchesWithSuggestedCharts) {
   for (auto it = list[0].begin(); it != list[0].end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "operationId", "name", "unit", "nominal", "lsl", "usl", "dataKind",
                                             "subgroupSize", "instrumentId", "chartType", "active", "distribution",
-                                            "suggestedChart"}));
+                                            "number", "suggestedChart"}));
 }
 
 TEST_F(Catalog, AuditListingFiltersAndBounds) {

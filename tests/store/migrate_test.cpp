@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,14 @@ using testing::Scalar;
 using testing::TempDir;
 using Files = std::vector<util::EmbeddedFile>;
 
-const std::vector<std::string> kAllVersions = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+// The versions of the built-in scripts, from their names' leading numbers
+// (developers add scripts in parallel, so a branch may have gaps).
+std::vector<std::string> AllVersions() {
+  std::vector<std::string> out;
+  for (const auto& f : migrationFiles()) out.push_back(std::to_string(std::stoll(std::string(f.path.substr(0, 4)))));
+  return out;
+}
+int64_t Latest() { return std::stoll(AllVersions().back()); }
 
 std::vector<std::string> Versions(const std::string& path) {
   sqlite::Connection c = OpenRaw(path);
@@ -35,13 +44,22 @@ class MigrateTest : public ::testing::Test {
   const std::string path_ = dir_.File("kvarta.db");
 };
 
-TEST_F(MigrateTest, BuiltInScriptsAreTheTenInOrder) {
+TEST_F(MigrateTest, BuiltInScriptsAreNumberedInOrder) {
   std::vector<std::string> names;
-  for (const auto& f : MigrationFiles()) names.emplace_back(f.Path);
-  EXPECT_EQ(names, (std::vector<std::string>{"0001_init.sql", "0002_protocol_summary.sql", "0003_draft_unique.sql",
-                                             "0004_events.sql", "0005_audit.sql", "0006_auth.sql",
-                                             "0007_feedback_v11.sql", "0008_session_hashes.sql",
-                                             "0009_journal_search.sql", "0010_characteristic_distribution.sql"}));
+  for (const auto& f : migrationFiles()) names.emplace_back(f.path);
+  const std::vector<std::string> first = {"0001_init.sql",           "0002_protocol_summary.sql",
+                                          "0003_draft_unique.sql",   "0004_events.sql",
+                                          "0005_audit.sql",          "0006_auth.sql",
+                                          "0007_feedback_v11.sql",   "0008_session_hashes.sql",
+                                          "0009_journal_search.sql", "0010_characteristic_distribution.sql"};
+  ASSERT_GE(names.size(), first.size());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + first.size()), first);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(
+      std::adjacent_find(names.begin(), names.end(),
+                         [](const std::string& a, const std::string& b) { return a.substr(0, 4) == b.substr(0, 4); }),
+      names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "0013_characteristic_number.sql"), names.end());
 }
 
 TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
@@ -50,13 +68,13 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
     ASSERT_TRUE(s.ok()) << s.error().message();
     auto v = (*s)->SchemaVersion();
     ASSERT_TRUE(v.ok());
-    EXPECT_EQ(*v, 10);
+    EXPECT_EQ(*v, Latest());
   }
-  EXPECT_EQ(Versions(path_), kAllVersions);
+  EXPECT_EQ(versions(path_), AllVersions());
   // A second run of any built-in script would fail (its tables exist).
   auto again = Store::Open(path_);
   ASSERT_TRUE(again.ok()) << again.error().message();
-  EXPECT_EQ(*(*again)->SchemaVersion(), 10);
+  EXPECT_EQ(*(*again)->SchemaVersion(), Latest());
 }
 
 TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
@@ -68,9 +86,9 @@ TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
   EXPECT_FALSE(HasTable(path_, "session_events"));
   auto s = Store::Open(path_);
   ASSERT_TRUE(s.ok()) << s.error().message();
-  EXPECT_EQ(Versions(path_), kAllVersions);
-  EXPECT_TRUE(HasTable(path_, "session_events"));
-  EXPECT_TRUE(HasTable(path_, "app_meta"));
+  EXPECT_EQ(versions(path_), AllVersions());
+  EXPECT_TRUE(hasTable(path_, "session_events"));
+  EXPECT_TRUE(hasTable(path_, "app_meta"));
 }
 
 TEST_F(MigrateTest, FailureInsideAMigrationKeepsTheEarlierOnesAndRollsItselfBack) {
@@ -87,7 +105,7 @@ TEST_F(MigrateTest, FailureInsideAMigrationKeepsTheEarlierOnesAndRollsItselfBack
   // The next start tries again.
   auto fixed = Store::Open(path_);
   ASSERT_TRUE(fixed.ok()) << fixed.error().message();
-  EXPECT_EQ(Versions(path_), kAllVersions);
+  EXPECT_EQ(versions(path_), AllVersions());
 }
 
 TEST_F(MigrateTest, NameWithoutLeadingNumberStopsTheRunner) {

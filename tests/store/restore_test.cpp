@@ -21,6 +21,9 @@ namespace {
 using testing::TempDir;
 namespace fs = std::filesystem;
 
+// The version of the last built-in script (its name's leading number).
+int64_t LatestVersion() { return std::stoll(std::string(migrationFiles().back().path.substr(0, 4))); }
+
 class Restore : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -114,8 +117,8 @@ TEST_F(Restore, ValidationNamesEachFault) {
   EXPECT_FALSE(missing.error().Is(ErrNotBackup));
   auto ok = ValidateBackup(dbFile);
   ASSERT_TRUE(ok.ok()) << ok.error().message();
-  EXPECT_EQ(*ok, 10);
-  EXPECT_EQ(Files(), before);  // no side file left by any check
+  EXPECT_EQ(*ok, LatestVersion());
+  EXPECT_EQ(files(), before);  // no side file left by any check
 }
 
 TEST_F(Restore, StagingTwiceKeepsTheSecondAndABadFileChangesNothing) {
@@ -181,8 +184,8 @@ TEST_F(Restore, OlderBackupIsBroughtUpToDateAndRejectedFilesSetAside) {
   {
     auto s = OpenStore(p_);
     ASSERT_TRUE(s.ok()) << s.error().message();
-    EXPECT_EQ(*(*s)->SchemaVersion(), 10);
-    EXPECT_EQ(Products(**s), std::vector<std::string>{"Старой схемы"});
+    EXPECT_EQ(*(*s)->SchemaVersion(), LatestVersion());
+    EXPECT_EQ(products(**s), std::vector<std::string>{"Старой схемы"});
   }
   // A staged file spoilt after staging: moved aside, the database unchanged.
   std::ofstream(PendingRestorePath(p_)) << "испорчен";

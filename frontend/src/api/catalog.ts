@@ -36,6 +36,8 @@ export interface Characteristic {
   active: boolean;
   /** The capability model: "normal", "auto" or a model code. */
   distribution: string;
+  /** The number files from measuring machines name it by; null when none. */
+  number?: string | null;
 }
 
 export type { Instrument };

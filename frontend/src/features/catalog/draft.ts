@@ -186,6 +186,10 @@ export function bodyOf(t: EditTarget, d: Draft): { body: object } | { error: str
         chartType: d.chartType,
         distribution: d.distribution,
       };
+      // An existing number is kept: it comes from imported files, not from the editor.
+      if (t.record !== null) {
+        body.number = t.record.number ?? null;
+      }
       break;
     }
     case "instrument":
