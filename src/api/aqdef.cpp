@@ -47,7 +47,7 @@ std::optional<std::vector<Upload>> InOrder(std::vector<Upload> files) {
 }  // namespace
 
 void Aqdef::RegisterRoutes(Routes& router) {
-  registerMethods<Aqdef>(router, shared_from_this(),
+  RegisterMethods<Aqdef>(router, shared_from_this(),
                          {
                              {"POST /api/import/aqdef/preview", Access::Engineer, &Aqdef::Preview},
                              {"POST /api/import/aqdef/apply", Access::Engineer, &Aqdef::Apply},
@@ -58,89 +58,89 @@ void Aqdef::Preview(http::ResponseWriter& w, http::Request& r) {
   // Refused by its announced size before a byte is read; otherwise read
   // under the cap and the large-body gate.
   const size_t cap = kMaxAqdefBytes + kFormOverhead;
-  if (http::declaresMoreThan(r, cap)) return writeError(w, 413, kAqdefTooLargeText);
-  auto body = http::readBody(r, cap);
+  if (http::DeclaresMoreThan(r, cap)) return WriteError(w, 413, kAqdefTooLargeText);
+  auto body = http::ReadBody(r, cap);
   if (!body) {
-    if (body.error().is(http::ErrBodyTooLarge)) return writeError(w, 413, kAqdefTooLargeText);
-    return writeBodyFault(w, body.error());
+    if (body.error().Is(http::ErrBodyTooLarge)) return WriteError(w, 413, kAqdefTooLargeText);
+    return WriteBodyFault(w, body.error());
   }
-  auto form = http::ReadForm(r.headers.get("Content-Type"), std::move(*body));
-  if (!form) return writeError(w, 400, std::string(kAqdefFormText) + form.error().message());
+  auto form = http::ReadForm(r.HeaderFields.Get("Content-Type"), std::move(*body));
+  if (!form) return WriteError(w, 400, std::string(kAqdefFormText) + form.error().message());
 
   std::optional<int64_t> operationID;
   std::vector<Upload> files;
   for (http::FormField& f : *form) {
-    if (f.Name == "operationId" && !f.FileName) operationID = parseID(f.Data);
+    if (f.Name == "operationId" && !f.FileName) operationID = ParseID(f.Data);
     if (f.Name == "file" && f.FileName) {
-      if (f.Data.size() > kMaxAqdefBytes) return writeError(w, 413, kAqdefTooLargeText);
+      if (f.Data.size() > kMaxAqdefBytes) return WriteError(w, 413, kAqdefTooLargeText);
       files.push_back(Upload{*f.FileName, std::move(f.Data)});
     }
   }
-  if (!operationID || files.empty()) return writeError(w, 400, std::string(kAqdefFormText) + "поле не найдено");
+  if (!operationID || files.empty()) return WriteError(w, 400, std::string(kAqdefFormText) + "поле не найдено");
   auto ordered = InOrder(std::move(files));
-  if (!ordered) return writeError(w, 422, kAqdefFilesText);
+  if (!ordered) return WriteError(w, 422, kAqdefFilesText);
 
   aqdef::Reader reader;
   for (const Upload& u : *ordered) {
     if (auto st = reader.Feed(u.Name, u.Bytes); !st)
-      return writeError(w, st.error().is(aqdef::ErrTooManyValues) ? 413 : 422, st.error().message());
+      return WriteError(w, st.error().Is(aqdef::ErrTooManyValues) ? 413 : 422, st.error().message());
   }
   auto file = reader.Finish();
-  if (!file) return writeError(w, 422, file.error().message());
+  if (!file) return WriteError(w, 422, file.error().message());
 
   auto operation = store_.GetOperation(*operationID);
   if (!operation) {
-    if (operation.error().is(store::ErrNotFound)) return writeError(w, 404, kAqdefOperationText);
-    return writeStoreErr(w, operation.error());
+    if (operation.error().Is(store::ErrNotFound)) return WriteError(w, 404, kAqdefOperationText);
+    return WriteStoreErr(w, operation.error());
   }
   auto products = store_.ListProducts();
-  if (!products) return writeStoreErr(w, products.error());
+  if (!products) return WriteStoreErr(w, products.error());
   auto product = std::find_if(products->begin(), products->end(),
                               [&](const store::Product& p) { return p.ID == operation->ProductID; });
-  if (product == products->end()) return writeError(w, 404, kAqdefOperationText);
+  if (product == products->end()) return WriteError(w, 404, kAqdefOperationText);
   auto existing = store_.ListCharacteristics(operation->ID);
-  if (!existing) return writeStoreErr(w, existing.error());
+  if (!existing) return WriteStoreErr(w, existing.error());
 
   util::Status readFault;
   auto draftOf = [&](int64_t id) -> std::optional<store::Session> {
     auto d = store_.DraftByCharacteristic(id);
     if (d) return *d;
-    if (!d.error().is(store::ErrNotFound) && readFault) readFault = d.error();
+    if (!d.error().Is(store::ErrNotFound) && readFault) readFault = d.error();
     return std::nullopt;
   };
   auto preview = BuildAqdefPreview(*file, *product, *operation, *existing, draftOf);
-  if (!readFault) return writeStoreErr(w, readFault.error());
-  if (!preview) return writeError(w, preview.error().is(ErrImportRefused) ? 422 : 500, preview.error().message());
+  if (!readFault) return WriteStoreErr(w, readFault.error());
+  if (!preview) return WriteError(w, preview.error().Is(ErrImportRefused) ? 422 : 500, preview.error().message());
 
   auto id = auth::NewToken();
-  if (!id) return writeError(w, 500, id.error().message());
+  if (!id) return WriteError(w, 500, id.error().message());
   preview->ID = id->substr(0, 32);
   for (const Upload& u : *ordered) preview->Files.push_back(u.Name);
   std::string names;
   for (size_t i = 0; i < preview->Files.size(); ++i) names += (i > 0 ? ", " : "") + preview->Files[i];
   int64_t values = 0;
   for (const auto& item : preview->Plan.Items) values += static_cast<int64_t>(item.Cells.size());
-  std::string details = util::format("импорт AQDEF %s в операцию «%s»: характеристик %d, значений %d", names,
+  std::string details = util::Format("импорт AQDEF %s в операцию «%s»: характеристик %d, значений %d", names,
                                      operation->Name, static_cast<int64_t>(preview->Items.size()), values);
   Keep(preview->ID, Kept{std::chrono::steady_clock::now(), preview->Plan, std::move(details)});
-  writeJSON(w, 200, ToJson(*preview));
+  WriteJSON(w, 200, ToJson(*preview));
 }
 
 void Aqdef::Apply(http::ResponseWriter& w, http::Request& r) {
   std::string previewID;
-  if (!decodeBody(w, r, [&previewID](const Json& v) {
+  if (!DecodeBody(w, r, [&previewID](const Json& v) {
         json::ObjectReader o(v);
-        o.field("previewId", previewID);
-        return o.finish();
+        o.Field("previewId", previewID);
+        return o.Finish();
       }))
     return;
   auto kept = Take(previewID);
-  if (!kept) return writeError(w, 404, kAqdefPreviewGoneText);
+  if (!kept) return WriteError(w, 404, kAqdefPreviewGoneText);
   if (auto user = RequestUser(r)) kept->Plan.UserID = user->ID;
   auto outcome = store_.ApplyImport(kept->Plan,
-                                    auditEntry(r, kActUpdate, "operation", kept->Plan.OperationID, kept->Details));
-  if (!outcome) return writeStoreErr(w, outcome.error());
-  writeJSON(w, 200, ToJson(*outcome));
+                                    AuditEntry(r, kActUpdate, "operation", kept->Plan.OperationID, kept->Details));
+  if (!outcome) return WriteStoreErr(w, outcome.error());
+  WriteJSON(w, 200, ToJson(*outcome));
 }
 
 void Aqdef::Keep(const std::string& id, Kept kept) {

@@ -14,11 +14,11 @@ namespace {
 
 util::Error Refused(std::string message) { return util::Error(std::move(message), &ErrImportRefused); }
 
-std::string Trimmed(const std::optional<std::string>& s) { return s ? util::trimSpace(*s) : std::string(); }
+std::string Trimmed(const std::optional<std::string>& s) { return s ? util::TrimSpace(*s) : std::string(); }
 
 util::Result<const aqdef::Part*> ChoosePart(const aqdef::File& file, const store::Product& product,
                                             std::vector<std::string>& notes) {
-  const std::string drawing = util::trimSpace(product.DrawingNo);
+  const std::string drawing = util::TrimSpace(product.DrawingNo);
   std::vector<std::string> named;
   for (const aqdef::Part& p : file.Parts) {
     if (p.Number && !drawing.empty() && Trimmed(p.Number) == drawing) return &p;
@@ -26,15 +26,15 @@ util::Result<const aqdef::Part*> ChoosePart(const aqdef::File& file, const store
   }
   if (file.Parts.size() == 1 && !file.Parts[0].Number) {
     notes.push_back(
-        util::format("Номер детали (K1001) в файле не указан — значения отнесены к изделию «%s».", product.Name));
+        util::Format("Номер детали (K1001) в файле не указан — значения отнесены к изделию «%s».", product.Name));
     return &file.Parts[0];
   }
   std::string list;
   for (size_t i = 0; i < named.size(); ++i) list += (i > 0 ? ", " : "") + named[i];
   if (drawing.empty())
     return Refused(
-        util::format("у изделия «%s» не задан чертёж № — деталь файла (%s) не с чем сопоставить", product.Name, list));
-  return Refused(util::format("в файле нет детали с номером «%s» (чертёж № изделия «%s»); в файле: %s", drawing,
+        util::Format("у изделия «%s» не задан чертёж № — деталь файла (%s) не с чем сопоставить", product.Name, list));
+  return Refused(util::Format("в файле нет детали с номером «%s» (чертёж № изделия «%s»); в файле: %s", drawing,
                               product.Name, list));
 }
 
@@ -51,7 +51,7 @@ store::Characteristic PassportOf(const aqdef::Characteristic& f, const store::Ch
     c.SubgroupSize = 1;
     c.Active = true;
     c.Distribution = "normal";
-    c.Name = util::format("Характеристика %s", f.Number ? Trimmed(f.Number) : std::to_string(f.Index));
+    c.Name = util::Format("Характеристика %s", f.Number ? Trimmed(f.Number) : std::to_string(f.Index));
   }
   if (f.Name && !Trimmed(f.Name).empty()) c.Name = Trimmed(f.Name);
   if (f.Number && !Trimmed(f.Number).empty()) c.Number = Trimmed(f.Number);
@@ -88,7 +88,7 @@ util::Result<AqdefPreview> BuildAqdefPreview(const aqdef::File& file, const stor
     byName[c.Name].push_back(&c);
     if (!c.Number || c.Number->empty()) continue;
     if (byNumber.contains(*c.Number))
-      return Refused(util::format("в операции «%s» несколько характеристик с номером «%s» — исправьте справочник",
+      return Refused(util::Format("в операции «%s» несколько характеристик с номером «%s» — исправьте справочник",
                                   operation.Name, *c.Number));
     byNumber[*c.Number] = &c;
   }
@@ -98,7 +98,7 @@ util::Result<AqdefPreview> BuildAqdefPreview(const aqdef::File& file, const stor
   for (const aqdef::Characteristic& f : (*part)->Characteristics) {
     const std::string number = Trimmed(f.Number);
     if (!number.empty() && !seen.insert(number).second)
-      return Refused(util::format("номер характеристики «%s» повторяется в файле", number));
+      return Refused(util::Format("номер характеристики «%s» повторяется в файле", number));
     const store::Characteristic* matched = nullptr;
     if (!number.empty()) {
       if (auto it = byNumber.find(number); it != byNumber.end()) matched = it->second;
@@ -106,23 +106,23 @@ util::Result<AqdefPreview> BuildAqdefPreview(const aqdef::File& file, const stor
       matched = it->second.front();
     }
     if (matched != nullptr && !taken.insert(matched->ID).second)
-      return Refused(util::format("характеристика «%s» указана в файле дважды", matched->Name));
+      return Refused(util::Format("характеристика «%s» указана в файле дважды", matched->Name));
 
     AqdefItem item;
     item.Number = f.Number;
     item.Decimals = f.Decimals;
     item.Passport = PassportOf(f, matched, operation.ID);
     const std::string label = number.empty() ? item.Passport.Name : number;
-    if (auto fault = validCharacteristic(item.Passport))
-      return Refused(util::format("характеристика %s: %s", label, *fault));
-    if (auto st = checkTexts(item.Passport); !st)
-      return Refused(util::format("характеристика %s: %s", label, st.error().message()));
+    if (auto fault = ValidCharacteristic(item.Passport))
+      return Refused(util::Format("характеристика %s: %s", label, *fault));
+    if (auto st = CheckTexts(item.Passport); !st)
+      return Refused(util::Format("характеристика %s: %s", label, st.error().message()));
     if (matched == nullptr) {
       item.Status = "new";
     } else {
-      item.Changes = charDiff(*matched, item.Passport);
+      item.Changes = CharDiff(*matched, item.Passport);
       if (matched->Number != item.Passport.Number) {
-        const std::string numberChange = util::format("номер: %s → %s", matched->Number.value_or("—"),
+        const std::string numberChange = util::Format("номер: %s → %s", matched->Number.value_or("—"),
                                                       item.Passport.Number.value_or("—"));
         item.Changes = item.Changes.empty() ? numberChange : item.Changes + "; " + numberChange;
       }
@@ -132,9 +132,9 @@ util::Result<AqdefPreview> BuildAqdefPreview(const aqdef::File& file, const stor
     store::ImportItem planned;
     planned.Passport = item.Passport;
     planned.Changed = item.Status == "changed";
-    planned.Details = matched == nullptr ? util::format("импорт AQDEF: %s (LSL %s, USL %s)", item.Passport.Name,
-                                                        fmtOptF(item.Passport.LSL), fmtOptF(item.Passport.USL))
-                                         : util::format("импорт AQDEF: %s: %s", item.Passport.Name, item.Changes);
+    planned.Details = matched == nullptr ? util::Format("импорт AQDEF: %s (LSL %s, USL %s)", item.Passport.Name,
+                                                        FmtOptF(item.Passport.LSL), FmtOptF(item.Passport.USL))
+                                         : util::Format("импорт AQDEF: %s: %s", item.Passport.Name, item.Changes);
     for (const aqdef::Value& v : f.Values) {
       if (v.Attribute == aqdef::kValid) {
         item.Values.push_back(v);

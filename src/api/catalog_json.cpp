@@ -29,7 +29,7 @@ void PutCharacteristic(Json& j, const C& c) {
   j["chartType"] = c.ChartType;
   j["active"] = c.Active;
   j["distribution"] = c.Distribution;
-  j["number"] = optional(c.Number);
+  j["number"] = Optional(c.Number);
 }
 
 template <class P>
@@ -161,21 +161,21 @@ util::Status FromJson(const Json& v, store::Operation& out) {
 
 util::Status FromJson(const Json& v, store::Characteristic& out) {
   json::ObjectReader r(v);
-  skipID(r);
-  r.field("operationId", out.OperationID);
-  r.field("name", out.Name);
-  r.field("unit", out.Unit);
-  r.field("nominal", out.Nominal);
-  r.field("lsl", out.LSL);
-  r.field("usl", out.USL);
-  r.field("dataKind", out.DataKind);
-  r.field("subgroupSize", out.SubgroupSize);
-  r.field("instrumentId", out.InstrumentID);
-  r.field("chartType", out.ChartType);
-  r.field("active", out.Active);
-  r.field("distribution", out.Distribution);
-  r.field("number", out.Number);
-  return r.finish();
+  SkipID(r);
+  r.Field("operationId", out.OperationID);
+  r.Field("name", out.Name);
+  r.Field("unit", out.Unit);
+  r.Field("nominal", out.Nominal);
+  r.Field("lsl", out.LSL);
+  r.Field("usl", out.USL);
+  r.Field("dataKind", out.DataKind);
+  r.Field("subgroupSize", out.SubgroupSize);
+  r.Field("instrumentId", out.InstrumentID);
+  r.Field("chartType", out.ChartType);
+  r.Field("active", out.Active);
+  r.Field("distribution", out.Distribution);
+  r.Field("number", out.Number);
+  return r.Finish();
 }
 
 util::Status FromJson(const Json& v, store::Instrument& out) {

@@ -33,8 +33,8 @@ util::Status CheckTexts(const store::Operation& o) {
   return FirstOver({{o.Name, lim::kOperationName}, {o.Workshop, lim::kWorkshop}});
 }
 
-util::Status checkTexts(const store::Characteristic& c) {
-  return firstOver(
+util::Status CheckTexts(const store::Characteristic& c) {
+  return FirstOver(
       {{c.Name, lim::kCharacteristicName}, {c.Unit, lim::kUnit}, {c.Number.value_or(""), lim::kCharacteristicNumber}});
 }
 

@@ -16,7 +16,7 @@ namespace app {
 namespace {
 
 // The operating system's name of whoever runs the command.
-std::string systemUser() {
+std::string SystemUser() {
   if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr) return pw->pw_name;
   const char* user = std::getenv("USER");
   return user != nullptr ? user : "?";
@@ -39,7 +39,7 @@ int RunVerifyCommand(const Getenv& env) {
     return 1;
   }
   std::unique_ptr<store::Store> db = std::move(*opened);
-  const std::string user = systemUser();
+  const std::string user = SystemUser();
   store::AuditEntry audit;
   audit.Actor = user + " (командная строка)";
   audit.Action = "create";

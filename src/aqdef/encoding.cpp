@@ -33,13 +33,13 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 
 }  // namespace
 
-std::string_view EncodingName(Encoding e) { return e == Encoding::kUtf8 ? "UTF-8" : "Windows-1251"; }
+std::string_view EncodingName(Encoding e) { return e == Encoding::Utf8 ? "UTF-8" : "Windows-1251"; }
 
 DecodedText DecodeText(std::string_view bytes) {
   std::string_view body = bytes;
   if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-  if (util::validUtf8(body)) return {std::string(body), Encoding::kUtf8};
-  DecodedText out{std::string(), Encoding::kWindows1251};
+  if (util::ValidUtf8(body)) return {std::string(body), Encoding::Utf8};
+  DecodedText out{std::string(), Encoding::Windows1251};
   out.Text.reserve(bytes.size() + bytes.size() / 2);
   for (unsigned char c : bytes) {
     if (c < 0x80) {

@@ -7,14 +7,14 @@
 namespace aqdef {
 
 // How the bytes of a file were read.
-enum class Encoding { kUtf8, kWindows1251 };
+enum class Encoding { Utf8, Windows1251 };
 
 // "UTF-8" or "Windows-1251", as the preview names it.
 std::string_view EncodingName(Encoding e);
 
 struct DecodedText {
   std::string Text;  // UTF-8, without a byte order mark
-  Encoding Used = Encoding::kUtf8;
+  Encoding Used = Encoding::Utf8;
 };
 
 // Files come from Russian Windows programs in Windows-1251 or, from newer

@@ -74,7 +74,7 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
 }  // namespace
 
 std::string Reader::Place::Text() const {
-  return Field.empty() ? util::format(kPlaceText, File, Line) : util::format(kFieldPlaceText, File, Line, Field);
+  return Field.empty() ? util::Format(kPlaceText, File, Line) : util::Format(kFieldPlaceText, File, Line, Field);
 }
 
 util::Status Reader::Feed(std::string_view fileName, std::string_view bytes) {
@@ -83,7 +83,7 @@ util::Status Reader::Feed(std::string_view fileName, std::string_view bytes) {
   if (std::find(encodings_.begin(), encodings_.end(), name) == encodings_.end()) encodings_.push_back(name);
   std::string_view text = decoded.Text;
   if (TrimBlanks(text).find_first_not_of("\r\n") == std::string_view::npos)
-    return util::Error(util::format(kEmptyFileText, fileName));
+    return util::Error(util::Format(kEmptyFileText, fileName));
   int lineNo = 0;
   size_t start = 0;
   while (start <= text.size()) {
@@ -102,7 +102,7 @@ util::Status Reader::Feed(std::string_view fileName, std::string_view bytes) {
 util::Status Reader::Line(std::string_view line, const Place& place) {
   if (auto f = SplitKField(line)) {
     const Place fieldPlace{place.File, place.Line, f->Name};
-    if (f->BadIndex) return util::Error(util::format(kBadIndexText, fieldPlace.Text()));
+    if (f->BadIndex) return util::Error(util::Format(kBadIndexText, fieldPlace.Text()));
     return Field(f->Key, f->Index.value_or(1), f->Text, fieldPlace);
   }
   const bool compact = line.find(kCharSeparator) != std::string_view::npos ||
@@ -110,13 +110,13 @@ util::Status Reader::Line(std::string_view line, const Place& place) {
   // A file of one characteristic may write its values one per line.
   if (compact || (chars_.size() == 1 && ParseNumber(line))) return CompactLine(line, place);
   std::string shown(line.substr(0, 40));
-  return util::Error(util::format(kStrayLineText, place.Text(), util::toValidUtf8(shown)));
+  return util::Error(util::Format(kStrayLineText, place.Text(), util::ToValidUtf8(shown)));
 }
 
 util::Status Reader::Field(int key, int index, std::string_view text, const Place& place) {
   if (key == kCount) {
     auto n = ParseInteger(text);
-    if (!n || *n < 1) return util::Error(util::format(kBadCountText, place.Text(), text));
+    if (!n || *n < 1) return util::Error(util::Format(kBadCountText, place.Text(), text));
     count_ = *n;
     return {};
   }
@@ -136,7 +136,7 @@ util::Status Reader::Field(int key, int index, std::string_view text, const Plac
       charDefaults_[key] = std::move(raw);
       return {};
     }
-    if (count_ && index > *count_) return util::Error(util::format(kIndexOverCountText, place.Text(), index, *count_));
+    if (count_ && index > *count_) return util::Error(util::Format(kIndexOverCountText, place.Text(), index, *count_));
     auto [it, added] = chars_.try_emplace(index);
     if (added) it->second.Part = currentPart_;
     it->second.Fields[key] = std::move(raw);
@@ -147,7 +147,7 @@ util::Status Reader::Field(int key, int index, std::string_view text, const Plac
 
 util::Status Reader::ValueField(int key, int index, std::string_view text, const Place& place) {
   if (key == kValueText) {
-    if (index == 0) return util::Error(util::format(kAllValuesIndexText, place.Text()));
+    if (index == 0) return util::Error(util::Format(kAllValuesIndexText, place.Text()));
     Value v;
     v.Text = text;
     return AddValue(index, std::move(v), place);
@@ -156,7 +156,7 @@ util::Status Reader::ValueField(int key, int index, std::string_view text, const
   std::optional<int> attribute;
   if (key == kAttribute) {
     attribute = ParseInteger(text);
-    if (!attribute) return util::Error(util::format(kBadIntegerText, place.Text(), text));
+    if (!attribute) return util::Error(util::Format(kBadIntegerText, place.Text(), text));
   }
   auto apply = [&](Value& v) {
     switch (key) {
@@ -182,8 +182,8 @@ util::Status Reader::ValueField(int key, int index, std::string_view text, const
     return {};
   }
   auto it = chars_.find(index);
-  if (it == chars_.end()) return util::Error(util::format(kUnknownCharacteristicText, place.Text(), index));
-  if (it->second.Values.empty()) return util::Error(util::format(kFieldWithoutValueText, place.Text()));
+  if (it == chars_.end()) return util::Error(util::Format(kUnknownCharacteristicText, place.Text(), index));
+  if (it->second.Values.empty()) return util::Error(util::Format(kFieldWithoutValueText, place.Text()));
   apply(it->second.Values.back());
   return {};
 }
@@ -197,14 +197,14 @@ util::Status Reader::CompactLine(std::string_view line, const Place& place) {
     if (at(0).empty() && at(1).empty()) continue;  // no value of this characteristic in the line
     if (!chars_.contains(index)) {
       if (index > static_cast<int>(chars_.size()))
-        return util::Error(util::format(kTooManyChunksText, place.Text(), static_cast<int>(chars_.size())));
-      return util::Error(util::format(kUnknownCharacteristicText, place.Text(), index));
+        return util::Error(util::Format(kTooManyChunksText, place.Text(), static_cast<int>(chars_.size())));
+      return util::Error(util::Format(kUnknownCharacteristicText, place.Text(), index));
     }
     Value v;
     v.Text = at(0);
     if (!at(1).empty()) {
       auto attribute = ParseInteger(at(1));
-      if (!attribute) return util::Error(util::format(kBadIntegerText, place.Text(), at(1)));
+      if (!attribute) return util::Error(util::Format(kBadIntegerText, place.Text(), at(1)));
       v.Attribute = *attribute;
     }
     v.Date = at(2);
@@ -218,13 +218,13 @@ util::Status Reader::CompactLine(std::string_view line, const Place& place) {
 
 util::Status Reader::AddValue(int index, Value v, const Place& place) {
   auto it = chars_.find(index);
-  if (it == chars_.end()) return util::Error(util::format(kUnknownCharacteristicText, place.Text(), index));
+  if (it == chars_.end()) return util::Error(util::Format(kUnknownCharacteristicText, place.Text(), index));
   if (++valueCount_ > maxValues_)
-    return util::Error(util::format(kTooManyValuesText, place.Text(), static_cast<int64_t>(maxValues_)),
+    return util::Error(util::Format(kTooManyValuesText, place.Text(), static_cast<int64_t>(maxValues_)),
                        &ErrTooManyValues);
   // A value that counts must be a number; marked ones are shown as written.
   if (v.Attribute == kValid && !ParseNumber(v.Text))
-    return util::Error(util::format(kBadNumberText, place.Text(), v.Text));
+    return util::Error(util::Format(kBadNumberText, place.Text(), v.Text));
   it->second.Values.push_back(std::move(v));
   return {};
 }
@@ -237,12 +237,13 @@ util::Result<File> Reader::Finish() {
   if (!count_) {
     out.Notes.emplace_back(kNoCountNote);
   } else if (*count_ != static_cast<int>(chars_.size())) {
-    out.Notes.push_back(util::format(kCountDiffersNote, *count_, static_cast<int>(chars_.size())));
+    out.Notes.push_back(util::Format(kCountDiffersNote, *count_, static_cast<int>(chars_.size())));
   }
 
   std::map<int, Part> parts;
-  for (auto& [index, fields] : parts_) {
-    Part& p = parts[index];
+  for (auto& entry : parts_) {
+    Part& p = parts[entry.first];
+    const auto& fields = entry.second;
     auto text = [&](int key) -> std::optional<std::string> {
       if (auto f = fields.find(key); f != fields.end()) return f->second.Text;
       if (auto d = partDefaults_.find(key); d != partDefaults_.end()) return d->second.Text;
@@ -251,7 +252,9 @@ util::Result<File> Reader::Finish() {
     p.Number = text(1001);
     p.Name = text(1002);
   }
-  for (auto& [index, state] : chars_) {
+  for (auto& entry : chars_) {
+    const int index = entry.first;
+    auto& state = entry.second;
     auto raw = [&](int key) -> const Raw* {
       if (auto f = state.Fields.find(key); f != state.Fields.end()) return &f->second;
       if (auto d = charDefaults_.find(key); d != charDefaults_.end()) return &d->second;
@@ -264,13 +267,13 @@ util::Result<File> Reader::Finish() {
     if (const Raw* r = raw(kUnit)) c.Unit = r->Text;
     if (const Raw* r = raw(kKind)) {
       auto kind = ParseInteger(r->Text);
-      if (!kind || (*kind != 0 && *kind != 1)) return util::Error(util::format(kBadKindText, r->Place, r->Text));
+      if (!kind || (*kind != 0 && *kind != 1)) return util::Error(util::Format(kBadKindText, r->Place, r->Text));
       c.Attributive = *kind == 1;
       c.KindGiven = true;
     }
     if (const Raw* r = raw(kDecimals)) {
       auto d = ParseInteger(r->Text);
-      if (!d || *d < 0) return util::Error(util::format(kBadIntegerText, r->Place, r->Text));
+      if (!d || *d < 0) return util::Error(util::Format(kBadIntegerText, r->Place, r->Text));
       c.Decimals = *d;
     }
     std::optional<double> allowances[2];
@@ -283,7 +286,7 @@ util::Result<File> Reader::Finish() {
       const Raw* r = raw(t.Key);
       if (r == nullptr || r->Text.empty()) continue;
       auto v = ParseNumber(r->Text);
-      if (!v) return util::Error(util::format(kBadNumberText, r->Place, r->Text));
+      if (!v) return util::Error(util::Format(kBadNumberText, r->Place, r->Text));
       *t.Into = *v;
     }
     for (int side = 0; side < 2; ++side) {
@@ -291,7 +294,7 @@ util::Result<File> Reader::Finish() {
       if (!allowances[side] || limit) continue;
       if (!c.Nominal)
         return util::Error(
-            util::format(kAllowanceWithoutNominalText, raw(side == 0 ? kLowerAllowance : kUpperAllowance)->Place));
+            util::Format(kAllowanceWithoutNominalText, raw(side == 0 ? kLowerAllowance : kUpperAllowance)->Place));
       limit = *c.Nominal + *allowances[side];
     }
     c.Values = std::move(state.Values);

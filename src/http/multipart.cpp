@@ -73,14 +73,14 @@ struct PartVisitor {
   // Called at the start of a part: the sink of its bytes, or null to skip it.
   std::function<const std::function<util::Status(std::string_view)>*(const std::string& name,
                                                                      const std::optional<std::string>& fileName)>
-      begin;
+      Begin;
   // Called at the end of a part that was not skipped: true ends the walk.
-  std::function<bool()> end;
+  std::function<bool()> End;
 };
 
 // Reads the form's parts in order from the body until the visitor ends the
 // walk (true) or the form ends (false).
-util::Result<bool> walkForm(BodyReader& body, const std::string& type, const PartVisitor& visit) {
+util::Result<bool> WalkForm(BodyReader& body, const std::string& type, const PartVisitor& visit) {
   std::string_view media = std::string_view(type).substr(0, type.find(';'));
   while (!media.empty() && media.back() == ' ') media.remove_suffix(1);
   if (!EqualFold(media, "multipart/form-data")) return BadForm("запрос не является формой multipart/form-data");
@@ -114,10 +114,10 @@ util::Result<bool> walkForm(BodyReader& body, const std::string& type, const Par
     // After a boundary: "--" ends the form, CRLF starts a part.
     auto ok = in.Fill(2);
     if (!ok) return ok.error();
-    if (!*ok) return badForm("форма оборвана");
-    if (in.view().starts_with("--")) return false;
-    if (!in.view().starts_with("\r\n")) return badForm("неверная граница частей формы");
-    in.consume(2);
+    if (!*ok) return BadForm("форма оборвана");
+    if (in.View().starts_with("--")) return false;
+    if (!in.View().starts_with("\r\n")) return BadForm("неверная граница частей формы");
+    in.Consume(2);
 
     // Part headers up to the blank line.
     size_t end;
@@ -142,7 +142,7 @@ util::Result<bool> walkForm(BodyReader& body, const std::string& type, const Par
       name = HeaderParam(value, "name");
       fileName = HeaderParam(value, "filename");
     }
-    const auto* sink = visit.begin(name.value_or(""), fileName);
+    const auto* sink = visit.Begin(name.value_or(""), fileName);
 
     // Part content up to the next delimiter; the tail that could begin a
     // delimiter stays in the buffer until more arrives.
@@ -162,28 +162,28 @@ util::Result<bool> walkForm(BodyReader& body, const std::string& type, const Par
       }
       if (!*more) return BadForm("форма оборвана");
     }
-    if (sink != nullptr && visit.end()) return true;
+    if (sink != nullptr && visit.End()) return true;
   }
 }
 
 }  // namespace
 
-util::Result<ReceivedFile> receiveFormFile(Request& r, std::string_view field,
+util::Result<ReceivedFile> ReceiveFormFile(Request& r, std::string_view field,
                                            const std::function<util::Status(std::string_view)>& sink) {
   ReceivedFile got;
   std::function<util::Status(std::string_view)> counting = [&](std::string_view piece) {
-    got.size += piece.size();
+    got.Size += piece.size();
     return sink(piece);
   };
   PartVisitor visit{[&](const std::string& name, const std::optional<std::string>& fileName) {
                       if (name != field || !fileName) return static_cast<decltype(&counting)>(nullptr);
-                      got.fileName = *fileName;
+                      got.FileName = *fileName;
                       return &counting;
                     },
                     [] { return true; }};
-  auto found = walkForm(*r.body, r.headers.get("Content-Type"), visit);
+  auto found = WalkForm(*r.Body, r.HeaderFields.Get("Content-Type"), visit);
   if (!found) return found.error();
-  if (!*found) return badForm(util::format("в форме нет файла в поле %q", field));
+  if (!*found) return BadForm(util::Format("в форме нет файла в поле %q", field));
   return got;
 }
 
@@ -199,7 +199,7 @@ util::Result<std::vector<FormField>> ReadForm(std::string_view contentType, std:
                       return &append;
                     },
                     [] { return false; }};
-  auto walked = walkForm(in, std::string(contentType), visit);
+  auto walked = WalkForm(in, std::string(contentType), visit);
   if (!walked) return walked.error();
   return fields;
 }

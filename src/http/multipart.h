@@ -36,10 +36,10 @@ struct FormField {
 };
 
 // Every part of a form whose body has already been read (under its cap),
-// in order. Errors as for receiveFormFile.
+// in order. Errors as for ReceiveFormFile.
 util::Result<std::vector<FormField>> ReadForm(std::string_view contentType, std::string body);
 
-util::Result<ReceivedFile> receiveFormFile(Request& r, std::string_view field,
+util::Result<ReceivedFile> ReceiveFormFile(Request& r, std::string_view field,
                                            const std::function<util::Status(std::string_view)>& sink);
 
 }  // namespace http

@@ -13,26 +13,26 @@ constexpr uint32_t kPassFill = 0xD4EDDA;
 constexpr uint32_t kFailFill = 0xF8D7DA;
 
 struct VerificationStyles {
-  Styles base;
-  lxw_format* head;
-  lxw_format* pass;
-  lxw_format* fail;
-  lxw_format* lre;
+  Styles Base;
+  lxw_format* Head;
+  lxw_format* Pass;
+  lxw_format* Fail;
+  lxw_format* Lre;
 };
 
-void fact(Sheet& sheet, int row, std::string_view label, std::string_view value, const VerificationStyles& st) {
-  sheet.Text(CellAt(1, row), label, st.base.Label);
+void Fact(Sheet& sheet, int row, std::string_view label, std::string_view value, const VerificationStyles& st) {
+  sheet.Text(CellAt(1, row), label, st.Base.Label);
   sheet.Merge(CellAt(2, row) + ":" + CellAt(8, row));
-  sheet.Text(CellAt(2, row), value, st.base.Value);
+  sheet.Text(CellAt(2, row), value, st.Base.Value);
 }
 
-lxw_format* verdictStyle(bool ok, const VerificationStyles& st) { return ok ? st.pass : st.fail; }
-std::string_view verdictText(bool ok) { return ok ? "пройдено" : "НЕ ПРОЙДЕНО"; }
+lxw_format* VerdictStyle(bool ok, const VerificationStyles& st) { return ok ? st.Pass : st.Fail; }
+std::string_view VerdictText(bool ok) { return ok ? "пройдено" : "НЕ ПРОЙДЕНО"; }
 
 // Rows from `row`; returns the first row after the installation part.
-int writeInstallation(Sheet& sheet, int row, const verification::Report& r, const VerificationStyles& st) {
+int WriteInstallation(Sheet& sheet, int row, const verification::Report& r, const VerificationStyles& st) {
   const verification::Installation& s = r.Setup;
-  SectionHeading(sheet, row++, kLast, "1. Установка (IQ)", st.base.BlockH);
+  SectionHeading(sheet, row++, kLast, "1. Установка (IQ)", st.Base.BlockH);
   const std::pair<std::string_view, std::string> facts[] = {
       {"Версия", s.Version},
       {"Коммит", s.Commit},
@@ -46,56 +46,56 @@ int writeInstallation(Sheet& sheet, int row, const verification::Report& r, cons
       {"Длительность, мс", std::to_string(r.DurationMs)},
       {"Манифест", s.Manifest},
   };
-  for (const auto& [label, value] : facts) fact(sheet, row++, label, value, st);
+  for (const auto& [label, value] : facts) Fact(sheet, row++, label, value, st);
   ++row;
-  sheet.Text(CellAt(1, row), "Файл", st.head);
-  sheet.Merge(CellAt(2, row) + ":" + CellAt(4, row), st.head);
-  sheet.Text(CellAt(2, row), "SHA-256 сейчас", st.head);
-  sheet.Merge(CellAt(5, row) + ":" + CellAt(7, row), st.head);
-  sheet.Text(CellAt(5, row), "SHA-256 по манифесту", st.head);
-  sheet.Text(CellAt(8, row), "Итог", st.head);
+  sheet.Text(CellAt(1, row), "Файл", st.Head);
+  sheet.Merge(CellAt(2, row) + ":" + CellAt(4, row), st.Head);
+  sheet.Text(CellAt(2, row), "SHA-256 сейчас", st.Head);
+  sheet.Merge(CellAt(5, row) + ":" + CellAt(7, row), st.Head);
+  sheet.Text(CellAt(5, row), "SHA-256 по манифесту", st.Head);
+  sheet.Text(CellAt(8, row), "Итог", st.Head);
   ++row;
   for (const verification::FileCheck& f : s.Files) {
-    sheet.Text(CellAt(1, row), f.Name, st.base.Value);
+    sheet.Text(CellAt(1, row), f.Name, st.Base.Value);
     sheet.Merge(CellAt(2, row) + ":" + CellAt(4, row));
-    sheet.Text(CellAt(2, row), f.Sha256.empty() ? "—" : f.Sha256, st.base.Value);
+    sheet.Text(CellAt(2, row), f.Sha256.empty() ? "—" : f.Sha256, st.Base.Value);
     sheet.Merge(CellAt(5, row) + ":" + CellAt(7, row));
-    sheet.Text(CellAt(5, row), f.Expected.value_or("нет в манифесте"), st.base.Value);
-    sheet.Text(CellAt(8, row), verdictText(f.Ok), verdictStyle(f.Ok, st));
+    sheet.Text(CellAt(5, row), f.Expected.value_or("нет в манифесте"), st.Base.Value);
+    sheet.Text(CellAt(8, row), VerdictText(f.Ok), VerdictStyle(f.Ok, st));
     ++row;
   }
   for (const std::string& p : s.Problems) {
     sheet.Merge(CellAt(1, row) + ":" + CellAt(8, row));
-    sheet.Text(CellAt(1, row++), p, st.base.Warn);
+    sheet.Text(CellAt(1, row++), p, st.Base.Warn);
   }
   return row + 1;
 }
 
-void writeCases(Sheet& sheet, int row, const verification::Report& r, const VerificationStyles& st) {
-  SectionHeading(sheet, row++, kLast, "2. Расчёты (OQ)", st.base.BlockH);
+void WriteCases(Sheet& sheet, int row, const verification::Report& r, const VerificationStyles& st) {
+  SectionHeading(sheet, row++, kLast, "2. Расчёты (OQ)", st.Base.BlockH);
   static constexpr std::string_view kHeads[] = {"Пример", "Величина",   "Аттестованное", "Вычислено",
                                                 "LRE",    "Требование", "Итог",          "Примечание"};
-  for (int c = 0; c < 8; ++c) sheet.Text(CellAt(c + 1, row), kHeads[c], st.head);
+  for (int c = 0; c < 8; ++c) sheet.Text(CellAt(c + 1, row), kHeads[c], st.Head);
   ++row;
   std::string group;
   for (const verification::CaseResult& c : r.Cases) {
     if (c.Group != group) {
       group = c.Group;
       sheet.Merge(CellAt(1, row) + ":" + CellAt(8, row));
-      sheet.Text(CellAt(1, row++), group, st.base.Label);
+      sheet.Text(CellAt(1, row++), group, st.Base.Label);
     }
-    sheet.Text(CellAt(1, row), c.Name, st.base.Value);
-    sheet.Text(CellAt(2, row), c.Quantity, st.base.Value);
-    sheet.Text(CellAt(3, row), c.Certified, st.base.Value);
-    sheet.Text(CellAt(4, row), c.Computed.value_or("—"), st.base.Value);
+    sheet.Text(CellAt(1, row), c.Name, st.Base.Value);
+    sheet.Text(CellAt(2, row), c.Quantity, st.Base.Value);
+    sheet.Text(CellAt(3, row), c.Certified, st.Base.Value);
+    sheet.Text(CellAt(4, row), c.Computed.value_or("—"), st.Base.Value);
     if (c.LRE) {
-      sheet.Number(CellAt(5, row), *c.LRE, st.lre);
+      sheet.Number(CellAt(5, row), *c.LRE, st.Lre);
     } else {
-      sheet.Text(CellAt(5, row), "—", st.base.Value);
+      sheet.Text(CellAt(5, row), "—", st.Base.Value);
     }
-    sheet.Text(CellAt(6, row), c.Required, st.base.Value);
-    sheet.Text(CellAt(7, row), verdictText(c.Passed), verdictStyle(c.Passed, st));
-    sheet.Text(CellAt(8, row), c.Note, st.base.Wrap);
+    sheet.Text(CellAt(6, row), c.Required, st.Base.Value);
+    sheet.Text(CellAt(7, row), VerdictText(c.Passed), VerdictStyle(c.Passed, st));
+    sheet.Text(CellAt(8, row), c.Note, st.Base.Wrap);
     ++row;
   }
 }
@@ -113,22 +113,22 @@ util::Result<std::string> BuildVerificationXLSX(const verification::Report& r) {
                                                                     {"E", 8},  {"F", 26}, {"G", 14}, {"H", 40}};
   for (const auto& [col, width] : kWidths) sheet.ColumnWidth(col, width);
   VerificationStyles st{RegisterStyles(book), nullptr, nullptr, nullptr, nullptr};
-  st.head = MakeStyle(book, {.Bold = true, .Size = 10, .Fill = 0xE8EAED, .Align = LXW_ALIGN_LEFT});
-  st.pass = MakeStyle(book, {.Bold = true, .Fill = kPassFill});
-  st.fail = MakeStyle(book, {.Bold = true, .Color = 0x8E2A20, .Fill = kFailFill});
-  st.lre = MakeStyle(book, {.Align = LXW_ALIGN_RIGHT, .NumFormat = "0.0"});
+  st.Head = MakeStyle(book, {.Bold = true, .Size = 10, .Fill = 0xE8EAED, .Align = LXW_ALIGN_LEFT});
+  st.Pass = MakeStyle(book, {.Bold = true, .Fill = kPassFill});
+  st.Fail = MakeStyle(book, {.Bold = true, .Color = 0x8E2A20, .Fill = kFailFill});
+  st.Lre = MakeStyle(book, {.Align = LXW_ALIGN_RIGHT, .NumFormat = "0.0"});
 
   sheet.Merge("A1:H1");
-  sheet.Text("A1", "Отчёт о проверке расчётов (IQ/OQ)", st.base.Title);
+  sheet.Text("A1", "Отчёт о проверке расчётов (IQ/OQ)", st.Base.Title);
   sheet.RowHeight(1, 26);
   sheet.Merge("A2:H2");
   const std::string verdict =
       r.Passed ? "Проверка пройдена: все примеры в пределах требований, установка совпадает с манифестом"
                : "Проверка НЕ пройдена: не пройдено примеров — " + std::to_string(r.CasesFailed) +
                      "; несоответствий установки — " + std::to_string(r.Setup.Problems.size());
-  sheet.Text("A2", verdict, r.Passed ? st.pass : st.fail);
-  const int next = writeInstallation(sheet, 4, r, st);
-  writeCases(sheet, next, r, st);
+  sheet.Text("A2", verdict, r.Passed ? st.Pass : st.Fail);
+  const int next = WriteInstallation(sheet, 4, r, st);
+  WriteCases(sheet, next, r, st);
   return book.Finish();
 }
 

@@ -39,20 +39,20 @@ Operation ReadOperation(const sqlite::Statement& st) {
 
 Characteristic ReadCharacteristic(const sqlite::Statement& st) {
   Characteristic c;
-  c.ID = st.column<int64_t>(0);
-  c.OperationID = st.column<int64_t>(1);
-  c.Name = st.column<std::string>(2);
-  c.Unit = st.column<std::string>(3);
-  c.Nominal = st.column<std::optional<double>>(4);
-  c.LSL = st.column<std::optional<double>>(5);
-  c.USL = st.column<std::optional<double>>(6);
-  c.DataKind = st.column<std::string>(7);
-  c.SubgroupSize = st.column<int64_t>(8);
-  c.InstrumentID = st.column<std::optional<int64_t>>(9);
-  c.ChartType = st.column<std::string>(10);
-  c.Active = st.column<bool>(11);
-  c.Distribution = st.column<std::string>(12);
-  c.Number = st.column<std::optional<std::string>>(13);
+  c.ID = st.Column<int64_t>(0);
+  c.OperationID = st.Column<int64_t>(1);
+  c.Name = st.Column<std::string>(2);
+  c.Unit = st.Column<std::string>(3);
+  c.Nominal = st.Column<std::optional<double>>(4);
+  c.LSL = st.Column<std::optional<double>>(5);
+  c.USL = st.Column<std::optional<double>>(6);
+  c.DataKind = st.Column<std::string>(7);
+  c.SubgroupSize = st.Column<int64_t>(8);
+  c.InstrumentID = st.Column<std::optional<int64_t>>(9);
+  c.ChartType = st.Column<std::string>(10);
+  c.Active = st.Column<bool>(11);
+  c.Distribution = st.Column<std::string>(12);
+  c.Number = st.Column<std::optional<std::string>>(13);
   return c;
 }
 
@@ -73,19 +73,19 @@ Instrument ReadInstrument(const sqlite::Statement& st) {
 }
 
 // Binds the twelve passport fields of a characteristic from parameter `first`.
-void bindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
-  st.bind(first, c.Name)
-      .bind(first + 1, c.Unit)
-      .bind(first + 2, c.Nominal)
-      .bind(first + 3, c.LSL)
-      .bind(first + 4, c.USL)
-      .bind(first + 5, c.DataKind)
-      .bind(first + 6, c.SubgroupSize)
-      .bind(first + 7, c.InstrumentID)
-      .bind(first + 8, c.ChartType)
-      .bind(first + 9, c.Active)
-      .bind(first + 10, c.Distribution)
-      .bind(first + 11, c.Number);
+void BindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
+  st.Bind(first, c.Name)
+      .Bind(first + 1, c.Unit)
+      .Bind(first + 2, c.Nominal)
+      .Bind(first + 3, c.LSL)
+      .Bind(first + 4, c.USL)
+      .Bind(first + 5, c.DataKind)
+      .Bind(first + 6, c.SubgroupSize)
+      .Bind(first + 7, c.InstrumentID)
+      .Bind(first + 8, c.ChartType)
+      .Bind(first + 9, c.Active)
+      .Bind(first + 10, c.Distribution)
+      .Bind(first + 11, c.Number);
 }
 
 constexpr std::string_view kUpdatePassport =
@@ -111,36 +111,36 @@ util::Result<int64_t> Insert(sqlite::Connection& c, sqlite::Statement& st) {
 
 namespace detail {
 
-util::Status updatePassport(sqlite::Connection& c, const Characteristic& ch) {
-  auto st = c.prepare(kUpdatePassport);
+util::Status UpdatePassport(sqlite::Connection& c, const Characteristic& ch) {
+  auto st = c.Prepare(kUpdatePassport);
   if (!st) return st.error();
-  bindPassport(*st, 1, ch);
-  util::Status ran = st->bind(13, ch.ID).run();
-  return mustAffect(ran, c.changes());
+  BindPassport(*st, 1, ch);
+  util::Status ran = st->Bind(13, ch.ID).Run();
+  return MustAffect(ran, c.Changes());
 }
 
-util::Result<std::vector<Characteristic>> listCharacteristics(sqlite::Connection& c, int64_t operationID) {
-  auto st = c.prepare(select(kCharacteristicColumns, "FROM characteristics WHERE operation_id = ? ORDER BY name, id"));
+util::Result<std::vector<Characteristic>> ListCharacteristics(sqlite::Connection& c, int64_t operationID) {
+  auto st = c.Prepare(Select(kCharacteristicColumns, "FROM characteristics WHERE operation_id = ? ORDER BY name, id"));
   if (!st) return st.error();
-  st->bind(1, operationID);
-  return readRows<Characteristic>(*st, readCharacteristic);
+  st->Bind(1, operationID);
+  return ReadRows<Characteristic>(*st, ReadCharacteristic);
 }
 
-util::Result<int64_t> insertCharacteristic(sqlite::Connection& c, const Characteristic& ch) {
-  auto st = c.prepare(
+util::Result<int64_t> InsertCharacteristic(sqlite::Connection& c, const Characteristic& ch) {
+  auto st = c.Prepare(
       "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
       "instrument_id, chart_type, active, distribution, number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!st) return st.error();
-  st->bind(1, ch.OperationID);
-  bindPassport(*st, 2, ch);
-  return insert(c, *st);
+  st->Bind(1, ch.OperationID);
+  BindPassport(*st, 2, ch);
+  return Insert(c, *st);
 }
 
 }  // namespace detail
 
-using detail::updatePassport;
+using detail::UpdatePassport;
 
-std::string suggestedChart(const Characteristic& c) {
+std::string SuggestedChart(const Characteristic& c) {
   if (!c.ChartType.empty()) return c.ChartType;
   if (c.DataKind == kDataKindAttribute) return "P";
   if (c.SubgroupSize <= 1) return "XMR";
@@ -197,11 +197,11 @@ util::Result<std::vector<Operation>> Store::ListOperations(int64_t productID) {
 }
 
 util::Result<Operation> Store::GetOperation(int64_t id) {
-  return withConn([id](sqlite::Connection& c) -> util::Result<Operation> {
-    auto st = c.prepare(select(kOperationColumns, "FROM operations WHERE id = ?"));
+  return WithConn([id](sqlite::Connection& c) -> util::Result<Operation> {
+    auto st = c.Prepare(Select(kOperationColumns, "FROM operations WHERE id = ?"));
     if (!st) return st.error();
-    st->bind(1, id);
-    return readOne<Operation>(*st, readOperation);
+    st->Bind(1, id);
+    return ReadOne<Operation>(*st, ReadOperation);
   });
 }
 
@@ -235,8 +235,8 @@ util::Status Store::DeleteOperation(int64_t id, const AuditEntry& audit) {
 // ---- Characteristics --------------------------------------------------------
 
 util::Result<std::vector<Characteristic>> Store::ListCharacteristics(int64_t operationID) {
-  return withConn([operationID](sqlite::Connection& c) -> util::Result<std::vector<Characteristic>> {
-    return detail::listCharacteristics(c, operationID);
+  return WithConn([operationID](sqlite::Connection& c) -> util::Result<std::vector<Characteristic>> {
+    return detail::ListCharacteristics(c, operationID);
   });
 }
 
@@ -250,8 +250,8 @@ util::Result<Characteristic> Store::GetCharacteristic(int64_t id) {
 }
 
 util::Result<Characteristic> Store::CreateCharacteristic(const Characteristic& ch, const AuditEntry& audit) {
-  return withAuditedTx(audit, [&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
-    auto id = detail::insertCharacteristic(c, ch);
+  return WithAuditedTx(audit, [&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
+    auto id = detail::InsertCharacteristic(c, ch);
     if (!id) return id.error();
     Characteristic out = ch;
     out.ID = *id;

@@ -19,31 +19,31 @@ std::vector<Characteristic> ByID(std::vector<Characteristic> list) {
 // the values follow the last one typed.
 util::Status AppendToDraft(sqlite::Connection& c, int64_t characteristicID, const ImportItem& item,
                            std::optional<int64_t> userID) {
-  auto draft = detail::draftOf(c, characteristicID);
-  if (!draft && draft.error().is(ErrNotFound)) {
-    auto st = c.prepare("INSERT INTO sessions (characteristic_id, user_id) VALUES (?, ?)");
+  auto draft = detail::DraftOf(c, characteristicID);
+  if (!draft && draft.error().Is(ErrNotFound)) {
+    auto st = c.Prepare("INSERT INTO sessions (characteristic_id, user_id) VALUES (?, ?)");
     if (!st) return st.error();
-    if (auto ran = wrapConstraint(st->bindAll(characteristicID, userID).run()); !ran) return ran;
-    draft = detail::draftOf(c, characteristicID);
+    if (auto ran = WrapConstraint(st->BindAll(characteristicID, userID).Run()); !ran) return ran;
+    draft = detail::DraftOf(c, characteristicID);
   }
   if (!draft) return draft.error();
   std::vector<std::string> cells = std::move(draft->Cells);
   while (!cells.empty() && cells.back().empty()) cells.pop_back();
   cells.insert(cells.end(), item.Cells.begin(), item.Cells.end());
-  auto text = detail::encodeCells(cells);
+  auto text = detail::EncodeCells(cells);
   if (!text) return text.error();
   const std::string batch = draft->BatchNo.empty() ? item.BatchNo : draft->BatchNo;
-  auto st = c.prepare("UPDATE sessions SET values_json = ?, batch_no = ? WHERE id = ?");
+  auto st = c.Prepare("UPDATE sessions SET values_json = ?, batch_no = ? WHERE id = ?");
   if (!st) return st.error();
-  util::Status ran = st->bindAll(*text, batch, draft->ID).run();
-  return mustAffect(ran, c.changes());
+  util::Status ran = st->BindAll(*text, batch, draft->ID).Run();
+  return MustAffect(ran, c.Changes());
 }
 
 }  // namespace
 
 util::Result<ImportOutcome> Store::ApplyImport(const ImportPlan& plan, const AuditEntry& audit) {
-  return withAuditedTx(audit, [&](sqlite::Connection& c) -> util::Result<ImportOutcome> {
-    auto current = detail::listCharacteristics(c, plan.OperationID);
+  return WithAuditedTx(audit, [&](sqlite::Connection& c) -> util::Result<ImportOutcome> {
+    auto current = detail::ListCharacteristics(c, plan.OperationID);
     if (!current) return current.error();
     if (ByID(*current) != ByID(plan.Expected)) return ErrCatalogChanged;
     ImportOutcome out;
@@ -55,13 +55,13 @@ util::Result<ImportOutcome> Store::ApplyImport(const ImportPlan& plan, const Aud
       if (id == 0) {
         Characteristic ch = item.Passport;
         ch.OperationID = plan.OperationID;
-        auto created = detail::insertCharacteristic(c, ch);
+        auto created = detail::InsertCharacteristic(c, ch);
         if (!created) return created.error();
         id = *created;
         record.Action = "create";
         ++out.Created;
       } else if (item.Changed) {
-        if (auto st = detail::updatePassport(c, item.Passport); !st) return st.error();
+        if (auto st = detail::UpdatePassport(c, item.Passport); !st) return st.error();
         record.Action = "update";
         ++out.Updated;
       } else {
@@ -69,7 +69,7 @@ util::Result<ImportOutcome> Store::ApplyImport(const ImportPlan& plan, const Aud
       }
       if (!record.Action.empty()) {
         record.EntityID = id;
-        if (auto st = detail::appendAudit(c, record); !st) return st.error();
+        if (auto st = detail::AppendAudit(c, record); !st) return st.error();
       }
       if (item.Cells.empty()) continue;
       if (auto st = AppendToDraft(c, id, item, plan.UserID); !st) return st.error();

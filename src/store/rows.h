@@ -35,16 +35,16 @@ util::Result<T> ReadOne(sqlite::Statement& st, F&& read) {
 }
 
 // The operation's characteristics, ordered by name (catalog.cpp).
-util::Result<std::vector<Characteristic>> listCharacteristics(sqlite::Connection& c, int64_t operationID);
+util::Result<std::vector<Characteristic>> ListCharacteristics(sqlite::Connection& c, int64_t operationID);
 // Inserts the characteristic under its operation; the new row's id.
-util::Result<int64_t> insertCharacteristic(sqlite::Connection& c, const Characteristic& ch);
+util::Result<int64_t> InsertCharacteristic(sqlite::Connection& c, const Characteristic& ch);
 // Sets the passport of the row with the record's id (no row: ErrNotFound).
-util::Status updatePassport(sqlite::Connection& c, const Characteristic& ch);
+util::Status UpdatePassport(sqlite::Connection& c, const Characteristic& ch);
 // The characteristic's draft, the newest were there several; none:
 // ErrNotFound (sessions.cpp).
-util::Result<Session> draftOf(sqlite::Connection& c, int64_t characteristicID);
+util::Result<Session> DraftOf(sqlite::Connection& c, int64_t characteristicID);
 // The cells as stored: a JSON array of texts.
-util::Result<std::string> encodeCells(const std::vector<std::string>& cells);
+util::Result<std::string> EncodeCells(const std::vector<std::string>& cells);
 
 // Deletes every sign-in session of the user (inside the caller's
 // transaction, if any).

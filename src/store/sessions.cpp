@@ -68,8 +68,8 @@ util::Result<Session> SessionByID(sqlite::Connection& c, int64_t id) {
 
 namespace detail {
 
-util::Result<Session> draftOf(sqlite::Connection& c, int64_t characteristicID) {
-  auto st = c.prepare(std::string(kSessionSelect) +
+util::Result<Session> DraftOf(sqlite::Connection& c, int64_t characteristicID) {
+  auto st = c.Prepare(std::string(kSessionSelect) +
                       "WHERE characteristic_id = ? AND status = 'draft' ORDER BY id DESC LIMIT 1");
   if (!st) return st.error();
   st->Bind(1, characteristicID);
@@ -86,8 +86,8 @@ util::Result<std::string> EncodeCells(const std::vector<std::string>& cells) {
 
 }  // namespace detail
 
-using detail::draftOf;
-using detail::encodeCells;
+using detail::DraftOf;
+using detail::EncodeCells;
 
 util::Result<Session> Store::DraftByCharacteristic(int64_t characteristicID) {
   return WithConn([characteristicID](sqlite::Connection& c) { return DraftOf(c, characteristicID); });

@@ -15,7 +15,7 @@ namespace {
 constexpr double kMaxLRE = 15;
 
 // The certified text as a number: the whole text, finite.
-std::optional<double> readCertified(const std::string& text) {
+std::optional<double> ReadCertified(const std::string& text) {
   if (text.empty()) return std::nullopt;
   errno = 0;
   char* end = nullptr;
@@ -26,7 +26,7 @@ std::optional<double> readCertified(const std::string& text) {
 
 // Digits after the decimal point of a plain decimal text ("74.001" → 3);
 // an exponent or no point gives 0.
-int decimalsOf(std::string_view text) {
+int DecimalsOf(std::string_view text) {
   const size_t dot = text.find('.');
   if (dot == std::string_view::npos) return 0;
   size_t end = dot + 1;
@@ -34,26 +34,26 @@ int decimalsOf(std::string_view text) {
   return static_cast<int>(end - dot - 1);
 }
 
-std::string withComma(std::string text) {
+std::string WithComma(std::string text) {
   for (char& ch : text) {
     if (ch == '.') ch = ',';
   }
   return text;
 }
 
-std::string number(const char* fmt, double v) {
+std::string Number(const char* fmt, double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, fmt, v);
   return buf;
 }
 
 // 15 significant digits; whole numbers without decimals.
-std::string computedText(double v) {
-  if (v == std::floor(v) && std::fabs(v) < 1e15) return number("%.0f", v);
-  return number("%#.15g", v);
+std::string ComputedText(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return Number("%.0f", v);
+  return Number("%#.15g", v);
 }
 
-bool passes(const Requirement& r, double x, double c, double lre, std::string_view certified) {
+bool Passes(const Requirement& r, double x, double c, double lre, std::string_view certified) {
   switch (r.Kind) {
     case Bar::MinLRE:
       return lre >= r.Value;
@@ -62,7 +62,7 @@ bool passes(const Requirement& r, double x, double c, double lre, std::string_vi
     case Bar::DigitsGiven:
       // Half a unit of the last digit, with room for the rounding of the
       // certified text itself.
-      return std::fabs(x - c) <= 0.5 * std::pow(10.0, -decimalsOf(certified)) * (1 + 1e-9);
+      return std::fabs(x - c) <= 0.5 * std::pow(10.0, -DecimalsOf(certified)) * (1 + 1e-9);
     case Bar::Within:
       return std::fabs(x - c) <= r.Value;
   }
@@ -80,15 +80,15 @@ double LogRelativeError(double x, double c) {
 std::string RequirementText(const Requirement& r, std::string_view certified) {
   switch (r.Kind) {
     case Bar::MinLRE:
-      return withComma("LRE ≥ " + number("%g", r.Value));
+      return WithComma("LRE ≥ " + Number("%g", r.Value));
     case Bar::Exact:
       return "точно";
     case Bar::DigitsGiven: {
-      const int d = decimalsOf(certified);
+      const int d = DecimalsOf(certified);
       return "до указанных цифр (±0," + std::string(static_cast<size_t>(d), '0') + "5)";
     }
     case Bar::Within:
-      return withComma("|x − c| ≤ " + number("%g", r.Value));
+      return WithComma("|x − c| ≤ " + Number("%g", r.Value));
   }
   return "";
 }
@@ -113,13 +113,13 @@ CaseResult RunCase(const Case& c) {
   if (!computed) return fail("не вычислено: " + computed.error().message());
   const double x = *computed;
   if (!std::isfinite(x)) return fail("вычислено не конечное число");
-  const std::optional<double> certified = readCertified(c.Certified);
+  const std::optional<double> certified = ReadCertified(c.Certified);
   if (!certified) return fail(util::Format("аттестованное значение не прочитано: «%s»", c.Certified));
   const double lre = LogRelativeError(x, *certified);
-  out.Computed = computedText(x);
+  out.Computed = ComputedText(x);
   // Shown to one decimal, rounded down: a shown 9,0 never hides an 8,96.
   out.LRE = std::floor(lre * 10) / 10;
-  out.Passed = passes(c.Required, x, *certified, lre, c.Certified);
+  out.Passed = Passes(c.Required, x, *certified, lre, c.Certified);
   if (!out.Passed) return fail("требование не выполнено");
   return out;
 }

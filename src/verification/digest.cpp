@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kNoDigest = "SHA-256 недоступен";
 
-std::string hex(const unsigned char* bytes, unsigned size) {
+std::string Hex(const unsigned char* bytes, unsigned size) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;
   for (unsigned i = 0; i < size; ++i) {
@@ -38,7 +38,7 @@ util::Result<std::string> Sha256Hex(std::string_view bytes) {
   unsigned size = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1)
     return util::Error(std::string(kNoDigest));
-  return hex(digest, size);
+  return Hex(digest, size);
 }
 
 util::Result<std::string> FileSha256Hex(const std::string& path) {
@@ -56,7 +56,7 @@ util::Result<std::string> FileSha256Hex(const std::string& path) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned size = 0;
   if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) return util::Error(std::string(kNoDigest));
-  return hex(digest, size);
+  return Hex(digest, size);
 }
 
 util::Result<std::string> TreeSha256Hex(util::EmbeddedFiles files) {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Checks one file against the manifest's checksum, adding its problem.
-void checkFile(Installation& out, std::string name, const util::Result<std::string>& actual,
+void CheckFile(Installation& out, std::string name, const util::Result<std::string>& actual,
                const std::optional<std::string>& expected, bool haveManifest) {
   FileCheck f;
   f.Name = std::move(name);
@@ -99,9 +99,9 @@ Installation CheckInstallation(const InstallationInputs& in) {
       haveManifest = true;
     }
   }
-  checkFile(out, fs::path(in.Program).filename().string(), FileSha256Hex(in.Program), m.Program, haveManifest);
-  checkFile(out, fs::path(in.WindowModule).filename().string(), FileSha256Hex(in.WindowModule), m.Window, haveManifest);
-  checkFile(out, "встроенный интерфейс", TreeSha256Hex(in.Interface), m.Interface, haveManifest);
+  CheckFile(out, fs::path(in.Program).filename().string(), FileSha256Hex(in.Program), m.Program, haveManifest);
+  CheckFile(out, fs::path(in.WindowModule).filename().string(), FileSha256Hex(in.WindowModule), m.Window, haveManifest);
+  CheckFile(out, "встроенный интерфейс", TreeSha256Hex(in.Interface), m.Interface, haveManifest);
   return out;
 }
 

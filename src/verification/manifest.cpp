@@ -9,7 +9,7 @@ namespace verification {
 
 namespace {
 
-bool isSha256(const std::string& s) {
+bool IsSha256(const std::string& s) {
   if (s.size() != 64) return false;
   for (char c : s) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
@@ -17,14 +17,14 @@ bool isSha256(const std::string& s) {
   return true;
 }
 
-util::Error damaged(std::string_view why) { return util::Error(util::Format("манифест сборки повреждён: %s", why)); }
+util::Error Damaged(std::string_view why) { return util::Error(util::Format("манифест сборки повреждён: %s", why)); }
 
 }  // namespace
 
 util::Result<Manifest> ParseManifest(std::string_view text) {
   std::istringstream in{std::string(text)};
   std::string line;
-  if (!std::getline(in, line) || line != "kvarta-manifest 1") return damaged("нет строки «kvarta-manifest 1»");
+  if (!std::getline(in, line) || line != "kvarta-manifest 1") return Damaged("нет строки «kvarta-manifest 1»");
   Manifest m;
   for (int n = 2; std::getline(in, line); ++n) {
     std::istringstream words(line);
@@ -41,8 +41,8 @@ util::Result<Manifest> ParseManifest(std::string_view text) {
       slot = &m.Interface;
       want = 2;
     }
-    if (slot == nullptr || w.size() != want || !isSha256(w[1])) return damaged(util::Format("строка %d «%s»", n, line));
-    if (slot->has_value()) return damaged(util::Format("строка %d повторяет «%s»", n, w[0]));
+    if (slot == nullptr || w.size() != want || !IsSha256(w[1])) return Damaged(util::Format("строка %d «%s»", n, line));
+    if (slot->has_value()) return Damaged(util::Format("строка %d повторяет «%s»", n, w[0]));
     *slot = w[1];
   }
   return m;

@@ -11,17 +11,17 @@ namespace {
 using json::Json;
 
 template <class T>
-Json orNull(const std::optional<T>& v) {
+Json OrNull(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
 
-Json encodeInstallation(const Installation& s) {
+Json EncodeInstallation(const Installation& s) {
   Json files = Json::array();
   for (const FileCheck& f : s.Files) {
     Json o = Json::object();
     o["name"] = f.Name;
     o["sha256"] = f.Sha256;
-    o["expected"] = orNull(f.Expected);
+    o["expected"] = OrNull(f.Expected);
     o["ok"] = f.Ok;
     files.push_back(std::move(o));
   }
@@ -39,14 +39,14 @@ Json encodeInstallation(const Installation& s) {
   return o;
 }
 
-Json encodeCase(const CaseResult& c) {
+Json EncodeCase(const CaseResult& c) {
   Json o = Json::object();
   o["group"] = c.Group;
   o["name"] = c.Name;
   o["quantity"] = c.Quantity;
   o["certified"] = c.Certified;
-  o["computed"] = orNull(c.Computed);
-  o["lre"] = orNull(c.LRE);
+  o["computed"] = OrNull(c.Computed);
+  o["lre"] = OrNull(c.LRE);
   o["required"] = c.Required;
   o["passed"] = c.Passed;
   o["note"] = c.Note;
@@ -54,7 +54,7 @@ Json encodeCase(const CaseResult& c) {
 }
 
 template <class T>
-std::optional<T> optional(const Json& v) {
+std::optional<T> Optional(const Json& v) {
   if (v.is_null()) return std::nullopt;
   return v.get<T>();
 }
@@ -63,13 +63,13 @@ std::optional<T> optional(const Json& v) {
 
 util::Result<std::string> EncodeReport(const Report& r) {
   Json cases = Json::array();
-  for (const CaseResult& c : r.Cases) cases.push_back(encodeCase(c));
+  for (const CaseResult& c : r.Cases) cases.push_back(EncodeCase(c));
   Json o = Json::object();
   o["passed"] = r.Passed;
   o["ranAt"] = r.RanAt;
   o["user"] = r.User;
   o["durationMs"] = r.DurationMs;
-  o["installation"] = encodeInstallation(r.Setup);
+  o["installation"] = EncodeInstallation(r.Setup);
   o["cases"] = std::move(cases);
   o["casesPassed"] = r.CasesPassed;
   o["casesFailed"] = r.CasesFailed;
@@ -99,13 +99,13 @@ util::Result<Report> DecodeReport(std::string_view text) {
     r.Setup.Manifest = s.at("manifest").get<std::string>();
     for (const Json& f : s.at("files")) {
       r.Setup.Files.push_back({f.at("name").get<std::string>(), f.at("sha256").get<std::string>(),
-                               optional<std::string>(f.at("expected")), f.at("ok").get<bool>()});
+                               Optional<std::string>(f.at("expected")), f.at("ok").get<bool>()});
     }
     r.Setup.Problems = s.at("problems").get<std::vector<std::string>>();
     for (const Json& c : o.at("cases")) {
       r.Cases.push_back(
           {c.at("group").get<std::string>(), c.at("name").get<std::string>(), c.at("quantity").get<std::string>(),
-           c.at("certified").get<std::string>(), optional<std::string>(c.at("computed")), optional<double>(c.at("lre")),
+           c.at("certified").get<std::string>(), Optional<std::string>(c.at("computed")), Optional<double>(c.at("lre")),
            c.at("required").get<std::string>(), c.at("passed").get<bool>(), c.at("note").get<std::string>()});
     }
     r.CasesPassed = o.at("casesPassed").get<int64_t>();

@@ -6,7 +6,7 @@ namespace verification {
 
 namespace {
 
-std::string lreText(const std::optional<double>& lre) {
+std::string LreText(const std::optional<double>& lre) {
   if (!lre) return "—";
   std::string t = util::Format("%s", util::FormatG(*lre));
   return t;
@@ -33,7 +33,7 @@ std::string ReportText(const Report& r) {
       out += "\n" + group + "\n";
     }
     out += util::Format("  %s %s · %s: аттест. %s, вычисл. %s, LRE %s (%s)%s\n", c.Passed ? "ok  " : "НЕТ ", c.Name,
-                        c.Quantity, c.Certified, c.Computed.value_or("—"), lreText(c.LRE), c.Required,
+                        c.Quantity, c.Certified, c.Computed.value_or("—"), LreText(c.LRE), c.Required,
                         c.Note.empty() ? "" : " — " + c.Note);
   }
   out += util::Format("\nИтог: примеров пройдено %d, не пройдено %d; несоответствий установки %d\n", r.CasesPassed,

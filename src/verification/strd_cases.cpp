@@ -27,7 +27,7 @@ constexpr std::string_view kSmLsHighRemark =
     "13 постоянных старших цифр: сами данные (1000000000000,4 …) в двойной точности хранятся лишь с "
     "≈4 верными цифрами отклонений";
 
-util::Result<std::string_view> fileText(util::EmbeddedFiles data, std::string_view name) {
+util::Result<std::string_view> FileText(util::EmbeddedFiles data, std::string_view name) {
   for (const util::EmbeddedFile& f : data) {
     if (f.Path == name) return f.Data;
   }
@@ -37,7 +37,7 @@ util::Result<std::string_view> fileText(util::EmbeddedFiles data, std::string_vi
 using Values = std::shared_ptr<const util::Result<std::vector<double>>>;
 using Groups = std::shared_ptr<const util::Result<std::vector<std::vector<double>>>>;
 
-void addUnivariate(std::vector<Case>& out, const std::string& name, Values values, const std::string& n,
+void AddUnivariate(std::vector<Case>& out, const std::string& name, Values values, const std::string& n,
                    const std::string& mean, const std::string& sd, double bar) {
   const auto describe = [values]() -> util::Result<compute::Descriptive> {
     if (!*values) return values->error();
@@ -70,7 +70,7 @@ struct AnovaCertified {
   std::string DfBetween, SSBetween, MSBetween, F, DfWithin, SSWithin, MSWithin;
 };
 
-void addAnova(std::vector<Case>& out, const std::string& name, Groups groups, const AnovaCertified& c, double bar,
+void AddAnova(std::vector<Case>& out, const std::string& name, Groups groups, const AnovaCertified& c, double bar,
               std::string_view remark) {
   using Pick = double (*)(const msa::OneWaySums&);
   const auto make = [&](std::string_view quantity, const std::string& certified, Pick pick, Requirement req) {
@@ -100,46 +100,46 @@ void addAnova(std::vector<Case>& out, const std::string& name, Groups groups, co
 }
 
 template <class T>
-std::shared_ptr<const util::Result<T>> shared(util::Result<T> r) {
+std::shared_ptr<const util::Result<T>> Shared(util::Result<T> r) {
   return std::make_shared<const util::Result<T>>(std::move(r));
 }
 
-void addUnivariateFile(std::vector<Case>& out, util::EmbeddedFiles data, const std::string& name) {
-  auto text = fileText(data, name + ".txt");
+void AddUnivariateFile(std::vector<Case>& out, util::EmbeddedFiles data, const std::string& name) {
+  auto text = FileText(data, name + ".txt");
   util::Result<UnivariateSet> set = text ? ReadUnivariate(*text) : util::Result<UnivariateSet>(text.error());
   if (!set) {
-    addUnivariate(out, name, shared(util::Result<std::vector<double>>(set.error())), "", "", "", kBar);
+    AddUnivariate(out, name, Shared(util::Result<std::vector<double>>(set.error())), "", "", "", kBar);
     return;
   }
-  addUnivariate(out, name, shared(util::Result<std::vector<double>>(set->Values)), set->Observations, set->Mean,
+  AddUnivariate(out, name, Shared(util::Result<std::vector<double>>(set->Values)), set->Observations, set->Mean,
                 set->SD, kBar);
 }
 
-void addAnovaFile(std::vector<Case>& out, util::EmbeddedFiles data, const std::string& name) {
-  auto text = fileText(data, name + ".dat");
+void AddAnovaFile(std::vector<Case>& out, util::EmbeddedFiles data, const std::string& name) {
+  auto text = FileText(data, name + ".dat");
   util::Result<AnovaSet> set = text ? ReadAnova(*text) : util::Result<AnovaSet>(text.error());
   if (!set) {
-    addAnova(out, name, shared(util::Result<std::vector<std::vector<double>>>(set.error())), {}, kBar, "");
+    AddAnova(out, name, Shared(util::Result<std::vector<std::vector<double>>>(set.error())), {}, kBar, "");
     return;
   }
   const AnovaCertified c{set->DfBetween, set->SSBetween, set->MSBetween, set->F,
                          set->DfWithin,  set->SSWithin,  set->MSWithin};
-  addAnova(out, name, shared(util::Result<std::vector<std::vector<double>>>(set->Groups)), c, kBar, "");
+  AddAnova(out, name, Shared(util::Result<std::vector<std::vector<double>>>(set->Groups)), c, kBar, "");
 }
 
 }  // namespace
 
 std::vector<Case> StrdCases(util::EmbeddedFiles data) {
   std::vector<Case> out;
-  for (const char* name : {"Lew", "Lottery", "Mavro", "Michelso"}) addUnivariateFile(out, data, name);
+  for (const char* name : {"Lew", "Lottery", "Mavro", "Michelso"}) AddUnivariateFile(out, data, name);
   // NumAcc1–4: certified mean and standard deviation by construction.
-  addUnivariate(out, "NumAcc1", shared(util::Result<std::vector<double>>(NumAcc(1))), "3", "10000002", "1", kBar);
-  addUnivariate(out, "NumAcc2", shared(util::Result<std::vector<double>>(NumAcc(2))), "1001", "1.2", "0.1", kBar);
-  addUnivariate(out, "NumAcc3", shared(util::Result<std::vector<double>>(NumAcc(3))), "1001", "1000000.2", "0.1", kBar);
-  addUnivariate(out, "NumAcc4", shared(util::Result<std::vector<double>>(NumAcc(4))), "1001", "10000000.2", "0.1",
+  AddUnivariate(out, "NumAcc1", Shared(util::Result<std::vector<double>>(NumAcc(1))), "3", "10000002", "1", kBar);
+  AddUnivariate(out, "NumAcc2", Shared(util::Result<std::vector<double>>(NumAcc(2))), "1001", "1.2", "0.1", kBar);
+  AddUnivariate(out, "NumAcc3", Shared(util::Result<std::vector<double>>(NumAcc(3))), "1001", "1000000.2", "0.1", kBar);
+  AddUnivariate(out, "NumAcc4", Shared(util::Result<std::vector<double>>(NumAcc(4))), "1001", "10000000.2", "0.1",
                 kBarNumAcc4);
 
-  addAnovaFile(out, data, "SiRstv");
+  AddAnovaFile(out, data, "SiRstv");
   // SmLs01–09: the certified table of each size (21, 201, 2001 values a group).
   static const AnovaCertified kSmLs[] = {
       {"8", "1.68000000000000E+00", "2.10000000000000E-01", "2.10000000000000E+01", "180", "1.80000000000000E+00",
@@ -151,10 +151,10 @@ std::vector<Case> StrdCases(util::EmbeddedFiles data) {
   };
   for (int k = 1; k <= 9; ++k) {
     const bool high = k >= 7;
-    addAnova(out, util::Format("SmLs0%d", k), shared(util::Result<std::vector<std::vector<double>>>(SmLs(k))),
+    AddAnova(out, util::Format("SmLs0%d", k), Shared(util::Result<std::vector<std::vector<double>>>(SmLs(k))),
              kSmLs[(k - 1) % 3], high ? kBarSmLsHigh : kBar, high ? kSmLsHighRemark : "");
   }
-  addAnovaFile(out, data, "AtmWtAg");
+  AddAnovaFile(out, data, "AtmWtAg");
   return out;
 }
 

@@ -11,7 +11,7 @@ namespace verification {
 
 namespace {
 
-std::vector<std::string_view> linesOf(std::string_view text) {
+std::vector<std::string_view> LinesOf(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -24,21 +24,21 @@ std::vector<std::string_view> linesOf(std::string_view text) {
   return lines;
 }
 
-std::vector<std::string> wordsOf(std::string_view line) {
+std::vector<std::string> WordsOf(std::string_view line) {
   std::istringstream in{std::string(line)};
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
   return words;
 }
 
-bool readNumber(const std::string& text, double& out) {
+bool ReadNumber(const std::string& text, double& out) {
   errno = 0;
   char* end = nullptr;
   out = std::strtod(text.c_str(), &end);
   return !text.empty() && end == text.c_str() + text.size() && errno != ERANGE && std::isfinite(out);
 }
 
-util::Error badLine(size_t index, std::string_view line) {
+util::Error BadLine(size_t index, std::string_view line) {
   return util::Error(util::Format("данные не прочитаны: строка %d «%s»", index + 1, line));
 }
 
@@ -46,14 +46,14 @@ util::Error badLine(size_t index, std::string_view line) {
 
 util::Result<UnivariateSet> ReadUnivariate(std::string_view text) {
   UnivariateSet set;
-  const std::vector<std::string_view> lines = linesOf(text);
+  const std::vector<std::string_view> lines = LinesOf(text);
   bool inData = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::vector<std::string> w = wordsOf(lines[i]);
+    const std::vector<std::string> w = WordsOf(lines[i]);
     if (w.empty() || w[0].starts_with('#')) continue;
     if (inData) {
       double v = 0;
-      if (w.size() != 1 || !readNumber(w[0], v)) return badLine(i, lines[i]);
+      if (w.size() != 1 || !ReadNumber(w[0], v)) return BadLine(i, lines[i]);
       set.Values.push_back(v);
     } else if (w[0] == "data" && w.size() == 1) {
       inData = true;
@@ -71,10 +71,10 @@ util::Result<UnivariateSet> ReadUnivariate(std::string_view text) {
 
 util::Result<AnovaSet> ReadAnova(std::string_view text) {
   AnovaSet set;
-  const std::vector<std::string_view> lines = linesOf(text);
+  const std::vector<std::string_view> lines = LinesOf(text);
   long first = 0, last = 0;
   for (std::string_view line : lines) {
-    const std::vector<std::string> w = wordsOf(line);
+    const std::vector<std::string> w = WordsOf(line);
     // "Data (lines 61 to 85)" in the header's file format.
     if (w.size() == 5 && w[0] == "Data" && w[1] == "(lines" && w[3] == "to" && w[4].ends_with(')')) {
       first = std::atol(w[2].c_str());
@@ -94,11 +94,11 @@ util::Result<AnovaSet> ReadAnova(std::string_view text) {
     return util::Error("данные не прочитаны: в заголовке нет строк данных «Data (lines … to …)»");
   for (long k = first; k <= last; ++k) {
     const size_t i = static_cast<size_t>(k - 1);
-    const std::vector<std::string> w = wordsOf(lines[i]);
+    const std::vector<std::string> w = WordsOf(lines[i]);
     double group = 0, value = 0;
-    if (w.size() != 2 || !readNumber(w[0], group) || !readNumber(w[1], value) || group != std::floor(group) ||
+    if (w.size() != 2 || !ReadNumber(w[0], group) || !ReadNumber(w[1], value) || group != std::floor(group) ||
         group < 1 || group > 1000)
-      return badLine(i, lines[i]);
+      return BadLine(i, lines[i]);
     const size_t g = static_cast<size_t>(group);
     if (set.Groups.size() < g) set.Groups.resize(g);
     set.Groups[g - 1].push_back(value);

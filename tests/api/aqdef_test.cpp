@@ -35,8 +35,8 @@ class AqdefAPI : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    addUser("Админов", "admin");  // past the first-run period, roles count
-    engineer = sessionFor(addUser("Инженеров", "engineer").ID);
+    AddUser("Админов", "admin");  // past the first-run period, roles count
+    engineer = SessionFor(AddUser("Инженеров", "engineer").ID);
     auto p = db->CreateProduct({0, "Втулка", "ВТ-101.02", true});
     ASSERT_TRUE(p.ok());
     auto o = db->CreateOperation({0, p->ID, "Токарная", "Цех 1", true});
@@ -64,10 +64,10 @@ class AqdefAPI : public AppFixture {
     ASSERT_TRUE(db->UpdateDraft(s->ID, {"1,40", "", ""}, "").ok());
   }
   Reply Preview(const std::string& body, const std::string& cookie) {
-    return send(
+    return Send(
         {"POST", "/api/import/aqdef/preview", body, cookie, {{"Content-Type", "multipart/form-data; boundary=XyZ"}}});
   }
-  Reply Apply(const std::string& id) { return post("/api/import/aqdef/apply", Json{{"previewId", id}}, engineer); }
+  Reply Apply(const std::string& id) { return Post("/api/import/aqdef/apply", Json{{"previewId", id}}, engineer); }
   size_t Characteristics() {
     auto list = db->ListCharacteristics(operation);
     EXPECT_TRUE(list.ok());
@@ -80,8 +80,8 @@ class AqdefAPI : public AppFixture {
 
 TEST_F(AqdefAPI, PreviewChangesNothingAndApplyAppendsToDrafts) {
   Reply preview = Preview(Form(operation, {{"three.dfq", Fixture("three.dfq")}}), engineer);
-  ASSERT_EQ(preview.status, 200) << preview.raw;
-  const Json& p = preview.body;
+  ASSERT_EQ(preview.Status, 200) << preview.Raw;
+  const Json& p = preview.Body;
   EXPECT_EQ(p["encoding"], "UTF-8");
   EXPECT_EQ(p["part"]["number"], "ВТ-101.02");
   EXPECT_EQ(p["product"]["name"], "Втулка");
@@ -104,8 +104,8 @@ TEST_F(AqdefAPI, PreviewChangesNothingAndApplyAppendsToDrafts) {
   EXPECT_EQ(Characteristics(), 1u);
 
   Reply applied = Apply(p["previewId"]);
-  ASSERT_EQ(applied.status, 200) << applied.raw;
-  EXPECT_EQ(applied.body, (Json{{"created", 2}, {"updated", 1}, {"unchanged", 0}, {"values", 7}}));
+  ASSERT_EQ(applied.Status, 200) << applied.Raw;
+  EXPECT_EQ(applied.Body, (Json{{"created", 2}, {"updated", 1}, {"unchanged", 0}, {"values", 7}}));
   auto list = db->ListCharacteristics(operation);
   ASSERT_TRUE(list.ok());
   ASSERT_EQ(list->size(), 3u);
@@ -124,29 +124,29 @@ TEST_F(AqdefAPI, PreviewChangesNothingAndApplyAppendsToDrafts) {
     EXPECT_EQ(d->Cells, (std::vector<std::string>{"4,49", "4,51", "4,46"}));
   }
   std::vector<std::string> records;
-  for (const auto& e : audit()) records.push_back(e.Action + " " + e.Entity);
+  for (const auto& e : Audit()) records.push_back(e.Action + " " + e.Entity);
   EXPECT_EQ(records, (std::vector<std::string>{"update operation", "create characteristic", "create characteristic",
                                                "update characteristic"}));
 
   // A preview is applied once.
-  EXPECT_EQ(Apply(p["previewId"]).status, 404);
+  EXPECT_EQ(Apply(p["previewId"]).Status, 404);
   // A second import of the same file finds every characteristic unchanged.
   Reply again = Preview(Form(operation, {{"three.dfq", Fixture("three.dfq")}}), engineer);
-  ASSERT_EQ(again.status, 200);
-  for (const Json& item : again.body["characteristics"]) EXPECT_EQ(item["status"], "unchanged");
+  ASSERT_EQ(again.Status, 200);
+  for (const Json& item : again.Body["characteristics"]) EXPECT_EQ(item["status"], "unchanged");
 }
 
 TEST_F(AqdefAPI, CatalogueChangedSincePreviewIsRefusedAndNothingChanges) {
   Reply preview = Preview(Form(operation, {{"three.dfd", Fixture("three.dfd")}, {"three.dfx", Fixture("three.dfx")}}),
                           engineer);
-  ASSERT_EQ(preview.status, 200) << preview.raw;
+  ASSERT_EQ(preview.Status, 200) << preview.Raw;
   auto c = db->GetCharacteristic(diameter);
   ASSERT_TRUE(c.ok());
   c->Name = "Диаметр наружный";
   ASSERT_TRUE(db->UpdateCharacteristic(*c).ok());
 
-  Reply refused = Apply(preview.body["previewId"]);
-  EXPECT_EQ(refused.status, 409);
+  Reply refused = Apply(preview.Body["previewId"]);
+  EXPECT_EQ(refused.Status, 409);
   EXPECT_EQ(refused.error(), "справочник изменился после просмотра — просмотрите файл заново");
   EXPECT_EQ(Characteristics(), 1u);
   auto draft = db->DraftByCharacteristic(diameter);
@@ -156,11 +156,11 @@ TEST_F(AqdefAPI, CatalogueChangedSincePreviewIsRefusedAndNothingChanges) {
 
 TEST_F(AqdefAPI, RefusalsNameTheCause) {
   const struct {
-    const char* what;
-    std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
-    int status;
-    std::string error;
+    const char* What;
+    std::string Body;
+    std::vector<std::pair<std::string, std::string>> Headers;
+    int Status;
+    std::string Error;
   } cases[] = {
       {"announced over 32 MiB",
        Form(operation, {{"a.dfq", "K2001/1 1\n"}}),
@@ -185,21 +185,21 @@ TEST_F(AqdefAPI, RefusalsNameTheCause) {
       {"no such operation", Form(999, {{"a.dfq", "K2001/1 1\n"}}), {}, 404, "операция не найдена"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto headers = c.headers;
+    SCOPED_TRACE(c.What);
+    auto headers = c.Headers;
     headers.emplace_back("Content-Type", "multipart/form-data; boundary=XyZ");
-    Reply r = send({"POST", "/api/import/aqdef/preview", c.body, engineer, headers});
-    EXPECT_EQ(r.status, c.status) << r.raw;
-    EXPECT_EQ(r.error(), c.error);
+    Reply r = Send({"POST", "/api/import/aqdef/preview", c.Body, engineer, headers});
+    EXPECT_EQ(r.Status, c.Status) << r.Raw;
+    EXPECT_EQ(r.error(), c.Error);
   }
   EXPECT_EQ(Characteristics(), 1u);
-  EXPECT_TRUE(audit("characteristic").empty());
+  EXPECT_TRUE(Audit("characteristic").empty());
 }
 
 TEST_F(AqdefAPI, InspectorsMayNotImport) {
-  const std::string inspector = sessionFor(addUser("Контролёров", "controller").ID);
-  EXPECT_EQ(Preview(Form(operation, {{"three.dfq", Fixture("three.dfq")}}), inspector).status, 403);
-  EXPECT_EQ(post("/api/import/aqdef/apply", Json{{"previewId", "x"}}, inspector).status, 403);
+  const std::string inspector = SessionFor(AddUser("Контролёров", "controller").ID);
+  EXPECT_EQ(Preview(Form(operation, {{"three.dfq", Fixture("three.dfq")}}), inspector).Status, 403);
+  EXPECT_EQ(Post("/api/import/aqdef/apply", Json{{"previewId", "x"}}, inspector).Status, 403);
 }
 
 }  // namespace

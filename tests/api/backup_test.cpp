@@ -137,13 +137,13 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
   EXPECT_EQ(Audit("backup").front().Details, api::kRestoreAcceptedText);
   EXPECT_EQ(TempFolders("spc-restore-"), folders);
 
-  auto info = get("/api/backup/info", admin);
-  ASSERT_EQ(info.status, 200);
-  EXPECT_EQ(info.body["pendingRestore"], true);
-  EXPECT_EQ(info.body["schemaVersion"], std::stoll(std::string(store::migrationFiles().back().path.substr(0, 4))));
-  EXPECT_EQ(info.body["dbPath"], fs::absolute(db->Path()).string());
-  EXPECT_GT(info.body["sizeBytes"].get<int64_t>(), 0);
-  EXPECT_EQ(readFile(db->Path() + ".restore-pending"), backup.raw);
+  auto info = Get("/api/backup/info", admin);
+  ASSERT_EQ(info.Status, 200);
+  EXPECT_EQ(info.Body["pendingRestore"], true);
+  EXPECT_EQ(info.Body["schemaVersion"], std::stoll(std::string(store::MigrationFiles().back().Path.substr(0, 4))));
+  EXPECT_EQ(info.Body["dbPath"], fs::absolute(db->Path()).string());
+  EXPECT_GT(info.Body["sizeBytes"].get<int64_t>(), 0);
+  EXPECT_EQ(ReadFile(db->Path() + ".restore-pending"), backup.Raw);
 
   for (const std::string& route : {"/api/backup", "/api/backup/info"}) {
     auto refused = Get(route, engineer);

@@ -17,22 +17,22 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 struct Outcome {
-  int exitCode = -1;
-  std::string out;
+  int ExitCode = -1;
+  std::string Out;
 };
 
 // Runs `program --verify` on a fresh database in `dir`; standard output and
 // the log together.
-Outcome verify(const fs::path& program, const fs::path& dir) {
+Outcome Verify(const fs::path& program, const fs::path& dir) {
   const std::string cmd = "SPC_DB='" + (dir / "verify.db").string() + "' HOME='" + dir.string() + "' '" +
                           program.string() + "' --verify 2>&1";
   Outcome o;
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return o;
   char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) o.out.append(buf, n);
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) o.Out.append(buf, n);
   const int status = pclose(p);
-  o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return o;
 }
 
@@ -47,7 +47,7 @@ class VerifyCommand : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // The program and its window module in a folder of their own.
-  fs::path installCopy() {
+  fs::path InstallCopy() {
     const fs::path built(KVARTA_BINARY);
     for (const char* name : {"kvarta", "kvarta-window.so"})
       fs::create_hard_link(built.parent_path() / name, dir / "copy" / name);
@@ -58,17 +58,17 @@ class VerifyCommand : public ::testing::Test {
 };
 
 TEST_F(VerifyCommand, BuiltProgramPassesAndKeepsTheReport) {
-  const Outcome o = verify(KVARTA_BINARY, dir);
-  EXPECT_EQ(o.exitCode, 0) << o.out;
-  EXPECT_THAT(o.out, HasSubstr("проверка расчётов — ПРОЙДЕНА"));
-  EXPECT_THAT(o.out, HasSubstr("SHA-256 отчёта: "));
+  const Outcome o = Verify(KVARTA_BINARY, dir);
+  EXPECT_EQ(o.ExitCode, 0) << o.Out;
+  EXPECT_THAT(o.Out, HasSubstr("проверка расчётов — ПРОЙДЕНА"));
+  EXPECT_THAT(o.Out, HasSubstr("SHA-256 отчёта: "));
 }
 
 TEST_F(VerifyCommand, MissingOrAlteredManifestFailsWithTheReason) {
-  const fs::path program = installCopy();
-  Outcome o = verify(program, dir);
-  EXPECT_EQ(o.exitCode, 1);
-  EXPECT_THAT(o.out, HasSubstr("манифест сборки не найден: " + program.string() + ".manifest"));
+  const fs::path program = InstallCopy();
+  Outcome o = Verify(program, dir);
+  EXPECT_EQ(o.ExitCode, 1);
+  EXPECT_THAT(o.Out, HasSubstr("манифест сборки не найден: " + program.string() + ".manifest"));
 
   // The build's manifest with the program's checksum changed.
   std::ifstream in(std::string(KVARTA_BINARY) + ".manifest");
@@ -78,10 +78,10 @@ TEST_F(VerifyCommand, MissingOrAlteredManifestFailsWithTheReason) {
   const size_t at = manifest.find("program ") + 8;
   manifest[at] = manifest[at] == '0' ? '1' : '0';
   std::ofstream(program.string() + ".manifest") << manifest;
-  o = verify(program, dir);
-  EXPECT_EQ(o.exitCode, 1);
-  EXPECT_THAT(o.out, HasSubstr("kvarta: контрольная сумма не совпадает с манифестом сборки"));
-  EXPECT_THAT(o.out, HasSubstr("проверка расчётов — НЕ ПРОЙДЕНА"));
+  o = Verify(program, dir);
+  EXPECT_EQ(o.ExitCode, 1);
+  EXPECT_THAT(o.Out, HasSubstr("kvarta: контрольная сумма не совпадает с манифестом сборки"));
+  EXPECT_THAT(o.Out, HasSubstr("проверка расчётов — НЕ ПРОЙДЕНА"));
 }
 
 }  // namespace

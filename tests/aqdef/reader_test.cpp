@@ -39,9 +39,9 @@ std::vector<std::string> Texts(const aqdef::Characteristic& c) {
 // lines, and in Windows-1251.
 TEST(AqdefReader, KnownFileInEveryForm) {
   struct Case {
-    const char* what;
-    std::vector<std::string> files;
-    const char* encoding;
+    const char* What;
+    std::vector<std::string> Files;
+    const char* Encoding;
   } cases[] = {
       {"K-fields", {"three.dfq"}, "UTF-8"},
       {"description and compact values", {"three.dfd", "three.dfx"}, "UTF-8"},
@@ -49,16 +49,16 @@ TEST(AqdefReader, KnownFileInEveryForm) {
       {"Windows-1251", {"three-1251.dfq"}, "Windows-1251"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& f : c.files) files.emplace_back(f, Fixture(f));
+    for (const auto& f : c.Files) files.emplace_back(f, Fixture(f));
     auto file = ReadFiles(files);
-    if (c.encoding == nullptr) {
+    if (c.Encoding == nullptr) {
       ASSERT_FALSE(file.ok());
       continue;
     }
     ASSERT_TRUE(file.ok()) << file.error().message();
-    EXPECT_EQ(file->Encoding, c.encoding);
+    EXPECT_EQ(file->Encoding, c.Encoding);
     ASSERT_EQ(file->Parts.size(), 1u);
     const aqdef::Part& part = file->Parts[0];
     EXPECT_EQ(part.Number, "ВТ-101.02");
@@ -93,10 +93,10 @@ TEST(AqdefReader, KnownFileInEveryForm) {
 TEST(AqdefReader, EdgeCases) {
   const std::string head = "K0100 2\nK2001/1 A\nK2001/2 B\n";
   struct Case {
-    const char* what;
-    std::string text;
+    const char* What;
+    std::string Text;
     std::string error;  // "" when the file reads
-    std::vector<std::string> first = {}, second = {};
+    std::vector<std::string> First = {}, Second = {};
   } cases[] = {
       {"missing index is 1, /0 applies to the last value of all",
        "K2001 A\nK2001/2 B\nK0001 1.1\nK0001/2 2.2\nK0002/0 129\n",
@@ -141,8 +141,8 @@ TEST(AqdefReader, EdgeCases) {
       {"empty file", "\r\n", "f.dfq: файл пуст"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto file = ReadFiles({{"f.dfq", c.text}});
+    SCOPED_TRACE(c.What);
+    auto file = ReadFiles({{"f.dfq", c.Text}});
     if (!c.error.empty()) {
       ASSERT_FALSE(file.ok());
       EXPECT_EQ(file.error().message(), c.error);
@@ -150,9 +150,9 @@ TEST(AqdefReader, EdgeCases) {
     }
     ASSERT_TRUE(file.ok()) << file.error().message();
     const auto& chars = file->Parts.at(0).Characteristics;
-    EXPECT_EQ(Texts(chars.at(0)), c.first);
+    EXPECT_EQ(Texts(chars.at(0)), c.First);
     if (chars.size() > 1) {
-      EXPECT_EQ(Texts(chars[1]), c.second);
+      EXPECT_EQ(Texts(chars[1]), c.Second);
     }
   }
 }
@@ -175,14 +175,14 @@ TEST(AqdefReader, StopsAtTheValuePastTheLimit) {
   EXPECT_TRUE(ReadFiles({{"f.dfq", text}}, 5).ok());
   auto over = ReadFiles({{"f.dfq", text + "K0001/1 1\nthe rest is never read\n"}}, 5);
   ASSERT_FALSE(over.ok());
-  EXPECT_TRUE(over.error().is(aqdef::ErrTooManyValues));
+  EXPECT_TRUE(over.error().Is(aqdef::ErrTooManyValues));
   EXPECT_EQ(over.error().message(), "f.dfq, строка 7, поле K0001/1: значений больше 5 — импорт отклонён");
 }
 
 TEST(AqdefNumber, DecimalPointOrComma) {
   struct Case {
-    const char* text;
-    std::optional<double> want;
+    const char* Text;
+    std::optional<double> Want;
   } cases[] = {{"1,5", 1.5},
                {"-.1", -0.1},
                {"+2.5E-3", 0.0025},
@@ -192,7 +192,7 @@ TEST(AqdefNumber, DecimalPointOrComma) {
                {"inf", std::nullopt},
                {"", std::nullopt},
                {"1e", std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ(aqdef::ParseNumber(c.text), c.want) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(aqdef::ParseNumber(c.Text), c.Want) << c.Text;
 }
 
 TEST(AqdefEncoding, Utf8WhenWellFormedElseWindows1251) {
@@ -201,7 +201,7 @@ TEST(AqdefEncoding, Utf8WhenWellFormedElseWindows1251) {
                 .Text,
             "Длина");
   auto cp1251 = aqdef::DecodeText("\xC4\xEB\xE8\xED\xE0 \xB9\xA8");  // "Длина №Ё"
-  EXPECT_EQ(cp1251.Used, aqdef::Encoding::kWindows1251);
+  EXPECT_EQ(cp1251.Used, aqdef::Encoding::Windows1251);
   EXPECT_EQ(cp1251.Text, "Длина №Ё");
 }
 

@@ -23,7 +23,7 @@ using Files = std::vector<util::EmbeddedFile>;
 // (developers add scripts in parallel, so a branch may have gaps).
 std::vector<std::string> AllVersions() {
   std::vector<std::string> out;
-  for (const auto& f : migrationFiles()) out.push_back(std::to_string(std::stoll(std::string(f.path.substr(0, 4)))));
+  for (const auto& f : MigrationFiles()) out.push_back(std::to_string(std::stoll(std::string(f.Path.substr(0, 4)))));
   return out;
 }
 int64_t Latest() { return std::stoll(AllVersions().back()); }
@@ -46,7 +46,7 @@ class MigrateTest : public ::testing::Test {
 
 TEST_F(MigrateTest, BuiltInScriptsAreNumberedInOrder) {
   std::vector<std::string> names;
-  for (const auto& f : migrationFiles()) names.emplace_back(f.path);
+  for (const auto& f : MigrationFiles()) names.emplace_back(f.Path);
   const std::vector<std::string> first = {"0001_init.sql",           "0002_protocol_summary.sql",
                                           "0003_draft_unique.sql",   "0004_events.sql",
                                           "0005_audit.sql",          "0006_auth.sql",
@@ -70,7 +70,7 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
     ASSERT_TRUE(v.ok());
     EXPECT_EQ(*v, Latest());
   }
-  EXPECT_EQ(versions(path_), AllVersions());
+  EXPECT_EQ(Versions(path_), AllVersions());
   // A second run of any built-in script would fail (its tables exist).
   auto again = Store::Open(path_);
   ASSERT_TRUE(again.ok()) << again.error().message();
@@ -86,9 +86,9 @@ TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
   EXPECT_FALSE(HasTable(path_, "session_events"));
   auto s = Store::Open(path_);
   ASSERT_TRUE(s.ok()) << s.error().message();
-  EXPECT_EQ(versions(path_), AllVersions());
-  EXPECT_TRUE(hasTable(path_, "session_events"));
-  EXPECT_TRUE(hasTable(path_, "app_meta"));
+  EXPECT_EQ(Versions(path_), AllVersions());
+  EXPECT_TRUE(HasTable(path_, "session_events"));
+  EXPECT_TRUE(HasTable(path_, "app_meta"));
 }
 
 TEST_F(MigrateTest, FailureInsideAMigrationKeepsTheEarlierOnesAndRollsItselfBack) {
@@ -105,7 +105,7 @@ TEST_F(MigrateTest, FailureInsideAMigrationKeepsTheEarlierOnesAndRollsItselfBack
   // The next start tries again.
   auto fixed = Store::Open(path_);
   ASSERT_TRUE(fixed.ok()) << fixed.error().message();
-  EXPECT_EQ(versions(path_), AllVersions());
+  EXPECT_EQ(Versions(path_), AllVersions());
 }
 
 TEST_F(MigrateTest, NameWithoutLeadingNumberStopsTheRunner) {

@@ -20,9 +20,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-void write(const std::string& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+void Write(const std::string& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
-util::EmbeddedFiles interfaceFiles() {
+util::EmbeddedFiles InterfaceFiles() {
   static const util::EmbeddedFile kFiles[] = {{"assets/app.js", "console.log(1)"}, {"index.html", "<!doctype html>"}};
   return kFiles;
 }
@@ -33,18 +33,18 @@ class Installed : public ::testing::Test {
     in.Program = dir.File("kvarta");
     in.WindowModule = dir.File("kvarta-window.so");
     in.Manifest = dir.File("kvarta.manifest");
-    in.Interface = interfaceFiles();
+    in.Interface = InterfaceFiles();
     in.SchemaVersion = 14;
-    write(in.Program, "program bytes");
-    write(in.WindowModule, "module bytes");
+    Write(in.Program, "program bytes");
+    Write(in.WindowModule, "module bytes");
   }
 
-  std::string sha(std::string_view bytes) { return *Sha256Hex(bytes); }
+  std::string Sha(std::string_view bytes) { return *Sha256Hex(bytes); }
 
   // The manifest the build would write for the files above.
-  std::string goodManifest() {
-    return "kvarta-manifest 1\nprogram " + sha("program bytes") + " kvarta\nwindow " + sha("module bytes") +
-           " kvarta-window.so\ninterface " + *TreeSha256Hex(interfaceFiles()) + "\n";
+  std::string GoodManifest() {
+    return "kvarta-manifest 1\nprogram " + Sha("program bytes") + " kvarta\nwindow " + Sha("module bytes") +
+           " kvarta-window.so\ninterface " + *TreeSha256Hex(InterfaceFiles()) + "\n";
   }
 
   store::testing::TempDir dir;
@@ -52,40 +52,40 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, MatchingFilesGiveNoProblem) {
-  write(in.Manifest, goodManifest());
+  Write(in.Manifest, GoodManifest());
   const Installation s = CheckInstallation(in);
   EXPECT_TRUE(s.Problems.empty()) << s.Problems.front();
   ASSERT_EQ(s.Files.size(), 3u);
   for (const FileCheck& f : s.Files) EXPECT_TRUE(f.Ok) << f.Name;
   EXPECT_EQ(s.Files[0].Name, "kvarta");
-  EXPECT_EQ(s.Files[0].Sha256, sha("program bytes"));
+  EXPECT_EQ(s.Files[0].Sha256, Sha("program bytes"));
   EXPECT_EQ(s.SchemaVersion, 14);
   EXPECT_FALSE(s.SQLiteVersion.empty());
   EXPECT_FALSE(s.Version.empty());
 }
 
 TEST_F(Installed, EveryMismatchIsAProblem) {
-  const std::string good = goodManifest();
+  const std::string good = GoodManifest();
   const auto replaced = [&](std::string_view from, std::string_view to) {
     std::string t = good;
     t.replace(t.find(from), from.size(), to);
     return t;
   };
-  const std::string other = sha("other");
+  const std::string other = Sha("other");
   struct Row {
-    const char* what;
-    std::optional<std::string> manifest;  // absent: no manifest file
-    std::vector<std::string> problems;
+    const char* What;
+    std::optional<std::string> Manifest;  // absent: no manifest file
+    std::vector<std::string> Problems;
   } rows[] = {
       {"no manifest", std::nullopt, {"манифест сборки не найден: " + in.Manifest}},
       {"wrong first line",
        replaced("kvarta-manifest 1", "manifest"),
        {"манифест сборки повреждён: нет строки «kvarta-manifest 1»"}},
       {"short checksum",
-       replaced(sha("module bytes"), "abc"),
+       replaced(Sha("module bytes"), "abc"),
        {"манифест сборки повреждён: строка 3 «window abc kvarta-window.so»"}},
       {"program altered",
-       replaced(sha("program bytes"), other),
+       replaced(Sha("program bytes"), other),
        {"kvarta: контрольная сумма не совпадает с манифестом сборки"}},
       {"interface line missing",
        good.substr(0, good.find("interface")),
@@ -93,14 +93,14 @@ TEST_F(Installed, EveryMismatchIsAProblem) {
       {"key twice", good + "window " + other + " x\n", {"манифест сборки повреждён: строка 5 повторяет «window»"}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
+    SCOPED_TRACE(row.What);
     std::remove(in.Manifest.c_str());
-    if (row.manifest) write(in.Manifest, *row.manifest);
+    if (row.Manifest) Write(in.Manifest, *row.Manifest);
     const Installation s = CheckInstallation(in);
-    EXPECT_EQ(s.Problems, row.problems);
+    EXPECT_EQ(s.Problems, row.Problems);
   }
   // A file that cannot be read: its own problem, no checksum.
-  write(in.Manifest, good);
+  Write(in.Manifest, good);
   in.WindowModule = dir.File("missing.so");
   const Installation s = CheckInstallation(in);
   ASSERT_EQ(s.Problems.size(), 1u);
@@ -115,9 +115,9 @@ TEST(TreeSha256Hex, AgreesWithTheBuildsManifestWriter) {
   store::testing::TempDir dir;
   const std::string ui = dir.File("ui");
   std::filesystem::create_directories(ui + "/assets");
-  write(ui + "/index.html", "<!doctype html>");
-  write(ui + "/assets/app.js", "console.log(1)");
-  write(dir.File("exe"), "x");
+  Write(ui + "/index.html", "<!doctype html>");
+  Write(ui + "/assets/app.js", "console.log(1)");
+  Write(dir.File("exe"), "x");
   const std::string out = dir.File("out.manifest");
   const std::string cmd = std::string("\"") + KVARTA_CMAKE + "\" -DEXE=" + dir.File("exe") +
                           " -DMODULE=" + dir.File("exe") + " -DUI_DIR=" + ui + " -DOUT=" + out + " -P \"" +
@@ -128,7 +128,7 @@ TEST(TreeSha256Hex, AgreesWithTheBuildsManifestWriter) {
   text << f.rdbuf();
   auto m = ParseManifest(text.str());
   ASSERT_TRUE(m) << m.error().message();
-  EXPECT_EQ(m->Interface, *TreeSha256Hex(interfaceFiles()));
+  EXPECT_EQ(m->Interface, *TreeSha256Hex(InterfaceFiles()));
   EXPECT_EQ(m->Program, *Sha256Hex("x"));
 }
 

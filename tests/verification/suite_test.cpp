@@ -17,13 +17,13 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::vector<CaseResult> runAll(util::EmbeddedFiles data) {
+std::vector<CaseResult> RunAll(util::EmbeddedFiles data) {
   std::vector<CaseResult> out;
   for (const Case& c : Suite(data)) out.push_back(RunCase(c));
   return out;
 }
 
-const CaseResult* find(const std::vector<CaseResult>& results, std::string_view name, std::string_view quantity) {
+const CaseResult* Find(const std::vector<CaseResult>& results, std::string_view name, std::string_view quantity) {
   for (const CaseResult& r : results) {
     if (r.Name == name && r.Quantity == quantity) return &r;
   }
@@ -31,7 +31,7 @@ const CaseResult* find(const std::vector<CaseResult>& results, std::string_view 
 }
 
 TEST(Suite, EveryCaseReachesItsBar) {
-  const std::vector<CaseResult> results = runAll(DataFiles());
+  const std::vector<CaseResult> results = RunAll(DataFiles());
   for (const CaseResult& r : results) {
     EXPECT_TRUE(r.Passed) << r.Group << " · " << r.Name << " · " << r.Quantity << ": certified " << r.Certified
                           << ", computed " << r.Computed.value_or("—") << ", LRE "
@@ -39,28 +39,28 @@ TEST(Suite, EveryCaseReachesItsBar) {
   }
   // The sets the suite must hold, each with its figures.
   for (const char* name : {"Lew", "Lottery", "Mavro", "Michelso", "NumAcc1", "NumAcc2", "NumAcc3", "NumAcc4"}) {
-    EXPECT_NE(find(results, name, "стандартное отклонение (n − 1)"), nullptr) << name;
+    EXPECT_NE(Find(results, name, "стандартное отклонение (n − 1)"), nullptr) << name;
   }
   for (const char* name : {"SiRstv", "SmLs01", "SmLs05", "SmLs09", "AtmWtAg"}) {
-    EXPECT_NE(find(results, name, "F"), nullptr) << name;
+    EXPECT_NE(Find(results, name, "F"), nullptr) << name;
   }
   // The published figures the issue quotes, to their digits.
-  const CaseResult* michelso = find(results, "Michelso", "стандартное отклонение (n − 1)");
+  const CaseResult* michelso = Find(results, "Michelso", "стандартное отклонение (n − 1)");
   ASSERT_NE(michelso, nullptr);
   EXPECT_EQ(michelso->Certified, "0.0790105478190518");
   EXPECT_GE(*michelso->LRE, 9);
-  const CaseResult* sirstvF = find(results, "SiRstv", "F");
+  const CaseResult* sirstvF = Find(results, "SiRstv", "F");
   ASSERT_NE(sirstvF, nullptr);
   EXPECT_EQ(sirstvF->Certified, "1.18046237440255E+00");
   // Data that a double cannot hold: the lower bar, said why.
-  const CaseResult* smls07 = find(results, "SmLs07", "F");
+  const CaseResult* smls07 = Find(results, "SmLs07", "F");
   ASSERT_NE(smls07, nullptr);
   EXPECT_EQ(smls07->Required, "LRE ≥ 3,5");
   EXPECT_THAT(smls07->Note, HasSubstr("13 постоянных старших цифр"));
 }
 
 // The program's data files with one replaced (or removed when text is null).
-std::vector<util::EmbeddedFile> alteredData(std::string_view path, const char* text) {
+std::vector<util::EmbeddedFile> AlteredData(std::string_view path, const char* text) {
   std::vector<util::EmbeddedFile> out;
   for (const util::EmbeddedFile& f : DataFiles()) {
     if (f.Path != path) {
@@ -74,23 +74,23 @@ std::vector<util::EmbeddedFile> alteredData(std::string_view path, const char* t
 
 TEST(Suite, UnreadableCertifiedValuesAndDataFailTheirCases) {
   static const char* const kLew = "observations 3\nmean -177,435\nsd 1\ndata\n1\n2\n3\n";
-  std::vector<util::EmbeddedFile> lew = alteredData("Lew.txt", kLew);
-  std::vector<CaseResult> r = runAll(lew);
-  const CaseResult* mean = find(r, "Lew", "среднее");
+  std::vector<util::EmbeddedFile> lew = AlteredData("Lew.txt", kLew);
+  std::vector<CaseResult> r = RunAll(lew);
+  const CaseResult* mean = Find(r, "Lew", "среднее");
   ASSERT_NE(mean, nullptr);
   EXPECT_FALSE(mean->Passed);
   EXPECT_EQ(mean->Note, "аттестованное значение не прочитано: «-177,435»");
-  EXPECT_TRUE(find(r, "Lew", "число наблюдений")->Passed);
+  EXPECT_TRUE(Find(r, "Lew", "число наблюдений")->Passed);
 
   static const char* const kBadData = "observations 2\nmean 1\nsd 1\ndata\n1\nx\n";
-  std::vector<util::EmbeddedFile> garbled = alteredData("Lottery.txt", kBadData);
-  r = runAll(garbled);
-  EXPECT_FALSE(find(r, "Lottery", "среднее")->Passed);
-  EXPECT_EQ(find(r, "Lottery", "среднее")->Note, "не вычислено: данные не прочитаны: строка 6 «x»");
+  std::vector<util::EmbeddedFile> garbled = AlteredData("Lottery.txt", kBadData);
+  r = RunAll(garbled);
+  EXPECT_FALSE(Find(r, "Lottery", "среднее")->Passed);
+  EXPECT_EQ(Find(r, "Lottery", "среднее")->Note, "не вычислено: данные не прочитаны: строка 6 «x»");
 
-  std::vector<util::EmbeddedFile> missing = alteredData("SiRstv.dat", nullptr);
-  r = runAll(missing);
-  const CaseResult* f = find(r, "SiRstv", "F");
+  std::vector<util::EmbeddedFile> missing = AlteredData("SiRstv.dat", nullptr);
+  r = RunAll(missing);
+  const CaseResult* f = Find(r, "SiRstv", "F");
   ASSERT_NE(f, nullptr);
   EXPECT_FALSE(f->Passed);
   EXPECT_THAT(f->Note, HasSubstr("нет файла данных SiRstv.dat"));
@@ -99,12 +99,12 @@ TEST(Suite, UnreadableCertifiedValuesAndDataFailTheirCases) {
 TEST(RunCase, GradesEachKindOfBar) {
   const auto value = [](double v) { return [v]() -> util::Result<double> { return v; }; };
   struct Row {
-    const char* what;
-    std::string certified;
-    double computed;
-    Requirement bar;
-    bool passed;
-    std::string required;
+    const char* What;
+    std::string Certified;
+    double Computed;
+    Requirement Bar;
+    bool Passed;
+    std::string Required;
   } rows[] = {
       {"LRE reached", "0.1", 0.1 + 1e-11, MinLRE(9), true, "LRE ≥ 9"},
       {"LRE missed", "0.1", 0.1 + 1e-9, MinLRE(9), false, "LRE ≥ 9"},
@@ -116,10 +116,10 @@ TEST(RunCase, GradesEachKindOfBar) {
       {"absolute bar missed", "0", 2e-6, Within(1e-6), false, "|x − c| ≤ 1e-06"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    const CaseResult r = RunCase({"g", "n", "q", row.certified, value(row.computed), row.bar, ""});
-    EXPECT_EQ(r.Passed, row.passed);
-    EXPECT_EQ(r.Required, row.required);
+    SCOPED_TRACE(row.What);
+    const CaseResult r = RunCase({"g", "n", "q", row.Certified, value(row.Computed), row.Bar, ""});
+    EXPECT_EQ(r.Passed, row.Passed);
+    EXPECT_EQ(r.Required, row.Required);
     EXPECT_TRUE(r.Computed.has_value());
   }
   // c = 0: the absolute error; equal values: 15.
