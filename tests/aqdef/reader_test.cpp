@@ -95,7 +95,7 @@ TEST(AqdefReader, EdgeCases) {
   struct Case {
     const char* What;
     std::string Text;
-    std::string error;  // "" when the file reads
+    std::string Want;  // "" when the file reads
     std::vector<std::string> First = {}, Second = {};
   } cases[] = {
       {"missing index is 1, /0 applies to the last value of all",
@@ -143,9 +143,9 @@ TEST(AqdefReader, EdgeCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     auto file = ReadFiles({{"f.dfq", c.Text}});
-    if (!c.error.empty()) {
+    if (!c.Want.empty()) {
       ASSERT_FALSE(file.ok());
-      EXPECT_EQ(file.error().message(), c.error);
+      EXPECT_EQ(file.error().message(), c.Want);
       continue;
     }
     ASSERT_TRUE(file.ok()) << file.error().message();

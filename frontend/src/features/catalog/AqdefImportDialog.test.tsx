@@ -10,6 +10,7 @@ import { CatalogScreen } from "./CatalogScreen";
 const diameter: Characteristic = {
   id: 100,
   operationId: 10,
+  distribution: "normal",
   name: "Диаметр",
   unit: "мм",
   nominal: 1.5,
