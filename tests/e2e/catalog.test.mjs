@@ -113,6 +113,7 @@ describe("catalogue", () => {
       .getByText("Импорт выполнен: новых характеристик 3, изменено 0, без изменений 0; значений добавлено 7.")
       .waitFor();
     const row = page.getByRole("row", { name: /Высота/ });
+    await row.locator("td").first().waitFor();
     assert.deepEqual((await row.locator("td").allTextContents()).slice(0, 5), ["Высота", "мм", "4,5", "3", "6"]);
     await page.context().close();
   });
