@@ -46,7 +46,8 @@ Access ExpectedAccess(std::string_view method, std::string_view path) {
   if (any({"/api/users", "/api/auth/reset/", "/api/backup"}) || path == "/api/restore") return Access::Admin;
   if (method == "POST" && voiding()) return Access::Admin;
   if (method != "GET" &&
-      (any({"/api/products", "/api/operations", "/api/characteristics", "/api/instruments"}) || path == "/api/config"))
+      (any({"/api/products", "/api/operations", "/api/characteristics", "/api/instruments", "/api/import/aqdef/"}) ||
+       path == "/api/config"))
     return Access::Engineer;
   if (path == "/api/audit" || path == "/api/report/summary" || any({"/api/verification"})) return Access::Engineer;
   return Access::SignedIn;
