@@ -44,6 +44,8 @@ TEST(Suite, EveryCaseReachesItsBar) {
   for (const char* name : {"SiRstv", "SmLs01", "SmLs05", "SmLs09", "AtmWtAg"}) {
     EXPECT_NE(Find(results, name, "F"), nullptr) << name;
   }
+  EXPECT_NE(Find(results, "Западная электрика (WE)", "ARL₀"), nullptr);
+  EXPECT_NE(Find(results, "CUSUM k 0,5, h 5", "ARL при сдвиге 1σ"), nullptr);
   // The published figures the issue quotes, to their digits.
   const CaseResult* michelso = Find(results, "Michelso", "стандартное отклонение (n − 1)");
   ASSERT_NE(michelso, nullptr);
