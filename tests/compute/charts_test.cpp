@@ -10,6 +10,7 @@
 #include "compute/errors.h"
 #include "datasets.h"
 #include "near.h"
+#include "verification/published_data.h"
 
 namespace compute {
 namespace {
@@ -54,7 +55,7 @@ TEST(ComputeXMR, TextbookLoanCostsMatchPrintedAndReferenceFigures) {
 }
 
 TEST(ComputeXR, TextbookPistonRingsMatchPrintedAndReferenceFigures) {
-  util::Result<Result> r = ComputeXR(testdata::kPistonRings, {74, 74.05, 73.95});
+  util::Result<Result> r = ComputeXR(verification::PistonRings(), {74, 74.05, 73.95});
   ASSERT_TRUE(r.ok());
   EXPECT_NEAR(r->XBar, 74.001, 0.0005);
   EXPECT_NEAR(r->RBar, 0.023, 0.0005);
@@ -84,7 +85,7 @@ TEST(ComputeXR, TextbookPistonRingsMatchPrintedAndReferenceFigures) {
 }
 
 TEST(ComputeXS, PistonRingsMatchReferenceFigures) {
-  util::Result<Result> r = ComputeXS(testdata::kPistonRings, {74, 74.05, 73.95});
+  util::Result<Result> r = ComputeXS(verification::PistonRings(), {74, 74.05, 73.95});
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->RLabel, "S");
   EXPECT_REL(r->XBar, 74.001176, kRel);
@@ -99,7 +100,7 @@ TEST(ComputeXS, PistonRingsMatchReferenceFigures) {
 }
 
 TEST(ComputeMeR, PistonRingsMatchReferenceFigures) {
-  util::Result<Result> r = ComputeMeR(testdata::kPistonRings, {74, 74.05, 73.95});
+  util::Result<Result> r = ComputeMeR(verification::PistonRings(), {74, 74.05, 73.95});
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->RLabel, "R");
   EXPECT_EQ(r->XValues[0], 74.008);  // median of the first sample
