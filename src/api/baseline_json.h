@@ -34,9 +34,9 @@ struct RetireRequest {
 // sigma, ucl, lcl, clR, uclR, lclR (absent figures null), then
 // characteristicId, excluded [{index, reason}], source, retiredAt,
 // retiredBy, retireReason (null while in force).
-Json encode(const store::Baseline& b);
+Json Encode(const store::Baseline& b);
 
-util::Status decode(const Json& v, BaselineRequest& out);
-util::Status decode(const Json& v, RetireRequest& out);
+util::Status Decode(const Json& v, BaselineRequest& out);
+util::Status Decode(const Json& v, RetireRequest& out);
 
 }  // namespace api

@@ -20,35 +20,35 @@ constexpr size_t kMinReasonChars = 5;
 constexpr util::TextLimit kReasonLimit{"Причина", 1000};
 
 // The trimmed reason, or none when it is shorter than the minimum.
-std::optional<std::string> reasonOf(std::string_view sent) {
-  std::string reason = util::trimSpace(sent);
-  if (util::utf8Length(reason) < kMinReasonChars) return std::nullopt;
+std::optional<std::string> ReasonOf(std::string_view sent) {
+  std::string reason = util::TrimSpace(sent);
+  if (util::Utf8Length(reason) < kMinReasonChars) return std::nullopt;
   return reason;
 }
 
-std::optional<int64_t> idOrAnswer(http::ResponseWriter& w, const http::Request& r) {
-  auto id = pathID(r);
-  if (!id) writeError(w, 400, kBadIDText);
+std::optional<int64_t> IdOrAnswer(http::ResponseWriter& w, const http::Request& r) {
+  auto id = PathID(r);
+  if (!id) WriteError(w, 400, kBadIDText);
   return id;
 }
 
 // The first text over its limit among the reasons, or none.
-std::optional<std::string> overLimit(const BaselineRequest& req) {
-  if (auto st = util::checkLength(req.Reason, kReasonLimit); !st) return st.error().message();
+std::optional<std::string> OverLimit(const BaselineRequest& req) {
+  if (auto st = util::CheckLength(req.Reason, kReasonLimit); !st) return st.error().message();
   for (const store::ExcludedPoint& p : req.Excluded) {
-    if (auto st = util::checkLength(p.Reason, kReasonLimit); !st) return st.error().message();
+    if (auto st = util::CheckLength(p.Reason, kReasonLimit); !st) return st.error().message();
   }
-  if (auto st = util::checkLength(req.Source, util::limits::kProtocolNo); !st) return st.error().message();
+  if (auto st = util::CheckLength(req.Source, util::limits::kProtocolNo); !st) return st.error().message();
   return std::nullopt;
 }
 
-std::string createdDetails(const store::Characteristic& c, const store::Baseline& b) {
-  std::string out = util::format("зафиксированы границы характеристики «%s»: карта %s, точек %d", c.Name, b.ChartType,
+std::string CreatedDetails(const store::Characteristic& c, const store::Baseline& b) {
+  std::string out = util::Format("зафиксированы границы характеристики «%s»: карта %s, точек %d", c.Name, b.ChartType,
                                  b.Points);
   if (!b.Excluded.empty()) {
     out += "; исключены:";
     for (size_t i = 0; i < b.Excluded.size(); ++i) {
-      out += util::format("%s точка %d — %s", i == 0 ? "" : ";", b.Excluded[i].Index + 1, b.Excluded[i].Reason);
+      out += util::Format("%s точка %d — %s", i == 0 ? "" : ";", b.Excluded[i].Index + 1, b.Excluded[i].Reason);
     }
   }
   out += "; причина: " + b.Reason;
@@ -57,8 +57,8 @@ std::string createdDetails(const store::Characteristic& c, const store::Baseline
 
 }  // namespace
 
-void Baselines::registerRoutes(Routes& router) {
-  registerMethods<Baselines>(router, shared_from_this(),
+void Baselines::RegisterRoutes(Routes& router) {
+  RegisterMethods<Baselines>(router, shared_from_this(),
                              {
                                  {"POST /api/characteristics/{id}/baselines", Access::Engineer, &Baselines::Create},
                                  {"GET /api/characteristics/{id}/baselines", Access::SignedIn, &Baselines::List},
@@ -67,37 +67,37 @@ void Baselines::registerRoutes(Routes& router) {
 }
 
 void Baselines::Create(http::ResponseWriter& w, http::Request& r) {
-  auto id = idOrAnswer(w, r);
+  auto id = IdOrAnswer(w, r);
   if (!id) return;
   BaselineRequest req;
-  if (!decodeBody(w, r, [&req](const Json& v) { return decode(v, req); })) return;
-  auto reason = reasonOf(req.Reason);
-  if (!reason) return writeError(w, 422, kBaselineReasonText);
+  if (!DecodeBody(w, r, [&req](const Json& v) { return Decode(v, req); })) return;
+  auto reason = ReasonOf(req.Reason);
+  if (!reason) return WriteError(w, 422, kBaselineReasonText);
   req.Reason = *reason;
   std::vector<int64_t> excluded;
   for (store::ExcludedPoint& p : req.Excluded) {
-    p.Reason = util::trimSpace(p.Reason);
-    if (p.Reason.empty()) return writeError(w, 422, util::format(kExcludedReasonFormat, p.Index + 1));
+    p.Reason = util::TrimSpace(p.Reason);
+    if (p.Reason.empty()) return WriteError(w, 422, util::Format(kExcludedReasonFormat, p.Index + 1));
     excluded.push_back(p.Index);
   }
-  req.Source = util::trimSpace(req.Source);
-  if (auto fault = overLimit(req)) return writeError(w, 422, *fault);
+  req.Source = util::TrimSpace(req.Source);
+  if (auto fault = OverLimit(req)) return WriteError(w, 422, *fault);
 
   auto ch = store_.GetCharacteristic(*id);
-  if (!ch) return writeStoreErr(w, ch.error());
-  const std::string chart = store::suggestedChart(*ch);
-  if (req.Data.chartType != chart) {
-    return writeError(w, 422, util::format(kBaselineChartTypeFormat, chart, req.Data.chartType));
+  if (!ch) return WriteStoreErr(w, ch.error());
+  const std::string chart = store::SuggestedChart(*ch);
+  if (req.Data.ChartType != chart) {
+    return WriteError(w, 422, util::Format(kBaselineChartTypeFormat, chart, req.Data.ChartType));
   }
   auto figures = compute::FreezeLimits(ChartInputOf(req.Data), excluded);
-  if (!figures) return writeError(w, 422, figures.error().message());
+  if (!figures) return WriteError(w, 422, figures.error().message());
   if (compute::IsVariableChart(chart) && figures->SubgroupSize != ch->SubgroupSize) {
-    return writeError(w, 422, util::format(kBaselineSubgroupFormat, figures->SubgroupSize, ch->SubgroupSize));
+    return WriteError(w, 422, util::Format(kBaselineSubgroupFormat, figures->SubgroupSize, ch->SubgroupSize));
   }
 
   store::Baseline b;
   b.CharacteristicID = *id;
-  b.CreatedBy = actorName(r);
+  b.CreatedBy = ActorName(r);
   b.Reason = std::move(req.Reason);
   b.Points = figures->Points;
   b.ChartType = chart;
@@ -112,31 +112,31 @@ void Baselines::Create(http::ResponseWriter& w, http::Request& r) {
   b.LCLR = figures->LCLR;
   b.Excluded = std::move(req.Excluded);
   b.Source = req.Source.empty() ? std::string(kDraftSource) : std::move(req.Source);
-  auto created = store_.CreateBaseline(b, auditEntry(r, kActCreate, kBaselineEntity, 0, createdDetails(*ch, b)));
-  if (!created) return writeStoreErr(w, created.error());
-  writeJSON(w, 201, encode(*created));
+  auto created = store_.CreateBaseline(b, AuditEntry(r, kActCreate, kBaselineEntity, 0, CreatedDetails(*ch, b)));
+  if (!created) return WriteStoreErr(w, created.error());
+  WriteJSON(w, 201, Encode(*created));
 }
 
 void Baselines::List(http::ResponseWriter& w, http::Request& r) {
-  auto id = idOrAnswer(w, r);
+  auto id = IdOrAnswer(w, r);
   if (!id) return;
-  if (auto ch = store_.GetCharacteristic(*id); !ch) return writeStoreErr(w, ch.error());
-  listJSON(w, store_.ListBaselines(*id), [](const store::Baseline& b) { return encode(b); });
+  if (auto ch = store_.GetCharacteristic(*id); !ch) return WriteStoreErr(w, ch.error());
+  ListJSON(w, store_.ListBaselines(*id), [](const store::Baseline& b) { return Encode(b); });
 }
 
 void Baselines::Retire(http::ResponseWriter& w, http::Request& r) {
-  auto id = idOrAnswer(w, r);
+  auto id = IdOrAnswer(w, r);
   if (!id) return;
   RetireRequest req;
-  if (!decodeBody(w, r, [&req](const Json& v) { return decode(v, req); })) return;
-  auto reason = reasonOf(req.Reason);
-  if (!reason) return writeError(w, 422, kRetireReasonText);
-  if (auto st = util::checkLength(*reason, kReasonLimit); !st) return writeError(w, 422, st.error().message());
-  const std::string details = util::format("снята фиксация границ (база № %d); причина: %s", *id, *reason);
-  auto retired = store_.RetireBaseline(*id, actorName(r), *reason,
-                                       auditEntry(r, kActUpdate, kBaselineEntity, *id, details));
-  if (!retired) return writeStoreErr(w, retired.error());
-  writeJSON(w, 200, encode(*retired));
+  if (!DecodeBody(w, r, [&req](const Json& v) { return Decode(v, req); })) return;
+  auto reason = ReasonOf(req.Reason);
+  if (!reason) return WriteError(w, 422, kRetireReasonText);
+  if (auto st = util::CheckLength(*reason, kReasonLimit); !st) return WriteError(w, 422, st.error().message());
+  const std::string details = util::Format("снята фиксация границ (база № %d); причина: %s", *id, *reason);
+  auto retired = store_.RetireBaseline(*id, ActorName(r), *reason,
+                                       AuditEntry(r, kActUpdate, kBaselineEntity, *id, details));
+  if (!retired) return WriteStoreErr(w, retired.error());
+  WriteJSON(w, 200, Encode(*retired));
 }
 
 }  // namespace api

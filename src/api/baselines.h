@@ -38,7 +38,7 @@ class Baselines : public std::enable_shared_from_this<Baselines> {
   // The store must outlive the group.
   explicit Baselines(store::Store& s) : store_(s) {}
   // Registers the group's routes; the handlers share ownership of the group.
-  void registerRoutes(Routes& router);
+  void RegisterRoutes(Routes& router);
 
   // 201 with the new baseline. Refusals: a bad id → 400 "неверный id"; a bad
   // body → 400; a reason shorter than 5 characters, an excluded point

@@ -11,57 +11,57 @@ namespace api {
 
 namespace {
 
-void serveDetect(http::ResponseWriter& w, http::Request& r, const BaselineLookup& lookup) {
-  if (!requirePost(w, r)) return;
+void ServeDetect(http::ResponseWriter& w, http::Request& r, const BaselineLookup& lookup) {
+  if (!RequirePost(w, r)) return;
   DetectRequest req;
-  if (!decodeBody(w, r, [&](const Json& v) { return decode(v, req); })) return;
+  if (!DecodeBody(w, r, [&](const Json& v) { return Decode(v, req); })) return;
 
-  compute::DetectorInput in{req.values, &req.subgroups, req.target, req.lambda, req.l, req.k, req.h};
+  compute::DetectorInput in{req.Values, &req.SubgroupValues, req.Target, req.Lambda, req.L, req.K, req.H};
   std::optional<store::Baseline> baseline;
-  if (req.baselineId) {
+  if (req.BaselineId) {
     // The detectors chart values as X-MR and subgroups by their size: the
     // baseline must be of the same kind of data, whatever its chart.
     baseline.emplace();
-    const int64_t n = req.subgroups.empty() ? 1 : static_cast<int64_t>(req.subgroups.front().size());
-    std::optional<PhaseFault> fault = FindBaseline(lookup, *req.baselineId, std::nullopt, n, RetiredBaseline::Refuse,
+    const int64_t n = req.SubgroupValues.empty() ? 1 : static_cast<int64_t>(req.SubgroupValues.front().size());
+    std::optional<PhaseFault> fault = FindBaseline(lookup, *req.BaselineId, std::nullopt, n, RetiredBaseline::Refuse,
                                                    *baseline);
     if (!fault && (!compute::IsVariableChart(baseline->ChartType) || !baseline->Sigma)) {
-      fault = PhaseFault{422, util::format(kBaselineNotVariableFormat, *req.baselineId, baseline->ChartType)};
+      fault = PhaseFault{422, util::Format(kBaselineNotVariableFormat, *req.BaselineId, baseline->ChartType)};
     }
     if (fault) {
-      writeError(w, fault->Status, fault->Message);
+      WriteError(w, fault->Status, fault->Message);
       return;
     }
-    in.target = baseline->CL;
-    in.sigma = baseline->Sigma;
+    in.Target = baseline->CL;
+    in.Sigma = baseline->Sigma;
   }
   auto analysis = compute::AnalyseDetectors(in);
   if (!analysis) {
-    writeError(w, 422, analysis.error().message());
+    WriteError(w, 422, analysis.error().message());
     return;
   }
   DetectResponse out;
-  out.mode = std::move(analysis->mode);
-  out.target = analysis->target;
-  out.sigmaHat = analysis->sigmaHat;
-  out.sigmaSeries = analysis->sigmaSeries;
-  out.ewma = std::move(analysis->ewma);
-  out.cusum = std::move(analysis->cusum);
-  Json body = encode(out);
+  out.Mode = std::move(analysis->Mode);
+  out.Target = analysis->Target;
+  out.SigmaHat = analysis->SigmaHat;
+  out.SigmaSeries = analysis->SigmaSeries;
+  out.Ewma = std::move(analysis->Ewma);
+  out.Cusum = std::move(analysis->Cusum);
+  Json body = Encode(out);
   if (baseline) {
     body["phase"] = kPhaseII;
-    body["baseline"] = encode(*baseline);
+    body["baseline"] = Encode(*baseline);
   }
-  writeJSON(w, 200, body);
-  json::dispose(body);
+  WriteJSON(w, 200, body);
+  json::Dispose(body);
 }
 
 }  // namespace
 
-void DetectHandler(http::ResponseWriter& w, http::Request& r) { serveDetect(w, r, nullptr); }
+void DetectHandler(http::ResponseWriter& w, http::Request& r) { ServeDetect(w, r, nullptr); }
 
 http::Handler DetectHandlerFor(BaselineLookup lookup) {
-  return [lookup = std::move(lookup)](http::ResponseWriter& w, http::Request& r) { serveDetect(w, r, lookup); };
+  return [lookup = std::move(lookup)](http::ResponseWriter& w, http::Request& r) { ServeDetect(w, r, lookup); };
 }
 
 }  // namespace api

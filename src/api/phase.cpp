@@ -8,20 +8,20 @@ namespace api {
 std::optional<PhaseFault> FindBaseline(const BaselineLookup& lookup, int64_t id,
                                        std::optional<std::string_view> chartType, std::optional<int64_t> subgroupSize,
                                        RetiredBaseline retired, store::Baseline& out) {
-  if (!lookup) return PhaseFault{404, util::format(kBaselineUnknownFormat, id)};
+  if (!lookup) return PhaseFault{404, util::Format(kBaselineUnknownFormat, id)};
   auto found = lookup(id);
   if (!found) {
-    if (found.error().is(store::ErrNotFound)) return PhaseFault{404, util::format(kBaselineUnknownFormat, id)};
+    if (found.error().Is(store::ErrNotFound)) return PhaseFault{404, util::Format(kBaselineUnknownFormat, id)};
     return PhaseFault{500, found.error().message()};
   }
   if (found->RetiredAt && retired == RetiredBaseline::Refuse) {
-    return PhaseFault{409, util::format(kBaselineRetiredFormat, id, *found->RetiredAt, found->RetiredBy.value_or(""))};
+    return PhaseFault{409, util::Format(kBaselineRetiredFormat, id, *found->RetiredAt, found->RetiredBy.value_or(""))};
   }
   if (chartType && found->ChartType != *chartType) {
-    return PhaseFault{422, util::format(kBaselineChartFormat, id, found->ChartType, *chartType)};
+    return PhaseFault{422, util::Format(kBaselineChartFormat, id, found->ChartType, *chartType)};
   }
   if (subgroupSize && *subgroupSize != found->SubgroupSize) {
-    return PhaseFault{422, util::format(kBaselineSizeFormat, id, found->SubgroupSize, *subgroupSize)};
+    return PhaseFault{422, util::Format(kBaselineSizeFormat, id, found->SubgroupSize, *subgroupSize)};
   }
   out = std::move(*found);
   return std::nullopt;

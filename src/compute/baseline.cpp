@@ -12,21 +12,21 @@ namespace compute {
 
 namespace {
 
-// The kept positions as flags: true where a point is excluded.
-util::Result<std::vector<bool>> excludedFlags(size_t points, std::span<const int64_t> excluded) {
+// The Kept positions as flags: true where a point is excluded.
+util::Result<std::vector<bool>> ExcludedFlags(size_t points, std::span<const int64_t> excluded) {
   std::vector<bool> out(points, false);
   for (int64_t i : excluded) {
     if (i < 0 || static_cast<size_t>(i) >= points) {
-      return util::errorf("%w: %d (точек в ряду: %d)", util::Error(ErrExcludedIndex), i, points);
+      return util::Errorf("%w: %d (точек в ряду: %d)", util::Error(ErrExcludedIndex), i, points);
     }
-    if (out[static_cast<size_t>(i)]) return util::errorf("%w: %d", util::Error(ErrExcludedRepeated), i);
+    if (out[static_cast<size_t>(i)]) return util::Errorf("%w: %d", util::Error(ErrExcludedRepeated), i);
     out[static_cast<size_t>(i)] = true;
   }
   return out;
 }
 
 template <class T>
-std::vector<T> kept(std::span<const T> all, const std::vector<bool>& out) {
+std::vector<T> Kept(std::span<const T> all, const std::vector<bool>& out) {
   std::vector<T> v;
   v.reserve(all.size());
   for (size_t i = 0; i < all.size(); ++i) {
@@ -35,17 +35,17 @@ std::vector<T> kept(std::span<const T> all, const std::vector<bool>& out) {
   return v;
 }
 
-// X-MR without the excluded values: x̄ of the kept values, MR̄ of the moving
-// ranges whose both ends are kept.
-util::Result<Result> xmrWithout(const ChartInput& in, const std::vector<bool>& out) {
-  const std::vector<double> values = kept(in.values, out);
-  auto r = ComputeXMR(values, in.tolerances);
+// X-MR without the excluded values: x̄ of the Kept values, MR̄ of the moving
+// ranges whose both ends are Kept.
+util::Result<Result> XmrWithout(const ChartInput& in, const std::vector<bool>& out) {
+  const std::vector<double> values = Kept(in.Values, out);
+  auto r = ComputeXMR(values, in.Tolerance);
   if (!r) return r.error();
   double sum = 0;
   size_t ranges = 0;
-  for (size_t i = 1; i < in.values.size(); ++i) {
+  for (size_t i = 1; i < in.Values.size(); ++i) {
     if (out[i] || out[i - 1]) continue;
-    sum += std::fabs(in.values[i] - in.values[i - 1]);
+    sum += std::fabs(in.Values[i] - in.Values[i - 1]);
     ++ranges;
   }
   if (ranges == 0) return ErrBaselineTooFew;
@@ -53,7 +53,7 @@ util::Result<Result> xmrWithout(const ChartInput& in, const std::vector<bool>& o
   return r;
 }
 
-FrozenLimits variableFigures(const Result& r, int points) {
+FrozenLimits VariableFigures(const Result& r, int points) {
   FrozenLimits f;
   f.ChartType = r.ChartType;
   f.SubgroupSize = r.N;
@@ -71,54 +71,54 @@ FrozenLimits variableFigures(const Result& r, int points) {
 }  // namespace
 
 size_t ChartPoints(const ChartInput& in) {
-  if (IsAttributeChart(in.chartType)) return in.counts.size();
-  if (in.chartType == kChartXR || in.chartType == kChartXS || in.chartType == kChartMeR) {
-    return in.subgroups != nullptr ? in.subgroups->size() : 0;
+  if (IsAttributeChart(in.ChartType)) return in.Counts.size();
+  if (in.ChartType == kChartXR || in.ChartType == kChartXS || in.ChartType == kChartMeR) {
+    return in.SubgroupValues != nullptr ? in.SubgroupValues->size() : 0;
   }
-  return in.values.size();
+  return in.Values.size();
 }
 
 util::Result<FrozenLimits> FreezeLimits(const ChartInput& in, std::span<const int64_t> excluded) {
   const size_t points = ChartPoints(in);
-  auto out = excludedFlags(points, excluded);
+  auto out = ExcludedFlags(points, excluded);
   if (!out) return out.error();
   const int left = static_cast<int>(points - excluded.size());
   if (left < kMinBaselinePoints) return ErrBaselineTooFew;
 
-  if (IsAttributeChart(in.chartType)) {
-    const std::vector<int64_t> counts = kept(in.counts, *out);
-    const std::vector<int64_t> sizes = in.sampleSizes.size() == points
-                                           ? kept(in.sampleSizes, *out)
-                                           : std::vector<int64_t>(in.sampleSizes.begin(), in.sampleSizes.end());
+  if (IsAttributeChart(in.ChartType)) {
+    const std::vector<int64_t> counts = Kept(in.Counts, *out);
+    const std::vector<int64_t> sizes = in.SampleSizes.size() == points
+                                           ? Kept(in.SampleSizes, *out)
+                                           : std::vector<int64_t>(in.SampleSizes.begin(), in.SampleSizes.end());
     ChartInput reduced = in;
-    reduced.counts = counts;
-    reduced.sampleSizes = sizes;
+    reduced.Counts = counts;
+    reduced.SampleSizes = sizes;
     auto a = ComputeAttributeChart(reduced);
     if (!a) return a.error();
     FrozenLimits f;
     f.ChartType = a->ChartType;
-    f.SubgroupSize = in.chartType == kChartNP ? static_cast<int>(in.sampleSize) : 0;
+    f.SubgroupSize = in.ChartType == kChartNP ? static_cast<int>(in.SampleSize) : 0;
     f.CL = a->CapabilityP;
     f.Points = left;
     return f;
   }
-  if (in.chartType == kChartXR || in.chartType == kChartXS || in.chartType == kChartMeR) {
+  if (in.ChartType == kChartXR || in.ChartType == kChartXS || in.ChartType == kChartMeR) {
     static const Subgroups none;
-    const Subgroups& all = in.subgroups != nullptr ? *in.subgroups : none;
+    const Subgroups& all = in.SubgroupValues != nullptr ? *in.SubgroupValues : none;
     Subgroups groups;
     groups.reserve(all.size());
     for (size_t i = 0; i < all.size(); ++i) {
       if (!(*out)[i]) groups.push_back(all[i]);
     }
     ChartInput reduced = in;
-    reduced.subgroups = &groups;
+    reduced.SubgroupValues = &groups;
     auto r = ComputeVariableChart(reduced);
     if (!r) return r.error();
-    return variableFigures(*r, left);
+    return VariableFigures(*r, left);
   }
-  auto r = excluded.empty() ? ComputeVariableChart(in) : xmrWithout(in, *out);
+  auto r = excluded.empty() ? ComputeVariableChart(in) : XmrWithout(in, *out);
   if (!r) return r.error();
-  return variableFigures(*r, left);
+  return VariableFigures(*r, left);
 }
 
 void ApplyFrozenLimits(Result& r, const FrozenLimits& fixed) {

@@ -54,6 +54,11 @@ struct Characteristic {
   std::string ChartType;
   bool Active = false;
   std::string Distribution;  // capability model: "normal", "auto" or a model code
+  // The number files from measuring machines name it by (K2001: "1.1",
+  // "D67 H9"); none when it has none.
+  std::optional<std::string> Number;
+
+  bool operator==(const Characteristic&) const = default;
 };
 
 struct Instrument {
@@ -117,6 +122,6 @@ struct AuditEntry {
 // The chart type a characteristic's passport calls for: its own ChartType
 // when set; "P" for attribute data; otherwise by subgroup size n: n <= 1
 // "XMR", 2..9 "XR", 10 and more "XS".
-std::string suggestedChart(const Characteristic& c);
+std::string SuggestedChart(const Characteristic& c);
 
 }  // namespace store

@@ -22,12 +22,12 @@ class Baselines : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    addUser("Администратор", "admin");  // ends the bootstrap period: access levels apply
-    engineer = sessionFor(addUser("Петрова", "engineer").ID);
-    controller = sessionFor(addUser("Сидоров", "controller").ID);
-    const int64_t product = post("/api/products", {{"name", "Вал"}}, engineer).body["id"];
+    AddUser("Администратор", "admin");  // ends the bootstrap period: access levels apply
+    engineer = SessionFor(AddUser("Петрова", "engineer").ID);
+    controller = SessionFor(AddUser("Сидоров", "controller").ID);
+    const int64_t product = Post("/api/products", {{"name", "Вал"}}, engineer).Body["id"];
     const int64_t operation =
-        post("/api/operations", {{"productId", product}, {"name", "Токарная"}}, engineer).body["id"];
+        Post("/api/operations", {{"productId", product}, {"name", "Токарная"}}, engineer).Body["id"];
     xmr = characteristic(operation, "Диаметр", {{"subgroupSize", 1}});
     pChart = characteristic(operation, "Риски", {{"dataKind", "attribute"}, {"subgroupSize", 50}});
   }
@@ -35,9 +35,9 @@ class Baselines : public AppFixture {
   int64_t characteristic(int64_t operation, const std::string& name, const Json& extra) {
     Json body = {{"operationId", operation}, {"name", name}, {"usl", 10.6}, {"lsl", 9.4}};
     body.update(extra);
-    Reply r = post("/api/characteristics", body, engineer);
-    EXPECT_EQ(r.status, 201) << r.raw;
-    return r.body["id"];
+    Reply r = Post("/api/characteristics", body, engineer);
+    EXPECT_EQ(r.Status, 201) << r.Raw;
+    return r.Body["id"];
   }
 
   std::string path(int64_t characteristicID) const {
@@ -45,7 +45,7 @@ class Baselines : public AppFixture {
   }
 
   Reply fix(const Json& body, const std::string& cookie = "") {
-    return post(path(xmr), body, cookie.empty() ? engineer : cookie);
+    return Post(path(xmr), body, cookie.empty() ? engineer : cookie);
   }
   static Json xmrBody(const Json& extra = Json::object()) {
     Json body = {{"chartType", "XMR"}, {"values", kStable}, {"reason", kReason}};
@@ -59,10 +59,10 @@ class Baselines : public AppFixture {
 };
 
 TEST_F(Baselines, EngineersFixAndRetireWithAuditedReasonsControllersOnlyRead) {
-  EXPECT_EQ(fix(xmrBody(), controller).status, 403);
+  EXPECT_EQ(fix(xmrBody(), controller).Status, 403);
   Reply created = fix(xmrBody({{"excluded", {{{"index", 3}, {"reason", "удар по детали"}}}}, {"source", "П-12"}}));
-  ASSERT_EQ(created.status, 201) << created.raw;
-  const Json& b = created.body;
+  ASSERT_EQ(created.Status, 201) << created.Raw;
+  const Json& b = created.Body;
   EXPECT_EQ(api_test::Json(b["chartType"]), "XMR");
   EXPECT_EQ(b["points"], 7);
   EXPECT_EQ(b["createdBy"], "Петрова");
@@ -71,19 +71,19 @@ TEST_F(Baselines, EngineersFixAndRetireWithAuditedReasonsControllersOnlyRead) {
   EXPECT_TRUE(b["sigma"].is_number());
   EXPECT_TRUE(b["retiredAt"].is_null());
 
-  Reply list = get(path(xmr), controller);
-  ASSERT_EQ(list.status, 200);
-  ASSERT_EQ(list.body.size(), 1u);
-  EXPECT_EQ(list.body[0], b);
+  Reply list = Get(path(xmr), controller);
+  ASSERT_EQ(list.Status, 200);
+  ASSERT_EQ(list.Body.size(), 1u);
+  EXPECT_EQ(list.Body[0], b);
 
   const std::string retirePath = "/api/baselines/" + std::to_string(b["id"].get<int64_t>()) + "/retire";
-  EXPECT_EQ(post(retirePath, {{"reason", "смена инструмента"}}, controller).status, 403);
-  Reply retired = post(retirePath, {{"reason", "смена инструмента"}}, engineer);
-  ASSERT_EQ(retired.status, 200) << retired.raw;
-  EXPECT_EQ(retired.body["retireReason"], "смена инструмента");
-  EXPECT_EQ(retired.body["retiredBy"], "Петрова");
+  EXPECT_EQ(Post(retirePath, {{"reason", "смена инструмента"}}, controller).Status, 403);
+  Reply retired = Post(retirePath, {{"reason", "смена инструмента"}}, engineer);
+  ASSERT_EQ(retired.Status, 200) << retired.Raw;
+  EXPECT_EQ(retired.Body["retireReason"], "смена инструмента");
+  EXPECT_EQ(retired.Body["retiredBy"], "Петрова");
 
-  const auto records = audit("baseline");
+  const auto records = Audit("baseline");
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].Action, "create");
   EXPECT_EQ(records[1].Actor, "Петрова");
@@ -98,9 +98,9 @@ TEST_F(Baselines, EngineersFixAndRetireWithAuditedReasonsControllersOnlyRead) {
 
 TEST_F(Baselines, BadInputIsRefusedAndNothingStored) {
   struct Case {
-    Json body;
-    int status;
-    std::string error;
+    Json Body;
+    int Status;
+    std::string Error;
   } cases[] = {
       {xmrBody({{"reason", " abcd "}}), 422, "укажите причину фиксации границ — не менее 5 символов"},
       {xmrBody({{"values", {1.0}}}), 422,
@@ -117,37 +117,37 @@ TEST_F(Baselines, BadInputIsRefusedAndNothingStored) {
       {xmrBody({{"baselineId", 1}}), 400, "неверный JSON: неизвестное поле \"baselineId\""},
   };
   for (const Case& c : cases) {
-    Reply r = fix(c.body);
-    EXPECT_EQ(r.status, c.status) << c.body.dump();
-    EXPECT_EQ(r.error(), c.error) << c.body.dump();
+    Reply r = fix(c.Body);
+    EXPECT_EQ(r.Status, c.Status) << c.Body.dump();
+    EXPECT_EQ(r.error(), c.Error) << c.Body.dump();
   }
-  EXPECT_EQ(post("/api/characteristics/999/baselines", xmrBody(), engineer).status, 404);
+  EXPECT_EQ(Post("/api/characteristics/999/baselines", xmrBody(), engineer).Status, 404);
   EXPECT_EQ(baselines(), 0);
-  EXPECT_TRUE(audit("baseline").empty());
+  EXPECT_TRUE(Audit("baseline").empty());
 
-  ASSERT_EQ(fix(xmrBody()).status, 201);
+  ASSERT_EQ(fix(xmrBody()).Status, 201);
   Reply second = fix(xmrBody());
-  EXPECT_EQ(second.status, 409);
+  EXPECT_EQ(second.Status, 409);
   EXPECT_EQ(second.error(), "у характеристики уже есть действующая база границ — сначала снимите фиксацию");
-  EXPECT_EQ(post("/api/baselines/1/retire", {{"reason", "abc"}}, engineer).error(),
+  EXPECT_EQ(Post("/api/baselines/1/retire", {{"reason", "abc"}}, engineer).error(),
             "укажите причину снятия фиксации — не менее 5 символов");
-  ASSERT_EQ(post("/api/baselines/1/retire", {{"reason", "смена инструмента"}}, engineer).status, 200);
-  Reply again = post("/api/baselines/1/retire", {{"reason", "смена инструмента"}}, engineer);
-  EXPECT_EQ(again.status, 409);
+  ASSERT_EQ(Post("/api/baselines/1/retire", {{"reason", "смена инструмента"}}, engineer).Status, 200);
+  Reply again = Post("/api/baselines/1/retire", {{"reason", "смена инструмента"}}, engineer);
+  EXPECT_EQ(again.Status, 409);
   EXPECT_EQ(again.error(), "эта база границ уже снята");
-  EXPECT_EQ(post("/api/baselines/99/retire", {{"reason", "смена инструмента"}}, engineer).status, 404);
+  EXPECT_EQ(Post("/api/baselines/99/retire", {{"reason", "смена инструмента"}}, engineer).Status, 404);
 }
 
 TEST_F(Baselines, AnActiveBaselineKeepsTheChartTypeAndSubgroupSize) {
-  ASSERT_EQ(fix(xmrBody()).status, 201);
-  Json passport = get("/api/characteristics/" + std::to_string(xmr), engineer).body;
+  ASSERT_EQ(fix(xmrBody()).Status, 201);
+  Json passport = Get("/api/characteristics/" + std::to_string(xmr), engineer).Body;
   passport["name"] = "Диаметр посадочный";
-  EXPECT_EQ(put("/api/characteristics/" + std::to_string(xmr), passport, engineer).status, 200);
+  EXPECT_EQ(Put("/api/characteristics/" + std::to_string(xmr), passport, engineer).Status, 200);
   for (const Json& change : {Json{{"subgroupSize", 5}}, Json{{"chartType", "XR"}}}) {
     Json changed = passport;
     changed.update(change);
-    Reply r = put("/api/characteristics/" + std::to_string(xmr), changed, engineer);
-    EXPECT_EQ(r.status, 409) << change.dump();
+    Reply r = Put("/api/characteristics/" + std::to_string(xmr), changed, engineer);
+    EXPECT_EQ(r.Status, 409) << change.dump();
     EXPECT_EQ(r.error(),
               "границы характеристики зафиксированы — чтобы изменить тип карты или объём подгруппы, сначала снимите "
               "фиксацию");
@@ -156,41 +156,41 @@ TEST_F(Baselines, AnActiveBaselineKeepsTheChartTypeAndSubgroupSize) {
 
 TEST_F(Baselines, PhaseTwoJudgesThePointsAgainstTheBaseline) {
   Reply created = fix(xmrBody());
-  ASSERT_EQ(created.status, 201);
-  const int64_t id = created.body["id"];
+  ASSERT_EQ(created.Status, 201);
+  const int64_t id = created.Body["id"];
 
-  Reply phaseI = post("/api/compute", {{"chartType", "XMR"}, {"values", kShifted}}, controller);
-  ASSERT_EQ(phaseI.status, 200);
-  EXPECT_EQ(phaseI.body["phase"], "I");
-  EXPECT_TRUE(phaseI.body["baseline"].is_null());
-  EXPECT_EQ(phaseI.body["outOfLimitsX"], Json::array());
+  Reply phaseI = Post("/api/compute", {{"chartType", "XMR"}, {"values", kShifted}}, controller);
+  ASSERT_EQ(phaseI.Status, 200);
+  EXPECT_EQ(phaseI.Body["phase"], "I");
+  EXPECT_TRUE(phaseI.Body["baseline"].is_null());
+  EXPECT_EQ(phaseI.Body["outOfLimitsX"], Json::array());
 
-  Reply phaseII = post("/api/compute", {{"chartType", "XMR"}, {"values", kShifted}, {"baselineId", id}}, controller);
-  ASSERT_EQ(phaseII.status, 200) << phaseII.raw;
-  EXPECT_EQ(phaseII.body["phase"], "II");
-  EXPECT_EQ(phaseII.body["baseline"], created.body);
-  EXPECT_EQ(phaseII.body["uclX"], created.body["ucl"]);
-  EXPECT_EQ(phaseII.body["xBar"], created.body["cl"]);
-  EXPECT_EQ(phaseII.body["outOfLimitsX"], Json({1, 3, 5}));
-  EXPECT_EQ(phaseII.body["ruleHitsX"][0]["rule"], "G2");
-  EXPECT_EQ(phaseII.body["sigmaHat"], phaseI.body["sigmaHat"]);  // capability from the data shown
+  Reply phaseII = Post("/api/compute", {{"chartType", "XMR"}, {"values", kShifted}, {"baselineId", id}}, controller);
+  ASSERT_EQ(phaseII.Status, 200) << phaseII.Raw;
+  EXPECT_EQ(phaseII.Body["phase"], "II");
+  EXPECT_EQ(phaseII.Body["baseline"], created.Body);
+  EXPECT_EQ(phaseII.Body["uclX"], created.Body["ucl"]);
+  EXPECT_EQ(phaseII.Body["xBar"], created.Body["cl"]);
+  EXPECT_EQ(phaseII.Body["outOfLimitsX"], Json({1, 3, 5}));
+  EXPECT_EQ(phaseII.Body["ruleHitsX"][0]["rule"], "G2");
+  EXPECT_EQ(phaseII.Body["sigmaHat"], phaseI.Body["sigmaHat"]);  // capability from the data shown
 
-  Reply detect = post("/api/detect", {{"values", kShifted}, {"baselineId", id}}, controller);
-  ASSERT_EQ(detect.status, 200) << detect.raw;
-  EXPECT_EQ(detect.body["target"], created.body["cl"]);
-  EXPECT_EQ(detect.body["sigmaHat"], created.body["sigma"]);
-  EXPECT_EQ(detect.body["phase"], "II");
+  Reply detect = Post("/api/detect", {{"values", kShifted}, {"baselineId", id}}, controller);
+  ASSERT_EQ(detect.Status, 200) << detect.Raw;
+  EXPECT_EQ(detect.Body["target"], created.Body["cl"]);
+  EXPECT_EQ(detect.Body["sigmaHat"], created.Body["sigma"]);
+  EXPECT_EQ(detect.Body["phase"], "II");
 }
 
 TEST_F(Baselines, PhaseTwoRefusesBaselinesThatDoNotFit) {
-  const int64_t id = fix(xmrBody()).body["id"];
+  const int64_t id = fix(xmrBody()).Body["id"];
   Json p = {{"chartType", "P"}, {"counts", {1, 2, 3}}, {"sampleSizes", {50, 50, 50}}, {"reason", kReason}};
-  const int64_t pID = post(path(pChart), p, engineer).body["id"];
+  const int64_t pID = Post(path(pChart), p, engineer).Body["id"];
   ASSERT_GT(pID, 0);
   struct Case {
-    Json body;
-    int status;
-    std::string error;
+    Json Body;
+    int Status;
+    std::string Error;
   } cases[] = {
       {{{"chartType", "XMR"}, {"values", kShifted}, {"baselineId", 99}}, 404, "база границ № 99 не найдена"},
       {{{"chartType", "XR"}, {"subgroups", {{1, 2}, {3, 4}}}, {"baselineId", id}},
@@ -201,30 +201,30 @@ TEST_F(Baselines, PhaseTwoRefusesBaselinesThatDoNotFit) {
        "база границ № " + std::to_string(pID) + " сделана для карты P, а расчёт запрошен для карты NP"},
   };
   for (const Case& c : cases) {
-    Reply r = post("/api/compute", c.body, engineer);
-    EXPECT_EQ(r.status, c.status) << c.body.dump();
-    EXPECT_EQ(r.error(), c.error) << c.body.dump();
+    Reply r = Post("/api/compute", c.Body, engineer);
+    EXPECT_EQ(r.Status, c.Status) << c.Body.dump();
+    EXPECT_EQ(r.error(), c.Error) << c.Body.dump();
   }
   // A p chart of varying sizes against the fixed p̄.
-  Reply pII = post("/api/compute",
+  Reply pII = Post("/api/compute",
                    {{"chartType", "P"}, {"counts", {1, 9}}, {"sampleSizes", {40, 80}}, {"baselineId", pID}}, engineer);
-  ASSERT_EQ(pII.status, 200) << pII.raw;
-  EXPECT_EQ(pII.body["attribute"]["cl"], 0.04);
-  EXPECT_EQ(pII.body["phase"], "II");
+  ASSERT_EQ(pII.Status, 200) << pII.Raw;
+  EXPECT_EQ(pII.Body["attribute"]["cl"], 0.04);
+  EXPECT_EQ(pII.Body["phase"], "II");
 
   ASSERT_EQ(
-      post("/api/baselines/" + std::to_string(id) + "/retire", {{"reason", "смена инструмента"}}, engineer).status,
+      Post("/api/baselines/" + std::to_string(id) + "/retire", {{"reason", "смена инструмента"}}, engineer).Status,
       200);
-  Reply retired = post("/api/compute", {{"chartType", "XMR"}, {"values", kShifted}, {"baselineId", id}}, engineer);
-  EXPECT_EQ(retired.status, 409);
+  Reply retired = Post("/api/compute", {{"chartType", "XMR"}, {"values", kShifted}, {"baselineId", id}}, engineer);
+  EXPECT_EQ(retired.Status, 409);
   EXPECT_EQ(retired.error().rfind("база границ № " + std::to_string(id) + " снята ", 0), 0u) << retired.error();
-  EXPECT_EQ(post("/api/detect", {{"values", kShifted}, {"baselineId", id}}, engineer).status, 409);
+  EXPECT_EQ(Post("/api/detect", {{"values", kShifted}, {"baselineId", id}}, engineer).Status, 409);
 
   // The workbook of a Phase II protocol is exported again after the baseline was retired.
-  Reply book = post("/api/report/xlsx", {{"chartType", "XMR"}, {"values", kShifted}, {"baselineId", id}}, engineer);
-  EXPECT_EQ(book.status, 200) << book.raw;
-  Reply unknown = post("/api/report/xlsx", {{"chartType", "XMR"}, {"values", kShifted}, {"baselineId", 99}}, engineer);
-  EXPECT_EQ(unknown.status, 404);
+  Reply book = Post("/api/report/xlsx", {{"chartType", "XMR"}, {"values", kShifted}, {"baselineId", id}}, engineer);
+  EXPECT_EQ(book.Status, 200) << book.Raw;
+  Reply unknown = Post("/api/report/xlsx", {{"chartType", "XMR"}, {"values", kShifted}, {"baselineId", 99}}, engineer);
+  EXPECT_EQ(unknown.Status, 404);
 }
 
 }  // namespace

@@ -23,11 +23,11 @@ const Subgroups kGroups = {
 };
 const std::vector<double> kValues = {9.9, 10.1, 10.0, 10.2, 9.8, 10.0, 10.1, 9.9, 10.0, 10.2, 10.4, 10.6};
 
-ChartInput input(std::string_view chart, const std::vector<double>& values, const Subgroups& groups) {
+ChartInput Input(std::string_view chart, const std::vector<double>& values, const Subgroups& groups) {
   ChartInput in;
-  in.chartType = chart;
-  in.values = values;
-  in.subgroups = &groups;
+  in.ChartType = chart;
+  in.Values = values;
+  in.SubgroupValues = &groups;
   return in;
 }
 
@@ -39,9 +39,9 @@ TEST(FreezeLimits, FirstPointsGiveExactlyThePhaseOneLimits) {
   const std::vector<double> head(kValues.begin(), kValues.begin() + 8);
   for (std::string_view chart : {kChartXMR, kChartXR, kChartXS, kChartMeR}) {
     SCOPED_TRACE(std::string(chart));
-    auto frozen = FreezeLimits(input(chart, head, first), {});
+    auto frozen = FreezeLimits(Input(chart, head, first), {});
     ASSERT_TRUE(frozen.ok()) << frozen.error().message();
-    auto phaseI = ComputeVariableChart(input(chart, head, first));
+    auto phaseI = ComputeVariableChart(Input(chart, head, first));
     ASSERT_TRUE(phaseI.ok());
     EXPECT_EQ(frozen->ChartType, chart);
     EXPECT_EQ(frozen->SubgroupSize, chart == kChartXMR ? 1 : 5);
@@ -60,7 +60,7 @@ TEST(FreezeLimits, ExcludedSubgroupsLeaveTheFigures) {
   Subgroups kept = {kGroups[0], kGroups[1], kGroups[3], kGroups[4], kGroups[5]};
   const Subgroups first(kGroups.begin(), kGroups.begin() + 6);
   const int64_t excluded[] = {2};
-  auto frozen = FreezeLimits(input(kChartXR, {}, first), excluded);
+  auto frozen = FreezeLimits(Input(kChartXR, {}, first), excluded);
   ASSERT_TRUE(frozen.ok());
   auto without = ComputeXR(kept, {});
   ASSERT_TRUE(without.ok());
@@ -75,7 +75,7 @@ TEST(FreezeLimits, ExcludedSubgroupsLeaveTheFigures) {
 TEST(FreezeLimits, XMRLeavesTheMovingRangesNextToAnExcludedValue) {
   const std::vector<double> values = {10, 11, 50, 13, 11, 10};
   const int64_t excluded[] = {2};
-  auto frozen = FreezeLimits(input(kChartXMR, values, {}), excluded);
+  auto frozen = FreezeLimits(Input(kChartXMR, values, {}), excluded);
   ASSERT_TRUE(frozen.ok());
   // x̄ of 10, 11, 13, 11, 10; MR̄ of |11−10|, |11−13|, |10−11|: a range across the gap (|13 − 11|)
   // would make it 1.5.
@@ -97,34 +97,34 @@ TEST(FreezeLimits, RefusesBadExclusionsAndTooFewPoints) {
       {{1, 3}, &ErrBaselineTooFew},  // 1 and 3 kept: no two neighbours, no moving range
   };
   for (const Case& c : cases) {
-    auto r = FreezeLimits(input(kChartXMR, values, {}), c.excluded);
+    auto r = FreezeLimits(Input(kChartXMR, values, {}), c.excluded);
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().is(*c.error)) << r.error().message();
+    EXPECT_TRUE(r.error().Is(*c.error)) << r.error().message();
   }
   const Subgroups one = {kGroups[0]};
-  EXPECT_TRUE(FreezeLimits(input(kChartXR, {}, one), {}).error().is(ErrBaselineTooFew));
+  EXPECT_TRUE(FreezeLimits(Input(kChartXR, {}, one), {}).error().Is(ErrBaselineTooFew));
 }
 
 // A point beyond the fixed UCL that recalculated limits would take in is
 // marked, and the rules are judged around the fixed centre line.
 TEST(PhaseTwo, PointsAreJudgedAgainstTheFixedLimits) {
   const std::vector<double> stable = {9.9, 10.1, 9.9, 10.1, 9.9, 10.1, 9.9, 10.1};  // x̄ 10, MR̄ 0.2
-  auto frozen = FreezeLimits(input(kChartXMR, stable, {}), {});
+  auto frozen = FreezeLimits(Input(kChartXMR, stable, {}), {});
   ASSERT_TRUE(frozen.ok());
   ASSERT_NEAR(*frozen->UCL, 10.532, 1e-12);
 
   const std::vector<double> shifted = {10.4, 10.6, 10.4, 10.6, 10.4, 10.6, 10.4};
   const Grading grading{{1.67, 1.33, 1.0}, "GOST", ToleranceTest::UpperAboveLower};
-  ChartInput in = input(kChartXMR, shifted, {});
+  ChartInput in = Input(kChartXMR, shifted, {});
   auto phaseI = AnalyseVariableChart(in, grading);
   ASSERT_TRUE(phaseI.ok());
-  EXPECT_TRUE(phaseI->chart.OutOfLimitsX.empty());
-  EXPECT_TRUE(phaseI->chart.RuleHitsX.empty());
+  EXPECT_TRUE(phaseI->Chart.OutOfLimitsX.empty());
+  EXPECT_TRUE(phaseI->Chart.RuleHitsX.empty());
 
-  in.fixed = &*frozen;
+  in.Fixed = &*frozen;
   auto phaseII = AnalyseVariableChart(in, grading);
   ASSERT_TRUE(phaseII.ok());
-  const Result& r = phaseII->chart;
+  const Result& r = phaseII->Chart;
   EXPECT_EQ(r.XBar, frozen->CL);
   EXPECT_EQ(r.UCLX, *frozen->UCL);
   EXPECT_EQ(r.RBar, *frozen->CLR);
@@ -132,8 +132,8 @@ TEST(PhaseTwo, PointsAreJudgedAgainstTheFixedLimits) {
   ASSERT_EQ(r.RuleHitsX.size(), 1u);
   EXPECT_EQ(r.RuleHitsX[0].Rule, "G2");  // seven in a row above the fixed centre line
   // Capability stays that of the data shown.
-  EXPECT_EQ(r.SigmaHat, phaseI->chart.SigmaHat);
-  EXPECT_EQ(r.Normality.N, phaseI->chart.Normality.N);
+  EXPECT_EQ(r.SigmaHat, phaseI->Chart.SigmaHat);
+  EXPECT_EQ(r.Normality.N, phaseI->Chart.Normality.N);
 }
 
 // A p chart with varying sample sizes against a fixed p̄: each sample's
@@ -157,14 +157,14 @@ TEST(PhaseTwo, PChartUsesTheFixedProportionWithEachSampleSize) {
 
 TEST(PhaseTwo, DetectorsScaleByTheGivenSigma) {
   DetectorInput in;
-  in.subgroups = &kGroups;
-  in.target = 10.0;
-  in.sigma = 0.2;
+  in.SubgroupValues = &kGroups;
+  in.Target = 10.0;
+  in.Sigma = 0.2;
   auto d = AnalyseDetectors(in);
   ASSERT_TRUE(d.ok());
-  EXPECT_EQ(d->sigmaHat, 0.2);
-  EXPECT_DOUBLE_EQ(d->sigmaSeries, 0.2 / std::sqrt(5.0));
-  EXPECT_EQ(d->target, 10.0);
+  EXPECT_EQ(d->SigmaHat, 0.2);
+  EXPECT_DOUBLE_EQ(d->SigmaSeries, 0.2 / std::sqrt(5.0));
+  EXPECT_EQ(d->Target, 10.0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class BaselineStore : public AreaTest {
  protected:
   void SetUp() override {
     AreaTest::SetUp();
-    charID = characteristic(operation(product("Вал"), "Токарная"), "Диаметр");
+    charID = AddCharacteristic(AddOperation(AddProduct("Вал"), "Токарная"), "Диаметр");
   }
 
   Baseline baseline(const std::string& reason = "процесс стабилен") const {
@@ -50,7 +50,7 @@ TEST_F(BaselineStore, ParallelCreationsLeaveExactlyOneInForce) {
       auto r = store_->CreateBaseline(baseline(), AuditEntry{0, "", "Петрова", "create", "baseline", 0, "x"});
       if (r.ok()) {
         ++created;
-      } else if (r.error().is(ErrBaselineInForce)) {
+      } else if (r.error().Is(ErrBaselineInForce)) {
         ++refused;
       }
     });
@@ -58,8 +58,8 @@ TEST_F(BaselineStore, ParallelCreationsLeaveExactlyOneInForce) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(created, 1);
   EXPECT_EQ(refused, kThreads - 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM baselines WHERE retired_at IS NULL"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE entity = 'baseline'"), 1);  // refused ones leave none
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM baselines WHERE retired_at IS NULL"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log WHERE entity = 'baseline'"), 1);  // refused ones leave none
 }
 
 TEST_F(BaselineStore, RoundTripsAndRetiresOnce) {
@@ -77,8 +77,8 @@ TEST_F(BaselineStore, RoundTripsAndRetiresOnce) {
   EXPECT_TRUE(retired->RetiredAt.has_value());
   EXPECT_EQ(retired->RetiredBy, "Иванов");
   EXPECT_EQ(retired->RetireReason, "смена инструмента");
-  EXPECT_TRUE(statusOf(store_->RetireBaseline(first->ID, "Иванов", "ещё раз")).error().is(ErrBaselineRetired));
-  EXPECT_TRUE(statusOf(store_->RetireBaseline(999, "Иванов", "нет такой")).error().is(ErrNotFound));
+  EXPECT_TRUE(StatusOf(store_->RetireBaseline(first->ID, "Иванов", "ещё раз")).error().Is(ErrBaselineRetired));
+  EXPECT_TRUE(StatusOf(store_->RetireBaseline(999, "Иванов", "нет такой")).error().Is(ErrNotFound));
 
   auto second = store_->CreateBaseline(baseline("новая база"));
   ASSERT_TRUE(second.ok());
@@ -98,19 +98,19 @@ TEST_F(BaselineStore, ABaselineInForceKeepsTheChartOfItsCharacteristic) {
   EXPECT_TRUE(store_->UpdateCharacteristicReturningOld(renamed).ok());
   Characteristic resized = renamed;
   resized.SubgroupSize = 5;
-  EXPECT_TRUE(statusOf(store_->UpdateCharacteristicReturningOld(resized)).error().is(ErrBaselineKeepsChart));
+  EXPECT_TRUE(StatusOf(store_->UpdateCharacteristicReturningOld(resized)).error().Is(ErrBaselineKeepsChart));
   Characteristic rechart = renamed;
   rechart.ChartType = "XR";
-  EXPECT_TRUE(statusOf(store_->UpdateCharacteristicReturningOld(rechart)).error().is(ErrBaselineKeepsChart));
-  EXPECT_EQ(count("SELECT subgroup_size FROM characteristics WHERE id = " + std::to_string(charID)), 1);
+  EXPECT_TRUE(StatusOf(store_->UpdateCharacteristicReturningOld(rechart)).error().Is(ErrBaselineKeepsChart));
+  EXPECT_EQ(Count("SELECT subgroup_size FROM characteristics WHERE id = " + std::to_string(charID)), 1);
 
   // A baseline of another chart than the passport's is refused, and the
   // characteristic cannot be deleted under its baselines.
   Baseline other = baseline();
   other.ChartType = "XR";
   ASSERT_TRUE(store_->RetireBaseline(1, "Иванов", "смена карты").ok());
-  EXPECT_TRUE(statusOf(store_->CreateBaseline(other)).error().is(ErrBaselineChart));
-  EXPECT_TRUE(store_->DeleteCharacteristic(charID).error().is(ErrInUse));
+  EXPECT_TRUE(StatusOf(store_->CreateBaseline(other)).error().Is(ErrBaselineChart));
+  EXPECT_TRUE(store_->DeleteCharacteristic(charID).error().Is(ErrInUse));
 }
 
 }  // namespace
