@@ -34,6 +34,8 @@ export interface Characteristic {
   /** Empty when the chart is chosen automatically. */
   chartType: string;
   active: boolean;
+  /** Decimals of the characteristic's figures (0…6); null: decided from the tolerance, instrument and values. */
+  decimals?: number | null;
 }
 
 export type { Instrument };

@@ -54,6 +54,8 @@ export interface VariableSnapshot {
   /** The complete subgroups; subgroup charts only. */
   subgroups?: number[][];
   tolerances: Tolerances;
+  /** The decimals of the characteristic's figures when saved; older snapshots have none. */
+  decimals?: number;
   /** The whole answer of /api/compute. */
   result: ComputeResult;
   /** Present only when events exist. */
@@ -154,6 +156,9 @@ export function variableSnapshot(input: VariableSnapshotInput): VariableSnapshot
     },
     result: input.result,
   };
+  if (input.decimals !== undefined) {
+    s.decimals = input.decimals;
+  }
   if (input.chartType !== "XMR") {
     s.subgroups = input.subgroups ?? [];
   }

@@ -7,11 +7,13 @@ interface HistogramProps {
   data: HistogramData;
   unit: string;
   tolerances: { usl: number; lsl: number } | null;
+  /** The characteristic's decimals (tolerance labels; bin edges get one more). */
+  decimals: number;
   ref?: Ref<ChartHandle>;
 }
 
-export function Histogram({ data, unit, tolerances, ref }: HistogramProps) {
-  const option = useMemo(() => histogramOption(data, unit, tolerances), [data, unit, tolerances]);
+export function Histogram({ data, unit, tolerances, decimals, ref }: HistogramProps) {
+  const option = useMemo(() => histogramOption(data, unit, tolerances, decimals), [data, unit, tolerances, decimals]);
   if ((data.bins ?? []).length === 0) {
     return <p className="chart-empty">Недостаточно данных для гистограммы.</p>;
   }

@@ -1,5 +1,6 @@
 // Options of the histogram, the attribute chart and the detection chart.
 import type { AttributeChartResult, Histogram, RuleHit } from "../../api/compute";
+import { computedDecimals } from "../../lib/format/decimals";
 import { formatNumber } from "../../lib/numbers";
 import type { ChartOption } from "./echarts";
 import { COLOR, CROSS, LARGE, fmt2, fmt3, markers, paddedRange, pointsWith } from "./look";
@@ -24,6 +25,7 @@ export function histogramOption(
   h: HistogramData,
   unit: string,
   tolerances: { usl: number; lsl: number } | null,
+  decimals: number,
 ): ChartOption {
   const bins = h.bins ?? [];
   const curve = h.normal ?? [];
@@ -34,8 +36,8 @@ export function histogramOption(
   const [lo, hi] = paddedRange(xs, 0.04) ?? [0, 1];
   const limits = tolerances
     ? [
-        { xAxis: tolerances.lsl, name: `LSL ${formatNumber(tolerances.lsl, 1)}` },
-        { xAxis: tolerances.usl, name: `USL ${formatNumber(tolerances.usl, 1)}` },
+        { xAxis: tolerances.lsl, name: `LSL ${formatNumber(tolerances.lsl, decimals)}` },
+        { xAxis: tolerances.usl, name: `USL ${formatNumber(tolerances.usl, decimals)}` },
       ]
     : [];
   return {
@@ -58,7 +60,7 @@ export function histogramOption(
         ...axisLabel,
         showMinLabel: false,
         showMaxLabel: false,
-        formatter: (v: number) => formatNumber(v, 3),
+        formatter: (v: number) => formatNumber(v, computedDecimals(decimals)),
       },
       splitLine: { show: false },
     },

@@ -167,6 +167,7 @@ describe("catalogue screen", () => {
     expect([field(container, "LSL").value, field(container, "USL").value]).toEqual(["9,95", "10,05"]);
     await click(getText(container, "Симметричный ±"));
     await type(field(container, "Объём подгруппы n"), "4,7");
+    await choose(field(container, "Знаков после запятой"), "3");
     const before = calls.length;
     await submit(getButton(container, "Сохранить"));
     expect(body(posted)).toEqual({
@@ -180,6 +181,7 @@ describe("catalogue screen", () => {
       subgroupSize: 4,
       instrumentId: null,
       chartType: "",
+      decimals: 3,
     });
     expect(calls.slice(before + 1).some((c) => c.path === "/api/products")).toBe(true);
     expect(queryText(container, "Паспорт характеристики · новый")).toBeNull();
@@ -204,7 +206,14 @@ describe("catalogue screen", () => {
     await submit(getButton(container, "Сохранить"));
     expect(getText(container, "⚠ USL должен быть строго больше LSL (ТЗ §8)")).toBeTruthy();
     expect(field(container, "LSL").value).toBe("20,5");
-    expect(body(put)).toMatchObject({ lsl: 20.5, usl: 20, chartType: "XS", instrumentId: 7, active: true });
+    expect(body(put)).toMatchObject({
+      lsl: 20.5,
+      usl: 20,
+      chartType: "XS",
+      instrumentId: 7,
+      decimals: null,
+      active: true,
+    });
     expect(body(put)).not.toHaveProperty("id");
   });
 

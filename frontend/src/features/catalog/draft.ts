@@ -39,6 +39,8 @@ export interface Draft {
   chartType: string;
   /** "" for none. */
   instrumentId: string;
+  /** "" for automatic, else "0"…"6". */
+  decimals: string;
   designation: string;
   kind: string;
   resolution: string;
@@ -69,6 +71,7 @@ const EMPTY: Draft = {
   subgroupSize: "1",
   chartType: "",
   instrumentId: "",
+  decimals: "",
   designation: "",
   kind: "",
   resolution: "",
@@ -109,6 +112,7 @@ export function draftOf(t: EditTarget): Draft {
         subgroupSize: String(c.subgroupSize),
         chartType: c.chartType,
         instrumentId: c.instrumentId === null ? "" : String(c.instrumentId),
+        decimals: c.decimals === null || c.decimals === undefined ? "" : String(c.decimals),
         active: c.active,
       };
     }
@@ -180,6 +184,7 @@ export function bodyOf(t: EditTarget, d: Draft): { body: object } | { error: str
         subgroupSize: readSubgroup(d.subgroupSize),
         instrumentId: d.instrumentId === "" ? null : Number(d.instrumentId),
         chartType: d.chartType,
+        decimals: d.decimals === "" ? null : Number(d.decimals),
       };
       break;
     }

@@ -8,6 +8,7 @@ import type { ChartHandle } from "../../components/charts/EChart";
 import { Histogram } from "../../components/charts/Histogram";
 import { ErrorNote } from "../../components/ErrorNote";
 import { StatusBadge } from "../../components/StatusBadge";
+import { computedDecimals } from "../../lib/format/decimals";
 import { formatNumber, formatShort } from "../../lib/numbers";
 import { STATUS_LOOK } from "../../lib/status";
 import type { Thresholds } from "../../api/config";
@@ -56,6 +57,8 @@ export interface VariableViewProps {
   computed: VariableComputed;
   unit: string;
   tolerances: Tolerances | null;
+  /** The characteristic's decimals: the tolerance; levels and limits get one more. */
+  decimals: number;
   thresholds: Thresholds | null;
   events: readonly SessionEvent[];
   showTolerances: boolean;
@@ -75,6 +78,7 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
     computed,
     unit,
     tolerances,
+    decimals,
     thresholds,
     events,
     showTolerances,
@@ -98,9 +102,11 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
       tolerances: showTolerances && tolerances !== null ? { usl: tolerances.usl, lsl: tolerances.lsl } : null,
       labels,
       events,
+      decimals,
     }),
-    [unit, showTolerances, tolerances, labels, events],
+    [unit, showTolerances, tolerances, labels, events, decimals],
   );
+  const fLevel = (v: number | null | undefined) => formatNumber(v, computedDecimals(decimals));
   const normality = r.normality.performed ? `${f3(r.normality.a2star)} ${r.normality.normal ? "✓" : "✗ > 0.752"}` : "—";
   const tol = tolerances;
   return (
@@ -115,13 +121,18 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
       </button>
       <h3 className="ws-subhead">Расчётный блок — сверить с картой</h3>
       <dl className="ws-figures">
-        <Figure label={`${centre} (CL)`} term="cl" value={f3(r.xBar)} onExplain={onExplain} />
-        <Figure label="σ̂" term="sigma" value={f3(r.sigmaHat)} onExplain={onExplain} />
-        <Figure label={`${R}̄ (CL${R})`} term={R === "MR" ? "mr" : "cl"} value={f3(r.rBar)} onExplain={onExplain} />
-        <Figure label="UCL(x)" term="limits" value={f3(r.uclX)} onExplain={onExplain} />
-        <Figure label="LCL(x)" term="limits" value={f3(r.lclX)} onExplain={onExplain} />
-        <Figure label={`UCL(${R})`} term="limits" value={f3(r.uclR)} onExplain={onExplain} />
-        <Figure label={`LCL(${R})`} term="limits" value={r.lclR === null ? "нет" : f3(r.lclR)} onExplain={onExplain} />
+        <Figure label={`${centre} (CL)`} term="cl" value={fLevel(r.xBar)} onExplain={onExplain} />
+        <Figure label="σ̂" term="sigma" value={fLevel(r.sigmaHat)} onExplain={onExplain} />
+        <Figure label={`${R}̄ (CL${R})`} term={R === "MR" ? "mr" : "cl"} value={fLevel(r.rBar)} onExplain={onExplain} />
+        <Figure label="UCL(x)" term="limits" value={fLevel(r.uclX)} onExplain={onExplain} />
+        <Figure label="LCL(x)" term="limits" value={fLevel(r.lclX)} onExplain={onExplain} />
+        <Figure label={`UCL(${R})`} term="limits" value={fLevel(r.uclR)} onExplain={onExplain} />
+        <Figure
+          label={`LCL(${R})`}
+          term="limits"
+          value={r.lclR === null ? "нет" : fLevel(r.lclR)}
+          onExplain={onExplain}
+        />
         <Figure label="Cp" term="cp" value={f2(r.cp)} onExplain={onExplain} />
         <Figure label="Cpk" term="cpk" value={f2(r.cpk)} onExplain={onExplain} />
         <Figure label="Pp" value={f2(r.pp)} onExplain={onExplain} />
@@ -138,7 +149,7 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
         <Figure
           label="Поле допуска"
           term="tol"
-          value={tol === null ? "—" : `${formatNumber(tol.lsl, 1)}…${formatNumber(tol.usl, 1)}`}
+          value={tol === null ? "—" : `${formatNumber(tol.lsl, decimals)} … ${formatNumber(tol.usl, decimals)}`}
           onExplain={onExplain}
         />
         <Figure label="Тип · точек" value={`${r.chartType} n=${r.n} · ${r.xValues.length}`} onExplain={onExplain} />
@@ -185,7 +196,7 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
         />
       </label>
       <div className="ws-chart" data-chart="histogram">
-        <Histogram ref={histRef} data={r.histogram} unit={unit} tolerances={view.tolerances} />
+        <Histogram ref={histRef} data={r.histogram} unit={unit} tolerances={view.tolerances} decimals={decimals} />
       </div>
     </section>
   );

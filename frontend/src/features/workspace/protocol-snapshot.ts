@@ -24,6 +24,8 @@ export interface WorkspaceStudy {
   variable: VariableComputed | null;
   attribute: AttributeComputed | null;
   tolerances: Tolerances | null;
+  /** The decimals of the characteristic's figures. */
+  decimals: number;
   events: readonly SessionEvent[];
 }
 
@@ -59,6 +61,7 @@ export function workspaceSnapshot(w: WorkspaceStudy): Snapshot | null {
       values: v.values,
       subgroups: v.subgroups ?? undefined,
       tolerances: w.tolerances,
+      decimals: w.decimals,
       result: v.result,
       events,
     });
