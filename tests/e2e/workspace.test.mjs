@@ -33,6 +33,7 @@ const env = useProgram(async (api) => {
   await add("log", { name: "Шероховатость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("run", { name: "Соосность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("batch", { name: "Твёрдость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("decimals", { name: "Посадка", nominal: 10, lsl: 9.95, usl: 10.05, subgroupSize: 1 });
 });
 
 const VALUES = ["10,01", "9,98", "10,03", "9,99", "10,02", "10,00", "9,97", "10,04"];
@@ -126,6 +127,28 @@ describe("measurement workspace", () => {
     await page.keyboard.type("abc");
     await page.keyboard.press("Enter");
     assert.equal(await cell(page, 6).getAttribute("title"), "Не число");
+    await page.context().close();
+  });
+
+  it("shows a tolerance 9,95 … 10,05 as stored, in the figures and on the chart", async () => {
+    const page = await env.newPage();
+    // The chart is drawn on a canvas: its labels are read as they are drawn.
+    await page.addInitScript(() => {
+      window.drawnTexts = [];
+      const fillText = CanvasRenderingContext2D.prototype.fillText;
+      CanvasRenderingContext2D.prototype.fillText = function (text, ...rest) {
+        window.drawnTexts.push(String(text));
+        return fillText.call(this, text, ...rest);
+      };
+    });
+    await openWorkspace(page, "Посадка");
+    await typeDown(page, VALUES.slice(0, 5));
+    await page.getByText("9,95 … 10,05").waitFor();
+    await page.getByLabel("Показывать границы поля допуска (USL/LSL)").check();
+    await page.waitForFunction(() => window.drawnTexts.includes("USL 10,05"));
+    const drawn = await page.evaluate(() => window.drawnTexts);
+    assert.ok(drawn.includes("LSL 9,95"), "LSL label");
+    assert.ok(drawn.some((t) => /^CL 10,\d{3}$/.test(t)), "centre line one decimal finer than the tolerance");
     await page.context().close();
   });
 

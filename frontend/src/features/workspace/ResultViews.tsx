@@ -275,14 +275,16 @@ export interface DetectionBlockProps {
   onUseNominal: (on: boolean) => void;
   detection: Detection;
   unit: string;
+  /** The characteristic's decimals; the target μ₀ gets one more. */
+  decimals: number;
 }
 
-function signalsText(d: DetectResult, mode: "ewma" | "cusum"): string {
+function signalsText(d: DetectResult, mode: "ewma" | "cusum", decimals: number): string {
   const signals = mode === "ewma" ? d.ewma.signals : d.cusum.signals;
   if (signals.length === 0) {
     return "Сигналов нет — устойчивого малого смещения не обнаружено.";
   }
-  return `Сигнал смещения: точки ${signals.map((i) => i + 1).join(", ")} — процесс уплыл от μ₀ = ${f3(d.target)}.`;
+  return `Сигнал смещения: точки ${signals.map((i) => i + 1).join(", ")} — процесс уплыл от μ₀ = ${formatNumber(d.target, computedDecimals(decimals))}.`;
 }
 
 const MODES: [DetectMode, string][] = [
@@ -299,6 +301,7 @@ export function DetectionBlock({
   onUseNominal,
   detection,
   unit,
+  decimals,
 }: DetectionBlockProps) {
   return (
     <section className="ws-detect" aria-label="Ранняя детекция">
@@ -325,7 +328,7 @@ export function DetectionBlock({
       {mode !== "off" && detection.state === "failed" && <ErrorNote message={detection.message} />}
       {mode !== "off" && detection.state === "ready" && (
         <>
-          <p className="ws-detect__verdict">{signalsText(detection.result, mode)}</p>
+          <p className="ws-detect__verdict">{signalsText(detection.result, mode, decimals)}</p>
           <div className="ws-chart" data-chart="detection">
             {mode === "ewma" ? (
               <DetectionChart mode="ewma" data={detection.result.ewma} unit={unit} />

@@ -200,6 +200,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
             onUseNominal={view.setUseNominal}
             detection={detection}
             unit={ch.unit}
+            decimals={decimals}
           />
         )}
         {attribute !== null && (

@@ -16,7 +16,7 @@ import {
   type VariableChartType,
 } from "../../api/compute";
 import { chartKind, planAttribute, planVariable, type AttributeData, type Tolerances } from "./model";
-import { errorNote, infoNote, type Note } from "./notes";
+import { errorNote, warningNote, type Note } from "./notes";
 import { T } from "./texts";
 
 export const COMPUTE_DELAY_MS = 200;
@@ -65,14 +65,14 @@ function unreachable(e: unknown): boolean {
 /** Notes the answer of a variable chart adds. */
 export function resultNotes(r: ComputeResult): Note[] {
   if (r.cpk === null) {
-    return [infoNote(T.sigmaZero)];
+    return [warningNote(T.sigmaZero)];
   }
   const notes: Note[] = [];
   if (r.pp === null) {
-    notes.push(infoNote(T.sigmaTZero));
+    notes.push(warningNote(T.sigmaTZero));
   }
   if (r.normality.performed && !r.normality.normal) {
-    notes.push(infoNote(T.notNormal(r.normality.a2star)));
+    notes.push(warningNote(T.notNormal(r.normality.a2star)));
   }
   return notes;
 }
@@ -112,7 +112,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
     const run = async () => {
       if (chartKind(code) === "attribute") {
         const plan = planAttribute(code, cells, cols, subgroupSize);
-        const planNotes = plan.notes.map(infoNote);
+        const planNotes = plan.notes;
         if (plan.data === null) {
           setComputed({ basis, notes: planNotes, variable: null, attribute: null, stale: false });
           return;
@@ -127,7 +127,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
           const adequacy = result.attribute.adequacyMsg ?? "";
           setComputed({
             basis,
-            notes: adequacy !== "" ? [...planNotes, infoNote(adequacy)] : planNotes,
+            notes: adequacy !== "" ? [...planNotes, warningNote(adequacy)] : planNotes,
             variable: null,
             attribute: { result, data },
             stale: false,
@@ -138,7 +138,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
         return;
       }
       const plan = planVariable(code, cells, cols, tolerances);
-      const planNotes = plan.notes.map(infoNote);
+      const planNotes = plan.notes;
       if (plan.data === null || tolerances === null) {
         setComputed({ basis, notes: planNotes, variable: null, attribute: null, stale: false });
         return;
