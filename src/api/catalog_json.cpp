@@ -29,6 +29,7 @@ void putCharacteristic(Json& j, const C& c) {
   j["chartType"] = c.ChartType;
   j["active"] = c.Active;
   j["distribution"] = c.Distribution;
+  j["decimals"] = optional(c.Decimals);
 }
 
 template <class P>
@@ -173,6 +174,7 @@ util::Status fromJson(const Json& v, store::Characteristic& out) {
   r.field("chartType", out.ChartType);
   r.field("active", out.Active);
   r.field("distribution", out.Distribution);
+  r.field("decimals", out.Decimals);
   return r.finish();
 }
 

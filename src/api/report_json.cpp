@@ -86,6 +86,7 @@ util::Status decode(const Json& v, report::Request& out) {
   r.field("events", [&](const Json& e, const std::string& path) { return decodeEvents(e, path, out.Events); });
   r.field("instrument", out.Instrument);
   r.field("instrumentVerifiedUntil", out.InstrumentVerifiedUntil);
+  r.field("decimals", out.Decimals);
   return r.finish(kIgnore);
 }
 

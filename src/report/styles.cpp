@@ -1,6 +1,8 @@
 #include "report/styles.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 namespace report {
@@ -60,6 +62,12 @@ Styles registerStyles(Workbook& wb) {
   s.wrap = makeStyle(wb, {.align = kLeft, .valign = LXW_ALIGN_VERTICAL_TOP, .wrap = true});
   s.warn = makeStyle(wb, {.bold = true, .color = 0xC0392B});
   return s;
+}
+
+lxw_format* DecimalStyle(Workbook& wb, std::int64_t decimals, bool bold) {
+  const auto d = static_cast<size_t>(std::clamp<std::int64_t>(decimals, 0, 10));
+  const std::string format = d == 0 ? "0" : "0." + std::string(d, '0');
+  return makeStyle(wb, {.bold = bold, .numFormat = format.c_str()});  // the library copies the format text
 }
 
 std::string_view statusRu(std::string_view status) {

@@ -1,5 +1,7 @@
 #include "report/xlsx.h"
 
+#include <algorithm>
+
 #include "report/dates.h"
 #include "report/fixed.h"
 #include "report/passport.h"
@@ -7,6 +9,7 @@
 #include "report/pieces.h"
 #include "report/styles.h"
 #include "report/texts.h"
+#include "report/values_sheet.h"
 #include "report/workbook.h"
 #include "util/format.h"
 
@@ -58,7 +61,24 @@ void writeEvents(Sheet& sheet, const Styles& st, const std::vector<ReportEvent>&
     sheet.text("H33", util::format(text::kEventsMore, events.size() - kEventsShown), st.label);
 }
 
-void writeFigures(Sheet& sheet, const Styles& st, const compute::Result& r) {
+// The number styles of a protocol's figures: the tolerance with the
+// characteristic's decimals, levels and limits with one more (at least 3, as
+// on screen), the raw values with the data's own; 3 decimals (values:
+// general) when none were given.
+struct FigureStyles {
+  lxw_format* tolerance;
+  lxw_format* level;
+  lxw_format* value;
+};
+
+FigureStyles FigureStylesOf(Workbook& book, const Styles& st, const std::optional<std::int64_t>& decimals) {
+  if (!decimals) return {st.num3, st.num3, nullptr};
+  const std::int64_t d = std::clamp<std::int64_t>(*decimals, 0, 6);
+  return {DecimalStyle(book, d, true), DecimalStyle(book, std::clamp<std::int64_t>(d + 1, 3, 6), true),
+          DecimalStyle(book, d, false)};
+}
+
+void writeFigures(Sheet& sheet, const Styles& st, lxw_format* level, const compute::Result& r) {
   const std::string upper = r.ChartType == compute::kChartXR ? "X̿" : "X̄";
   const std::string& lower = r.RLabel;
   sheet.merge("A35:D35", st.colHead);
@@ -66,23 +86,23 @@ void writeFigures(Sheet& sheet, const Styles& st, const compute::Result& r) {
   sheet.merge("E35:H35", st.colHead);
   sheet.text("E35", util::format(text::kLowerChart, lower), st.colHead);
   sheet.text("A36", upper + " (CL):", st.label);
-  sheet.number("B36", r.XBar, st.num3);
+  sheet.number("B36", r.XBar, level);
   sheet.text("E36", lower + "\u0304 (CL):", st.label);
-  sheet.number("F36", r.RBar, st.num3);
+  sheet.number("F36", r.RBar, level);
   sheet.text("A37", "UCL(x):", st.label);
-  sheet.number("B37", r.UCLX, st.num3);
+  sheet.number("B37", r.UCLX, level);
   sheet.text("E37", "UCL(" + lower + "):", st.label);
-  sheet.number("F37", r.UCLR, st.num3);
+  sheet.number("F37", r.UCLR, level);
   sheet.text("A38", "LCL(x):", st.label);
-  sheet.number("B38", r.LCLX, st.num3);
+  sheet.number("B38", r.LCLX, level);
   sheet.text("E38", "LCL(" + lower + "):", st.label);
   if (r.LCLR) {
-    sheet.number("F38", *r.LCLR, st.num3);
+    sheet.number("F38", *r.LCLR, level);
   } else {
     sheet.text("F38", text::kNoLowerLimit, st.value);
   }
   sheet.text("A39", "σ̂:", st.label);
-  sheet.number("B39", r.SigmaHat, st.num3);
+  sheet.number("B39", r.SigmaHat, level);
   sheet.text("A40", text::kBeyond, st.label);
   sheet.integer("B40", static_cast<std::int64_t>(r.OutOfLimitsX.size()), st.value);
   sheet.text("E40", text::kBeyond, st.label);
@@ -178,7 +198,7 @@ std::string ruleSummary(std::string_view lowerLabel, const std::vector<compute::
 
 std::string normalityLine(const compute::NormalityCheck& n) {
   if (!n.Performed) return n.Note;
-  return util::format(text::kNormalityLine, fixed(n.A2Star, 3),
+  return util::format(text::kNormalityLine, FixedComma(n.A2Star, 3),
                       n.Normal ? text::kNormalNotRejected : text::kNormalRejected);
 }
 
@@ -196,6 +216,7 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
                                                                     {"E", 16}, {"F", 16}, {"G", 8},  {"H", 12}};
   for (const auto& [col, width] : kWidths) sheet.columnWidth(col, width);
   const Styles st = registerStyles(book);
+  const FigureStyles figures = FigureStylesOf(book, st, req.Decimals);
 
   writeProtocolHead(book, sheet, st, req, text::kSPCTitle, text::kCompany);
 
@@ -205,11 +226,11 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   sheet.text("E11", text::kUnit, st.label);
   sheet.text("F11", req.Unit, st.value);
   sheet.text("A12", text::kNominal, st.label);
-  sheet.number("B12", req.Tolerances.Nominal, st.num3);
+  sheet.number("B12", req.Tolerances.Nominal, figures.tolerance);
   sheet.text("C12", text::kLSL, st.label);
-  sheet.number("D12", req.Tolerances.LSL, st.num3);
+  sheet.number("D12", req.Tolerances.LSL, figures.tolerance);
   sheet.text("E12", text::kUSL, st.label);
-  sheet.number("F12", req.Tolerances.USL, st.num3);
+  sheet.number("F12", req.Tolerances.USL, figures.tolerance);
   sheet.text("A13", text::kChartType, st.label);
   sheet.text("B13", chartName(r), st.value);
   sheet.text("C13", text::kPoints, st.label);
@@ -220,13 +241,16 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   writeEvents(sheet, st, req.Events);
 
   sectionHeading(sheet, 34, kLast, text::kFigures, st.blockH);
-  writeFigures(sheet, st, r);
+  writeFigures(sheet, st, figures.level, r);
   sectionHeading(sheet, 43, kLast, text::kSPCCapability, st.blockH);
   writeCapability(book, sheet, st, r);
   sectionHeading(sheet, 48, kLast, text::kConclusion, st.blockH);
   spcWrapText(sheet, 49, kLast, analysed.conclusion, st.wrap, kConclusionWidth);
   sectionHeading(sheet, 51, kLast, text::kSignatures, st.blockH);
   spcSignRows(sheet, 52, kLast, req.meta.Operator, signs, st.label, st.value);
+  if (auto values = WriteValuesSheet(book, req, r.ChartType != compute::kChartXMR, st.colHead, figures.value); !values)
+    return values.error();
+  worksheet_activate(sheet.raw());  // the workbook opens on the protocol
   return book.finish();
 }
 

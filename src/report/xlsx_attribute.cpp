@@ -35,7 +35,7 @@ AttrNames namesOf(std::string_view type) {
   return {type, "", ""};
 }
 
-std::string range4(double lo, double hi) { return fixed(lo, 4) + " … " + fixed(hi, 4); }
+std::string range4(double lo, double hi) { return FixedComma(lo, 4) + " … " + FixedComma(hi, 4); }
 
 std::int64_t sum(const std::vector<std::int64_t>& v) {
   std::int64_t s = 0;

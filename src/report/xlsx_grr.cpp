@@ -138,7 +138,7 @@ std::string schemeText(const GRRRequest& req) {
 }
 
 std::string toleranceText(const GRRRequest& req, const std::optional<msa::Tolerance>& tol) {
-  if (tol) return util::formatG(tol->LSL) + " … " + util::formatG(tol->USL);
+  if (tol) return pctRu(tol->LSL) + " … " + pctRu(tol->USL);
   if (req.Method == "RANGE") return std::string(text::kGRRNoToleranceRange);
   return std::string(text::kGRRNoTolerance);
 }

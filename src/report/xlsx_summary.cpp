@@ -121,10 +121,7 @@ std::string summaryKindRu(std::string_view kind) {
 
 std::string summaryShare(int64_t part, int64_t total) {
   if (total <= 0) return "—";
-  std::string out = fixed(100.0 * static_cast<double>(part) / static_cast<double>(total), 1);
-  for (char& c : out)
-    if (c == '.') c = ',';
-  return out;
+  return FixedComma(100.0 * static_cast<double>(part) / static_cast<double>(total), 1);
 }
 
 util::Result<std::string> BuildSummaryXLSX(const SummaryRequest& req, const Signatures& signs) {

@@ -16,7 +16,7 @@ constexpr std::string_view kProductColumns = "id, name, drawing_no, active";
 constexpr std::string_view kOperationColumns = "id, product_id, name, workshop, active";
 constexpr std::string_view kCharacteristicColumns =
     "id, operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, instrument_id, chart_type, active, "
-    "distribution";
+    "distribution, decimals";
 constexpr std::string_view kInstrumentColumns =
     "id, designation, kind, unit, resolution, range_min, range_max, verified_at, verified_until, note, active";
 
@@ -52,6 +52,7 @@ Characteristic readCharacteristic(const sqlite::Statement& st) {
   c.ChartType = st.column<std::string>(10);
   c.Active = st.column<bool>(11);
   c.Distribution = st.column<std::string>(12);
+  c.Decimals = st.column<std::optional<int64_t>>(13);
   return c;
 }
 
@@ -71,7 +72,7 @@ Instrument readInstrument(const sqlite::Statement& st) {
   return i;
 }
 
-// Binds the eleven passport fields of a characteristic from parameter `first`.
+// Binds the twelve passport fields of a characteristic from parameter `first`.
 void bindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
   st.bind(first, c.Name)
       .bind(first + 1, c.Unit)
@@ -83,18 +84,19 @@ void bindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
       .bind(first + 7, c.InstrumentID)
       .bind(first + 8, c.ChartType)
       .bind(first + 9, c.Active)
-      .bind(first + 10, c.Distribution);
+      .bind(first + 10, c.Distribution)
+      .bind(first + 11, c.Decimals);
 }
 
 constexpr std::string_view kUpdatePassport =
     "UPDATE characteristics SET name = ?, unit = ?, nominal = ?, lsl = ?, usl = ?, data_kind = ?, "
-    "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ? WHERE id = ?";
+    "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ?, decimals = ? WHERE id = ?";
 
 util::Status updatePassport(sqlite::Connection& c, const Characteristic& ch) {
   auto st = c.prepare(kUpdatePassport);
   if (!st) return st.error();
   bindPassport(*st, 1, ch);
-  util::Status ran = st->bind(12, ch.ID).run();
+  util::Status ran = st->bind(13, ch.ID).run();
   return mustAffect(ran, c.changes());
 }
 
@@ -223,7 +225,7 @@ util::Result<Characteristic> Store::CreateCharacteristic(const Characteristic& c
   return withAuditedTx(audit, [&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
     auto st = c.prepare(
         "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
-        "instrument_id, chart_type, active, distribution) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "instrument_id, chart_type, active, distribution, decimals) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!st) return st.error();
     st->bind(1, ch.OperationID);
     bindPassport(*st, 2, ch);

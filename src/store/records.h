@@ -53,7 +53,8 @@ struct Characteristic {
   std::optional<int64_t> InstrumentID;
   std::string ChartType;
   bool Active = false;
-  std::string Distribution;  // capability model: "normal", "auto" or a model code
+  std::string Distribution;         // capability model: "normal", "auto" or a model code
+  std::optional<int64_t> Decimals;  // decimals of its figures, 0…6; none: decided by the interface
 };
 
 struct Instrument {

@@ -15,6 +15,7 @@
 
 #include "api/backup.h"
 #include "app_fixture.h"
+#include "store/migrate.h"
 #include "store/restore.h"
 #include "util/log.h"
 
@@ -139,7 +140,7 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
   auto info = get("/api/backup/info", admin);
   ASSERT_EQ(info.status, 200);
   EXPECT_EQ(info.body["pendingRestore"], true);
-  EXPECT_EQ(info.body["schemaVersion"], 10);
+  EXPECT_EQ(info.body["schemaVersion"], store::migrationFiles().size());
   EXPECT_EQ(info.body["dbPath"], fs::absolute(db->Path()).string());
   EXPECT_GT(info.body["sizeBytes"].get<int64_t>(), 0);
   EXPECT_EQ(readFile(db->Path() + ".restore-pending"), backup.raw);

@@ -124,6 +124,32 @@ TEST_F(SPCWorkbook, IndividualsWithoutPicturesBannerOrEvents) {
   EXPECT_EQ(readBack(r.raw, "spc_plain", facts), "");
 }
 
+TEST_F(SPCWorkbook, FiguresFollowTheCharacteristicsDecimals) {
+  Json values = Json::array();
+  for (int i = 0; i < 20; ++i) values.push_back(10 + 0.01 * (i % 5) - 0.02);
+  Json req = {{"meta", meta("SPC-7")},
+              {"unit", "мм"},
+              {"chartType", "XMR"},
+              {"values", values},
+              {"tolerances", {{"nominal", 10}, {"usl", 10.05}, {"lsl", 9.95}}},
+              {"decimals", 2}};
+  auto r = post(kXLSX, req);
+  ASSERT_EQ(r.status, 200) << r.raw;
+  const Json formats = {{"D12", "0.00"},  {"F12", "0.00"},    {"B36", "0.000"},
+                        {"F37", "0.000"}, {"values", "0.00"}, {"header", "Значение, мм"}};
+  EXPECT_EQ(readBack(r.raw, "spc_decimals", formats), "");
+  // Whole figures: no decimal point; levels keep their 3. Finer ones: levels one more.
+  const std::vector<std::pair<int, Json>> more = {
+      {0, {{"D12", "0"}, {"F12", "0"}, {"B36", "0.000"}, {"F37", "0.000"}, {"values", "0"}}},
+      {4, {{"D12", "0.0000"}, {"F12", "0.0000"}, {"B36", "0.00000"}, {"F37", "0.00000"}, {"values", "0.0000"}}},
+  };
+  for (auto [decimals, want] : more) {
+    req["decimals"] = decimals;
+    want["header"] = "Значение, мм";
+    EXPECT_EQ(readBack(post(kXLSX, req).raw, "spc_decimals", want), "") << decimals;
+  }
+}
+
 TEST_F(SPCWorkbook, BrokenPicturesZeroSpreadAndNoTolerance) {
   Json req = {{"meta", {{"protocolNo", "   "}}},
               {"chartType", "XS"},

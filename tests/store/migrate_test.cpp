@@ -17,7 +17,13 @@ using testing::scalar;
 using testing::TempDir;
 using Files = std::vector<util::EmbeddedFile>;
 
-const std::vector<std::string> kAllVersions = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+// Every built-in version, "1" … the number of scripts: follows the scripts as they are added.
+const std::vector<std::string> kAllVersions = [] {
+  std::vector<std::string> all;
+  for (size_t v = 1; v <= migrationFiles().size(); ++v) all.push_back(std::to_string(v));
+  return all;
+}();
+const int64_t kLatest = static_cast<int64_t>(migrationFiles().size());
 
 std::vector<std::string> versions(const std::string& path) {
   sqlite::Connection c = openRaw(path);
@@ -35,13 +41,14 @@ class MigrateTest : public ::testing::Test {
   const std::string path_ = dir_.file("kvarta.db");
 };
 
-TEST_F(MigrateTest, BuiltInScriptsAreTheTenInOrder) {
+TEST_F(MigrateTest, BuiltInScriptsAreInOrder) {
   std::vector<std::string> names;
   for (const auto& f : migrationFiles()) names.emplace_back(f.path);
-  EXPECT_EQ(names, (std::vector<std::string>{"0001_init.sql", "0002_protocol_summary.sql", "0003_draft_unique.sql",
-                                             "0004_events.sql", "0005_audit.sql", "0006_auth.sql",
-                                             "0007_feedback_v11.sql", "0008_session_hashes.sql",
-                                             "0009_journal_search.sql", "0010_characteristic_distribution.sql"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"0001_init.sql", "0002_protocol_summary.sql", "0003_draft_unique.sql",
+                                      "0004_events.sql", "0005_audit.sql", "0006_auth.sql", "0007_feedback_v11.sql",
+                                      "0008_session_hashes.sql", "0009_journal_search.sql",
+                                      "0010_characteristic_distribution.sql", "0011_characteristic_decimals.sql"}));
 }
 
 TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
@@ -50,13 +57,13 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
     ASSERT_TRUE(s.ok()) << s.error().message();
     auto v = (*s)->SchemaVersion();
     ASSERT_TRUE(v.ok());
-    EXPECT_EQ(*v, 10);
+    EXPECT_EQ(*v, kLatest);
   }
   EXPECT_EQ(versions(path_), kAllVersions);
   // A second run of any built-in script would fail (its tables exist).
   auto again = Store::Open(path_);
   ASSERT_TRUE(again.ok()) << again.error().message();
-  EXPECT_EQ(*(*again)->SchemaVersion(), 10);
+  EXPECT_EQ(*(*again)->SchemaVersion(), kLatest);
 }
 
 TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {

@@ -114,7 +114,7 @@ TEST_F(Restore, ValidationNamesEachFault) {
   EXPECT_FALSE(missing.error().is(ErrNotBackup));
   auto ok = ValidateBackup(dbFile);
   ASSERT_TRUE(ok.ok()) << ok.error().message();
-  EXPECT_EQ(*ok, 10);
+  EXPECT_EQ(*ok, static_cast<int64_t>(migrationFiles().size()));
   EXPECT_EQ(files(), before);  // no side file left by any check
 }
 
@@ -181,7 +181,7 @@ TEST_F(Restore, OlderBackupIsBroughtUpToDateAndRejectedFilesSetAside) {
   {
     auto s = OpenStore(p_);
     ASSERT_TRUE(s.ok()) << s.error().message();
-    EXPECT_EQ(*(*s)->SchemaVersion(), 10);
+    EXPECT_EQ(*(*s)->SchemaVersion(), static_cast<int64_t>(migrationFiles().size()));
     EXPECT_EQ(products(**s), std::vector<std::string>{"Старой схемы"});
   }
   // A staged file spoilt after staging: moved aside, the database unchanged.

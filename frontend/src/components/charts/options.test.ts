@@ -111,7 +111,7 @@ describe("pairOption", () => {
   test("lines, tolerance range and events; lines at their exact values", () => {
     expect(series("x")?.markLine).toMatchObject({ precision: 10 });
     const labels = (series("x")?.markLine?.data ?? []).map((d) => d.label.formatter);
-    expect(labels).toEqual(["CL 11,25", "UCL 13,50", "LCL 9,00", "USL 15,0", "LSL 8,0", "Переналадка"]);
+    expect(labels).toEqual(["CL 11,250", "UCL 13,500", "LCL 9,000", "USL 15,0", "LSL 8,0", "Переналадка"]);
     expect(series("x")?.markLine?.data.at(-1)?.xAxis).toBe(2);
     expect(option.yAxis[0]?.min).toBeCloseTo(8 - 0.56);
     expect(option.yAxis[0]?.max).toBeCloseTo(15 + 0.56);

@@ -27,7 +27,7 @@ describe("figureDecimals", () => {
     expect([9.95, 10, 10.05, 1e-7, 1.5e-7, -0.125, Number.NaN].map(storedDecimals)).toEqual([2, 0, 2, 7, 8, 3, 0]);
   });
 
-  it("gives computed figures one decimal more, at most 6", () => {
-    expect([0, 2, 5, 6].map(computedDecimals)).toEqual([1, 3, 6, 6]);
+  it("gives computed figures one decimal more, at least 3 and at most 6", () => {
+    expect([0, 2, 3, 5, 6].map(computedDecimals)).toEqual([3, 3, 4, 6, 6]);
   });
 });

@@ -74,10 +74,11 @@ export function figureDecimals(src: DecimalsSource): number {
 /**
  * The decimals of a figure computed from the values (a centre line, a
  * control limit, σ̂, a mean range): one more than the data's, so that a
- * centre line between two measurement steps is not rounded onto one.
+ * centre line between two measurement steps is not rounded onto one, and
+ * never fewer than 3 (a coarse tolerance does not make σ̂ read "0,02").
  */
 export function computedDecimals(dataDecimals: number): number {
-  return clamp(dataDecimals + 1);
+  return clamp(Math.max(3, dataDecimals + 1));
 }
 
 /**
