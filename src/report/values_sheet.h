@@ -8,7 +8,7 @@
 namespace report {
 
 // Adds the sheet "Значения": individual charts (req.Values) one value a row ("№",
-// "Значение, <unit>"), subgroup charts (req.Subgroups) one subgroup a row ("№ подгруппы",
+// "Значение, <unit>"), subgroup charts (req.SubgroupValues) one subgroup a row ("№ подгруппы",
 // "x1" … "xn"). `number` is the values' style (their decimals), null for
 // the general format. A request without values adds an empty table. The
 // sheet added is not the one the workbook opens on: the caller activates

@@ -24,6 +24,8 @@ inline const util::ErrorClass ErrDuplicateNo{"протокол с таким н�
 inline const util::ErrorClass ErrLastAdmin{"это последний активный администратор — сначала назначьте другого"};
 // A file offered for restore is not a database of this system.
 inline const util::ErrorClass ErrNotBackup{"файл не является базой данных ПК «Kvarta»"};
+// An import's preview no longer matches the catalogue it was made against.
+inline const util::ErrorClass ErrCatalogChanged{"справочник изменился после просмотра — просмотрите файл заново"};
 // Voiding a protocol needs a reason.
 inline const util::ErrorClass ErrVoidReasonRequired{"аннулирование протокола: нужна причина"};
 
@@ -34,11 +36,11 @@ inline constexpr std::string_view kClosedText = "база данных закр�
 // constraint failed" becomes "<ErrInUse text>: <database message>" of class
 // ErrInUse; every other error (CHECK, NOT NULL, UNIQUE, …) is returned
 // unchanged, without a class added.
-util::Status wrapConstraint(const util::Status& st);
+util::Status WrapConstraint(const util::Status& st);
 
 // For an UPDATE or DELETE that addresses one row by key: `ran` is the
 // statement's outcome, `changes` the rows it changed (Connection::changes()).
 // A failure goes through wrapConstraint; zero rows gives ErrNotFound.
-util::Status mustAffect(const util::Status& ran, int64_t changes);
+util::Status MustAffect(const util::Status& ran, int64_t changes);
 
 }  // namespace store

@@ -53,8 +53,13 @@ struct Characteristic {
   std::optional<int64_t> InstrumentID;
   std::string ChartType;
   bool Active = false;
-  std::string Distribution;         // capability model: "normal", "auto" or a model code
+  std::string Distribution;  // capability model: "normal", "auto" or a model code
+  // The number files from measuring machines name it by (K2001: "1.1",
+  // "D67 H9"); none when it has none.
+  std::optional<std::string> Number;
   std::optional<int64_t> Decimals;  // decimals of its figures, 0…6; none: decided by the interface
+
+  bool operator==(const Characteristic&) const = default;
 };
 
 struct Instrument {
@@ -118,6 +123,6 @@ struct AuditEntry {
 // The chart type a characteristic's passport calls for: its own ChartType
 // when set; "P" for attribute data; otherwise by subgroup size n: n <= 1
 // "XMR", 2..9 "XR", 10 and more "XS".
-std::string suggestedChart(const Characteristic& c);
+std::string SuggestedChart(const Characteristic& c);
 
 }  // namespace store

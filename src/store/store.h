@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "store/errors.h"
+#include "store/import_records.h"
 #include "store/journal_records.h"
 #include "store/records.h"
 #include "store/sqlite.h"
@@ -54,14 +55,14 @@ namespace store {
 namespace detail {
 // Appends `e` inside the caller's open transaction (see the audit rule
 // above). Fails only when the transaction itself was lost.
-util::Status appendAudit(sqlite::Connection& c, const AuditEntry& e);
+util::Status AppendAudit(sqlite::Connection& c, const AuditEntry& e);
 }  // namespace detail
 
 // The configuration document row: `found` is false (and `text` empty) when
 // no document was ever saved.
 struct ConfigDocument {
-  std::string text;
-  bool found = false;
+  std::string Text;
+  bool Found = false;
 };
 
 class Store {
@@ -125,6 +126,8 @@ class Store {
   util::Status DeleteProduct(int64_t id, const AuditEntry& audit = {});
 
   util::Result<std::vector<Operation>> ListOperations(int64_t productID);
+  // No row: ErrNotFound.
+  util::Result<Operation> GetOperation(int64_t id);
   util::Result<Operation> CreateOperation(const Operation& o, const AuditEntry& audit = {});
   // Sets name, workshop and flag; the product link never changes.
   util::Status UpdateOperation(const Operation& o, const AuditEntry& audit = {});
@@ -163,6 +166,19 @@ class Store {
   // read in one transaction (three queries). Inactive records hide their
   // branch. Failures: the database's error, unchanged; no partial tree.
   util::Result<std::vector<TreeProduct>> Tree();
+
+  // ---- Import of measuring-machine files (import.cpp) -------------------
+
+  // In one transaction: refuses with ErrCatalogChanged when the plan's
+  // operation no longer has exactly the characteristics the plan expects
+  // (every field compared); creates the new characteristics and sets the
+  // changed passports, each with its audit record (create or update of
+  // "characteristic" with the item's details; the audit's actor); appends
+  // each item's cells to its characteristic's draft (opening one for the
+  // plan's user when there is none; blank cells at the end of the draft
+  // dropped first) and gives a draft without a batch number the item's;
+  // then appends `audit`. Any failure changes nothing.
+  util::Result<ImportOutcome> ApplyImport(const ImportPlan& plan, const AuditEntry& audit);
 
   // ---- Users (users.cpp) -------------------------------------------------
   // The guarded operations never leave the system without an active
@@ -295,6 +311,8 @@ class Store {
   util::Result<std::string> GetMeta(std::string_view key);
   // Stores the value, replacing the previous one (one statement).
   util::Status SetMeta(std::string_view key, std::string_view value);
+  // The same with its audit record, in one transaction.
+  util::Status SetMeta(std::string_view key, std::string_view value, const AuditEntry& audit);
 
  private:
   Store(std::string path, sqlite::Connection conn) : path_(std::move(path)), conn_(std::move(conn)) {}
@@ -304,18 +322,18 @@ class Store {
   // kClosedText without calling f. f must finish every Statement it makes
   // and must not call another Store operation (mu_ is not recursive).
   template <class F>
-  auto withConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+  auto WithConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
   // withConn inside a transaction: committed when f succeeds, rolled back
   // when f fails; a failed BEGIN or COMMIT is returned unchanged.
   template <class F>
-  auto withTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+  auto WithTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
   // withTx, with `audit` (when its action is set) appended after f succeeds
   // and before the commit. Its entity id, when 0, is the ID of f's result
   // (the new row of a create).
   template <class F>
-  auto withAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+  auto WithAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
   friend struct StoreTestAccess;  // tests reach the connection through it
 
@@ -325,36 +343,36 @@ class Store {
 };
 
 template <class F>
-auto Store::withConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+auto Store::WithConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
   std::lock_guard<std::mutex> lock(mu_);
-  if (!conn_.isOpen()) return util::Error(std::string(kClosedText));
+  if (!conn_.IsOpen()) return util::Error(std::string(kClosedText));
   return f(conn_);
 }
 
 template <class F>
-auto Store::withTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+auto Store::WithTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
   using R = std::invoke_result_t<F&, sqlite::Connection&>;
-  return withConn([&f](sqlite::Connection& conn) -> R {
-    auto tx = sqlite::Transaction::begin(conn);
+  return WithConn([&f](sqlite::Connection& conn) -> R {
+    auto tx = sqlite::Transaction::Begin(conn);
     if (!tx) return tx.error();
     R result = f(conn);
     if (!result.ok()) return result;  // the guard rolls back
-    if (auto s = tx->commit(); !s) return s.error();
+    if (auto s = tx->Commit(); !s) return s.error();
     return result;
   });
 }
 
 template <class F>
-auto Store::withAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+auto Store::WithAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
   using R = std::invoke_result_t<F&, sqlite::Connection&>;
-  return withTx([&](sqlite::Connection& conn) -> R {
+  return WithTx([&](sqlite::Connection& conn) -> R {
     R result = f(conn);
     if (!result.ok() || audit.Action.empty()) return result;
     AuditEntry e = audit;
     if constexpr (requires { result->ID; }) {
       if (e.EntityID == 0) e.EntityID = result->ID;
     }
-    if (auto st = detail::appendAudit(conn, e); !st) return st.error();
+    if (auto st = detail::AppendAudit(conn, e); !st) return st.error();
     return result;
   });
 }

@@ -16,8 +16,8 @@
 namespace util {
 
 struct TextLimit {
-  std::string_view what;  // the field as the refusal names it
-  size_t chars;
+  std::string_view What;  // the field as the refusal names it
+  size_t Chars;
 };
 
 namespace limits {
@@ -30,6 +30,7 @@ inline constexpr TextLimit kOperationName{"Наименование операц
 inline constexpr TextLimit kWorkshop{"Название цеха", 100};
 inline constexpr TextLimit kCharacteristicName{"Наименование характеристики", 200};
 inline constexpr TextLimit kUnit{"Единица измерения", 20};
+inline constexpr TextLimit kCharacteristicNumber{"Номер характеристики", 50};
 inline constexpr TextLimit kInstrumentDesignation{"Обозначение средства измерения", 100};
 inline constexpr TextLimit kInstrumentKind{"Тип средства измерения", 100};
 inline constexpr TextLimit kInstrumentNote{"Примечание к средству измерения", 1000};
@@ -63,11 +64,11 @@ inline constexpr size_t kClaimedNameChars = 100;
 
 // Error "<what> длиннее <chars> символов" when the text has more characters
 // than the limit; success otherwise.
-Status checkLength(std::string_view text, const TextLimit& limit);
+Status CheckLength(std::string_view text, const TextLimit& limit);
 
 // A text from a header made safe to store and show: malformed UTF-8
 // replaced, control characters and those that change the direction of
 // text removed, cut to at most maxChars characters.
-std::string cleanHeaderText(std::string_view text, size_t maxChars);
+std::string CleanHeaderText(std::string_view text, size_t maxChars);
 
 }  // namespace util

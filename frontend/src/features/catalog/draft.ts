@@ -37,6 +37,8 @@ export interface Draft {
   dataKind: string;
   subgroupSize: string;
   chartType: string;
+  /** The capability model: "normal", "auto" or a model code. */
+  distribution: string;
   /** "" for none. */
   instrumentId: string;
   /** "" for automatic, else "0"…"6". */
@@ -70,6 +72,7 @@ const EMPTY: Draft = {
   dataKind: "variable",
   subgroupSize: "1",
   chartType: "",
+  distribution: "normal",
   instrumentId: "",
   decimals: "",
   designation: "",
@@ -111,6 +114,7 @@ export function draftOf(t: EditTarget): Draft {
         dataKind: c.dataKind,
         subgroupSize: String(c.subgroupSize),
         chartType: c.chartType,
+        distribution: c.distribution,
         instrumentId: c.instrumentId === null ? "" : String(c.instrumentId),
         decimals: c.decimals === null || c.decimals === undefined ? "" : String(c.decimals),
         active: c.active,
@@ -184,8 +188,13 @@ export function bodyOf(t: EditTarget, d: Draft): { body: object } | { error: str
         subgroupSize: readSubgroup(d.subgroupSize),
         instrumentId: d.instrumentId === "" ? null : Number(d.instrumentId),
         chartType: d.chartType,
+        distribution: d.distribution,
         decimals: d.decimals === "" ? null : Number(d.decimals),
       };
+      // An existing number is kept: it comes from imported files, not from the editor.
+      if (t.record !== null) {
+        body.number = t.record.number ?? null;
+      }
       break;
     }
     case "instrument":

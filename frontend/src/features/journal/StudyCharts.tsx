@@ -52,6 +52,7 @@ export default function StudyCharts({ view, ref }: StudyChartsProps) {
           unit={view.unit}
           tolerances={view.tolerances}
           decimals={view.decimals}
+          model={view.model}
         />
       </div>
     </>
