@@ -16,8 +16,8 @@ util::Status WriteValuesSheet(Workbook& book, const Request& req, bool subgroupC
   if (!subgroupChart) {
     sheet.ColumnWidth("B", 18);
     sheet.Text("A1", text::kValuesNo, head);
-    sheet.Text("B1", req.Unit.empty() ? std::string(text::kValuesValue)
-                                      : std::string(text::kValuesValue) + ", " + req.Unit,
+    sheet.Text("B1",
+               req.Unit.empty() ? std::string(text::kValuesValue) : std::string(text::kValuesValue) + ", " + req.Unit,
                head);
     for (size_t i = 0; i < req.Values.size(); ++i) {
       const int row = static_cast<int>(i) + 2;

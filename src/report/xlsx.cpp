@@ -308,8 +308,7 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   SpcWrapText(sheet, 49, kLast, analysed.Conclusion, st.Wrap, kConclusionWidth);
   SectionHeading(sheet, 51, kLast, text::kSignatures, st.BlockH);
   SpcSignRows(sheet, 52, kLast, req.Info.Operator, signs, st.Label, st.Value);
-  if (auto values = WriteValuesSheet(book, req, r.ChartType != compute::kChartXMR, st.ColHead, figures.Value);
-      !values)
+  if (auto values = WriteValuesSheet(book, req, r.ChartType != compute::kChartXMR, st.ColHead, figures.Value); !values)
     return values.error();
   worksheet_activate(sheet.Raw());  // the workbook opens on the protocol
   return book.Finish();

@@ -132,8 +132,8 @@ util::Result<std::vector<Characteristic>> ListCharacteristics(sqlite::Connection
 util::Result<int64_t> InsertCharacteristic(sqlite::Connection& c, const Characteristic& ch) {
   auto st = c.Prepare(
       "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
-      "instrument_id, chart_type, active, distribution, number, decimals) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-      "?)");
+      "instrument_id, chart_type, active, distribution, number, decimals) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!st) return st.error();
   st->Bind(1, ch.OperationID);
   BindPassport(*st, 2, ch);

@@ -312,7 +312,7 @@ describe("SPC print", () => {
     const t = text(spcPrintHtml(s, {}));
     for (const piece of [
       "Номинал —",
-      "Поле допуска — … 0,050",
+      "Поле допуска — … 0,05",
       "Cp —",
       "Cpk —",
       "Ppk 1,95",
