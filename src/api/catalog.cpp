@@ -93,7 +93,7 @@ std::optional<std::string_view> ValidCharacteristic(store::Characteristic& c) {
   if (c.SubgroupSize < 1) return kSubgroupText;
   if (c.LSL && c.USL && !(*c.USL > *c.LSL)) return kLimitsText;
   if (!compute::IsDistribution(c.Distribution)) return kDistributionText;
-  if (c.Decimals && (*c.Decimals < 0 || *c.Decimals > 6)) return kDecimalsText;
+  if (c.Decimals && (*c.Decimals < kMinDecimals || *c.Decimals > kMaxDecimals)) return kDecimalsText;
   return std::nullopt;
 }
 
