@@ -66,6 +66,7 @@ VERDICT = {"acceptable": ("1F7A45", "FFFFFF"), "conditional": ("E0982E", "1A1A1A
 for code, (_, fill, text) in STATUS.items():
     STYLES["status:" + code] = style(bold=True, size=12.0, color=text, fill=fill, h="center", v="center")
     STYLES["sstatus:" + code] = style(bold=True, color=text, fill=fill)
+STYLES["sstatus:none"] = style(bold=True, color="1A1A1A", fill="E4E7EB")  # no tolerance: not graded
 for code, (fill, text) in VERDICT.items():
     STYLES["verdict:" + code] = style(bold=True, color=text, fill=fill, h="center", v="center")
 
@@ -699,7 +700,9 @@ def summary_expected(frm, to, kind, workshop, operator, date, total, voided, sta
     for i, (code, (count, share)) in enumerate(zip(("excellent", "acceptable", "warning", "critical"), statuses)):
         e.update({f"A{12 + i}": (STATUS[code][0], "sstatus:" + code), f"B{12 + i}": (count, "sNum"),
                   f"C{12 + i}": (share, "sNum")})
-    e.update({"A16": ("Всего протоколов SPC:", "label"), "B16": (spc, "value")})
+    graded = sum(count for count, _ in statuses)
+    e.update({"A16": ("БЕЗ ДОПУСКА", "sstatus:none"), "B16": (max(0, spc - graded), "sNum"), "C16": ("—", "sNum"),
+              "A17": ("Всего протоколов SPC:", "label"), "B17": (spc, "value")})
     e.update(heading(18, "3. По изделиям"))
     e.update({"A19": ("Изделие", "sHead"), "B19": ("Протоколов", "sHead"), "C19": ("из них критических", "sHead")})
     merges = ["A1:H1", "A2:H2", "A4:H4", "B6:C6", "A10:H10", "A18:H18"]
@@ -741,7 +744,7 @@ def check_summary_empty(wb, ws, path, facts):
 
 def check_summary_three(wb, ws, path, facts):
     e, merges, a = summary_expected("2024-05-01", "2024-05-31", "MSA — анализ измерительных систем", "Цех 2",
-                                    None, None, 9, 2, [(1, "33,3"), (1, "33,3"), (0, "0,0"), (1, "33,3")], 3,
+                                    None, None, 9, 2, [(1, "33,3"), (1, "33,3"), (0, "0,0"), (1, "33,3")], 5,
                                     [("Вал", 4, 1), ("(изделие не указано)", 3, 0), ("Шестерня", 2, 0)],
                                     (2, 3, 1), 6)
     if a != 23 or ws["A24"].value != "4. Вердикты анализа измерительных систем (Gage R&R)" \

@@ -468,7 +468,7 @@ TEST_F(SummaryWorkbook, EmptyJournalAndThreeProducts) {
 
   journal.Report.Total = 9;
   journal.Report.ByStatus = {1, 1, 0, 1};
-  journal.Report.ByKind = {3, 6};
+  journal.Report.ByKind = {5, 6};  // two SPC protocols without a tolerance, so without a grade
   journal.Report.GRR = {2, 3, 1};
   journal.Report.Voided = 2;
   journal.Report.ByProduct = {{"Вал", 4, 1}, {"", 3, 0}, {"Шестерня", 2, 0}};
@@ -481,6 +481,7 @@ TEST_F(SummaryWorkbook, EmptyJournalAndThreeProducts) {
   EXPECT_EQ(journal.To, "2024-05-31");
   EXPECT_EQ(journal.Kind, " msa ");
   EXPECT_EQ(ReadBack(r.Raw, "summary_three"), "");
+  EXPECT_EQ(ReadBack(r.Raw, "cell", {{"A16", "БЕЗ ДОПУСКА"}, {"B16", 2}, {"C16", "—"}}), "");
 }
 
 TEST_F(SummaryWorkbook, RefusedRequestsAndJournalFailure) {
