@@ -383,7 +383,7 @@ describe("measurement workspace", () => {
     const ppk = await figure(result, "Ppk").textContent();
     assert.match(ppk, /^\d+,\d\d$/);
     await result.getByText(new RegExp(`· Ppk ${ppk}$`)).first().waitFor();
-    assert.equal(await figure(result, "Поле допуска").textContent(), "—…0,05");
+    assert.equal(await figure(result, "Поле допуска").textContent(), "— … 0,05");
 
     await page.getByRole("button", { name: "Сохранить протокол" }).click();
     const note = await page.getByText(/^Протокол .+ — в журнале$/).textContent();
