@@ -30,6 +30,7 @@ void PutCharacteristic(Json& j, const C& c) {
   j["active"] = c.Active;
   j["distribution"] = c.Distribution;
   j["number"] = Optional(c.Number);
+  j["decimals"] = Optional(c.Decimals);
 }
 
 template <class P>
@@ -175,6 +176,7 @@ util::Status FromJson(const Json& v, store::Characteristic& out) {
   r.Field("active", out.Active);
   r.Field("distribution", out.Distribution);
   r.Field("number", out.Number);
+  r.Field("decimals", out.Decimals);
   return r.Finish();
 }
 

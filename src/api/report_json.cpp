@@ -98,6 +98,7 @@ util::Status Decode(const Json& v, report::Request& out) {
   r.Field("events", [&](const Json& e, const std::string& path) { return DecodeEvents(e, path, out.Events); });
   r.Field("instrument", out.Instrument);
   r.Field("instrumentVerifiedUntil", out.InstrumentVerifiedUntil);
+  r.Field("decimals", out.Decimals);
   return r.Finish(kIgnore);
 }
 

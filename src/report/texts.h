@@ -51,6 +51,10 @@ inline constexpr std::string_view kCellTooLong = "текст длиннее 3276
 
 // The SPC protocol.
 inline constexpr std::string_view kSheetProtocol = "Протокол";
+inline constexpr std::string_view kSheetValues = "Значения";
+inline constexpr std::string_view kValuesNo = "№";
+inline constexpr std::string_view kValuesValue = "Значение";
+inline constexpr std::string_view kValuesSubgroupNo = "№ подгруппы";
 inline constexpr std::string_view kSPCTitle = "ПРОТОКОЛ статистического управления процессом";
 inline constexpr std::string_view kSPCParams = "2. Параметры контролируемого признака";
 inline constexpr std::string_view kUnit = "Единица:";

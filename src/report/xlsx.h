@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,10 @@ struct Request {
   std::vector<ReportEvent> Events;
   std::string Instrument;
   std::string InstrumentVerifiedUntil;
+  // Decimals of the characteristic's figures (0…6): the tolerance and the
+  // raw values get them, levels and limits one more. None: 3 for all, the
+  // values in the general format.
+  std::optional<std::int64_t> Decimals;
 };
 
 // The workbook's bytes of a variable chart analysed with the tolerance test
@@ -76,7 +81,7 @@ SPCRuleHits SpcRuleHits(const compute::Result& analysed);
 std::string RuleSummary(std::string_view lowerLabel, const std::vector<compute::RuleHit>& upper,
                         const std::vector<compute::RuleHit>& lower);
 
-// The normality line: "%.3f (порог 0,752) — " + verdict when the test was
+// The normality line: A²* with 3 decimals and a comma, " (порог 0,752) — " + verdict when the test was
 // performed, else the test's note.
 std::string NormalityLine(const compute::NormalityCheck& n);
 

@@ -35,7 +35,7 @@ AttrNames NamesOf(std::string_view type) {
   return {type, "", ""};
 }
 
-std::string Range4(double lo, double hi) { return Fixed(lo, 4) + " … " + Fixed(hi, 4); }
+std::string Range4(double lo, double hi) { return FixedComma(lo, 4) + " … " + FixedComma(hi, 4); }
 
 std::int64_t Sum(const std::vector<std::int64_t>& v) {
   std::int64_t s = 0;

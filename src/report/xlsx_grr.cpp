@@ -138,7 +138,7 @@ std::string SchemeText(const GRRRequest& req) {
 }
 
 std::string ToleranceText(const GRRRequest& req, const std::optional<msa::Tolerance>& tol) {
-  if (tol) return util::FormatG(tol->LSL) + " … " + util::FormatG(tol->USL);
+  if (tol) return PctRu(tol->LSL) + " … " + PctRu(tol->USL);
   if (req.Method == "RANGE") return std::string(text::kGRRNoToleranceRange);
   return std::string(text::kGRRNoTolerance);
 }

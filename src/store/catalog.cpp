@@ -16,7 +16,7 @@ constexpr std::string_view kProductColumns = "id, name, drawing_no, active";
 constexpr std::string_view kOperationColumns = "id, product_id, name, workshop, active";
 constexpr std::string_view kCharacteristicColumns =
     "id, operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, instrument_id, chart_type, active, "
-    "distribution, number";
+    "distribution, number, decimals";
 constexpr std::string_view kInstrumentColumns =
     "id, designation, kind, unit, resolution, range_min, range_max, verified_at, verified_until, note, active";
 
@@ -53,6 +53,7 @@ Characteristic ReadCharacteristic(const sqlite::Statement& st) {
   c.Active = st.Column<bool>(11);
   c.Distribution = st.Column<std::string>(12);
   c.Number = st.Column<std::optional<std::string>>(13);
+  c.Decimals = st.Column<std::optional<int64_t>>(14);
   return c;
 }
 
@@ -72,7 +73,7 @@ Instrument ReadInstrument(const sqlite::Statement& st) {
   return i;
 }
 
-// Binds the twelve passport fields of a characteristic from parameter `first`.
+// Binds the thirteen passport fields of a characteristic from parameter `first`.
 void BindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
   st.Bind(first, c.Name)
       .Bind(first + 1, c.Unit)
@@ -85,12 +86,14 @@ void BindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
       .Bind(first + 8, c.ChartType)
       .Bind(first + 9, c.Active)
       .Bind(first + 10, c.Distribution)
-      .Bind(first + 11, c.Number);
+      .Bind(first + 11, c.Number)
+      .Bind(first + 12, c.Decimals);
 }
 
 constexpr std::string_view kUpdatePassport =
     "UPDATE characteristics SET name = ?, unit = ?, nominal = ?, lsl = ?, usl = ?, data_kind = ?, "
-    "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ?, number = ? WHERE id = ?";
+    "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ?, number = ?, "
+    "decimals = ? WHERE id = ?";
 
 // Runs a statement that addresses one row by the id bound as its only
 // parameter, through mustAffect.
@@ -115,7 +118,7 @@ util::Status UpdatePassport(sqlite::Connection& c, const Characteristic& ch) {
   auto st = c.Prepare(kUpdatePassport);
   if (!st) return st.error();
   BindPassport(*st, 1, ch);
-  util::Status ran = st->Bind(13, ch.ID).Run();
+  util::Status ran = st->Bind(14, ch.ID).Run();
   return MustAffect(ran, c.Changes());
 }
 
@@ -129,7 +132,8 @@ util::Result<std::vector<Characteristic>> ListCharacteristics(sqlite::Connection
 util::Result<int64_t> InsertCharacteristic(sqlite::Connection& c, const Characteristic& ch) {
   auto st = c.Prepare(
       "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
-      "instrument_id, chart_type, active, distribution, number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "instrument_id, chart_type, active, distribution, number, decimals) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!st) return st.error();
   st->Bind(1, ch.OperationID);
   BindPassport(*st, 2, ch);

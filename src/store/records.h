@@ -57,6 +57,7 @@ struct Characteristic {
   // The number files from measuring machines name it by (K2001: "1.1",
   // "D67 H9"); none when it has none.
   std::optional<std::string> Number;
+  std::optional<int64_t> Decimals;  // decimals of its figures, 0…6; none: decided by the interface
 
   bool operator==(const Characteristic&) const = default;
 };

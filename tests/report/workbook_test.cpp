@@ -124,6 +124,32 @@ TEST_F(SPCWorkbook, IndividualsWithoutPicturesBannerOrEvents) {
   EXPECT_EQ(ReadBack(r.Raw, "spc_plain", facts), "");
 }
 
+TEST_F(SPCWorkbook, FiguresFollowTheCharacteristicsDecimals) {
+  Json values = Json::array();
+  for (int i = 0; i < 20; ++i) values.push_back(10 + 0.01 * (i % 5) - 0.02);
+  Json req = {{"meta", Meta("SPC-7")},
+              {"unit", "мм"},
+              {"chartType", "XMR"},
+              {"values", values},
+              {"tolerances", {{"nominal", 10}, {"usl", 10.05}, {"lsl", 9.95}}},
+              {"decimals", 2}};
+  auto r = Post(kXLSX, req);
+  ASSERT_EQ(r.Status, 200) << r.Raw;
+  const Json formats = {{"D12", "0.00"},  {"F12", "0.00"},    {"B36", "0.000"},
+                        {"F37", "0.000"}, {"values", "0.00"}, {"header", "Значение, мм"}};
+  EXPECT_EQ(ReadBack(r.Raw, "spc_decimals", formats), "");
+  // Whole figures: no decimal point; levels keep their 3. Finer ones: levels one more.
+  const std::vector<std::pair<int, Json>> more = {
+      {0, {{"D12", "0"}, {"F12", "0"}, {"B36", "0.000"}, {"F37", "0.000"}, {"values", "0"}}},
+      {4, {{"D12", "0.0000"}, {"F12", "0.0000"}, {"B36", "0.00000"}, {"F37", "0.00000"}, {"values", "0.0000"}}},
+  };
+  for (auto [decimals, want] : more) {
+    req["decimals"] = decimals;
+    want["header"] = "Значение, мм";
+    EXPECT_EQ(ReadBack(Post(kXLSX, req).Raw, "spc_decimals", want), "") << decimals;
+  }
+}
+
 TEST_F(SPCWorkbook, BrokenPicturesZeroSpreadAndNoTolerance) {
   Json req = {{"meta", {{"protocolNo", "   "}}},
               {"chartType", "XS"},
@@ -442,7 +468,7 @@ TEST_F(SummaryWorkbook, EmptyJournalAndThreeProducts) {
 
   journal.Report.Total = 9;
   journal.Report.ByStatus = {1, 1, 0, 1};
-  journal.Report.ByKind = {3, 6};
+  journal.Report.ByKind = {5, 6};  // two SPC protocols without a tolerance, so without a grade
   journal.Report.GRR = {2, 3, 1};
   journal.Report.Voided = 2;
   journal.Report.ByProduct = {{"Вал", 4, 1}, {"", 3, 0}, {"Шестерня", 2, 0}};
@@ -455,6 +481,7 @@ TEST_F(SummaryWorkbook, EmptyJournalAndThreeProducts) {
   EXPECT_EQ(journal.To, "2024-05-31");
   EXPECT_EQ(journal.Kind, " msa ");
   EXPECT_EQ(ReadBack(r.Raw, "summary_three"), "");
+  EXPECT_EQ(ReadBack(r.Raw, "cell", {{"A16", "БЕЗ ДОПУСКА"}, {"B16", 2}, {"C16", "—"}}), "");
 }
 
 TEST_F(SummaryWorkbook, RefusedRequestsAndJournalFailure) {

@@ -56,6 +56,8 @@ export interface VariableSnapshot {
   subgroups?: number[][];
   /** A side without a limit is null. */
   tolerances: Tolerances;
+  /** The decimals of the characteristic's figures when saved; older snapshots have none. */
+  decimals?: number;
   /** The whole answer of /api/compute (with its capability model when one was asked for). */
   result: ComputeResult;
   /** The passport's capability model; present when it is not "normal". */
@@ -160,6 +162,9 @@ export function variableSnapshot(input: VariableSnapshotInput): VariableSnapshot
     },
     result: input.result,
   };
+  if (input.decimals !== undefined) {
+    s.decimals = input.decimals;
+  }
   if (input.chartType !== "XMR") {
     s.subgroups = input.subgroups ?? [];
   }

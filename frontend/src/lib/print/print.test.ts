@@ -238,7 +238,7 @@ describe("SPC print", () => {
       "АО «Зельвор» · № SPC-Цех 2-2026-12-007 · 15.12.2026",
       "Тип карты X-MR (n=1)",
       "Параметр Диаметр, мм",
-      "Поле допуска 9,900 … 10,100",
+      "Поле допуска 9,9 … 10,1",
       "3а. События процесса",
       "⚑ до 1-й точки · Переналадка (Иванов И. И.)",
       "⚑ после точки 5 · Смена оснастки — резец №3",
@@ -255,6 +255,18 @@ describe("SPC print", () => {
     }
     expect(page(html).querySelectorAll("img")).toHaveLength(2);
     expect(t).not.toContain("(график недоступен)");
+  });
+
+  it.each([
+    ["the tolerance as stored", { lsl: 9.95, usl: 10.05 }, undefined, ["Поле допуска 9,95 … 10,05", "X̄ (CL) 10,008"]],
+    ["the saved setting", { lsl: 9.9, usl: 10.1 }, 4, ["Номинал 10,0000", "X̄ (CL) 10,00800", "MR̄ (CL) 0,03560"]],
+  ])("shows the tolerance with the characteristic's decimals and levels one finer: %s", (_, limits, decimals, want) => {
+    const s = { ...spc(), tolerances: { nominal: 10, ...limits }, decimals };
+    const t = text(spcPrintHtml(s, {}));
+    for (const piece of want) {
+      expect(t).toContain(piece);
+    }
+    expect(t).toContain("Cpk 1,50");
   });
 
   it("names subgroup charts with X̿ and their size, and marks rejected normality", () => {
@@ -300,7 +312,7 @@ describe("SPC print", () => {
     const t = text(spcPrintHtml(s, {}));
     for (const piece of [
       "Номинал —",
-      "Поле допуска — … 0,050",
+      "Поле допуска — … 0,05",
       "Cp —",
       "Cpk —",
       "Ppk 1,95",

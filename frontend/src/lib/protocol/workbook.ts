@@ -3,6 +3,7 @@
 // type the workbook reads, so an older stored snapshot still exports; a
 // member left out reads as empty on the server.
 import type { ReportMeta, WorkbookKind } from "../../api/report";
+import { snapshotDecimals } from "../format/decimals";
 import type { PrintImages } from "../print/types";
 import type { Snapshot, VoidMark } from "../snapshot";
 
@@ -87,6 +88,10 @@ export function workbookRequest(c: ProtocolCopy, images: PrintImages): WorkbookR
   copy(s, base, ["values", "subgroups", "counts", "sampleSizes"], Array.isArray);
   copy(s, base, ["sampleSize"], isNumber);
   copy(s, base, ["tolerances"], isObj);
+  if (isObj(s.tolerances)) {
+    // The numeric cells of a control chart's workbook are formatted to the characteristic's decimals.
+    base.decimals = snapshotDecimals(s);
+  }
   base.chartPng = images.chart ?? "";
   base.histPng = images.histogram ?? "";
   if (Array.isArray(s.events)) {
