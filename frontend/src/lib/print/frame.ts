@@ -226,11 +226,25 @@ table.grid.small { font-size: 7pt; }
 table.grid.small th, table.grid.small td { padding: 0.4mm 0.8mm; }
 .note { margin: 1mm 0 0; color: #333; }
 .note.warn { color: #8E2A20; font-weight: bold; }
+.anchor { margin: 3mm 0 0; color: #555; font-size: 8pt; font-family: "DejaVu Sans Mono", monospace; }
 `;
+
+/** The audit chain's head a stored protocol carries: "Журнал аудита: запись № N · отпечаток …"; empty without a readable one. */
+export function auditAnchorText(anchor: unknown): string {
+  if (typeof anchor !== "object" || anchor === null) {
+    return "";
+  }
+  const { record, hash16 } = anchor as { record?: unknown; hash16?: unknown };
+  if (typeof record !== "number" || !Number.isInteger(record) || typeof hash16 !== "string" || hash16 === "") {
+    return "";
+  }
+  return `Журнал аудита: запись № ${record} · отпечаток ${hash16}`;
+}
 
 /**
  * A complete printable page: title, heading, sub-line, the void marks when
- * the protocol is voided, and the body.
+ * the protocol is voided, the body, and the audit anchor when the protocol
+ * has one.
  */
 export function printDocument(parts: {
   title: string;
@@ -238,7 +252,10 @@ export function printDocument(parts: {
   subline: string;
   body: Html[];
   voided?: VoidMark;
+  anchor?: unknown;
 }): string {
+  const anchorText = auditAnchorText(parts.anchor);
+  const anchor = anchorText === "" ? EMPTY : h`<p class="anchor">${anchorText}</p>`;
   const notice = voidNotice(parts.voided);
   const marks =
     notice === ""
@@ -258,6 +275,7 @@ export function printDocument(parts: {
 <div class="sub">${parts.subline}</div>
 ${marks}
 ${parts.body}
+${anchor}
 </main>
 </body>
 </html>
