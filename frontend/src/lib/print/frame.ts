@@ -3,6 +3,7 @@
 // label/value rows in two columns and the signature block. Every text that
 // goes into the page passes through `esc`; the builders put together only
 // fixed markup and escaped texts.
+import { auditAnchorText } from "../audit-anchor";
 import { NO_VALUE } from "../numbers";
 import type { ProtocolMeta, VoidMark } from "../snapshot";
 
@@ -228,18 +229,6 @@ table.grid.small th, table.grid.small td { padding: 0.4mm 0.8mm; }
 .note.warn { color: #8E2A20; font-weight: bold; }
 .anchor { margin: 3mm 0 0; color: #555; font-size: 8pt; font-family: "DejaVu Sans Mono", monospace; }
 `;
-
-/** The audit chain's head a stored protocol carries: "Журнал аудита: запись № N · отпечаток …"; empty without a readable one. */
-export function auditAnchorText(anchor: unknown): string {
-  if (typeof anchor !== "object" || anchor === null) {
-    return "";
-  }
-  const { record, hash16 } = anchor as { record?: unknown; hash16?: unknown };
-  if (typeof record !== "number" || !Number.isInteger(record) || typeof hash16 !== "string" || hash16 === "") {
-    return "";
-  }
-  return `Журнал аудита: запись № ${record} · отпечаток ${hash16}`;
-}
 
 /**
  * A complete printable page: title, heading, sub-line, the void marks when
