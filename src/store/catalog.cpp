@@ -241,7 +241,7 @@ util::Status Store::UpdateCharacteristic(const Characteristic& ch) {
 
 util::Result<Characteristic> Store::UpdateCharacteristicReturningOld(
     const Characteristic& ch, AuditEntry audit, const std::function<std::string(const Characteristic&)>& details) {
-  return withTx([&](sqlite::Connection& c) -> util::Result<Characteristic> {
+  return withWriteTx([&](sqlite::Connection& c) -> util::Result<Characteristic> {
     auto st = c.prepare(select(kCharacteristicColumns, "FROM characteristics WHERE id = ?"));
     if (!st) return st.error();
     st->bind(1, ch.ID);

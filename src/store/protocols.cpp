@@ -104,31 +104,50 @@ int bindTexts(sqlite::Statement& st, const std::vector<std::string>& params) {
   return i;
 }
 
+// Inserts the protocol and completes `out` with its id and creation time.
+util::Result<Protocol> InsertProtocol(sqlite::Connection& c, Protocol& out) {
+  auto st = c.prepare(
+      "INSERT INTO protocols (protocol_no, characteristic_id, session_id, user_id, snapshot_json, param_name, "
+      "part_name, operator, batch_no, status, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  if (!st) return st.error();
+  st->bindAll(out.ProtocolNo, out.CharacteristicID, out.SessionID, out.UserID, out.Snapshot, out.ParamName,
+              out.PartName, out.Operator, out.BatchNo, out.Status, out.Kind);
+  util::Status ran = st->run();
+  if (!ran) {
+    if (ran.error().message().find("UNIQUE constraint failed") != std::string::npos)
+      return util::errorf("%w: %s", util::Error(ErrDuplicateNo), out.ProtocolNo);
+    return wrapConstraint(ran).error();
+  }
+  out.ID = c.lastInsertId();
+  auto read = c.prepare("SELECT created_at FROM protocols WHERE id = ?");
+  if (!read) return read.error();
+  read->bind(1, out.ID);
+  auto created = readOne<std::string>(*read, [](const sqlite::Statement& s) { return s.column<std::string>(0); });
+  if (!created) return created.error();
+  out.CreatedAt = *created;
+  return out;
+}
+
 }  // namespace
 
-util::Result<Protocol> Store::CreateProtocol(const Protocol& p, const AuditEntry& audit) {
+util::Result<Protocol> Store::CreateProtocol(const Protocol& p, const AuditEntry& audit,
+                                             const std::function<std::string(const AuditAnchor&)>& stampAnchor) {
   Protocol out = p;
   if (out.Kind.empty()) out.Kind = kindFromSnapshot(out.Snapshot);
-  return withAuditedTx(audit, [&out](sqlite::Connection& c) -> util::Result<Protocol> {
-    auto st = c.prepare(
-        "INSERT INTO protocols (protocol_no, characteristic_id, session_id, user_id, snapshot_json, param_name, "
-        "part_name, operator, batch_no, status, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  if (audit.Action.empty() || !stampAnchor)
+    return withAuditedTx(audit, [&out](sqlite::Connection& c) { return InsertProtocol(c, out); });
+  return withWriteTx([&](sqlite::Connection& c) -> util::Result<Protocol> {
+    if (auto inserted = InsertProtocol(c, out); !inserted) return inserted.error();
+    AuditEntry e = audit;
+    if (e.EntityID == 0) e.EntityID = out.ID;
+    auto anchor = detail::AppendAuditAnchored(c, e);
+    if (!anchor) return anchor.error();
+    if (!*anchor) return out;
+    std::string stamped = stampAnchor(**anchor);
+    auto st = c.prepare("UPDATE protocols SET snapshot_json = ? WHERE id = ?");
     if (!st) return st.error();
-    st->bindAll(out.ProtocolNo, out.CharacteristicID, out.SessionID, out.UserID, out.Snapshot, out.ParamName,
-                out.PartName, out.Operator, out.BatchNo, out.Status, out.Kind);
-    util::Status ran = st->run();
-    if (!ran) {
-      if (ran.error().message().find("UNIQUE constraint failed") != std::string::npos)
-        return util::errorf("%w: %s", util::Error(ErrDuplicateNo), out.ProtocolNo);
-      return wrapConstraint(ran).error();
-    }
-    out.ID = c.lastInsertId();
-    auto read = c.prepare("SELECT created_at FROM protocols WHERE id = ?");
-    if (!read) return read.error();
-    read->bind(1, out.ID);
-    auto created = readOne<std::string>(*read, [](const sqlite::Statement& s) { return s.column<std::string>(0); });
-    if (!created) return created.error();
-    out.CreatedAt = *created;
+    if (auto ran = st->bindAll(stamped, out.ID).run(); !ran) return ran.error();
+    out.Snapshot = std::move(stamped);
     return out;
   });
 }

@@ -191,8 +191,8 @@ util::Status Connection::close() {
 
 // --- Transaction ---
 
-util::Result<Transaction> Transaction::begin(Connection& conn) {
-  if (auto s = conn.exec("BEGIN"); !s) return s.error();
+util::Result<Transaction> Transaction::begin(Connection& conn, TxLock lock) {
+  if (auto s = conn.exec(lock == TxLock::Immediate ? "BEGIN IMMEDIATE" : "BEGIN"); !s) return s.error();
   return Transaction(&conn);
 }
 

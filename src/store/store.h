@@ -14,6 +14,10 @@
 // (`audit`, an AuditEntry whose Action is empty means "no record") and write
 // it in the change's own transaction, so a change is stored with its record
 // or not at all. On a create the record's entity id is the new row's id.
+// Such a transaction begins with BEGIN IMMEDIATE: it holds the database's
+// write lock from its start to its end, so the record's chain position
+// (store/audit_chain.h) is taken under a lock that every connection to the
+// file respects, not only this process's mu_.
 // A record that cannot be inserted while the transaction still stands is
 // logged ("аудит: %s %s#%d не записан: %v") and does not undo the change.
 //
@@ -43,6 +47,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/audit_chain.h"
 #include "store/errors.h"
 #include "store/journal_records.h"
 #include "store/records.h"
@@ -52,9 +57,13 @@
 namespace store {
 
 namespace detail {
-// Appends `e` inside the caller's open transaction (see the audit rule
-// above). Fails only when the transaction itself was lost.
+// Appends `e` to the audit chain inside the caller's open write transaction
+// (see the audit rule above). Fails only when the transaction itself was
+// lost.
 util::Status appendAudit(sqlite::Connection& c, const AuditEntry& e);
+// The same, giving the chain's new head; empty when the record was refused
+// and logged.
+util::Result<std::optional<AuditAnchor>> AppendAuditAnchored(sqlite::Connection& c, const AuditEntry& e);
 }  // namespace detail
 
 // The configuration document row: `found` is false (and `text` empty) when
@@ -245,7 +254,12 @@ class Store {
   // "chartType" when empty: "GRR" in any case is MSA, else SPC) and
   // creation time. A taken number: ErrDuplicateNo ("…: <number>"), nothing
   // stored; a link to a missing row: ErrInUse.
-  util::Result<Protocol> CreateProtocol(const Protocol& p, const AuditEntry& audit = {});
+  // With `stampAnchor`, once the protocol's own audit record is appended the
+  // snapshot is replaced, in the same transaction, by stampAnchor(the chain's
+  // head after that record), and the returned protocol carries it (a record
+  // refused and logged leaves the snapshot as given).
+  util::Result<Protocol> CreateProtocol(const Protocol& p, const AuditEntry& audit = {},
+                                        const std::function<std::string(const AuditAnchor&)>& stampAnchor = nullptr);
   // Journal rows, newest first. from/to bound the creation time (a 10-byte
   // date covers its whole day), kind (trimmed) selects one kind; search
   // (trimmed) is a LIKE pattern body ("%" and "_" are wildcards) matched
@@ -280,14 +294,27 @@ class Store {
 
   // ---- Audit log (audit.cpp) ---------------------------------------------
 
-  // Appends actor, action, entity, entity id and details; the id and the
-  // time come from the database (e.ID and e.CreatedAt are not used).
-  // Failures: the database's error, unchanged.
+  // Appends actor, action, entity, entity id, details, changes and reason
+  // as the next record of the chain (in a transaction of its own, BEGIN
+  // IMMEDIATE); the id, the time and the position come from the database
+  // (e.ID and e.CreatedAt are not used). Failures: the database's error,
+  // unchanged.
   util::Status AddAudit(const AuditEntry& e);
   // Entries newest first: only of `entity` when it is not empty, only with
   // ids below `beforeID` when it is 1 or more; at most `limit` entries when
   // it is 1..500, otherwise 200. Failures: the database's error, unchanged.
   util::Result<std::vector<AuditEntry>> ListAudit(std::string_view entity, int64_t limit, int64_t beforeID);
+
+  // Recomputes the whole audit chain and compares it with the anchors the
+  // stored protocols carry and with `paper` (anchors read off printed
+  // protocols). Runs on a read-only connection of its own (a consistent view
+  // as of its start; other operations go on meanwhile) when the database is
+  // a file. The one check the endpoint and the program's self-check share.
+  // Failures: "проверка журнала аудита: %w".
+  util::Result<AuditVerification> VerifyAuditChain(std::vector<AuditAnchor> paper = {});
+  // The chain's head; empty while the log is empty. Failures: the
+  // database's error, unchanged.
+  util::Result<std::optional<AuditAnchor>> AuditHead();
 
   // ---- Service marks (meta.cpp) ------------------------------------------
 
@@ -317,6 +344,11 @@ class Store {
   template <class F>
   auto withAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
+  // withTx with BEGIN IMMEDIATE: the write lock held from the start (every
+  // transaction that appends to the audit chain).
+  template <class F>
+  auto withWriteTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+
   friend struct StoreTestAccess;  // tests reach the connection through it
 
   const std::string path_;
@@ -345,9 +377,23 @@ auto Store::withTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
 }
 
 template <class F>
+auto Store::withWriteTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+  using R = std::invoke_result_t<F&, sqlite::Connection&>;
+  return withConn([&f](sqlite::Connection& conn) -> R {
+    auto tx = sqlite::Transaction::begin(conn, sqlite::TxLock::Immediate);
+    if (!tx) return tx.error();
+    R result = f(conn);
+    if (!result.ok()) return result;  // the guard rolls back
+    if (auto s = tx->commit(); !s) return s.error();
+    return result;
+  });
+}
+
+template <class F>
 auto Store::withAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
   using R = std::invoke_result_t<F&, sqlite::Connection&>;
-  return withTx([&](sqlite::Connection& conn) -> R {
+  if (audit.Action.empty()) return withTx(std::forward<F>(f));
+  return withWriteTx([&](sqlite::Connection& conn) -> R {
     R result = f(conn);
     if (!result.ok() || audit.Action.empty()) return result;
     AuditEntry e = audit;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,12 @@ using testing::scalar;
 using testing::TempDir;
 using Files = std::vector<util::EmbeddedFile>;
 
-const std::vector<std::string> kAllVersions = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+// Every built-in version, as the journal lists them.
+std::vector<std::string> allVersions() {
+  std::vector<std::string> out;
+  for (const auto& f : migrationFiles()) out.push_back(std::to_string(std::stoll(std::string(f.path.substr(0, 4)))));
+  return out;
+}
 
 std::vector<std::string> versions(const std::string& path) {
   sqlite::Connection c = openRaw(path);
@@ -35,13 +41,18 @@ class MigrateTest : public ::testing::Test {
   const std::string path_ = dir_.file("kvarta.db");
 };
 
-TEST_F(MigrateTest, BuiltInScriptsAreTheTenInOrder) {
+TEST_F(MigrateTest, BuiltInScriptsAreInOrderFromTheFirstSchema) {
   std::vector<std::string> names;
   for (const auto& f : migrationFiles()) names.emplace_back(f.path);
-  EXPECT_EQ(names, (std::vector<std::string>{"0001_init.sql", "0002_protocol_summary.sql", "0003_draft_unique.sql",
-                                             "0004_events.sql", "0005_audit.sql", "0006_auth.sql",
-                                             "0007_feedback_v11.sql", "0008_session_hashes.sql",
-                                             "0009_journal_search.sql", "0010_characteristic_distribution.sql"}));
+  const std::vector<std::string> first = {"0001_init.sql",           "0002_protocol_summary.sql",
+                                          "0003_draft_unique.sql",   "0004_events.sql",
+                                          "0005_audit.sql",          "0006_auth.sql",
+                                          "0007_feedback_v11.sql",   "0008_session_hashes.sql",
+                                          "0009_journal_search.sql", "0010_characteristic_distribution.sql"};
+  ASSERT_GE(names.size(), first.size());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + first.size()), first);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_NE(std::find(names.begin(), names.end(), "0014_audit_chain.sql"), names.end());
 }
 
 TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
@@ -50,13 +61,13 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
     ASSERT_TRUE(s.ok()) << s.error().message();
     auto v = (*s)->SchemaVersion();
     ASSERT_TRUE(v.ok());
-    EXPECT_EQ(*v, 10);
+    EXPECT_EQ(*v, testing::LatestVersion());
   }
-  EXPECT_EQ(versions(path_), kAllVersions);
+  EXPECT_EQ(versions(path_), allVersions());
   // A second run of any built-in script would fail (its tables exist).
   auto again = Store::Open(path_);
   ASSERT_TRUE(again.ok()) << again.error().message();
-  EXPECT_EQ(*(*again)->SchemaVersion(), 10);
+  EXPECT_EQ(*(*again)->SchemaVersion(), testing::LatestVersion());
 }
 
 TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
@@ -68,7 +79,7 @@ TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
   EXPECT_FALSE(hasTable(path_, "session_events"));
   auto s = Store::Open(path_);
   ASSERT_TRUE(s.ok()) << s.error().message();
-  EXPECT_EQ(versions(path_), kAllVersions);
+  EXPECT_EQ(versions(path_), allVersions());
   EXPECT_TRUE(hasTable(path_, "session_events"));
   EXPECT_TRUE(hasTable(path_, "app_meta"));
 }
@@ -87,7 +98,7 @@ TEST_F(MigrateTest, FailureInsideAMigrationKeepsTheEarlierOnesAndRollsItselfBack
   // The next start tries again.
   auto fixed = Store::Open(path_);
   ASSERT_TRUE(fixed.ok()) << fixed.error().message();
-  EXPECT_EQ(versions(path_), kAllVersions);
+  EXPECT_EQ(versions(path_), allVersions());
 }
 
 TEST_F(MigrateTest, NameWithoutLeadingNumberStopsTheRunner) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,15 @@
 
 namespace store {
 namespace {
+
+// The smallest version no built-in migration has.
+int64_t firstUnknownVersion() {
+  std::vector<int64_t> known;
+  for (const auto& f : store::migrationFiles()) known.push_back(std::stoll(std::string(f.path.substr(0, 4))));
+  int64_t v = 1;
+  while (std::find(known.begin(), known.end(), v) != known.end()) ++v;
+  return v;
+}
 
 using testing::TempDir;
 namespace fs = std::filesystem;
@@ -114,7 +124,7 @@ TEST_F(Restore, ValidationNamesEachFault) {
   EXPECT_FALSE(missing.error().is(ErrNotBackup));
   auto ok = ValidateBackup(dbFile);
   ASSERT_TRUE(ok.ok()) << ok.error().message();
-  EXPECT_EQ(*ok, 10);
+  EXPECT_EQ(*ok, testing::LatestVersion());
   EXPECT_EQ(files(), before);  // no side file left by any check
 }
 
@@ -181,7 +191,7 @@ TEST_F(Restore, OlderBackupIsBroughtUpToDateAndRejectedFilesSetAside) {
   {
     auto s = OpenStore(p_);
     ASSERT_TRUE(s.ok()) << s.error().message();
-    EXPECT_EQ(*(*s)->SchemaVersion(), 10);
+    EXPECT_EQ(*(*s)->SchemaVersion(), testing::LatestVersion());
     EXPECT_EQ(products(**s), std::vector<std::string>{"Старой схемы"});
   }
   // A staged file spoilt after staging: moved aside, the database unchanged.
@@ -273,8 +283,8 @@ TEST_F(Restore, FilesThatWouldNotStartAreRefused) {
     std::string path, message;  // the message's beginning
   } cases[] = {
       {otherColumns, cls + ": копия не приводится к схеме этой версии программы: миграция 0003_draft_unique.sql: "},
-      {newer, cls + ": копия сделана более новой версией программы (миграция " +
-                  std::to_string(store::migrationFiles().size() + 1) + " этой версии неизвестна)"},
+      {newer, cls + ": копия сделана более новой версией программы (миграция " + std::to_string(firstUnknownVersion()) +
+                  " этой версии неизвестна)"},
       {changed, cls + ": схема данных не совпадает со схемой этой версии программы (таблица products)"},
       {damaged, cls + ": файл повреждён (проверка целостности: "},
   };

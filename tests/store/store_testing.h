@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "store/fold_case.h"
+#include "store/migrate.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 
@@ -55,6 +57,15 @@ class TempDir {
 
 // The first column of every row, as text ("" for NULL); a failure is
 // reported as a test failure and gives what was read so far.
+// The version of the newest built-in migration: what a fresh database
+// reaches (tests follow the scripts' count instead of naming it).
+inline int64_t LatestVersion() {
+  int64_t latest = 0;
+  for (const auto& f : migrationFiles())
+    latest = std::max<int64_t>(latest, std::stoll(std::string(f.path.substr(0, 4))));
+  return latest;
+}
+
 inline std::vector<std::string> column(sqlite::Connection& c, const std::string& sql) {
   std::vector<std::string> out;
   auto st = c.prepare(sql);
