@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,7 +107,9 @@ TEST_F(AuditChainTest, EachTamperingIsFoundWithTheFirstBrokenRecordNamed) {
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
-    TearDown();
+    // A fresh database for each case.
+    store_.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dir_.file("kvarta.db") + suffix);
     SetUp();
     dropTriggers();
     exec(tc.sql);
