@@ -19,7 +19,7 @@ using testing::TempDir;
 using Files = std::vector<util::EmbeddedFile>;
 
 // Every built-in version, as the journal lists them.
-std::vector<std::string> allVersions() {
+std::vector<std::string> AllVersions() {
   std::vector<std::string> out;
   for (const auto& f : migrationFiles()) out.push_back(std::to_string(std::stoll(std::string(f.path.substr(0, 4)))));
   return out;
@@ -63,7 +63,7 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
     ASSERT_TRUE(v.ok());
     EXPECT_EQ(*v, testing::LatestVersion());
   }
-  EXPECT_EQ(versions(path_), allVersions());
+  EXPECT_EQ(versions(path_), AllVersions());
   // A second run of any built-in script would fail (its tables exist).
   auto again = Store::Open(path_);
   ASSERT_TRUE(again.ok()) << again.error().message();
@@ -79,7 +79,7 @@ TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
   EXPECT_FALSE(hasTable(path_, "session_events"));
   auto s = Store::Open(path_);
   ASSERT_TRUE(s.ok()) << s.error().message();
-  EXPECT_EQ(versions(path_), allVersions());
+  EXPECT_EQ(versions(path_), AllVersions());
   EXPECT_TRUE(hasTable(path_, "session_events"));
   EXPECT_TRUE(hasTable(path_, "app_meta"));
 }
@@ -98,7 +98,7 @@ TEST_F(MigrateTest, FailureInsideAMigrationKeepsTheEarlierOnesAndRollsItselfBack
   // The next start tries again.
   auto fixed = Store::Open(path_);
   ASSERT_TRUE(fixed.ok()) << fixed.error().message();
-  EXPECT_EQ(versions(path_), allVersions());
+  EXPECT_EQ(versions(path_), AllVersions());
 }
 
 TEST_F(MigrateTest, NameWithoutLeadingNumberStopsTheRunner) {

@@ -20,7 +20,7 @@ namespace store {
 namespace {
 
 // The smallest version no built-in migration has.
-int64_t firstUnknownVersion() {
+int64_t FirstUnknownVersion() {
   std::vector<int64_t> known;
   for (const auto& f : store::migrationFiles()) known.push_back(std::stoll(std::string(f.path.substr(0, 4))));
   int64_t v = 1;
@@ -283,7 +283,7 @@ TEST_F(Restore, FilesThatWouldNotStartAreRefused) {
     std::string path, message;  // the message's beginning
   } cases[] = {
       {otherColumns, cls + ": копия не приводится к схеме этой версии программы: миграция 0003_draft_unique.sql: "},
-      {newer, cls + ": копия сделана более новой версией программы (миграция " + std::to_string(firstUnknownVersion()) +
+      {newer, cls + ": копия сделана более новой версией программы (миграция " + std::to_string(FirstUnknownVersion()) +
                   " этой версии неизвестна)"},
       {changed, cls + ": схема данных не совпадает со схемой этой версии программы (таблица products)"},
       {damaged, cls + ": файл повреждён (проверка целостности: "},
