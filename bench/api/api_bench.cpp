@@ -32,7 +32,7 @@ class MemoryBackend : public refdata::Backend {
   util::Status SaveJSON(std::string_view, const refdata::AuditNote&) override { return {}; }
 };
 
-std::string computeBody(size_t n) {
+std::string ComputeBody(size_t n) {
   std::mt19937_64 rng(42);
   std::normal_distribution<double> dist(10, 0.5);
   Json values = Json::array();
@@ -41,29 +41,29 @@ std::string computeBody(size_t n) {
   return body.dump();
 }
 
-std::string serve(const http::Handler& h, const std::string& body) {
-  http::Request r = http::Request::make("POST", "/api/x", body);
+std::string Serve(const http::Handler& h, const std::string& body) {
+  http::Request r = http::Request::Make("POST", "/api/x", body);
   http::BufferedResponse w;
   h(w, r);
-  if (w.status() != 200) std::abort();
-  return w.body();
+  if (w.Status() != 200) std::abort();
+  return w.Body();
 }
 
 void BM_ComputeEndpoint(benchmark::State& state) {
-  const std::string body = computeBody(static_cast<size_t>(state.range(0)));
+  const std::string body = ComputeBody(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
-    std::string answer = serve(api::ComputeHandler, body);
+    std::string answer = Serve(api::ComputeHandler, body);
     benchmark::DoNotOptimize(answer);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_JSONRoundTrip(benchmark::State& state) {
-  const std::string body = computeBody(static_cast<size_t>(state.range(0)));
-  const Json answer = Json::parse(serve(api::ComputeHandler, body));
+  const std::string body = ComputeBody(static_cast<size_t>(state.range(0)));
+  const Json answer = Json::parse(Serve(api::ComputeHandler, body));
   for (auto _ : state) {
-    auto in = json::readFirst(body);
-    auto out = json::write(answer);
+    auto in = json::ReadFirst(body);
+    auto out = json::Write(answer);
     benchmark::DoNotOptimize(in);
     benchmark::DoNotOptimize(out);
   }
@@ -75,17 +75,17 @@ void BM_JSONRoundTrip(benchmark::State& state) {
 // counters are the mean milliseconds of each and their ratio.
 void BM_ComputeVsRoundTrip(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  const std::string body = computeBody(static_cast<size_t>(state.range(0)));
-  const Json answer = Json::parse(serve(api::ComputeHandler, body));
+  const std::string body = ComputeBody(static_cast<size_t>(state.range(0)));
+  const Json answer = Json::parse(Serve(api::ComputeHandler, body));
   Clock::duration endpoint{}, roundTrip{};
   for (auto _ : state) {
     auto t0 = Clock::now();
-    std::string served = serve(api::ComputeHandler, body);
+    std::string served = Serve(api::ComputeHandler, body);
     benchmark::DoNotOptimize(served);
     auto t1 = Clock::now();
     {
-      auto in = json::readFirst(body);
-      auto out = json::write(answer);
+      auto in = json::ReadFirst(body);
+      auto out = json::Write(answer);
       benchmark::DoNotOptimize(in);
       benchmark::DoNotOptimize(out);
     }
@@ -102,9 +102,9 @@ void BM_ComputeVsRoundTrip(benchmark::State& state) {
 }
 
 // The published 10 parts × 3 appraisers × 3 trials study, with a tolerance.
-std::string grrBody() {
+std::string GrrBody() {
   Json data = Json::array();
-  for (const auto& part : msa_test::referenceStudy()) {
+  for (const auto& part : msa_test::ReferenceStudy()) {
     Json ops = Json::array();
     for (const auto& trials : part) ops.push_back(trials);
     data.push_back(ops);
@@ -118,9 +118,9 @@ std::string grrBody() {
 }
 
 void BM_GRRANOVAEndpoint(benchmark::State& state) {
-  const std::string body = grrBody();
+  const std::string body = GrrBody();
   for (auto _ : state) {
-    std::string answer = serve(api::MSAHandler, body);
+    std::string answer = Serve(api::MSAHandler, body);
     benchmark::DoNotOptimize(answer);
   }
 }
@@ -134,7 +134,7 @@ BENCHMARK(BM_GRRANOVAEndpoint)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   // The program's own allocator settings (see util/allocator.h).
-  util::tuneAllocator();
+  util::TuneAllocator();
   if (!refdata::UseBackend(std::make_shared<MemoryBackend>()).ok()) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -36,63 +36,63 @@ constexpr int kBurst = 20;
 struct World {
   World() {
     char tmpl[] = "/tmp/kvarta-access-bench-XXXXXX";
-    dir = mkdtemp(tmpl);
-    db = std::move(store::Store::Open(dir + "/spc.db").value());
-    (void)db->CreateUser({0, "Администратор", "admin", true});
-    engineer = db->CreateUser({0, "Инженер", "engineer", true}).value().ID;
+    Dir = mkdtemp(tmpl);
+    Db = std::move(store::Store::Open(Dir + "/spc.db").value());
+    (void)Db->CreateUser({0, "Администратор", "admin", true});
+    Engineer = Db->CreateUser({0, "Инженер", "engineer", true}).value().ID;
     const std::string hash = auth::HashSecret(kSecret).value();
     for (int i = 0; i < kBurst; ++i) {
-      const int64_t id = db->CreateUser({0, "Контролёр " + std::to_string(i), "controller", true}).value().ID;
-      (void)db->SetUserSecret(id, hash);
-      controllers.push_back(id);
+      const int64_t id = Db->CreateUser({0, "Контролёр " + std::to_string(i), "controller", true}).value().ID;
+      (void)Db->SetUserSecret(id, hash);
+      Controllers.push_back(id);
     }
     // Other people's live sessions, as on a working shift.
     for (int i = 0; i < 50; ++i)
-      (void)db->CreateAuthSession(auth::NewToken().value(), engineer, std::time(nullptr) + 3600);
-    engineerToken = auth::NewToken().value();
-    (void)db->CreateAuthSession(engineerToken, engineer, std::time(nullptr) + 3600);
-    app = std::make_unique<app::Application>(*db, std::make_shared<const http::FileTree>(util::EmbeddedFiles{}));
-    handler = app->handler();
-    std::make_shared<api::Catalog>(*db)->registerRoutes(catalog);
-    guarded = api::AuthMiddleware::handler(std::make_shared<api::AuthMiddleware>(*db, catalog));
+      (void)Db->CreateAuthSession(auth::NewToken().value(), Engineer, std::time(nullptr) + 3600);
+    EngineerToken = auth::NewToken().value();
+    (void)Db->CreateAuthSession(EngineerToken, Engineer, std::time(nullptr) + 3600);
+    App = std::make_unique<app::Application>(*Db, std::make_shared<const http::FileTree>(util::EmbeddedFiles{}));
+    OnRequest = App->AsHandler();
+    std::make_shared<api::Catalog>(*Db)->RegisterRoutes(Catalog);
+    Guarded = api::AuthMiddleware::Handler(std::make_shared<api::AuthMiddleware>(*Db, Catalog));
     for (int i = 0; i < 20; ++i)
-      (void)db->CreateProduct({0, "Изделие " + std::to_string(i), "Ч-" + std::to_string(i), true});
+      (void)Db->CreateProduct({0, "Изделие " + std::to_string(i), "Ч-" + std::to_string(i), true});
   }
   ~World() {
-    app.reset();
-    (void)db->Close();
-    std::filesystem::remove_all(dir);
+    App.reset();
+    (void)Db->Close();
+    std::filesystem::remove_all(Dir);
   }
 
-  int call(http::Request& r) const {
+  int Call(http::Request& r) const {
     http::BufferedResponse w;
-    handler(w, r);
-    return w.status();
+    Handler(w, r);
+    return w.Status();
   }
 
-  std::string dir;
-  std::unique_ptr<store::Store> db;
-  std::unique_ptr<app::Application> app;
-  http::Handler handler;
-  api::Routes catalog;    // the catalogue endpoints alone
-  http::Handler guarded;  // the same behind the access layer
-  int64_t engineer = 0;
-  std::string engineerToken;
-  std::vector<int64_t> controllers;
+  std::string Dir;
+  std::unique_ptr<store::Store> Db;
+  std::unique_ptr<app::Application> App;
+  http::Handler OnRequest;
+  api::Routes Catalog;    // the catalogue endpoints alone
+  http::Handler Guarded;  // the same behind the access layer
+  int64_t Engineer = 0;
+  std::string EngineerToken;
+  std::vector<int64_t> Controllers;
 };
 
-World& world() {
+World& World() {
   static World w;
   return w;
 }
 
-http::Request loginRequest(int64_t userID) {
-  return http::Request::make("POST", "/api/auth/login",
+http::Request LoginRequest(int64_t userID) {
+  return http::Request::Make("POST", "/api/auth/login",
                              "{\"userId\":" + std::to_string(userID) + ",\"secret\":\"" + kSecret + "\"}");
 }
 
 // Peak resident memory of the process (VmHWM), in bytes.
-double peakRSS() {
+double PeakRSS() {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
@@ -101,32 +101,32 @@ double peakRSS() {
 }
 
 // Starts a new peak-memory measurement from the current resident size.
-void resetPeakRSS() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void ResetPeakRSS() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_SignIn(benchmark::State& state) {
-  World& w = world();
+  World& w = World();
   for (auto _ : state) {
-    http::Request r = loginRequest(w.controllers[0]);
-    if (w.call(r) != 200) state.SkipWithError("sign-in failed");
+    http::Request r = LoginRequest(w.Controllers[0]);
+    if (w.Call(r) != 200) state.SkipWithError("sign-in failed");
   }
 }
 BENCHMARK(BM_SignIn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SignInBurst(benchmark::State& state) {
-  World& w = world();
+  World& w = World();
   double peak = 0;
   for (auto _ : state) {
-    resetPeakRSS();
+    ResetPeakRSS();
     std::atomic<int> failed{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < kBurst; ++i)
-      threads.emplace_back([&w, &failed, id = w.controllers[i]] {
-        http::Request r = loginRequest(id);
-        if (w.call(r) != 200) failed++;
+      threads.emplace_back([&w, &failed, id = w.Controllers[i]] {
+        http::Request r = LoginRequest(id);
+        if (w.Call(r) != 200) failed++;
       });
     for (auto& t : threads) t.join();
     if (failed > 0) state.SkipWithError("a sign-in of the burst failed");
-    peak = std::max(peak, peakRSS());
+    peak = std::max(peak, PeakRSS());
   }
   state.counters["peak_RSS_MB"] = peak / 1e6;
 }
@@ -135,26 +135,26 @@ BENCHMARK(BM_SignInBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 // GET /api/products (20 products) by a signed-in engineer, behind the
 // access layer...
 void BM_GuardedRoute(benchmark::State& state) {
-  World& w = world();
+  World& w = World();
   for (auto _ : state) {
-    http::Request r = http::Request::make("GET", "/api/products");
-    r.headers.add("Cookie", "spc_session=" + w.engineerToken);
+    http::Request r = http::Request::Make("GET", "/api/products");
+    r.HeaderFields.Add("Cookie", "spc_session=" + w.EngineerToken);
     http::BufferedResponse out;
-    w.guarded(out, r);
-    if (out.status() != 200) state.SkipWithError("guarded request refused");
+    w.Guarded(out, r);
+    if (out.Status() != 200) state.SkipWithError("guarded request refused");
   }
 }
 BENCHMARK(BM_GuardedRoute)->Unit(benchmark::kMicrosecond);
 
 // ...and the same request to the endpoint itself, without it.
 void BM_EndpointOnly(benchmark::State& state) {
-  World& w = world();
+  World& w = World();
   for (auto _ : state) {
-    http::Request r = http::Request::make("GET", "/api/products");
-    r.headers.add("Cookie", "spc_session=" + w.engineerToken);
+    http::Request r = http::Request::Make("GET", "/api/products");
+    r.HeaderFields.Add("Cookie", "spc_session=" + w.EngineerToken);
     http::BufferedResponse out;
-    w.catalog.serve(out, r);
-    if (out.status() != 200) state.SkipWithError("endpoint failed");
+    w.Catalog.Serve(out, r);
+    if (out.Status() != 200) state.SkipWithError("endpoint failed");
   }
 }
 BENCHMARK(BM_EndpointOnly)->Unit(benchmark::kMicrosecond);
@@ -162,9 +162,9 @@ BENCHMARK(BM_EndpointOnly)->Unit(benchmark::kMicrosecond);
 // The session resolution alone: one store lookup with the clean-up of
 // expired sessions.
 void BM_SessionLookup(benchmark::State& state) {
-  World& w = world();
+  World& w = World();
   for (auto _ : state) {
-    auto u = w.db->SessionUser(w.engineerToken);
+    auto u = w.Db->SessionUser(w.EngineerToken);
     if (!u) state.SkipWithError("no session");
     benchmark::DoNotOptimize(u);
   }

@@ -14,7 +14,7 @@
 namespace {
 
 // Peak resident set size of the process so far, in MiB.
-double peakRssMiB() {
+double PeakRssMiB() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
@@ -33,7 +33,7 @@ void BM_HashAndVerify(benchmark::State& state) {
       return;
     }
   }
-  state.counters["peak_rss_MiB"] = peakRssMiB();
+  state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 BENCHMARK(BM_HashAndVerify)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -61,7 +61,7 @@ void BM_Burst20ThroughGate(benchmark::State& state) {
     for (auto& t : threads) t.join();
   }
   if (failures > 0) state.SkipWithError("a derivation failed");
-  const double peak = peakRssMiB();
+  const double peak = PeakRssMiB();
   // The bound: four derivations of 64 MiB at once plus 60 MB for the rest.
   const double boundMiB = 4 * 64 + 60e6 / (1024.0 * 1024.0);
   state.counters["peak_rss_MiB"] = peak;

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::vector<double> normalValues(size_t n) {
+std::vector<double> NormalValues(size_t n) {
   std::mt19937_64 rng(42);
   std::normal_distribution<double> dist(10, 0.5);
   std::vector<double> v(n);
@@ -27,7 +27,7 @@ std::vector<double> normalValues(size_t n) {
 }
 
 void BM_ComputeXMR(benchmark::State& state) {
-  const std::vector<double> values = normalValues(static_cast<size_t>(state.range(0)));
+  const std::vector<double> values = NormalValues(static_cast<size_t>(state.range(0)));
   const compute::Tolerances tol{10, 12, 8};
   for (auto _ : state) {
     util::Result<compute::Result> r = compute::ComputeXMR(values, tol);
@@ -37,7 +37,7 @@ void BM_ComputeXMR(benchmark::State& state) {
 }
 
 void BM_ComputeXR5(benchmark::State& state) {
-  const std::vector<double> values = normalValues(static_cast<size_t>(state.range(0)));
+  const std::vector<double> values = NormalValues(static_cast<size_t>(state.range(0)));
   compute::Subgroups groups;
   for (size_t i = 0; i + 5 <= values.size(); i += 5) groups.emplace_back(values.begin() + i, values.begin() + i + 5);
   const compute::Tolerances tol{10, 12, 8};
@@ -66,7 +66,7 @@ void BM_ComputeP(benchmark::State& state) {
 }
 
 void BM_DetectRules(benchmark::State& state) {
-  const std::vector<double> points = normalValues(static_cast<size_t>(state.range(0)));
+  const std::vector<double> points = NormalValues(static_cast<size_t>(state.range(0)));
   const char* set = state.range(1) == 0 ? "GOST" : (state.range(1) == 1 ? "WE" : "NELSON");
   state.SetLabel(set);
   for (auto _ : state) {
@@ -78,7 +78,7 @@ void BM_DetectRules(benchmark::State& state) {
 
 // Johnson SU values (γ −1, δ 2, ξ 0.02, λ 0.01): every model before
 // Johnson's fails at these sizes, so "auto" tries all seven (its worst case).
-std::vector<double> johnsonSUValues(size_t n) {
+std::vector<double> JohnsonSUValues(size_t n) {
   std::mt19937_64 rng(5);
   std::normal_distribution<double> z(0, 1);
   std::vector<double> v(n);
@@ -87,19 +87,19 @@ std::vector<double> johnsonSUValues(size_t n) {
 }
 
 void BM_CapabilityAuto(benchmark::State& state) {
-  const std::vector<double> values = johnsonSUValues(static_cast<size_t>(state.range(0)));
+  const std::vector<double> values = JohnsonSUValues(static_cast<size_t>(state.range(0)));
   const compute::Tolerances tol{0, 0.08, 0, true, false};
   for (auto _ : state) {
     auto r = compute::FitCapabilityModel(values, tol, compute::kDistributionAuto);
     benchmark::DoNotOptimize(r);
   }
   auto r = compute::FitCapabilityModel(values, tol, compute::kDistributionAuto);
-  state.SetLabel(std::string(compute::ModelCode(r->Model.Fit.model)) + ", tried " +
+  state.SetLabel(std::string(compute::ModelCode(r->Model.Fit.Model)) + ", tried " +
                  std::to_string(r->Candidates.size()));
 }
 
 void BM_JohnsonSearch(benchmark::State& state) {
-  const std::vector<double> values = johnsonSUValues(static_cast<size_t>(state.range(0)));
+  const std::vector<double> values = JohnsonSUValues(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     auto r = compute::FitJohnson(values);
     benchmark::DoNotOptimize(r);
@@ -117,7 +117,7 @@ BENCHMARK(BM_JohnsonSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilliseco
 
 // The program's own allocator settings (see util/allocator.h).
 int main(int argc, char** argv) {
-  util::tuneAllocator();
+  util::TuneAllocator();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

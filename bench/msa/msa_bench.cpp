@@ -11,7 +11,7 @@
 namespace {
 
 // A deterministic 10 × 3 × 3 study with part, operator and trial effects.
-msa::StudyData study() {
+msa::StudyData Study() {
   msa::StudyData d(10, std::vector<std::vector<double>>(3, std::vector<double>(3)));
   for (int p = 0; p < 10; ++p) {
     for (int o = 0; o < 3; ++o) {
@@ -24,20 +24,20 @@ msa::StudyData study() {
 }
 
 void BM_ANOVA(benchmark::State& state) {
-  const msa::StudyData d = study();
+  const msa::StudyData d = Study();
   for (auto _ : state) benchmark::DoNotOptimize(msa::ComputeANOVA(d, msa::Tolerance{4, 0}));
 }
 BENCHMARK(BM_ANOVA);
 
 void BM_ARM(benchmark::State& state) {
-  const msa::StudyData d = study();
+  const msa::StudyData d = Study();
   for (auto _ : state) benchmark::DoNotOptimize(msa::ComputeARM(d, msa::Tolerance{4, 0}));
 }
 BENCHMARK(BM_ARM);
 
 void BM_TQuantile(benchmark::State& state) {
   const double nu = static_cast<double>(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(msa::tQuantile(nu, 0.975));
+  for (auto _ : state) benchmark::DoNotOptimize(msa::TQuantile(nu, 0.975));
 }
 BENCHMARK(BM_TQuantile)->Arg(1)->Arg(9)->Arg(58)->Arg(1000);
 

@@ -34,7 +34,7 @@ class MemoryBackend : public refdata::Backend {
   util::Status SaveJSON(std::string_view, const refdata::AuditNote&) override { return {}; }
 };
 
-void chunk(std::string& out, const std::string& type, const std::string& data) {
+void Chunk(std::string& out, const std::string& type, const std::string& data) {
   auto be32 = [&](uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((v >> s) & 0xFF);
   };
@@ -45,7 +45,7 @@ void chunk(std::string& out, const std::string& type, const std::string& data) {
 }
 
 // A PNG of random pixels (it does not compress): 256 × 256 RGB, about 197 KB.
-std::string noisePNG(unsigned seed) {
+std::string NoisePNG(unsigned seed) {
   constexpr uint32_t kSide = 256;
   std::mt19937 rng(seed);
   std::string raw;
@@ -62,13 +62,13 @@ std::string noisePNG(unsigned seed) {
     for (int s = 24; s >= 0; s -= 8) ihdr += static_cast<char>((v >> s) & 0xFF);
   ihdr += std::string("\x08\x02\x00\x00\x00", 5);
   std::string out = "\x89PNG\r\n\x1a\n";
-  chunk(out, "IHDR", ihdr);
-  chunk(out, "IDAT", packed);
-  chunk(out, "IEND", "");
+  Chunk(out, "IHDR", ihdr);
+  Chunk(out, "IDAT", packed);
+  Chunk(out, "IEND", "");
   return out;
 }
 
-std::string requestBody(size_t n) {
+std::string RequestBody(size_t n) {
   std::mt19937_64 rng(42);
   std::normal_distribution<double> dist(10, 0.5);
   Json values = Json::array();
@@ -78,30 +78,30 @@ std::string requestBody(size_t n) {
                {"chartType", "XMR"},
                {"values", values},
                {"tolerances", {{"nominal", 10}, {"usl", 12}, {"lsl", 8}}},
-               {"chartPng", "data:image/png;base64," + util::base64Encode(noisePNG(1))},
-               {"histPng", "data:image/png;base64," + util::base64Encode(noisePNG(2))}};
+               {"chartPng", "data:image/png;base64," + util::Base64Encode(NoisePNG(1))},
+               {"histPng", "data:image/png;base64," + util::Base64Encode(NoisePNG(2))}};
   return body.dump();
 }
 
-size_t serve(const std::string& body) {
-  http::Request r = http::Request::make("POST", "/api/report/xlsx", body);
+size_t Serve(const std::string& body) {
+  http::Request r = http::Request::Make("POST", "/api/report/xlsx", body);
   http::BufferedResponse w;
   api::XLSXHandler(w, r);
-  if (w.status() != 200) std::abort();
-  return w.body().size();
+  if (w.Status() != 200) std::abort();
+  return w.Body().size();
 }
 
 void BM_SPCWorkbookRoute(benchmark::State& state) {
-  const std::string body = requestBody(static_cast<size_t>(state.range(0)));
+  const std::string body = RequestBody(static_cast<size_t>(state.range(0)));
   size_t bytes = 0;
-  for (auto _ : state) bytes = serve(body);
+  for (auto _ : state) bytes = Serve(body);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["file_KB"] = static_cast<double>(bytes) / 1024;
   state.counters["body_KB"] = static_cast<double>(body.size()) / 1024;
 }
 BENCHMARK(BM_SPCWorkbookRoute)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-long statusKB(const char* field) {
+long StatusKB(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
@@ -109,12 +109,12 @@ long statusKB(const char* field) {
   return -1;
 }
 
-int peak(size_t n) {
-  const std::string body = requestBody(n);
+int Peak(size_t n) {
+  const std::string body = RequestBody(n);
   std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from now
-  const long before = statusKB("VmHWM:");
-  const size_t file = serve(body);
-  const long after = statusKB("VmHWM:");
+  const long before = StatusKB("VmHWM:");
+  const size_t file = Serve(body);
+  const long after = StatusKB("VmHWM:");
   std::printf(
       "values %zu: body %.0f KB, file %.0f KB, peak RSS %ld KB → %ld KB (+%ld KB); limit 4×file+30 MB = %.0f KB\n", n,
       body.size() / 1024.0, file / 1024.0, before, after, after - before, 4 * file / 1024.0 + 30 * 1024);
@@ -124,9 +124,9 @@ int peak(size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  util::tuneAllocator();
+  util::TuneAllocator();
   (void)refdata::UseBackend(std::make_shared<MemoryBackend>());
-  if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) return peak(std::strtoul(argv[2], nullptr, 10));
+  if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) return Peak(std::strtoul(argv[2], nullptr, 10));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

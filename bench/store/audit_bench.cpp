@@ -50,13 +50,13 @@ std::unique_ptr<store::Store> freshStore(const std::string& name) {
 void BM_AppendPlain(benchmark::State& state) {
   auto s = freshStore("kvarta-audit-plain.db");
   auto c = store::sqlite::Connection::open(s->Path(), store::sqlite::OpenMode::ReadWriteCreate);
-  if (!c || !c->exec("PRAGMA busy_timeout = 5000")) std::abort();
+  if (!c || !c->Exec("PRAGMA busy_timeout = 5000")) std::abort();
   for (auto _ : state) {
-    if (!c->exec("BEGIN")) std::abort();
-    auto st = c->prepare("INSERT INTO audit_log (actor, action, entity, entity_id, details) VALUES (?, ?, ?, ?, ?)");
-    if (!st || !st->bindAll(kEntry.Actor, kEntry.Action, kEntry.Entity, kEntry.EntityID, kEntry.Details).run())
+    if (!c->Exec("BEGIN")) std::abort();
+    auto st = c->Prepare("INSERT INTO audit_log (actor, action, entity, entity_id, details) VALUES (?, ?, ?, ?, ?)");
+    if (!st || !st->BindAll(kEntry.Actor, kEntry.Action, kEntry.Entity, kEntry.EntityID, kEntry.Details).Run())
       std::abort();
-    if (!c->exec("COMMIT")) std::abort();
+    if (!c->Exec("COMMIT")) std::abort();
   }
 }
 BENCHMARK(BM_AppendPlain)->Unit(benchmark::kMicrosecond);
@@ -73,13 +73,13 @@ void generate(const std::string& path, int64_t n) {
   std::fprintf(stderr, "audit_bench: chaining %lld records into %s …\n", static_cast<long long>(n), path.c_str());
   { auto s = store::Store::Open(path); }  // the schema
   auto c = store::sqlite::Connection::open(path, store::sqlite::OpenMode::ReadWriteCreate);
-  if (!c || !c->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;")) std::abort();
+  if (!c || !c->Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;")) std::abort();
   const int64_t batch = 10'000;
   for (int64_t done = 0; done < n;) {
-    if (!c->exec("BEGIN IMMEDIATE")) std::abort();
+    if (!c->Exec("BEGIN IMMEDIATE")) std::abort();
     for (int64_t i = 0; i < batch && done < n; ++i, ++done)
       if (!store::detail::AppendChained(*c, kEntry)) std::abort();
-    if (!c->exec("COMMIT")) std::abort();
+    if (!c->Exec("COMMIT")) std::abort();
   }
 }
 

@@ -17,14 +17,14 @@
 
 namespace {
 
-int64_t rows() {
+int64_t Rows() {
   const char* v = std::getenv("JOURNAL_BENCH_ROWS");
   return v ? std::atoll(v) : 1'000'000;
 }
 
-std::string dbPath() {
+std::string DbPath() {
   const char* v = std::getenv("JOURNAL_BENCH_DB");
-  return v ? v : "/tmp/kvarta-journal-" + std::to_string(rows()) + ".db";
+  return v ? v : "/tmp/kvarta-journal-" + std::to_string(Rows()) + ".db";
 }
 
 const char* kParts[] = {"Вал", "Втулка", "Корпус", "Фланец", "Шестерня", "Ось", "Крышка", "Кронштейн"};
@@ -33,7 +33,7 @@ const char* kOperators[] = {"Иванов", "Петров", "Сидорова", 
 const char* kStatuses[] = {"excellent", "acceptable", "warning", "critical"};
 
 // A snapshot as the interface makes it: meta, 125 values, limits, indices.
-std::string snapshot(std::mt19937_64& rnd, const std::string& no, const std::string& part, const std::string& param) {
+std::string Snapshot(std::mt19937_64& rnd, const std::string& no, const std::string& part, const std::string& param) {
   std::normal_distribution<double> value(10.0, 0.05);
   std::string s = R"({"chartType":"XMR","meta":{"protocolNo":")" + no + R"(","part":")" + part + R"(","param":")" +
                   param + R"(","unit":"мм","workshop":"Ц1"},"values":[)";
@@ -47,17 +47,17 @@ std::string snapshot(std::mt19937_64& rnd, const std::string& no, const std::str
   return s;
 }
 
-void generate(const std::string& path, int64_t n) {
+void Generate(const std::string& path, int64_t n) {
   std::fprintf(stderr, "journal_bench: generating %lld protocols into %s …\n", static_cast<long long>(n), path.c_str());
   { auto s = store::Store::Open(path); }  // the schema
-  auto c = store::sqlite::Connection::open(path, store::sqlite::OpenMode::ReadWriteCreate);
-  if (!c || !store::defineFoldCase(*c) || !c->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;"))
+  auto c = store::sqlite::Connection::Open(path, store::sqlite::OpenMode::ReadWriteCreate);
+  if (!c || !store::DefineFoldCase(*c) || !c->Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;"))
     std::abort();
   std::mt19937_64 rnd(42);
   const int64_t batch = 10'000;
   for (int64_t done = 0; done < n;) {
-    if (!c->exec("BEGIN")) std::abort();
-    auto st = c->prepare(
+    if (!c->Exec("BEGIN")) std::abort();
+    auto st = c->Prepare(
         "INSERT INTO protocols (protocol_no, snapshot_json, param_name, part_name, operator, batch_no, status, kind, "
         "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!st) std::abort();
@@ -73,34 +73,34 @@ void generate(const std::string& path, int64_t n) {
       const bool msa = done % 10 == 0;
       const std::string no = std::string(msa ? "MSA" : "SPC") + "-Ц1-" + std::to_string(done + 1);
       const std::string part = kParts[rnd() % 8], param = kParams[rnd() % 6];
-      st->bindAll(no, snapshot(rnd, no, part, param), param, part, std::string(kOperators[rnd() % 6]),
+      st->BindAll(no, Snapshot(rnd, no, part, param), param, part, std::string(kOperators[rnd() % 6]),
                   "П-" + std::to_string(rnd() % 5000), std::string(kStatuses[rnd() % 4]),
                   std::string(msa ? "MSA" : "SPC"), std::string(created));
-      if (!st->run()) std::abort();
-      st->reset();
+      if (!st->Run()) std::abort();
+      st->Reset();
     }
-    if (!c->exec("COMMIT")) std::abort();
+    if (!c->Exec("COMMIT")) std::abort();
   }
-  (void)c->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  (void)c->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
-store::Store& journal() {
+store::Store& Journal() {
   static std::unique_ptr<store::Store> s = [] {
-    const std::string path = dbPath();
-    if (!std::filesystem::exists(path)) generate(path, rows());
+    const std::string path = DbPath();
+    if (!std::filesystem::exists(path)) Generate(path, Rows());
     auto opened = store::Store::Open(path);
     if (!opened) std::abort();
     const auto size = std::filesystem::file_size(path);
     std::fprintf(stderr, "journal_bench: %s, %.0f bytes per protocol\n", path.c_str(),
-                 static_cast<double>(size) / static_cast<double>(rows()));
+                 static_cast<double>(size) / static_cast<double>(Rows()));
     return std::move(*opened);
   }();
   return *s;
 }
 
 template <class F>
-void run(benchmark::State& state, F&& f) {
-  store::Store& s = journal();
+void Run(benchmark::State& state, F&& f) {
+  store::Store& s = Journal();
   for (auto _ : state) {
     auto r = f(s);
     if (!r) state.SkipWithError(r.error().message().c_str());
@@ -109,23 +109,23 @@ void run(benchmark::State& state, F&& f) {
 }
 
 void BM_ListUnfiltered(benchmark::State& state) {
-  run(state, [](store::Store& s) { return s.ListProtocols("", "", "", "", 0); });
+  Run(state, [](store::Store& s) { return s.ListProtocols("", "", "", "", 0); });
 }
 void BM_ListKindAndMonth(benchmark::State& state) {
-  run(state, [](store::Store& s) { return s.ListProtocols("", "2020-03-01", "2020-03-31", "MSA", 0); });
+  Run(state, [](store::Store& s) { return s.ListProtocols("", "2020-03-01", "2020-03-31", "MSA", 0); });
 }
 void BM_SearchFewMatches(benchmark::State& state) {
   // One number: "spc-ц1-77777" matches SPC-Ц1-77777 and the ten with a digit after it.
-  run(state, [](store::Store& s) { return s.ListProtocols("spc-ц1-77777", "", "", "", 0); });
+  Run(state, [](store::Store& s) { return s.ListProtocols("spc-ц1-77777", "", "", "", 0); });
 }
 void BM_SearchNoMatch(benchmark::State& state) {
-  run(state, [](store::Store& s) { return s.ListProtocols("ничего такого", "", "", "", 0); });
+  Run(state, [](store::Store& s) { return s.ListProtocols("ничего такого", "", "", "", 0); });
 }
 void BM_GetByID(benchmark::State& state) {
-  run(state, [](store::Store& s) { return s.GetProtocol(rows() / 2); });
+  Run(state, [](store::Store& s) { return s.GetProtocol(Rows() / 2); });
 }
 void BM_SummaryWholeJournal(benchmark::State& state) {
-  run(state, [](store::Store& s) { return s.SummarizeProtocols("", "", ""); });
+  Run(state, [](store::Store& s) { return s.SummarizeProtocols("", "", ""); });
 }
 
 BENCHMARK(BM_ListUnfiltered)->Unit(benchmark::kMillisecond);

@@ -16,7 +16,7 @@ namespace api {
 namespace {
 
 // <, > and & as JSON escapes; they appear only inside strings.
-std::string escapeMarkup(std::string_view text) {
+std::string EscapeMarkup(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -35,97 +35,97 @@ std::string escapeMarkup(std::string_view text) {
 
 // The body's text under the cap; a body over it fails with the cause the
 // answers name.
-util::Result<std::string> bodyText(http::Request& r, size_t cap) {
-  auto body = http::readBody(r, cap);
-  if (!body && body.error().is(http::ErrBodyTooLarge)) return util::Error(util::format(text::kBodyOverCap, cap));
+util::Result<std::string> BodyText(http::Request& r, size_t cap) {
+  auto body = http::ReadBody(r, cap);
+  if (!body && body.error().Is(http::ErrBodyTooLarge)) return util::Error(util::Format(text::kBodyOverCap, cap));
   return body;
 }
 
 // The parser's quote of what it read last ("; last read: ...") cut off.
-std::string withoutQuote(std::string cause) {
+std::string WithoutQuote(std::string cause) {
   if (size_t cut = cause.find("; last read:"); cut != std::string::npos) cause.erase(cut);
   return cause;
 }
 
 }  // namespace
 
-void writeJSON(http::ResponseWriter& w, int status, const Json& v) {
-  auto text = json::write(v);
-  w.header().set("Content-Type", "application/json; charset=utf-8");
+void WriteJSON(http::ResponseWriter& w, int status, const Json& v) {
+  auto text = json::Write(v);
+  w.Header().Set("Content-Type", "application/json; charset=utf-8");
   if (!text) {
-    util::logf("api: ошибка кодирования ответа: %v", text.error());
-    w.writeHeader(500);
-    w.write(R"({"error":")" + std::string(text::kEncodingFailed) + R"("})");
+    util::Logf("api: ошибка кодирования ответа: %v", text.error());
+    w.WriteHeader(500);
+    w.Write(R"({"error":")" + std::string(text::kEncodingFailed) + R"("})");
     return;
   }
-  w.writeHeader(status);
+  w.WriteHeader(status);
   text->push_back('\n');
-  w.write(*text);
+  w.Write(*text);
 }
 
-void writeError(http::ResponseWriter& w, int status, std::string_view message) {
+void WriteError(http::ResponseWriter& w, int status, std::string_view message) {
   Json body = Json::object();
   body["error"] = std::string(message);
-  auto text = json::write(body);
-  if (!text) return writeJSON(w, status, body);  // answers the encoding failure
-  writeJSONText(w, status, escapeMarkup(*text));
+  auto text = json::Write(body);
+  if (!text) return WriteJSON(w, status, body);  // answers the encoding failure
+  WriteJSONText(w, status, EscapeMarkup(*text));
 }
 
-void writeJSONText(http::ResponseWriter& w, int status, std::string text) {
-  w.header().set("Content-Type", "application/json; charset=utf-8");
-  w.writeHeader(status);
+void WriteJSONText(http::ResponseWriter& w, int status, std::string text) {
+  w.Header().Set("Content-Type", "application/json; charset=utf-8");
+  w.WriteHeader(status);
   text.push_back('\n');
-  w.write(text);
+  w.Write(text);
 }
 
-util::Result<Json> readJSONBody(http::Request& r, const BodyOptions& opts) {
-  auto body = bodyText(r, opts.cap);
+util::Result<Json> ReadJSONBody(http::Request& r, const BodyOptions& opts) {
+  auto body = BodyText(r, opts.Cap);
   if (!body) return body.error();
-  auto value = json::readFirst(*body, opts.limits);
+  auto value = json::ReadFirst(*body, opts.Limits);
   std::string().swap(*body);
   return value;
 }
 
-void writeBodyFault(http::ResponseWriter& w, const util::Error& err, ParserQuote quote) {
-  if (err.is(http::ErrBusy)) {
-    w.header().set("Retry-After", "1");
-    writeError(w, 503, err.message());
+void WriteBodyFault(http::ResponseWriter& w, const util::Error& err, ParserQuote quote) {
+  if (err.Is(http::ErrBusy)) {
+    w.Header().Set("Retry-After", "1");
+    WriteError(w, 503, err.message());
     return;
   }
-  const std::string cause = quote == ParserQuote::Drop ? withoutQuote(err.message()) : err.message();
-  writeError(w, 400, std::string(text::kBadJSON) + cause);
+  const std::string cause = quote == ParserQuote::Drop ? WithoutQuote(err.message()) : err.message();
+  WriteError(w, 400, std::string(text::kBadJSON) + cause);
 }
 
-bool decodeBody(http::ResponseWriter& w, http::Request& r, const std::function<util::Status(const Json&)>& fill,
+bool DecodeBody(http::ResponseWriter& w, http::Request& r, const std::function<util::Status(const Json&)>& fill,
                 const BodyOptions& opts) {
-  return decodeBodyWithText(
+  return DecodeBodyWithText(
       w, r, [&fill](const Json& v, std::string_view) { return fill(v); }, opts);
 }
 
-bool decodeBodyWithText(http::ResponseWriter& w, http::Request& r,
+bool DecodeBodyWithText(http::ResponseWriter& w, http::Request& r,
                         const std::function<util::Status(const Json&, std::string_view text)>& fill,
                         const BodyOptions& opts) {
-  auto body = bodyText(r, opts.cap);
+  auto body = BodyText(r, opts.Cap);
   if (!body) {
-    writeBodyFault(w, body.error(), opts.quote);
+    WriteBodyFault(w, body.error(), opts.Quote);
     return false;
   }
-  auto value = json::readFirst(*body, opts.limits);
+  auto value = json::ReadFirst(*body, opts.Limits);
   if (!value) {
-    writeBodyFault(w, value.error(), opts.quote);
+    WriteBodyFault(w, value.error(), opts.Quote);
     return false;
   }
   auto st = fill(*value, *body);
   std::string().swap(*body);
-  json::dispose(*value);
+  json::Dispose(*value);
   if (!st) {
-    writeBodyFault(w, st.error(), opts.quote);
+    WriteBodyFault(w, st.error(), opts.Quote);
     return false;
   }
   return true;
 }
 
-std::optional<int64_t> parseID(std::string_view text) {
+std::optional<int64_t> ParseID(std::string_view text) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   int64_t v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -133,15 +133,15 @@ std::optional<int64_t> parseID(std::string_view text) {
   return v;
 }
 
-std::optional<int64_t> pathID(const http::Request& r) { return parseID(r.pathValue("id")); }
+std::optional<int64_t> PathID(const http::Request& r) { return ParseID(r.PathValue("id")); }
 
-std::optional<int64_t> queryID(const http::Request& r, std::string_view name) {
-  auto values = r.queryValues(name);
+std::optional<int64_t> QueryID(const http::Request& r, std::string_view name) {
+  auto values = r.QueryValues(name);
   if (values.empty()) return std::nullopt;
-  return parseID(values.front());
+  return ParseID(values.front());
 }
 
-int storeErrStatus(const util::Error& err) {
+int StoreErrStatus(const util::Error& err) {
   // One table for the whole API: endpoints never choose these statuses.
   static const std::pair<const util::ErrorClass*, int> kStatuses[] = {
       {&store::ErrNotFound, 404},           {&store::ErrInUse, 409},
@@ -150,57 +150,57 @@ int storeErrStatus(const util::Error& err) {
       {&refdata::ErrProtocolKind, 400},
   };
   for (const auto& [cls, status] : kStatuses)
-    if (err.is(*cls)) return status;
+    if (err.Is(*cls)) return status;
   return 500;
 }
 
-void writeStoreErr(http::ResponseWriter& w, const util::Error& err) {
-  writeError(w, storeErrStatus(err), err.message());
+void WriteStoreErr(http::ResponseWriter& w, const util::Error& err) {
+  WriteError(w, StoreErrStatus(err), err.message());
 }
 
-void methodNotAllowed(http::ResponseWriter& w, std::string_view allow, std::string_view message) {
-  w.header().set("Allow", std::string(allow));
-  writeError(w, 405, message);
+void MethodNotAllowed(http::ResponseWriter& w, std::string_view allow, std::string_view message) {
+  w.Header().Set("Allow", std::string(allow));
+  WriteError(w, 405, message);
 }
 
-bool requirePost(http::ResponseWriter& w, const http::Request& r, AllowHeader allow) {
-  if (r.method == "POST") return true;
-  if (allow == AllowHeader::Send) w.header().set("Allow", "POST");
-  writeError(w, 405, text::kPostOnly);
+bool RequirePost(http::ResponseWriter& w, const http::Request& r, AllowHeader allow) {
+  if (r.Method == "POST") return true;
+  if (allow == AllowHeader::Send) w.Header().Set("Allow", "POST");
+  WriteError(w, 405, text::kPostOnly);
   return false;
 }
 
-void sendWorkbook(http::ResponseWriter& w, const std::string& bytes, std::string_view plain, std::string_view name) {
-  w.header().set("Content-Type", std::string(report::text::kXLSXType));
-  w.header().set("Content-Disposition", report::contentDisposition(plain, name));
-  w.header().set("Content-Length", std::to_string(bytes.size()));
-  w.writeHeader(200);
-  w.write(bytes);
+void SendWorkbook(http::ResponseWriter& w, const std::string& bytes, std::string_view plain, std::string_view name) {
+  w.Header().Set("Content-Type", std::string(report::text::kXLSXType));
+  w.Header().Set("Content-Disposition", report::ContentDisposition(plain, name));
+  w.Header().Set("Content-Length", std::to_string(bytes.size()));
+  w.WriteHeader(200);
+  w.Write(bytes);
 }
 
-void StatusRecorder::writeHeader(int status) {
+void StatusRecorder::WriteHeader(int status) {
   if (!wrote_) {
     wrote_ = true;
     status_ = status;
   }
-  inner_.writeHeader(status);
+  inner_.WriteHeader(status);
 }
 
-void StatusRecorder::write(std::string_view data) {
-  if (!wrote_) writeHeader(200);
-  inner_.write(data);
+void StatusRecorder::Write(std::string_view data) {
+  if (!wrote_) WriteHeader(200);
+  inner_.Write(data);
 }
 
-void StatusRecorder::sendFile(http::FileBody body) {
-  if (!wrote_) writeHeader(200);
-  inner_.sendFile(std::move(body));
+void StatusRecorder::SendFile(http::FileBody body) {
+  if (!wrote_) WriteHeader(200);
+  inner_.SendFile(std::move(body));
 }
 
 void HealthHandler(http::ResponseWriter& w, http::Request&) {
   Json body = Json::object();
   body["service"] = "spc-api";
   body["status"] = "ok";
-  writeJSON(w, 200, body);
+  WriteJSON(w, 200, body);
 }
 
 }  // namespace api

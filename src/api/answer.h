@@ -27,11 +27,11 @@ inline constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
 // the status, the JSON text and one line feed. A value that cannot be
 // encoded (a non-finite number) is logged and answered 500
 // {"error":"внутренняя ошибка кодирования ответа"} without a line feed.
-void writeJSON(http::ResponseWriter& w, int status, const Json& v);
+void WriteJSON(http::ResponseWriter& w, int status, const Json& v);
 // The one error envelope: writeJSON of {"error": message}, with <, > and &
 // written as \u003c, \u003e and \u0026 (the same JSON value; a message that
 // quotes a client's markup stays inert wherever the text is shown).
-void writeError(http::ResponseWriter& w, int status, std::string_view message);
+void WriteError(http::ResponseWriter& w, int status, std::string_view message);
 
 // Whether the cause of a failed read may quote what the parser read last.
 // The sign-in bodies carry a secret: their causes leave the quote out.
@@ -39,9 +39,9 @@ enum class ParserQuote { Keep, Drop };
 
 // How a request body is read: at most `cap` bytes, parsed under `limits`.
 struct BodyOptions {
-  size_t cap = kMaxBodyBytes;
-  json::ReadLimits limits{};
-  ParserQuote quote = ParserQuote::Keep;
+  size_t Cap = kMaxBodyBytes;
+  json::ReadLimits Limits{};
+  ParserQuote Quote = ParserQuote::Keep;
 };
 
 // Reads one JSON value from the body under the options (whatever follows
@@ -49,76 +49,76 @@ struct BodyOptions {
 // large body), otherwise the cause of the failure (empty body, not JSON,
 // over the cap as "тело запроса больше <cap> байт", over a parser limit).
 // For callers that go on without a body; decodeBody answers the failures.
-util::Result<Json> readJSONBody(http::Request& r, const BodyOptions& opts = {});
+util::Result<Json> ReadJSONBody(http::Request& r, const BodyOptions& opts = {});
 
 // The answer to a failed read or decode: ErrBusy → 503 with Retry-After: 1
 // and its text; anything else → 400 "неверный JSON: " + the cause.
-void writeBodyFault(http::ResponseWriter& w, const util::Error& err, ParserQuote quote = ParserQuote::Keep);
+void WriteBodyFault(http::ResponseWriter& w, const util::Error& err, ParserQuote quote = ParserQuote::Keep);
 
 // Reads the body as readJSONBody does and hands the value to fill, which
 // decodes it strictly into the caller's record. Any fault — a failed read, a
 // wrong type, an unknown member — is answered by writeBodyFault and returns
 // false; the caller then stops.
-bool decodeBody(http::ResponseWriter& w, http::Request& r, const std::function<util::Status(const Json&)>& fill,
+bool DecodeBody(http::ResponseWriter& w, http::Request& r, const std::function<util::Status(const Json&)>& fill,
                 const BodyOptions& opts = {});
 // decodeBody for records that keep part of the body as raw JSON text: fill
 // gets the body's text as well.
-bool decodeBodyWithText(http::ResponseWriter& w, http::Request& r,
+bool DecodeBodyWithText(http::ResponseWriter& w, http::Request& r,
                         const std::function<util::Status(const Json&, std::string_view text)>& fill,
                         const BodyOptions& opts = {});
 // Writes an already encoded JSON text as writeJSON does.
-void writeJSONText(http::ResponseWriter& w, int status, std::string text);
+void WriteJSONText(http::ResponseWriter& w, int status, std::string text);
 
 // The {id} path segment as a decimal int64 > 0.
-std::optional<int64_t> pathID(const http::Request& r);
+std::optional<int64_t> PathID(const http::Request& r);
 // The first value of a query parameter as a decimal int64 > 0; missing → none.
-std::optional<int64_t> queryID(const http::Request& r, std::string_view name);
+std::optional<int64_t> QueryID(const http::Request& r, std::string_view name);
 // A decimal int64 > 0 (digits with an optional sign, nothing else).
-std::optional<int64_t> parseID(std::string_view text);
+std::optional<int64_t> ParseID(std::string_view text);
 
 // The one map from error classes to statuses: ErrNotFound → 404; ErrInUse,
 // ErrDuplicateNo, ErrLastAdmin → 409; ErrVoidReasonRequired, ErrNotBackup →
 // 422; a protocol kind the numbering does not know (refdata) → 400; any
 // other error → 500. An error that wraps one of these with %w maps alike.
-int storeErrStatus(const util::Error& err);
+int StoreErrStatus(const util::Error& err);
 // writeError with storeErrStatus(err) and the error's full text (wrapping
 // prefixes included).
-void writeStoreErr(http::ResponseWriter& w, const util::Error& err);
+void WriteStoreErr(http::ResponseWriter& w, const util::Error& err);
 
 // Whether a 405 answer names the allowed methods.
 enum class AllowHeader { Send, Omit };
 
 // True for POST; otherwise 405 "поддерживается только POST", with Allow: POST
 // unless told to omit it.
-bool requirePost(http::ResponseWriter& w, const http::Request& r, AllowHeader allow = AllowHeader::Send);
+bool RequirePost(http::ResponseWriter& w, const http::Request& r, AllowHeader allow = AllowHeader::Send);
 // 405 with the given Allow header and message (method-checking handlers).
-void methodNotAllowed(http::ResponseWriter& w, std::string_view allow, std::string_view message);
+void MethodNotAllowed(http::ResponseWriter& w, std::string_view allow, std::string_view message);
 
 // 200 with a workbook: the spreadsheet Content-Type, Content-Disposition
 // naming `plain` and (percent-encoded) `name`, Content-Length.
-void sendWorkbook(http::ResponseWriter& w, const std::string& bytes, std::string_view plain, std::string_view name);
+void SendWorkbook(http::ResponseWriter& w, const std::string& bytes, std::string_view plain, std::string_view name);
 
 // A store list as 200 with a JSON array (never null), or the store error.
 template <class T, class Encode>
-void listJSON(http::ResponseWriter& w, const util::Result<std::vector<T>>& list, Encode encode) {
+void ListJSON(http::ResponseWriter& w, const util::Result<std::vector<T>>& list, Encode encode) {
   if (!list) {
-    writeStoreErr(w, list.error());
+    WriteStoreErr(w, list.error());
     return;
   }
   Json arr = Json::array();
   for (const T& item : *list) arr.push_back(encode(item));
-  writeJSON(w, 200, arr);
+  WriteJSON(w, 200, arr);
 }
 
 // A response writer that forwards to another and remembers the status.
 class StatusRecorder : public http::ResponseWriter {
  public:
   explicit StatusRecorder(http::ResponseWriter& inner) : inner_(inner) {}
-  http::Headers& header() override { return inner_.header(); }
-  void writeHeader(int status) override;
-  void write(std::string_view data) override;
-  void sendFile(http::FileBody body) override;
-  int status() const override { return status_; }
+  http::Headers& Header() override { return inner_.Header(); }
+  void WriteHeader(int status) override;
+  void Write(std::string_view data) override;
+  void SendFile(http::FileBody body) override;
+  int Status() const override { return status_; }
 
  private:
   http::ResponseWriter& inner_;

@@ -18,7 +18,7 @@ namespace api {
 namespace {
 
 // A decimal integer with an optional sign, nothing else; 0 when it is not.
-int64_t intParam(std::string_view text) {
+int64_t IntParam(std::string_view text) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   int64_t v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -28,23 +28,23 @@ int64_t intParam(std::string_view text) {
 
 }  // namespace
 
-std::string actorName(const http::Request& r) {
+std::string ActorName(const http::Request& r) {
   if (auto u = RequestUser(r)) return u->Name;
-  const std::string raw = r.headers.get("X-User-Name");
+  const std::string raw = r.HeaderFields.Get("X-User-Name");
   if (raw.empty()) return "";
-  auto decoded = http::unescapeQuery(raw);
+  auto decoded = http::UnescapeQuery(raw);
   // Anyone may send this header with a failed sign-in: cleaned and cut, so
   // that it cannot grow the trail or disguise a line of it.
-  std::string claimed = util::trimSpace(
-      util::cleanHeaderText(util::trimSpace(decoded ? *decoded : raw), util::limits::kClaimedNameChars));
+  std::string claimed = util::TrimSpace(
+      util::CleanHeaderText(util::TrimSpace(decoded ? *decoded : raw), util::limits::kClaimedNameChars));
   if (claimed.empty()) return "";
-  return util::format(kUnverifiedActorFormat, claimed);
+  return util::Format(kUnverifiedActorFormat, claimed);
 }
 
-store::AuditEntry auditEntry(const http::Request& r, std::string_view action, std::string_view entity, int64_t entityID,
+store::AuditEntry AuditEntry(const http::Request& r, std::string_view action, std::string_view entity, int64_t entityID,
                              std::string_view details) {
   store::AuditEntry e;
-  e.Actor = actorName(r);
+  e.Actor = ActorName(r);
   e.Action = std::string(action);
   e.Entity = std::string(entity);
   e.EntityID = entityID;
@@ -52,33 +52,33 @@ store::AuditEntry auditEntry(const http::Request& r, std::string_view action, st
   return e;
 }
 
-void writeAudit(store::Store& s, const http::Request& r, std::string_view action, std::string_view entity,
+void WriteAudit(store::Store& s, const http::Request& r, std::string_view action, std::string_view entity,
                 int64_t entityID, std::string_view details) {
-  if (auto st = s.AddAudit(auditEntry(r, action, entity, entityID, details)); !st)
-    util::logf("аудит: %s %s#%d не записан: %v", action, entity, entityID, st.error());
+  if (auto st = s.AddAudit(AuditEntry(r, action, entity, entityID, details)); !st)
+    util::Logf("аудит: %s %s#%d не записан: %v", action, entity, entityID, st.error());
 }
 
 http::Handler AuditedConfig() {
   return [](http::ResponseWriter& w, http::Request& r) {
-    if (r.method != "PUT") {
+    if (r.Method != "PUT") {
       ConfigHandler(w, r);
       return;
     }
-    store::AuditEntry e = auditEntry(r, kActUpdate, "config", 0, kConfigSavedText);
+    store::AuditEntry e = AuditEntry(r, kActUpdate, "config", 0, kConfigSavedText);
     ConfigHandler(w, r, refdata::AuditNote{e.Actor, e.Action, e.Entity, e.EntityID, e.Details});
   };
 }
 
-void Audit::registerRoutes(Routes& router) {
+void Audit::RegisterRoutes(Routes& router) {
   auto self = shared_from_this();
-  router.handle("GET /api/audit", Access::Engineer,
-                [self](http::ResponseWriter& w, http::Request& r) { self->list(w, r); });
+  router.Handle("GET /api/audit", Access::Engineer,
+                [self](http::ResponseWriter& w, http::Request& r) { self->List(w, r); });
 }
 
-void Audit::list(http::ResponseWriter& w, http::Request& r) {
-  const int64_t before = intParam(r.query("before"));
-  const int64_t limit = intParam(r.query("limit"));
-  listJSON(w, store_.ListAudit(r.query("entity"), limit, before), [](const store::AuditEntry& e) { return toJson(e); });
+void Audit::List(http::ResponseWriter& w, http::Request& r) {
+  const int64_t before = IntParam(r.Query("before"));
+  const int64_t limit = IntParam(r.Query("limit"));
+  ListJSON(w, store_.ListAudit(r.Query("entity"), limit, before), [](const store::AuditEntry& e) { return ToJson(e); });
 }
 
 }  // namespace api

@@ -36,17 +36,17 @@ inline constexpr std::string_view kUnverifiedActorFormat = "%s (не подтв�
 // (util/text_limits.h), is only a
 // claim: it is recorded marked as unverified (kUnverifiedActorFormat), never
 // as if it named the actor. No user and no header: "".
-std::string actorName(const http::Request& r);
+std::string ActorName(const http::Request& r);
 
 // The audit record of a change made by this request, with the request's
 // actor; the store writes it in the change's own transaction (store.h).
-store::AuditEntry auditEntry(const http::Request& r, std::string_view action, std::string_view entity, int64_t entityID,
+store::AuditEntry AuditEntry(const http::Request& r, std::string_view action, std::string_view entity, int64_t entityID,
                              std::string_view details);
 
 // Appends an audit record that goes with no stored change (a refused
 // sign-in). A failure is logged ("аудит: %s %s#%d не записан: %v") and
 // never changes the answer.
-void writeAudit(store::Store& s, const http::Request& r, std::string_view action, std::string_view entity,
+void WriteAudit(store::Store& s, const http::Request& r, std::string_view action, std::string_view entity,
                 int64_t entityID, std::string_view details);
 
 // The configuration handler with its audit: a PUT that saves the document
@@ -64,9 +64,9 @@ class Audit : public std::enable_shared_from_this<Audit> {
   // The store must outlive the group.
   explicit Audit(store::Store& s) : store_(s) {}
   // Registers the group's routes; the handlers share ownership of the group.
-  void registerRoutes(Routes& router);
+  void RegisterRoutes(Routes& router);
 
-  void list(http::ResponseWriter& w, http::Request& r);
+  void List(http::ResponseWriter& w, http::Request& r);
 
  private:
   store::Store& store_;

@@ -30,7 +30,7 @@ constexpr std::string_view kWrongSecretDetails = "неверный секрет"
 constexpr size_t kMinSecretChars = 4;
 constexpr std::string_view kCookiePath = "/";
 
-http::Cookie sessionCookie(std::string value, int maxAge) {
+http::Cookie SessionCookie(std::string value, int maxAge) {
   return http::Cookie{std::string(kSessionCookie), std::move(value), std::string(kCookiePath), maxAge,
                       /*httpOnly=*/true,           /*secure=*/false, http::SameSite::Lax};
 }
@@ -38,27 +38,27 @@ http::Cookie sessionCookie(std::string value, int maxAge) {
 // The sign-in bodies are read as every body is, except that the parser's
 // quote of what it read last is left out of the cause: it may be part of the
 // secret.
-bool readCredentials(http::ResponseWriter& w, http::Request& r, Credentials& out) {
-  return decodeBody(w, r, [&out](const Json& v) { return fromJson(v, out); }, {.quote = ParserQuote::Drop});
+bool ReadCredentials(http::ResponseWriter& w, http::Request& r, Credentials& out) {
+  return DecodeBody(w, r, [&out](const Json& v) { return FromJson(v, out); }, {.Quote = ParserQuote::Drop});
 }
 
 // 429 of the throttle, with the seconds to wait.
-void refuseThrottled(http::ResponseWriter& w, int seconds) {
-  w.header().set("Retry-After", std::to_string(seconds));
-  writeError(w, 429, kThrottledText);
+void RefuseThrottled(http::ResponseWriter& w, int seconds) {
+  w.Header().Set("Retry-After", std::to_string(seconds));
+  WriteError(w, 429, kThrottledText);
 }
 
 }  // namespace
 
 // ---- Throttle -----------------------------------------------------------------
 
-bool LoginThrottle::locked(int64_t userID) {
+bool LoginThrottle::Locked(int64_t userID) {
   std::lock_guard<std::mutex> lock(mu_);
   auto it = lockedUntil_.find(userID);
   return it != lockedUntil_.end() && now_() < it->second;
 }
 
-bool LoginThrottle::admit(int64_t userID) {
+bool LoginThrottle::Admit(int64_t userID) {
   std::lock_guard<std::mutex> lock(mu_);
   if (auto it = lockedUntil_.find(userID); it != lockedUntil_.end() && now_() < it->second) return false;
   int& flying = inFlight_[userID];
@@ -68,13 +68,13 @@ bool LoginThrottle::admit(int64_t userID) {
   return true;
 }
 
-void LoginThrottle::endAttemptLocked(int64_t userID) {
+void LoginThrottle::EndAttemptLocked(int64_t userID) {
   auto it = inFlight_.find(userID);
   if (it == inFlight_.end()) return;
   if (--it->second <= 0) inFlight_.erase(it);
 }
 
-int LoginThrottle::waitSeconds(int64_t userID) {
+int LoginThrottle::WaitSeconds(int64_t userID) {
   std::lock_guard<std::mutex> lock(mu_);
   auto it = lockedUntil_.find(userID);
   if (it == lockedUntil_.end() || now_() >= it->second) return 1;
@@ -83,9 +83,9 @@ int LoginThrottle::waitSeconds(int64_t userID) {
   return std::max(1, static_cast<int>(left.count()));
 }
 
-int LoginThrottle::fail(int64_t userID) {
+int LoginThrottle::Fail(int64_t userID) {
   std::lock_guard<std::mutex> lock(mu_);
-  endAttemptLocked(userID);
+  EndAttemptLocked(userID);
   int& count = failures_[userID];
   if (++count > kMaxFailures) {
     lockedUntil_[userID] = now_() + kLockTime;
@@ -97,14 +97,14 @@ int LoginThrottle::fail(int64_t userID) {
 
 void LoginThrottle::ok(int64_t userID) {
   std::lock_guard<std::mutex> lock(mu_);
-  endAttemptLocked(userID);
+  EndAttemptLocked(userID);
   failures_.erase(userID);
   lockedUntil_.erase(userID);
 }
 
-void LoginThrottle::release(int64_t userID) {
+void LoginThrottle::Release(int64_t userID) {
   std::lock_guard<std::mutex> lock(mu_);
-  endAttemptLocked(userID);
+  EndAttemptLocked(userID);
 }
 
 namespace {
@@ -117,11 +117,11 @@ class Attempt {
   Attempt(const Attempt&) = delete;
   Attempt& operator=(const Attempt&) = delete;
   ~Attempt() {
-    if (open_) t_.release(id_);
+    if (open_) t_.Release(id_);
   }
-  int fail() {
+  int Fail() {
     open_ = false;
-    return t_.fail(id_);
+    return t_.Fail(id_);
   }
   void ok() {
     open_ = false;
@@ -138,128 +138,128 @@ class Attempt {
 
 // ---- Endpoints --------------------------------------------------------------
 
-void Auth::registerRoutes(Routes& router) {
-  registerMethods<Auth>(router, shared_from_this(),
+void Auth::RegisterRoutes(Routes& router) {
+  RegisterMethods<Auth>(router, shared_from_this(),
                         {
-                            {"POST /api/auth/login", Access::Open, &Auth::login},
-                            {"POST /api/auth/set-secret", Access::Open, &Auth::setSecret},
-                            {"POST /api/auth/logout", Access::Open, &Auth::logout},
-                            {"GET /api/auth/me", Access::Open, &Auth::me},
-                            {"POST /api/auth/reset/{id}", Access::Admin, &Auth::reset},
+                            {"POST /api/auth/login", Access::Open, &Auth::Login},
+                            {"POST /api/auth/set-secret", Access::Open, &Auth::SetSecret},
+                            {"POST /api/auth/logout", Access::Open, &Auth::Logout},
+                            {"GET /api/auth/me", Access::Open, &Auth::Me},
+                            {"POST /api/auth/reset/{id}", Access::Admin, &Auth::Reset},
                         });
 }
 
-void Auth::startSession(http::ResponseWriter& w, http::Request& r, const store::User& u, std::string_view how) {
+void Auth::StartSession(http::ResponseWriter& w, http::Request& r, const store::User& u, std::string_view how) {
   auto token = auth::NewToken();
-  if (!token) return writeError(w, 500, "генерация токена: " + token.error().message());
+  if (!token) return WriteError(w, 500, "генерация токена: " + token.error().message());
   auto hash = auth::TokenHash(*token);
-  if (!hash) return writeError(w, 500, "генерация токена: " + hash.error().message());
+  if (!hash) return WriteError(w, 500, "генерация токена: " + hash.error().message());
   const std::time_t expires = std::time(nullptr) + kSessionSeconds;
   // The user signs himself in: he is the actor of the record.
-  withUser(r, u);
+  WithUser(r, u);
   store::AuditEntry audit;
-  if (!how.empty()) audit = auditEntry(r, kActLogin, kAuthEntity, u.ID, how);
-  if (auto st = store_.CreateAuthSession(*hash, u.ID, expires, audit); !st) return writeStoreErr(w, st.error());
-  http::setCookie(w, sessionCookie(std::move(*token), kSessionSeconds));
-  writeJSON(w, 200, toJson(u));
+  if (!how.empty()) audit = AuditEntry(r, kActLogin, kAuthEntity, u.ID, how);
+  if (auto st = store_.CreateAuthSession(*hash, u.ID, expires, audit); !st) return WriteStoreErr(w, st.error());
+  http::SetCookie(w, SessionCookie(std::move(*token), kSessionSeconds));
+  WriteJSON(w, 200, ToJson(u));
 }
 
-void Auth::login(http::ResponseWriter& w, http::Request& r) {
+void Auth::Login(http::ResponseWriter& w, http::Request& r) {
   Credentials in;
-  if (!readCredentials(w, r, in)) return;
-  if (!throttle_.admit(in.userID)) return refuseThrottled(w, throttle_.waitSeconds(in.userID));
-  Attempt attempt(throttle_, in.userID);
-  auto user = store_.GetUser(in.userID);
-  if (!user) return writeStoreErr(w, user.error());
-  if (!user->Active) return writeError(w, 403, kUserInactiveText);
+  if (!ReadCredentials(w, r, in)) return;
+  if (!throttle_.Admit(in.UserID)) return RefuseThrottled(w, throttle_.WaitSeconds(in.UserID));
+  Attempt attempt(throttle_, in.UserID);
+  auto user = store_.GetUser(in.UserID);
+  if (!user) return WriteStoreErr(w, user.error());
+  if (!user->Active) return WriteError(w, 403, kUserInactiveText);
   auto stored = store_.UserSecretHash(user->ID);
-  if (!stored) return writeStoreErr(w, stored.error());
-  if (stored->empty()) return writeError(w, 409, kNoSecretText);
-  auto match = auth::VerifySecret(in.secret, *stored);
+  if (!stored) return WriteStoreErr(w, stored.error());
+  if (stored->empty()) return WriteError(w, 409, kNoSecretText);
+  auto match = auth::VerifySecret(in.Secret, *stored);
   // Too many derivations queued: refused at once rather than waiting.
-  if (!match && match.error().is(auth::ErrBusy)) return refuseThrottled(w, 1);
-  if (!match) return writeError(w, 500, match.error().message());
+  if (!match && match.error().Is(auth::ErrBusy)) return RefuseThrottled(w, 1);
+  if (!match) return WriteError(w, 500, match.error().message());
   if (*match) {
     attempt.ok();
-    startSession(w, r, *user, kHowLogin);
+    StartSession(w, r, *user, kHowLogin);
     return;
   }
-  const int left = attempt.fail();
+  const int left = attempt.Fail();
   // Nobody vouches for who typed the secret: the record names the user
   // tried, marked as unverified.
-  store::AuditEntry failed = auditEntry(r, kActLoginFail, kAuthEntity, user->ID, kWrongSecretDetails);
-  failed.Actor = util::format(kUnverifiedActorFormat, user->Name);
+  store::AuditEntry failed = AuditEntry(r, kActLoginFail, kAuthEntity, user->ID, kWrongSecretDetails);
+  failed.Actor = util::Format(kUnverifiedActorFormat, user->Name);
   if (auto st = store_.AddAudit(failed); !st)
-    util::logf("аудит: %s %s#%d не записан: %v", kActLoginFail, kAuthEntity, user->ID, st.error());
+    util::Logf("аудит: %s %s#%d не записан: %v", kActLoginFail, kAuthEntity, user->ID, st.error());
   // The terminal tells how many tries remain and, once locked, how long.
-  w.header().set("X-Attempts-Left", std::to_string(left));
-  if (left == 0) w.header().set("Retry-After", std::to_string(throttle_.waitSeconds(user->ID)));
-  writeError(w, 401, kWrongSecretText);
+  w.Header().Set("X-Attempts-Left", std::to_string(left));
+  if (left == 0) w.Header().Set("Retry-After", std::to_string(throttle_.WaitSeconds(user->ID)));
+  WriteError(w, 401, kWrongSecretText);
 }
 
-void Auth::setSecret(http::ResponseWriter& w, http::Request& r) {
+void Auth::SetSecret(http::ResponseWriter& w, http::Request& r) {
   Credentials in;
-  if (!readCredentials(w, r, in)) return;
-  if (util::utf8Length(util::trimSpace(in.secret)) < kMinSecretChars) return writeError(w, 422, kShortSecretText);
-  auto user = store_.GetUser(in.userID);
-  if (!user) return writeStoreErr(w, user.error());
-  if (!user->Active) return writeError(w, 403, kUserInactiveText);
+  if (!ReadCredentials(w, r, in)) return;
+  if (util::Utf8Length(util::TrimSpace(in.Secret)) < kMinSecretChars) return WriteError(w, 422, kShortSecretText);
+  auto user = store_.GetUser(in.UserID);
+  if (!user) return WriteStoreErr(w, user.error());
+  if (!user->Active) return WriteError(w, 403, kUserInactiveText);
   auto stored = store_.UserSecretHash(user->ID);
-  if (!stored) return writeStoreErr(w, stored.error());
-  if (!stored->empty()) return writeError(w, 409, kSecretExistsText);
+  if (!stored) return WriteStoreErr(w, stored.error());
+  if (!stored->empty()) return WriteError(w, 409, kSecretExistsText);
   // The secret is hashed as received, spaces included.
-  auto hash = auth::HashSecret(in.secret);
-  if (!hash && hash.error().is(auth::ErrBusy)) return refuseThrottled(w, 1);
-  if (!hash) return writeError(w, 500, hash.error().message());
+  auto hash = auth::HashSecret(in.Secret);
+  if (!hash && hash.error().Is(auth::ErrBusy)) return RefuseThrottled(w, 1);
+  if (!hash) return WriteError(w, 500, hash.error().message());
   {
     // Looked at again under the lock: another first sign-in of the same
     // user may have stored a secret while this one was hashing.
     std::lock_guard<std::mutex> lock(firstSecretMu_);
     auto again = store_.UserSecretHash(user->ID);
-    if (!again) return writeStoreErr(w, again.error());
-    if (!again->empty()) return writeError(w, 409, kSecretExistsText);
+    if (!again) return WriteStoreErr(w, again.error());
+    if (!again->empty()) return WriteError(w, 409, kSecretExistsText);
     // The secret is the change; its record is the first sign-in, written
     // with it. The user signs himself in, so he is the actor.
-    withUser(r, *user);
-    const store::AuditEntry audit = auditEntry(r, kActLogin, kAuthEntity, user->ID, kHowFirstLogin);
-    if (auto st = store_.SetUserSecret(user->ID, *hash, audit); !st) return writeStoreErr(w, st.error());
+    WithUser(r, *user);
+    const store::AuditEntry audit = AuditEntry(r, kActLogin, kAuthEntity, user->ID, kHowFirstLogin);
+    if (auto st = store_.SetUserSecret(user->ID, *hash, audit); !st) return WriteStoreErr(w, st.error());
   }
-  startSession(w, r, *user, "");
+  StartSession(w, r, *user, "");
 }
 
-void Auth::logout(http::ResponseWriter& w, http::Request& r) {
-  if (auto token = r.cookie(kSessionCookie)) {
+void Auth::Logout(http::ResponseWriter& w, http::Request& r) {
+  if (auto token = r.Cookie(kSessionCookie)) {
     auto hash = auth::TokenHash(*token);
-    if (!hash) return writeError(w, 500, hash.error().message());
+    if (!hash) return WriteError(w, 500, hash.error().message());
     store::AuditEntry audit;
-    if (auto u = RequestUser(r)) audit = auditEntry(r, kActLogout, kAuthEntity, u->ID, "");
-    if (auto st = store_.DeleteAuthSession(*hash, audit); !st) return writeStoreErr(w, st.error());
+    if (auto u = RequestUser(r)) audit = AuditEntry(r, kActLogout, kAuthEntity, u->ID, "");
+    if (auto st = store_.DeleteAuthSession(*hash, audit); !st) return WriteStoreErr(w, st.error());
   }
-  http::setCookie(w, sessionCookie("", 0));
-  w.writeHeader(204);
+  http::SetCookie(w, SessionCookie("", 0));
+  w.WriteHeader(204);
 }
 
-void Auth::me(http::ResponseWriter& w, http::Request& r) {
-  if (auto u = RequestUser(r)) return writeJSON(w, 200, toJson(*u));
-  ResolvedSession s = resolveSession(store_, r);
-  switch (s.state) {
+void Auth::Me(http::ResponseWriter& w, http::Request& r) {
+  if (auto u = RequestUser(r)) return WriteJSON(w, 200, ToJson(*u));
+  ResolvedSession s = ResolveSession(store_, r);
+  switch (s.State) {
     case SessionState::NoCookie:
-      return writeError(w, 401, kNoSessionText);
+      return WriteError(w, 401, kNoSessionText);
     case SessionState::Dead:
-      return writeError(w, 401, kSessionExpiredText);
+      return WriteError(w, 401, kSessionExpiredText);
     case SessionState::Live:
       break;
   }
-  writeJSON(w, 200, toJson(s.user));
+  WriteJSON(w, 200, ToJson(s.User));
 }
 
-void Auth::reset(http::ResponseWriter& w, http::Request& r) {
-  auto id = pathID(r);
-  if (!id) return writeError(w, 400, kBadIDText);
+void Auth::Reset(http::ResponseWriter& w, http::Request& r) {
+  auto id = PathID(r);
+  if (!id) return WriteError(w, 400, kBadIDText);
   // Emptying the secret also ends the user's open sessions.
-  if (auto st = store_.SetUserSecret(*id, "", auditEntry(r, kActUpdate, "user", *id, kSecretResetText)); !st)
-    return writeStoreErr(w, st.error());
-  w.writeHeader(204);
+  if (auto st = store_.SetUserSecret(*id, "", AuditEntry(r, kActUpdate, "user", *id, kSecretResetText)); !st)
+    return WriteStoreErr(w, st.error());
+  w.WriteHeader(204);
 }
 
 }  // namespace api

@@ -60,24 +60,24 @@ class LoginThrottle {
 
   explicit LoginThrottle(Clock now = std::chrono::steady_clock::now) : now_(std::move(now)) {}
 
-  bool locked(int64_t userID);
+  bool Locked(int64_t userID);
   // Admits one attempt to be judged; false when locked or when five are
   // already failed or in flight. Every admitted attempt ends with exactly
   // one of fail(), ok() or release().
-  bool admit(int64_t userID);
+  bool Admit(int64_t userID);
   // Whole seconds (at least 1) until an attempt may be admitted again: the
   // rest of the lock, else 1 while attempts in flight fill the window.
-  int waitSeconds(int64_t userID);
+  int WaitSeconds(int64_t userID);
   // The admitted attempt was a wrong secret. Returns the wrong secrets
   // still allowed before the lock; 0 when this one locked the user.
-  int fail(int64_t userID);
+  int Fail(int64_t userID);
   // The admitted attempt signed in: the count and the lock are forgotten.
   void ok(int64_t userID);
   // The admitted attempt ended without a verdict on the secret.
-  void release(int64_t userID);
+  void Release(int64_t userID);
 
  private:
-  void endAttemptLocked(int64_t userID);
+  void EndAttemptLocked(int64_t userID);
 
   Clock now_;
   std::mutex mu_;
@@ -92,13 +92,13 @@ class Auth : public std::enable_shared_from_this<Auth> {
   explicit Auth(store::Store& s, LoginThrottle::Clock now = std::chrono::steady_clock::now)
       : store_(s), throttle_(std::move(now)) {}
   // Registers the group's routes; the handlers share ownership of the group.
-  void registerRoutes(Routes& router);
+  void RegisterRoutes(Routes& router);
 
-  void login(http::ResponseWriter& w, http::Request& r);
-  void setSecret(http::ResponseWriter& w, http::Request& r);
-  void logout(http::ResponseWriter& w, http::Request& r);
-  void me(http::ResponseWriter& w, http::Request& r);
-  void reset(http::ResponseWriter& w, http::Request& r);
+  void Login(http::ResponseWriter& w, http::Request& r);
+  void SetSecret(http::ResponseWriter& w, http::Request& r);
+  void Logout(http::ResponseWriter& w, http::Request& r);
+  void Me(http::ResponseWriter& w, http::Request& r);
+  void Reset(http::ResponseWriter& w, http::Request& r);
 
  private:
   // Opens a 12-hour session for u: token, the session stored under the
@@ -106,7 +106,7 @@ class Auth : public std::enable_shared_from_this<Auth> {
   // transaction unless `how` is empty), cookie, the user attached to the
   // request; then 200 with the user. Failures answer 500 (token) or per the
   // store error.
-  void startSession(http::ResponseWriter& w, http::Request& r, const store::User& u, std::string_view how);
+  void StartSession(http::ResponseWriter& w, http::Request& r, const store::User& u, std::string_view how);
 
   store::Store& store_;
   LoginThrottle throttle_;

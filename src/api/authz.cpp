@@ -11,34 +11,34 @@ namespace api {
 
 namespace {
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
 
-void withUser(http::Request& r, const store::User& u) { r.user = u; }
+void WithUser(http::Request& r, const store::User& u) { r.User = u; }
 
 std::optional<store::User> RequestUser(const http::Request& r) {
-  if (const auto* u = std::any_cast<store::User>(&r.user)) return *u;
+  if (const auto* u = std::any_cast<store::User>(&r.User)) return *u;
   return std::nullopt;
 }
 
-Access roleAccess(std::string_view role) {
+Access RoleAccess(std::string_view role) {
   if (role == store::kRoleAdmin) return Access::Admin;
   if (role == store::kRoleEngineer) return Access::Engineer;
   return Access::SignedIn;
 }
 
-Access requiredAccess(const Routes& routes, const http::RouteTable::Match& m) {
-  if (!m.allow.empty()) {
+Access RequiredAccess(const Routes& routes, const http::RouteTable::Match& m) {
+  if (!m.Allow.empty()) {
     Access need = Access::SignedIn;
-    for (size_t i : m.allow) need = std::max(need, routes.tag(i));
+    for (size_t i : m.Allow) need = std::max(need, routes.TagAt(i));
     return need;
   }
-  return m.route ? routes.tag(*m.route) : Access::SignedIn;
+  return m.Route ? routes.TagAt(*m.Route) : Access::SignedIn;
 }
 
-ResolvedSession resolveSession(store::Store& s, const http::Request& r) {
-  std::optional<std::string> token = r.cookie(kSessionCookie);
+ResolvedSession ResolveSession(store::Store& s, const http::Request& r) {
+  std::optional<std::string> token = r.Cookie(kSessionCookie);
   if (!token) return {SessionState::NoCookie, {}};
   auto hash = auth::TokenHash(*token);
   if (!hash) return {SessionState::Dead, {}};
@@ -49,66 +49,66 @@ ResolvedSession resolveSession(store::Store& s, const http::Request& r) {
 
 AuthMiddleware::AuthMiddleware(store::Store& s, const Routes& routes) : store_(s), routes_(routes) {}
 
-bool AuthMiddleware::bootstrapOpen(const http::Request& r, Access need) {
+bool AuthMiddleware::BootstrapOpen(const http::Request& r, Access need) {
   if (adminKnown_.load()) return false;
   auto admins = store_.CountActiveAdmins();
   if (!admins || *admins > 0) {
     adminKnown_.store(true);
     return false;
   }
-  return need <= Access::Engineer || (r.method == "POST" && r.path == "/api/users");
+  return need <= Access::Engineer || (r.Method == "POST" && r.Path == "/api/users");
 }
 
-void AuthMiddleware::serve(http::ResponseWriter& w, http::Request& r) {
-  if (!startsWith(r.path, "/api/")) {
-    routes_.serve(w, r);
+void AuthMiddleware::Serve(http::ResponseWriter& w, http::Request& r) {
+  if (!StartsWith(r.Path, "/api/")) {
+    routes_.Serve(w, r);
     return;
   }
   // The access is that of the route the clean path leads to; an unclean
   // path is then only redirected there.
-  const std::string clean = http::cleanPath(r.path);
-  const http::RouteTable::Match m = routes_.match(r.method, clean);
-  const Access need = requiredAccess(routes_, m);
-  if (need == Access::Open || bootstrapOpen(r, need)) {
-    ResolvedSession s = resolveSession(store_, r);
-    if (s.state == SessionState::Live) withUser(r, s.user);
-    pass(m, clean, w, r);
+  const std::string clean = http::CleanPath(r.Path);
+  const http::RouteTable::Match m = routes_.Lookup(r.Method, clean);
+  const Access need = RequiredAccess(routes_, m);
+  if (need == Access::Open || BootstrapOpen(r, need)) {
+    ResolvedSession s = ResolveSession(store_, r);
+    if (s.State == SessionState::Live) WithUser(r, s.User);
+    Pass(m, clean, w, r);
     return;
   }
-  ResolvedSession s = resolveSession(store_, r);
-  switch (s.state) {
+  ResolvedSession s = ResolveSession(store_, r);
+  switch (s.State) {
     case SessionState::NoCookie:
-      writeError(w, 401, kNeedSignInText);
+      WriteError(w, 401, kNeedSignInText);
       return;
     case SessionState::Dead:
-      writeError(w, 401, kSessionEndedText);
+      WriteError(w, 401, kSessionEndedText);
       return;
     case SessionState::Live:
       break;
   }
-  if (roleAccess(s.user.Role) < need) {
-    writeError(w, 403, kForbiddenText);
+  if (RoleAccess(s.User.Role) < need) {
+    WriteError(w, 403, kForbiddenText);
     return;
   }
-  withUser(r, s.user);
-  pass(m, clean, w, r);
+  WithUser(r, s.User);
+  Pass(m, clean, w, r);
 }
 
-void AuthMiddleware::pass(const http::RouteTable::Match& m, const std::string& clean, http::ResponseWriter& w,
+void AuthMiddleware::Pass(const http::RouteTable::Match& m, const std::string& clean, http::ResponseWriter& w,
                           http::Request& r) {
-  if (clean != r.path) {
-    routes_.serve(w, r);
-  } else if (!m.allow.empty()) {
-    methodNotAllowed(w, routes_.allowHeader(m), kMethodNotAllowedText);
+  if (clean != r.Path) {
+    routes_.Serve(w, r);
+  } else if (!m.Allow.empty()) {
+    MethodNotAllowed(w, routes_.AllowHeader(m), kMethodNotAllowedText);
   } else {
-    routes_.serveMatch(m, w, r);
+    routes_.ServeMatch(m, w, r);
   }
 }
 
-http::Handler AuthMiddleware::handler(std::shared_ptr<AuthMiddleware> m) {
-  return [m = std::move(m)](http::ResponseWriter& w, http::Request& r) { m->serve(w, r); };
+http::Handler AuthMiddleware::Handler(std::shared_ptr<AuthMiddleware> m) {
+  return [m = std::move(m)](http::ResponseWriter& w, http::Request& r) { m->Serve(w, r); };
 }
 
-void NoRouteHandler(http::ResponseWriter& w, http::Request&) { writeError(w, 404, kNoRouteText); }
+void NoRouteHandler(http::ResponseWriter& w, http::Request&) { WriteError(w, 404, kNoRouteText); }
 
 }  // namespace api

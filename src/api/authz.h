@@ -34,7 +34,7 @@ inline constexpr std::string_view kMethodNotAllowedText = "метод не по�
 // ---- The request-user slot ------------------------------------------------
 
 // Attaches a copy of the signed-in user to the request (replacing any).
-void withUser(http::Request& r, const store::User& u);
+void WithUser(http::Request& r, const store::User& u);
 // The user attached to the request, if any.
 std::optional<store::User> RequestUser(const http::Request& r);
 
@@ -42,13 +42,13 @@ std::optional<store::User> RequestUser(const http::Request& r);
 
 // The access a role grants: "admin" Admin, "engineer" Engineer, "controller"
 // and any other role text SignedIn.
-Access roleAccess(std::string_view role);
+Access RoleAccess(std::string_view role);
 
 // The access a request needs, from what its clean path matched: the serving
 // route's access; for a method the path's routes do not allow (405), the
 // strictest access among those routes and at least SignedIn, so only who may
 // use the path learns its methods; for a path no route serves, SignedIn.
-Access requiredAccess(const Routes& routes, const http::RouteTable::Match& m);
+Access RequiredAccess(const Routes& routes, const http::RouteTable::Match& m);
 
 // ---- Sessions -------------------------------------------------------------
 
@@ -59,14 +59,14 @@ enum class SessionState {
 };
 
 struct ResolvedSession {
-  SessionState state = SessionState::NoCookie;
-  store::User user;  // set when Live
+  SessionState State = SessionState::NoCookie;
+  store::User User;  // set when Live
 };
 
 // Resolves the first spc_session cookie of the request: one store lookup
 // by the token's hash (SessionUser, which also removes expired sessions).
 // A failure of any kind counts as a dead session.
-ResolvedSession resolveSession(store::Store& s, const http::Request& r);
+ResolvedSession ResolveSession(store::Store& s, const http::Request& r);
 
 // ---- The access layer -----------------------------------------------------
 
@@ -92,17 +92,17 @@ class AuthMiddleware {
  public:
   AuthMiddleware(store::Store& s, const Routes& routes);
 
-  void serve(http::ResponseWriter& w, http::Request& r);
+  void Serve(http::ResponseWriter& w, http::Request& r);
 
   // The middleware as a handler; the handler shares ownership of it.
-  static http::Handler handler(std::shared_ptr<AuthMiddleware> m);
+  static http::Handler Handler(std::shared_ptr<AuthMiddleware> m);
 
  private:
   // True when the bootstrap rule lets this request through unchecked.
-  bool bootstrapOpen(const http::Request& r, Access need);
+  bool BootstrapOpen(const http::Request& r, Access need);
   // Hands an admitted request on: an unclean path to the router's redirect,
   // a method not allowed to 405, anything else to its route (or 404).
-  void pass(const http::RouteTable::Match& m, const std::string& clean, http::ResponseWriter& w, http::Request& r);
+  void Pass(const http::RouteTable::Match& m, const std::string& clean, http::ResponseWriter& w, http::Request& r);
 
   store::Store& store_;
   const Routes& routes_;

@@ -32,7 +32,7 @@ constexpr std::string_view kRestoreDirPrefix = "spc-restore-";
 // A new private folder in the system's temporary folder, named prefix +
 // the process id + "-" + random characters: a later start tells by the id
 // whether the folder's owner is gone.
-util::Result<std::string> makeTempDir(std::string_view prefix) {
+util::Result<std::string> MakeTempDir(std::string_view prefix) {
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   if (ec) return util::Error(ec.message());
@@ -42,13 +42,13 @@ util::Result<std::string> makeTempDir(std::string_view prefix) {
 }
 
 // Removes a temporary folder with its content, logging a failure.
-void removeTempDir(const std::string& dir, std::string_view logFormat) {
+void RemoveTempDir(const std::string& dir, std::string_view logFormat) {
   std::error_code ec;
   fs::remove_all(dir, ec);
-  if (ec) util::logf(logFormat, dir, ec.message());
+  if (ec) util::Logf(logFormat, dir, ec.message());
 }
 
-std::string localDate() {
+std::string LocalDate() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
@@ -57,14 +57,14 @@ std::string localDate() {
   return buf;
 }
 
-void appendAudit(store::Store& s, const store::AuditEntry& e) {
+void AppendAudit(store::Store& s, const store::AuditEntry& e) {
   if (auto st = s.AddAudit(e); !st)
-    util::logf("аудит: %s %s#%d не записан: %v", e.Action, e.Entity, e.EntityID, st.error());
+    util::Logf("аудит: %s %s#%d не записан: %v", e.Action, e.Entity, e.EntityID, st.error());
 }
 
 }  // namespace
 
-std::string contentDisposition(std::string_view plainName, std::string_view displayName) {
+std::string ContentDisposition(std::string_view plainName, std::string_view displayName) {
   std::string out = "attachment; filename=\"" + std::string(plainName) + "\"; filename*=UTF-8''";
   static const char* kHex = "0123456789ABCDEF";
   for (unsigned char c : displayName) {
@@ -79,149 +79,149 @@ std::string contentDisposition(std::string_view plainName, std::string_view disp
   return out;
 }
 
-void Backup::registerRoutes(Routes& router) {
-  registerMethods<Backup>(router, shared_from_this(),
+void Backup::RegisterRoutes(Routes& router) {
+  RegisterMethods<Backup>(router, shared_from_this(),
                           {
-                              {"GET /api/backup", Access::Admin, &Backup::download},
-                              {"GET /api/backup/info", Access::Admin, &Backup::info},
-                              {"POST /api/restore", Access::Admin, &Backup::restore},
-                              {"DELETE /api/restore", Access::Admin, &Backup::cancelRestore},
+                              {"GET /api/backup", Access::Admin, &Backup::Download},
+                              {"GET /api/backup/info", Access::Admin, &Backup::Info},
+                              {"POST /api/restore", Access::Admin, &Backup::Restore},
+                              {"DELETE /api/restore", Access::Admin, &Backup::CancelRestore},
                           });
 }
 
-void Backup::download(http::ResponseWriter& w, http::Request& r) {
-  const std::string date = localDate();
+void Backup::Download(http::ResponseWriter& w, http::Request& r) {
+  const std::string date = LocalDate();
   const std::string display = "Kvarta-данные-" + date + ".spcdb";
-  w.header().set("Content-Type", "application/octet-stream");
-  w.header().set("Content-Disposition", contentDisposition("Kvarta-data-" + date + ".spcdb", display));
-  w.header().set("Cache-Control", "no-store");
+  w.Header().Set("Content-Type", "application/octet-stream");
+  w.Header().Set("Content-Disposition", ContentDisposition("Kvarta-data-" + date + ".spcdb", display));
+  w.Header().Set("Cache-Control", "no-store");
   // A HEAD asks what a download would be: no copy is made, nothing recorded.
-  if (r.method == "HEAD") return w.writeHeader(200);
+  if (r.Method == "HEAD") return w.WriteHeader(200);
 
-  auto dir = makeTempDir(kBackupDirPrefix);
-  if (!dir) return writeError(w, 500, "резервная копия: временный каталог: " + dir.error().message());
+  auto dir = MakeTempDir(kBackupDirPrefix);
+  if (!dir) return WriteError(w, 500, "резервная копия: временный каталог: " + dir.error().message());
   const std::string file = (fs::path(*dir) / "backup.spcdb").string();
   if (auto st = store_.Backup(file); !st) {
     // The message names server paths: the log keeps it, the client gets the cause only.
-    util::logf("%v", st.error());
-    removeTempDir(*dir, "резервная копия: временный каталог %s не удалён: %v");
-    return writeError(w, 500, kBackupFailedText);
+    util::Logf("%v", st.error());
+    RemoveTempDir(*dir, "резервная копия: временный каталог %s не удалён: %v");
+    return WriteError(w, 500, kBackupFailedText);
   }
   std::error_code ec;
   const uint64_t size = fs::file_size(file, ec);
   if (ec) {
-    removeTempDir(*dir, "резервная копия: временный каталог %s не удалён: %v");
-    return writeError(w, 500, "резервная копия: " + ec.message());
+    RemoveTempDir(*dir, "резервная копия: временный каталог %s не удалён: %v");
+    return WriteError(w, 500, "резервная копия: " + ec.message());
   }
   // The record is written once the whole file has gone out.
-  const store::AuditEntry entry = auditEntry(r, kActCreate, "backup", 0,
-                                             util::format("выгружена резервная копия: %s (%d байт)", display, size));
+  const store::AuditEntry entry = AuditEntry(r, kActCreate, "backup", 0,
+                                             util::Format("выгружена резервная копия: %s (%d байт)", display, size));
   store::Store& s = store_;
   const std::string folder = *dir;
-  w.sendFile(http::FileBody(file, size, [&s, entry, folder](const util::Status& outcome) {
+  w.SendFile(http::FileBody(file, size, [&s, entry, folder](const util::Status& outcome) {
     if (outcome) {
-      appendAudit(s, entry);
+      AppendAudit(s, entry);
     } else {
-      util::logf("резервная копия: передача прервана: %v", outcome.error());
+      util::Logf("резервная копия: передача прервана: %v", outcome.error());
     }
-    removeTempDir(folder, "резервная копия: временный каталог %s не удалён: %v");
+    RemoveTempDir(folder, "резервная копия: временный каталог %s не удалён: %v");
   }));
 }
 
-void Backup::info(http::ResponseWriter& w, http::Request&) {
+void Backup::Info(http::ResponseWriter& w, http::Request&) {
   const std::string path = store_.Path();
   std::error_code ec;
   std::string absolute = fs::absolute(path, ec).string();
   if (ec) {
-    util::logf("сведения о БД: путь %s не приведён к абсолютному: %v", path, ec.message());
+    util::Logf("сведения о БД: путь %s не приведён к абсолютному: %v", path, ec.message());
     absolute = path;
   }
   uint64_t size = fs::file_size(path, ec);
   if (ec) {
-    util::logf("сведения о БД: размер файла %s не получен: %v", path, ec.message());
+    util::Logf("сведения о БД: размер файла %s не получен: %v", path, ec.message());
     size = 0;
   }
   if (uint64_t wal = fs::file_size(path + "-wal", ec); !ec) size += wal;
   auto version = store_.SchemaVersion();
-  if (!version) return writeError(w, 500, version.error().message());
+  if (!version) return WriteError(w, 500, version.error().message());
   Json body = Json::object();
   body["dbPath"] = absolute;
   body["pendingRestore"] = store::HasPendingRestore(path);
   body["schemaVersion"] = *version;
   body["sizeBytes"] = size;
   auto last = store::LastRestore(store_);
-  if (!last) util::logf("сведения о БД: итог последнего восстановления не прочитан: %v", last.error());
+  if (!last) util::Logf("сведения о БД: итог последнего восстановления не прочитан: %v", last.error());
   if (last && *last) {
-    body["lastRestore"] = {{"at", (*last)->at}, {"outcome", (*last)->outcome}, {"reason", (*last)->reason}};
+    body["lastRestore"] = {{"at", (*last)->At}, {"outcome", (*last)->Outcome}, {"reason", (*last)->Reason}};
   } else {
     body["lastRestore"] = nullptr;
   }
-  writeJSON(w, 200, body);
+  WriteJSON(w, 200, body);
 }
 
-void Backup::restore(http::ResponseWriter& w, http::Request& r) {
+void Backup::Restore(http::ResponseWriter& w, http::Request& r) {
   // An announced size over the cap is refused before a byte is read.
-  if (http::declaresMoreThan(r, kMaxRestoreBytes)) return writeError(w, 413, kRestoreTooLargeText);
-  http::capBody(r, kMaxRestoreBytes);
-  auto dir = makeTempDir(kRestoreDirPrefix);
-  if (!dir) return writeError(w, 500, "восстановление: временный каталог: " + dir.error().message());
+  if (http::DeclaresMoreThan(r, kMaxRestoreBytes)) return WriteError(w, 413, kRestoreTooLargeText);
+  http::CapBody(r, kMaxRestoreBytes);
+  auto dir = MakeTempDir(kRestoreDirPrefix);
+  if (!dir) return WriteError(w, 500, "восстановление: временный каталог: " + dir.error().message());
   struct Cleanup {
-    std::string dir;
-    ~Cleanup() { removeTempDir(dir, "восстановление: временный каталог %s не удалён: %v"); }
+    std::string Dir;
+    ~Cleanup() { RemoveTempDir(Dir, "восстановление: временный каталог %s не удалён: %v"); }
   } cleanup{*dir};
 
   // The upload goes to the disk as it arrives.
   const std::string incoming = (fs::path(*dir) / "incoming.spcdb").string();
   std::ofstream out(incoming, std::ios::binary | std::ios::trunc);
-  if (!out) return writeError(w, 500, "восстановление: " + std::string(std::strerror(errno)));
-  auto received = http::receiveFormFile(r, "file", [&out](std::string_view piece) -> util::Status {
+  if (!out) return WriteError(w, 500, "восстановление: " + std::string(std::strerror(errno)));
+  auto received = http::ReceiveFormFile(r, "file", [&out](std::string_view piece) -> util::Status {
     out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     if (!out) return util::Error("запись на диск не удалась");
     return {};
   });
   if (!received) {
     out.close();
-    if (received.error().is(http::ErrBodyTooLarge)) return writeError(w, 413, kRestoreTooLargeText);
-    if (received.error().is(http::ErrBadForm))
-      return writeError(w, 400, std::string(kRestoreFormText) + received.error().message());
-    return writeError(w, 400, "восстановление: приём файла: " + received.error().message());
+    if (received.error().Is(http::ErrBodyTooLarge)) return WriteError(w, 413, kRestoreTooLargeText);
+    if (received.error().Is(http::ErrBadForm))
+      return WriteError(w, 400, std::string(kRestoreFormText) + received.error().message());
+    return WriteError(w, 400, "восстановление: приём файла: " + received.error().message());
   }
   out.close();
-  if (!out) return writeError(w, 500, "восстановление: запись файла: запись на диск не удалась");
+  if (!out) return WriteError(w, 500, "восстановление: запись файла: запись на диск не удалась");
 
   util::Status staged;
   {
     std::lock_guard<std::mutex> lock(staging_);
     staged = store::StageRestore(store_.Path(), incoming);
   }
-  if (!staged && staged.error().is(store::ErrNotBackup)) {
+  if (!staged && staged.error().Is(store::ErrNotBackup)) {
     if (auto st = store::RecordRestoreOutcome(
-            store_, {util::utcNow(), std::string(store::kRestoreRefused), staged.error().message()});
+            store_, {util::UtcNow(), std::string(store::kRestoreRefused), staged.error().message()});
         !st)
-      util::logf("восстановление: итог не записан: %v", st.error());
-    return writeError(w, 422, staged.error().message());
+      util::Logf("восстановление: итог не записан: %v", st.error());
+    return WriteError(w, 422, staged.error().message());
   }
-  if (!staged) return writeError(w, 500, staged.error().message());
-  appendAudit(store_, auditEntry(r, kActUpdate, "backup", 0, kRestoreAcceptedText));
+  if (!staged) return WriteError(w, 500, staged.error().message());
+  AppendAudit(store_, AuditEntry(r, kActUpdate, "backup", 0, kRestoreAcceptedText));
   Json body = Json::object();
   body["ok"] = true;
   body["restartRequired"] = true;
-  writeJSON(w, 200, body);
+  WriteJSON(w, 200, body);
 }
 
-void Backup::cancelRestore(http::ResponseWriter& w, http::Request& r) {
+void Backup::CancelRestore(http::ResponseWriter& w, http::Request& r) {
   util::Result<bool> removed = false;
   {
     std::lock_guard<std::mutex> lock(staging_);
     removed = store::CancelPendingRestore(store_.Path());
   }
-  if (!removed) return writeError(w, 500, removed.error().message());
-  if (!*removed) return writeError(w, 404, kNoStagedRestoreText);
-  appendAudit(store_, auditEntry(r, kActDelete, "backup", 0, kRestoreCancelledText));
-  w.writeHeader(204);
+  if (!removed) return WriteError(w, 500, removed.error().message());
+  if (!*removed) return WriteError(w, 404, kNoStagedRestoreText);
+  AppendAudit(store_, AuditEntry(r, kActDelete, "backup", 0, kRestoreCancelledText));
+  w.WriteHeader(204);
 }
 
-void removeLeftoverTempDirs() {
+void RemoveLeftoverTempDirs() {
   std::error_code ec;
   const fs::path base = fs::temp_directory_path(ec);
   if (ec) return;
@@ -236,7 +236,7 @@ void removeLeftoverTempDirs() {
     // Only folders whose creating process is gone: a second copy of the
     // program may be using its own.
     if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    removeTempDir(entry.path().string(), "временные файлы: каталог %s не удалён: %v");
+    RemoveTempDir(entry.path().string(), "временные файлы: каталог %s не удалён: %v");
   }
 }
 

@@ -36,23 +36,23 @@ inline constexpr std::string_view kRestoreCancelledText = "загрузка фа
 
 // Content-Disposition of a download: the ASCII name, then the UTF-8 name
 // percent-encoded (letters, digits, "-" and "." stay).
-std::string contentDisposition(std::string_view plainName, std::string_view displayName);
+std::string ContentDisposition(std::string_view plainName, std::string_view displayName);
 
 // Removes the download and upload folders ("spc-backup-<pid>-…",
 // "spc-restore-<pid>-…") in the system's temporary folder whose creating
 // process is gone (killed mid-request); called once at start-up.
-void removeLeftoverTempDirs();
+void RemoveLeftoverTempDirs();
 
 class Backup : public std::enable_shared_from_this<Backup> {
  public:
   // The store must outlive the group (and every download in flight).
   explicit Backup(store::Store& s) : store_(s) {}
-  void registerRoutes(Routes& router);
+  void RegisterRoutes(Routes& router);
 
-  void download(http::ResponseWriter& w, http::Request& r);
-  void info(http::ResponseWriter& w, http::Request& r);
-  void restore(http::ResponseWriter& w, http::Request& r);
-  void cancelRestore(http::ResponseWriter& w, http::Request& r);
+  void Download(http::ResponseWriter& w, http::Request& r);
+  void Info(http::ResponseWriter& w, http::Request& r);
+  void Restore(http::ResponseWriter& w, http::Request& r);
+  void CancelRestore(http::ResponseWriter& w, http::Request& r);
 
  private:
   store::Store& store_;

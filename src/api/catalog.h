@@ -47,54 +47,54 @@ inline constexpr std::string_view kUserRuleText = "нужны имя и роль
 // Number text of audit details: "—" when absent; otherwise the shortest
 // decimal form that reads back as the same double, in exponent form when
 // the decimal exponent is below -4 or at least 6 (1e+06, 2.5e-05).
-std::string fmtOptF(const std::optional<double>& v);
+std::string FmtOptF(const std::optional<double>& v);
 
 // The change description of a characteristic, old against new: for each
 // differing field in passport order, "label: old → new", joined with "; ";
 // "" when nothing differs.
-std::string charDiff(const store::Characteristic& before, const store::Characteristic& after);
+std::string CharDiff(const store::Characteristic& before, const store::Characteristic& after);
 
 // Applies the characteristic defaults (empty data kind → "variable",
 // subgroup size 0 → 1, empty distribution → "normal") and checks the rules; the first failing rule's text,
 // or none when the record may be stored.
-std::optional<std::string_view> validCharacteristic(store::Characteristic& c);
+std::optional<std::string_view> ValidCharacteristic(store::Characteristic& c);
 
 class Catalog : public std::enable_shared_from_this<Catalog> {
  public:
   // The store must outlive the group.
   explicit Catalog(store::Store& s) : store_(s) {}
   // Registers the group's routes; the handlers share ownership of the group.
-  void registerRoutes(Routes& router);
+  void RegisterRoutes(Routes& router);
 
-  void tree(http::ResponseWriter& w, http::Request& r);
+  void Tree(http::ResponseWriter& w, http::Request& r);
 
-  void listProducts(http::ResponseWriter& w, http::Request& r);
-  void createProduct(http::ResponseWriter& w, http::Request& r);
-  void updateProduct(http::ResponseWriter& w, http::Request& r);
-  void deleteProduct(http::ResponseWriter& w, http::Request& r);
+  void ListProducts(http::ResponseWriter& w, http::Request& r);
+  void CreateProduct(http::ResponseWriter& w, http::Request& r);
+  void UpdateProduct(http::ResponseWriter& w, http::Request& r);
+  void DeleteProduct(http::ResponseWriter& w, http::Request& r);
 
-  void listOperations(http::ResponseWriter& w, http::Request& r);
-  void createOperation(http::ResponseWriter& w, http::Request& r);
-  void updateOperation(http::ResponseWriter& w, http::Request& r);
-  void deleteOperation(http::ResponseWriter& w, http::Request& r);
+  void ListOperations(http::ResponseWriter& w, http::Request& r);
+  void CreateOperation(http::ResponseWriter& w, http::Request& r);
+  void UpdateOperation(http::ResponseWriter& w, http::Request& r);
+  void DeleteOperation(http::ResponseWriter& w, http::Request& r);
 
-  void listCharacteristics(http::ResponseWriter& w, http::Request& r);
-  void getCharacteristic(http::ResponseWriter& w, http::Request& r);
-  void createCharacteristic(http::ResponseWriter& w, http::Request& r);
-  void updateCharacteristic(http::ResponseWriter& w, http::Request& r);
-  void deleteCharacteristic(http::ResponseWriter& w, http::Request& r);
+  void ListCharacteristics(http::ResponseWriter& w, http::Request& r);
+  void GetCharacteristic(http::ResponseWriter& w, http::Request& r);
+  void CreateCharacteristic(http::ResponseWriter& w, http::Request& r);
+  void UpdateCharacteristic(http::ResponseWriter& w, http::Request& r);
+  void DeleteCharacteristic(http::ResponseWriter& w, http::Request& r);
 
-  void listInstruments(http::ResponseWriter& w, http::Request& r);
-  void createInstrument(http::ResponseWriter& w, http::Request& r);
-  void updateInstrument(http::ResponseWriter& w, http::Request& r);
-  void deleteInstrument(http::ResponseWriter& w, http::Request& r);
+  void ListInstruments(http::ResponseWriter& w, http::Request& r);
+  void CreateInstrument(http::ResponseWriter& w, http::Request& r);
+  void UpdateInstrument(http::ResponseWriter& w, http::Request& r);
+  void DeleteInstrument(http::ResponseWriter& w, http::Request& r);
 
   // The user list is open (the sign-in screen shows it); writes need an
   // administrator, and the store refuses to lose the last active one (409).
-  void listUsers(http::ResponseWriter& w, http::Request& r);
-  void createUser(http::ResponseWriter& w, http::Request& r);
-  void updateUser(http::ResponseWriter& w, http::Request& r);
-  void deleteUser(http::ResponseWriter& w, http::Request& r);
+  void ListUsers(http::ResponseWriter& w, http::Request& r);
+  void CreateUser(http::ResponseWriter& w, http::Request& r);
+  void UpdateUser(http::ResponseWriter& w, http::Request& r);
+  void DeleteUser(http::ResponseWriter& w, http::Request& r);
 
  private:
   store::Store& store_;

@@ -10,29 +10,29 @@ namespace api {
 namespace {
 
 template <class T>
-Json optional(const std::optional<T>& v) {
+Json Optional(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
 
 template <class C>
-void putCharacteristic(Json& j, const C& c) {
+void PutCharacteristic(Json& j, const C& c) {
   j["id"] = c.ID;
   j["operationId"] = c.OperationID;
   j["name"] = c.Name;
   j["unit"] = c.Unit;
-  j["nominal"] = optional(c.Nominal);
-  j["lsl"] = optional(c.LSL);
-  j["usl"] = optional(c.USL);
+  j["nominal"] = Optional(c.Nominal);
+  j["lsl"] = Optional(c.LSL);
+  j["usl"] = Optional(c.USL);
   j["dataKind"] = c.DataKind;
   j["subgroupSize"] = c.SubgroupSize;
-  j["instrumentId"] = optional(c.InstrumentID);
+  j["instrumentId"] = Optional(c.InstrumentID);
   j["chartType"] = c.ChartType;
   j["active"] = c.Active;
   j["distribution"] = c.Distribution;
 }
 
 template <class P>
-void putProduct(Json& j, const P& p) {
+void PutProduct(Json& j, const P& p) {
   j["id"] = p.ID;
   j["name"] = p.Name;
   j["drawingNo"] = p.DrawingNo;
@@ -40,7 +40,7 @@ void putProduct(Json& j, const P& p) {
 }
 
 template <class O>
-void putOperation(Json& j, const O& o) {
+void PutOperation(Json& j, const O& o) {
   j["id"] = o.ID;
   j["productId"] = o.ProductID;
   j["name"] = o.Name;
@@ -49,47 +49,47 @@ void putOperation(Json& j, const O& o) {
 }
 
 template <class T>
-Json list(const std::vector<T>& items) {
+Json List(const std::vector<T>& items) {
   Json arr = Json::array();
-  for (const T& item : items) arr.push_back(toJson(item));
+  for (const T& item : items) arr.push_back(ToJson(item));
   return arr;
 }
 
 // Reads `id` for its type only.
-void skipID(json::ObjectReader& r) {
+void SkipID(json::ObjectReader& r) {
   int64_t ignored = 0;
-  r.field("id", ignored);
+  r.Field("id", ignored);
 }
 
 }  // namespace
 
-Json toJson(const store::Product& p) {
+Json ToJson(const store::Product& p) {
   Json j = Json::object();
-  putProduct(j, p);
+  PutProduct(j, p);
   return j;
 }
 
-Json toJson(const store::Operation& o) {
+Json ToJson(const store::Operation& o) {
   Json j = Json::object();
-  putOperation(j, o);
+  PutOperation(j, o);
   return j;
 }
 
-Json toJson(const store::Characteristic& c) {
+Json ToJson(const store::Characteristic& c) {
   Json j = Json::object();
-  putCharacteristic(j, c);
+  PutCharacteristic(j, c);
   return j;
 }
 
-Json toJson(const store::Instrument& i) {
+Json ToJson(const store::Instrument& i) {
   Json j = Json::object();
   j["id"] = i.ID;
   j["designation"] = i.Designation;
   j["kind"] = i.Kind;
   j["unit"] = i.Unit;
-  j["resolution"] = optional(i.Resolution);
-  j["rangeMin"] = optional(i.RangeMin);
-  j["rangeMax"] = optional(i.RangeMax);
+  j["resolution"] = Optional(i.Resolution);
+  j["rangeMin"] = Optional(i.RangeMin);
+  j["rangeMax"] = Optional(i.RangeMax);
   j["verifiedAt"] = i.VerifiedAt;
   j["verifiedUntil"] = i.VerifiedUntil;
   j["note"] = i.Note;
@@ -97,7 +97,7 @@ Json toJson(const store::Instrument& i) {
   return j;
 }
 
-Json toJson(const store::User& u) {
+Json ToJson(const store::User& u) {
   Json j = Json::object();
   j["id"] = u.ID;
   j["name"] = u.Name;
@@ -106,28 +106,28 @@ Json toJson(const store::User& u) {
   return j;
 }
 
-Json toJson(const store::TreeCharacteristic& c) {
+Json ToJson(const store::TreeCharacteristic& c) {
   Json j = Json::object();
-  putCharacteristic(j, c);
+  PutCharacteristic(j, c);
   j["suggestedChart"] = c.SuggestedChart;
   return j;
 }
 
-Json toJson(const store::TreeOperation& o) {
+Json ToJson(const store::TreeOperation& o) {
   Json j = Json::object();
-  putOperation(j, o);
-  j["characteristics"] = list(o.Characteristics);
+  PutOperation(j, o);
+  j["characteristics"] = List(o.Characteristics);
   return j;
 }
 
-Json toJson(const store::TreeProduct& p) {
+Json ToJson(const store::TreeProduct& p) {
   Json j = Json::object();
-  putProduct(j, p);
-  j["operations"] = list(p.Operations);
+  PutProduct(j, p);
+  j["operations"] = List(p.Operations);
   return j;
 }
 
-Json toJson(const store::AuditEntry& e) {
+Json ToJson(const store::AuditEntry& e) {
   Json j = Json::object();
   j["id"] = e.ID;
   j["createdAt"] = e.CreatedAt;
@@ -139,73 +139,73 @@ Json toJson(const store::AuditEntry& e) {
   return j;
 }
 
-util::Status fromJson(const Json& v, store::Product& out) {
+util::Status FromJson(const Json& v, store::Product& out) {
   json::ObjectReader r(v);
-  skipID(r);
-  r.field("name", out.Name);
-  r.field("drawingNo", out.DrawingNo);
-  r.field("active", out.Active);
-  return r.finish();
+  SkipID(r);
+  r.Field("name", out.Name);
+  r.Field("drawingNo", out.DrawingNo);
+  r.Field("active", out.Active);
+  return r.Finish();
 }
 
-util::Status fromJson(const Json& v, store::Operation& out) {
+util::Status FromJson(const Json& v, store::Operation& out) {
   json::ObjectReader r(v);
-  skipID(r);
-  r.field("productId", out.ProductID);
-  r.field("name", out.Name);
-  r.field("workshop", out.Workshop);
-  r.field("active", out.Active);
-  return r.finish();
+  SkipID(r);
+  r.Field("productId", out.ProductID);
+  r.Field("name", out.Name);
+  r.Field("workshop", out.Workshop);
+  r.Field("active", out.Active);
+  return r.Finish();
 }
 
-util::Status fromJson(const Json& v, store::Characteristic& out) {
+util::Status FromJson(const Json& v, store::Characteristic& out) {
   json::ObjectReader r(v);
-  skipID(r);
-  r.field("operationId", out.OperationID);
-  r.field("name", out.Name);
-  r.field("unit", out.Unit);
-  r.field("nominal", out.Nominal);
-  r.field("lsl", out.LSL);
-  r.field("usl", out.USL);
-  r.field("dataKind", out.DataKind);
-  r.field("subgroupSize", out.SubgroupSize);
-  r.field("instrumentId", out.InstrumentID);
-  r.field("chartType", out.ChartType);
-  r.field("active", out.Active);
-  r.field("distribution", out.Distribution);
-  return r.finish();
+  SkipID(r);
+  r.Field("operationId", out.OperationID);
+  r.Field("name", out.Name);
+  r.Field("unit", out.Unit);
+  r.Field("nominal", out.Nominal);
+  r.Field("lsl", out.LSL);
+  r.Field("usl", out.USL);
+  r.Field("dataKind", out.DataKind);
+  r.Field("subgroupSize", out.SubgroupSize);
+  r.Field("instrumentId", out.InstrumentID);
+  r.Field("chartType", out.ChartType);
+  r.Field("active", out.Active);
+  r.Field("distribution", out.Distribution);
+  return r.Finish();
 }
 
-util::Status fromJson(const Json& v, store::Instrument& out) {
+util::Status FromJson(const Json& v, store::Instrument& out) {
   json::ObjectReader r(v);
-  skipID(r);
-  r.field("designation", out.Designation);
-  r.field("kind", out.Kind);
-  r.field("unit", out.Unit);
-  r.field("resolution", out.Resolution);
-  r.field("rangeMin", out.RangeMin);
-  r.field("rangeMax", out.RangeMax);
-  r.field("verifiedAt", out.VerifiedAt);
-  r.field("verifiedUntil", out.VerifiedUntil);
-  r.field("note", out.Note);
-  r.field("active", out.Active);
-  return r.finish();
+  SkipID(r);
+  r.Field("designation", out.Designation);
+  r.Field("kind", out.Kind);
+  r.Field("unit", out.Unit);
+  r.Field("resolution", out.Resolution);
+  r.Field("rangeMin", out.RangeMin);
+  r.Field("rangeMax", out.RangeMax);
+  r.Field("verifiedAt", out.VerifiedAt);
+  r.Field("verifiedUntil", out.VerifiedUntil);
+  r.Field("note", out.Note);
+  r.Field("active", out.Active);
+  return r.Finish();
 }
 
-util::Status fromJson(const Json& v, store::User& out) {
+util::Status FromJson(const Json& v, store::User& out) {
   json::ObjectReader r(v);
-  skipID(r);
-  r.field("name", out.Name);
-  r.field("role", out.Role);
-  r.field("active", out.Active);
-  return r.finish();
+  SkipID(r);
+  r.Field("name", out.Name);
+  r.Field("role", out.Role);
+  r.Field("active", out.Active);
+  return r.Finish();
 }
 
-util::Status fromJson(const Json& v, Credentials& out) {
+util::Status FromJson(const Json& v, Credentials& out) {
   json::ObjectReader r(v);
-  r.field("userId", out.userID);
-  r.field("secret", out.secret);
-  return r.finish();
+  r.Field("userId", out.UserID);
+  r.Field("secret", out.Secret);
+  return r.Finish();
 }
 
 }  // namespace api

@@ -15,29 +15,29 @@ namespace api {
 
 using json::Json;
 
-Json toJson(const store::Product& p);
-Json toJson(const store::Operation& o);
-Json toJson(const store::Characteristic& c);
-Json toJson(const store::Instrument& i);
-Json toJson(const store::User& u);  // {id, name, role, active}
-Json toJson(const store::TreeCharacteristic& c);
-Json toJson(const store::TreeOperation& o);
-Json toJson(const store::TreeProduct& p);
-Json toJson(const store::AuditEntry& e);
+Json ToJson(const store::Product& p);
+Json ToJson(const store::Operation& o);
+Json ToJson(const store::Characteristic& c);
+Json ToJson(const store::Instrument& i);
+Json ToJson(const store::User& u);  // {id, name, role, active}
+Json ToJson(const store::TreeCharacteristic& c);
+Json ToJson(const store::TreeOperation& o);
+Json ToJson(const store::TreeProduct& p);
+Json ToJson(const store::AuditEntry& e);
 
 // Decoders of request bodies. The member `id` is read (its type checked)
 // and dropped: the path gives the id.
-util::Status fromJson(const Json& v, store::Product& out);
-util::Status fromJson(const Json& v, store::Operation& out);
-util::Status fromJson(const Json& v, store::Characteristic& out);
-util::Status fromJson(const Json& v, store::Instrument& out);
-util::Status fromJson(const Json& v, store::User& out);
+util::Status FromJson(const Json& v, store::Product& out);
+util::Status FromJson(const Json& v, store::Operation& out);
+util::Status FromJson(const Json& v, store::Characteristic& out);
+util::Status FromJson(const Json& v, store::Instrument& out);
+util::Status FromJson(const Json& v, store::User& out);
 
 // The body of sign-in and of the first sign-in: {userId, secret}.
 struct Credentials {
-  int64_t userID = 0;
-  std::string secret;
+  int64_t UserID = 0;
+  std::string Secret;
 };
-util::Status fromJson(const Json& v, Credentials& out);
+util::Status FromJson(const Json& v, Credentials& out);
 
 }  // namespace api

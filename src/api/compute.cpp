@@ -13,48 +13,48 @@ namespace api {
 
 namespace {
 
-std::optional<double> finiteOrNone(double v) {
+std::optional<double> FiniteOrNone(double v) {
   if (!std::isfinite(v)) return std::nullopt;
   return v;
 }
 
 // The histogram's bin request narrowed to an int (BuildHistogram caps it).
-int binsArg(int64_t bins) {
+int BinsArg(int64_t bins) {
   if (bins <= 0) return 0;
   if (bins > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
   return static_cast<int>(bins);
 }
 
-compute::ChartInput chartInput(const ComputeRequest& req) {
+compute::ChartInput ChartInput(const ComputeRequest& req) {
   compute::ChartInput in;
-  in.chartType = req.chartType;
-  in.values = req.values;
-  in.subgroups = &req.subgroups;
-  in.counts = req.counts;
-  in.sampleSizes = req.sampleSizes;
-  in.sampleSize = req.sampleSize;
-  in.tolerances = req.tolerances;
-  in.bins = binsArg(req.bins);
-  in.distribution = req.distribution;
+  in.ChartType = req.ChartType;
+  in.Values = req.Values;
+  in.SubgroupValues = &req.SubgroupValues;
+  in.Counts = req.Counts;
+  in.SampleSizes = req.SampleSizes;
+  in.SampleSize = req.SampleSize;
+  in.Tolerance = req.Tolerance;
+  in.Bins = BinsArg(req.Bins);
+  in.Distribution = req.Distribution;
   return in;
 }
 
-void answerAttribute(http::ResponseWriter& w, const ComputeRequest& req, std::string_view ruleSet) {
-  auto analysis = compute::AnalyseAttributeChart(chartInput(req), ruleSet);
+void AnswerAttribute(http::ResponseWriter& w, const ComputeRequest& req, std::string_view ruleSet) {
+  auto analysis = compute::AnalyseAttributeChart(ChartInput(req), ruleSet);
   if (!analysis) {
-    writeError(w, 422, analysis.error().message());
+    WriteError(w, 422, analysis.error().message());
     return;
   }
   Json body = Json::object();
-  body["attribute"] = encode(analysis->chart);
-  body["conclusion"] = std::move(analysis->conclusion);
-  writeJSON(w, 200, body);
-  json::dispose(body);
+  body["attribute"] = Encode(analysis->Chart);
+  body["conclusion"] = std::move(analysis->Conclusion);
+  WriteJSON(w, 200, body);
+  json::Dispose(body);
 }
 
 }  // namespace
 
-ComputeResponse newComputeResponse(compute::Result r) {
+ComputeResponse NewComputeResponse(compute::Result r) {
   ComputeResponse out;
   out.ChartType = std::move(r.ChartType);
   out.N = r.N;
@@ -68,11 +68,11 @@ ComputeResponse newComputeResponse(compute::Result r) {
   out.LCLR = r.LCLR;
   out.RLabel = std::move(r.RLabel);
   out.SigmaHat = r.SigmaHat;
-  out.Cp = finiteOrNone(r.Cp);
-  out.Cpk = finiteOrNone(r.Cpk);
-  out.Pp = finiteOrNone(r.Pp);
-  out.Ppk = finiteOrNone(r.Ppk);
-  out.PpmExpected = finiteOrNone(r.PpmExpected);
+  out.Cp = FiniteOrNone(r.Cp);
+  out.Cpk = FiniteOrNone(r.Cpk);
+  out.Pp = FiniteOrNone(r.Pp);
+  out.Ppk = FiniteOrNone(r.Ppk);
+  out.PpmExpected = FiniteOrNone(r.PpmExpected);
   out.Normality = std::move(r.Normality);
   out.Status = std::move(r.Status);
   out.OutOfLimitsX = std::move(r.OutOfLimitsX);
@@ -84,36 +84,36 @@ ComputeResponse newComputeResponse(compute::Result r) {
 }
 
 void ComputeHandler(http::ResponseWriter& w, http::Request& r) {
-  if (!requirePost(w, r, AllowHeader::Omit)) return;
+  if (!RequirePost(w, r, AllowHeader::Omit)) return;
   ComputeRequest req;
-  if (!decodeBody(w, r, [&](const Json& v) { return decode(v, req); })) return;
+  if (!DecodeBody(w, r, [&](const Json& v) { return Decode(v, req); })) return;
 
   const refdata::Config cfg = refdata::Load();
-  if (compute::IsAttributeChart(req.chartType)) {
-    answerAttribute(w, req, cfg.ruleSet);
+  if (compute::IsAttributeChart(req.ChartType)) {
+    AnswerAttribute(w, req, cfg.RuleSet);
     return;
   }
-  if (!compute::IsVariableChart(req.chartType)) {
-    writeError(w, 400, kMsgUnknownChartType);
+  if (!compute::IsVariableChart(req.ChartType)) {
+    WriteError(w, 400, kMsgUnknownChartType);
     return;
   }
-  if (!req.distribution.empty() && req.distribution != compute::kDistributionNormal &&
-      !compute::IsDistribution(req.distribution)) {
-    writeError(w, 400, kMsgUnknownDistribution);
+  if (!req.Distribution.empty() && req.Distribution != compute::kDistributionNormal &&
+      !compute::IsDistribution(req.Distribution)) {
+    WriteError(w, 400, kMsgUnknownDistribution);
     return;
   }
-  auto analysis = compute::AnalyseVariableChart(chartInput(req),
-                                                {cfg.thresholds, cfg.ruleSet, compute::ToleranceTest::UpperAboveLower});
+  auto analysis = compute::AnalyseVariableChart(
+      ChartInput(req), {cfg.CapabilityThresholds, cfg.RuleSet, compute::ToleranceTest::UpperAboveLower});
   if (!analysis) {
-    writeError(w, 422, analysis.error().message());
+    WriteError(w, 422, analysis.error().message());
     return;
   }
-  ComputeResponse out = newComputeResponse(std::move(analysis->chart));
-  out.Conclusion = std::move(analysis->conclusion);
-  out.Model = std::move(analysis->model);
-  Json body = encode(out);
-  writeJSON(w, 200, body);
-  json::dispose(body);  // a chart of 10^6 values answers with lists of 10^6
+  ComputeResponse out = NewComputeResponse(std::move(analysis->Chart));
+  out.Conclusion = std::move(analysis->Conclusion);
+  out.Model = std::move(analysis->Model);
+  Json body = Encode(out);
+  WriteJSON(w, 200, body);
+  json::Dispose(body);  // a chart of 10^6 values answers with lists of 10^6
 }
 
 }  // namespace api

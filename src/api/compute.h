@@ -25,15 +25,15 @@ namespace api {
 
 // The body of /api/compute. Members a chart type does not use are ignored.
 struct ComputeRequest {
-  std::string chartType;                       // "XMR", "XR", "XS", "MER", "P", "NP", "C", "U"
-  std::vector<double> values;                  // "XMR"
-  std::vector<std::vector<double>> subgroups;  // "XR", "XS", "MER"
-  std::vector<int64_t> counts;                 // attribute charts
-  std::vector<int64_t> sampleSizes;            // "P", "U"
-  int64_t sampleSize = 0;                      // "NP"
-  compute::Tolerances tolerances;              // variable charts; absent members are 0, null: no such limit
-  int64_t bins = 0;                            // histogram bins; ≤ 0: automatic
-  std::string distribution;                    // variable charts; empty: "normal"
+  std::string ChartType;                            // "XMR", "XR", "XS", "MER", "P", "NP", "C", "U"
+  std::vector<double> Values;                       // "XMR"
+  std::vector<std::vector<double>> SubgroupValues;  // "XR", "XS", "MER"
+  std::vector<int64_t> Counts;                      // attribute charts
+  std::vector<int64_t> SampleSizes;                 // "P", "U"
+  int64_t SampleSize = 0;                           // "NP"
+  compute::Tolerances Tolerance;                    // variable charts; absent members are 0, null: no such limit
+  int64_t Bins = 0;                                 // histogram bins; ≤ 0: automatic
+  std::string Distribution;                         // variable charts; empty: "normal"
 };
 
 // The answer for a variable chart: the Result with the five capability
@@ -73,23 +73,23 @@ struct ComputeResponse {
 // The body of /api/detect: exactly one of values (n = 1) and subgroups
 // (n ≥ 2) is given.
 struct DetectRequest {
-  std::vector<double> values;
-  std::vector<std::vector<double>> subgroups;
-  std::optional<double> target;  // absent: the base chart's centre line
-  double lambda = 0;             // 0: 0.2
-  double l = 0;                  // 0: 3
-  std::optional<double> k;       // absent: 0.5 (0 may be asked for)
-  double h = 0;                  // 0: 5
+  std::vector<double> Values;
+  std::vector<std::vector<double>> SubgroupValues;
+  std::optional<double> Target;  // absent: the base chart's centre line
+  double Lambda = 0;             // 0: 0.2
+  double L = 0;                  // 0: 3
+  std::optional<double> K;       // absent: 0.5 (0 may be asked for)
+  double H = 0;                  // 0: 5
 };
 
 // The answer of /api/detect.
 struct DetectResponse {
-  std::string mode;  // base chart: "XMR", "XR" or "XS"
-  double target = 0;
-  double sigmaHat = 0;     // σ̂ of the base chart
-  double sigmaSeries = 0;  // sigma of the plotted series the detectors used
-  compute::EWMAResult ewma;
-  compute::CUSUMResult cusum;
+  std::string Mode;  // base chart: "XMR", "XR" or "XS"
+  double Target = 0;
+  double SigmaHat = 0;     // σ̂ of the base chart
+  double SigmaSeries = 0;  // sigma of the plotted series the detectors used
+  compute::EWMAResult Ewma;
+  compute::CUSUMResult Cusum;
 };
 
 // Fixed texts of the chart endpoints.
@@ -100,7 +100,7 @@ inline constexpr std::string_view kMsgUnknownDistribution =
 
 // Copies a Result; Cp, Cpk, Pp, Ppk and PpmExpected become absent when they
 // are infinite or NaN. The conclusion stays empty.
-ComputeResponse newComputeResponse(compute::Result result);
+ComputeResponse NewComputeResponse(compute::Result result);
 
 // /api/compute. Another method → 405 "поддерживается только POST" (no Allow
 // header); a bad body → 400 "неверный JSON: " + the cause; an attribute chart

@@ -9,21 +9,21 @@ namespace api {
 
 namespace {
 
-Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+Json OptionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
 
 // Figures that are NaN or infinite where undefined travel as null.
-Json finiteNumber(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
+Json FiniteNumber(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
 // Lists are built as plain vectors and handed over whole: the charts' lists
 // run to hundreds of thousands of numbers.
-Json intList(const std::vector<int>& v) {
+Json IntList(const std::vector<int>& v) {
   Json::array_t out;
   out.reserve(v.size());
   for (int i : v) out.emplace_back(i);
   return Json(std::move(out));
 }
 
-Json numberList(const std::vector<double>& v) {
+Json NumberList(const std::vector<double>& v) {
   Json::array_t out;
   out.reserve(v.size());
   for (double d : v) out.emplace_back(d);
@@ -32,7 +32,7 @@ Json numberList(const std::vector<double>& v) {
 
 }  // namespace
 
-Json encode(const compute::NormalityCheck& n) {
+Json Encode(const compute::NormalityCheck& n) {
   Json j = Json::object();
   j["performed"] = n.Performed;
   j["n"] = n.N;
@@ -43,7 +43,7 @@ Json encode(const compute::NormalityCheck& n) {
   return j;
 }
 
-Json encode(const compute::Histogram& h) {
+Json Encode(const compute::Histogram& h) {
   Json j = Json::object();
   j["binCount"] = h.BinCount;
   if (h.Bins) {
@@ -74,50 +74,50 @@ Json encode(const compute::Histogram& h) {
   return j;
 }
 
-Json encode(const compute::RuleHit& hit) {
+Json Encode(const compute::RuleHit& hit) {
   Json j = Json::object();
   j["rule"] = hit.Rule;
   j["desc"] = hit.Desc;
-  j["indices"] = intList(hit.Indices);
+  j["indices"] = IntList(hit.Indices);
   return j;
 }
 
-Json encode(const std::vector<compute::RuleHit>& hits) {
+Json Encode(const std::vector<compute::RuleHit>& hits) {
   Json out = Json::array();
-  for (const compute::RuleHit& h : hits) out.push_back(encode(h));
+  for (const compute::RuleHit& h : hits) out.push_back(Encode(h));
   return out;
 }
 
-Json encode(const compute::AttributeResult& a) {
+Json Encode(const compute::AttributeResult& a) {
   Json j = Json::object();
   j["chartType"] = a.ChartType;
-  j["points"] = numberList(a.Points);
+  j["points"] = NumberList(a.Points);
   j["cl"] = a.CL;
-  j["ucl"] = numberList(a.UCL);
+  j["ucl"] = NumberList(a.UCL);
   Json lcl = Json::array();
-  for (const std::optional<double>& v : a.LCL) lcl.push_back(optionalNumber(v));
+  for (const std::optional<double>& v : a.LCL) lcl.push_back(OptionalNumber(v));
   j["lcl"] = std::move(lcl);
   j["capabilityP"] = a.CapabilityP;
-  j["outOfLimits"] = intList(a.OutOfLimits);
+  j["outOfLimits"] = IntList(a.OutOfLimits);
   if (!a.AdequacyMsg.empty()) j["adequacyMsg"] = a.AdequacyMsg;
-  j["ruleHits"] = encode(a.RuleHits);
+  j["ruleHits"] = Encode(a.RuleHits);
   return j;
 }
 
-Json encode(const compute::EWMAResult& e) {
+Json Encode(const compute::EWMAResult& e) {
   Json j = Json::object();
   j["lambda"] = e.Lambda;
   j["l"] = e.L;
   j["target"] = e.Target;
   j["sigma"] = e.Sigma;
-  j["z"] = numberList(e.Z);
-  j["ucl"] = numberList(e.UCL);
-  j["lcl"] = numberList(e.LCL);
-  j["signals"] = intList(e.Signals);
+  j["z"] = NumberList(e.Z);
+  j["ucl"] = NumberList(e.UCL);
+  j["lcl"] = NumberList(e.LCL);
+  j["signals"] = IntList(e.Signals);
   return j;
 }
 
-Json encode(const compute::CUSUMResult& c) {
+Json Encode(const compute::CUSUMResult& c) {
   Json j = Json::object();
   j["k"] = c.K;
   j["h"] = c.H;
@@ -125,94 +125,94 @@ Json encode(const compute::CUSUMResult& c) {
   j["hAbs"] = c.HAbs;
   j["target"] = c.Target;
   j["sigma"] = c.Sigma;
-  j["cPlus"] = numberList(c.CPlus);
-  j["cMinus"] = numberList(c.CMinus);
-  j["signals"] = intList(c.Signals);
+  j["cPlus"] = NumberList(c.CPlus);
+  j["cMinus"] = NumberList(c.CMinus);
+  j["signals"] = IntList(c.Signals);
   return j;
 }
 
-Json encode(const ComputeResponse& r) {
+Json Encode(const ComputeResponse& r) {
   Json j = Json::object();
   j["chartType"] = r.ChartType;
   j["n"] = r.N;
-  j["xValues"] = numberList(r.XValues);
+  j["xValues"] = NumberList(r.XValues);
   j["xBar"] = r.XBar;
   j["uclX"] = r.UCLX;
   j["lclX"] = r.LCLX;
-  j["rValues"] = numberList(r.RValues);
+  j["rValues"] = NumberList(r.RValues);
   j["rBar"] = r.RBar;
   j["uclR"] = r.UCLR;
-  j["lclR"] = optionalNumber(r.LCLR);
+  j["lclR"] = OptionalNumber(r.LCLR);
   j["rLabel"] = r.RLabel;
   j["sigmaHat"] = r.SigmaHat;
-  j["cp"] = optionalNumber(r.Cp);
-  j["cpk"] = optionalNumber(r.Cpk);
-  j["pp"] = optionalNumber(r.Pp);
-  j["ppk"] = optionalNumber(r.Ppk);
-  j["ppmExpected"] = optionalNumber(r.PpmExpected);
-  j["normality"] = encode(r.Normality);
+  j["cp"] = OptionalNumber(r.Cp);
+  j["cpk"] = OptionalNumber(r.Cpk);
+  j["pp"] = OptionalNumber(r.Pp);
+  j["ppk"] = OptionalNumber(r.Ppk);
+  j["ppmExpected"] = OptionalNumber(r.PpmExpected);
+  j["normality"] = Encode(r.Normality);
   j["status"] = r.Status;
-  j["outOfLimitsX"] = intList(r.OutOfLimitsX);
-  j["outOfLimitsR"] = intList(r.OutOfLimitsR);
-  j["histogram"] = encode(r.Histogram);
-  j["ruleHitsX"] = encode(r.RuleHitsX);
-  j["ruleHitsR"] = encode(r.RuleHitsR);
+  j["outOfLimitsX"] = IntList(r.OutOfLimitsX);
+  j["outOfLimitsR"] = IntList(r.OutOfLimitsR);
+  j["histogram"] = Encode(r.Histogram);
+  j["ruleHitsX"] = Encode(r.RuleHitsX);
+  j["ruleHitsR"] = Encode(r.RuleHitsR);
   if (!r.Conclusion.empty()) j["conclusion"] = r.Conclusion;
   if (r.Model) {
-    j["capabilityModel"] = encode(r.Model->Model);
+    j["capabilityModel"] = Encode(r.Model->Model);
     Json list = Json::array();
-    for (const compute::ModelCandidate& c : r.Model->Candidates) list.push_back(encode(c));
+    for (const compute::ModelCandidate& c : r.Model->Candidates) list.push_back(Encode(c));
     j["candidates"] = std::move(list);
   }
   return j;
 }
 
-Json encode(const compute::CapabilityModel& m) {
+Json Encode(const compute::CapabilityModel& m) {
   Json j = Json::object();
-  j["model"] = compute::ModelCode(m.Fit.model);
+  j["model"] = compute::ModelCode(m.Fit.Kind);
   Json params = Json::object();
-  if (m.Fit.model == compute::Model::Johnson) params["family"] = compute::JohnsonFamilyCode(m.Fit.family);
-  for (const auto& [name, value] : compute::ModelParameters(m.Fit)) params[std::string(name)] = finiteNumber(value);
+  if (m.Fit.Kind == compute::Model::Johnson) params["family"] = compute::JohnsonFamilyCode(m.Fit.Family);
+  for (const auto& [name, value] : compute::ModelParameters(m.Fit)) params[std::string(name)] = FiniteNumber(value);
   j["parameters"] = std::move(params);
-  j["a2"] = finiteNumber(m.A2.value_or(NAN));
-  j["pValue"] = finiteNumber(m.PValue.value_or(NAN));
+  j["a2"] = FiniteNumber(m.A2.value_or(NAN));
+  j["pValue"] = FiniteNumber(m.PValue.value_or(NAN));
   j["method"] = m.Method;
-  j["x0135"] = finiteNumber(m.Indices.X0135);
-  j["x50"] = finiteNumber(m.Indices.X50);
-  j["x99865"] = finiteNumber(m.Indices.X99865);
-  j["pp"] = finiteNumber(m.Indices.Pp);
-  j["ppk"] = finiteNumber(m.Indices.Ppk);
-  j["ppu"] = finiteNumber(m.Indices.Ppu);
-  j["ppl"] = finiteNumber(m.Indices.Ppl);
-  j["ppm"] = finiteNumber(m.Indices.Ppm);
+  j["x0135"] = FiniteNumber(m.Indices.X0135);
+  j["x50"] = FiniteNumber(m.Indices.X50);
+  j["x99865"] = FiniteNumber(m.Indices.X99865);
+  j["pp"] = FiniteNumber(m.Indices.Pp);
+  j["ppk"] = FiniteNumber(m.Indices.Ppk);
+  j["ppu"] = FiniteNumber(m.Indices.Ppu);
+  j["ppl"] = FiniteNumber(m.Indices.Ppl);
+  j["ppm"] = FiniteNumber(m.Indices.Ppm);
   return j;
 }
 
-Json encode(const compute::ModelCandidate& c) {
+Json Encode(const compute::ModelCandidate& c) {
   Json j = Json::object();
-  j["model"] = compute::ModelCode(c.model);
-  j["a2"] = finiteNumber(c.A2.value_or(NAN));
-  j["pValue"] = finiteNumber(c.PValue.value_or(NAN));
+  j["model"] = compute::ModelCode(c.Kind);
+  j["a2"] = FiniteNumber(c.A2.value_or(NAN));
+  j["pValue"] = FiniteNumber(c.PValue.value_or(NAN));
   if (!c.Reason.empty()) j["reason"] = c.Reason;
   return j;
 }
 
-Json encode(const DetectResponse& r) {
+Json Encode(const DetectResponse& r) {
   Json j = Json::object();
-  j["mode"] = r.mode;
-  j["target"] = r.target;
-  j["sigmaHat"] = r.sigmaHat;
-  j["sigmaSeries"] = r.sigmaSeries;
-  j["ewma"] = encode(r.ewma);
-  j["cusum"] = encode(r.cusum);
+  j["mode"] = r.Mode;
+  j["target"] = r.Target;
+  j["sigmaHat"] = r.SigmaHat;
+  j["sigmaSeries"] = r.SigmaSeries;
+  j["ewma"] = Encode(r.Ewma);
+  j["cusum"] = Encode(r.Cusum);
   return j;
 }
 
-util::Status decode(const Json& v, compute::Tolerances& out, const std::string& prefix) {
+util::Status Decode(const Json& v, compute::Tolerances& out, const std::string& prefix) {
   json::ObjectReader r(v, prefix);
-  r.field("nominal", out.Nominal);
-  r.field("usl", out.USL);
-  r.field("lsl", out.LSL);
+  r.Field("nominal", out.Nominal);
+  r.Field("usl", out.USL);
+  r.Field("lsl", out.LSL);
   // A limit sent as null is "that side has no limit"; an absent one stays 0.
   if (v.is_object()) {
     const auto isNull = [&](const char* name) {
@@ -222,33 +222,33 @@ util::Status decode(const Json& v, compute::Tolerances& out, const std::string& 
     if (isNull("usl")) out.HasUSL = false;
     if (isNull("lsl")) out.HasLSL = false;
   }
-  return r.finish();
+  return r.Finish();
 }
 
-util::Status decode(const Json& v, ComputeRequest& out) {
+util::Status Decode(const Json& v, ComputeRequest& out) {
   json::ObjectReader r(v);
-  r.field("chartType", out.chartType);
-  r.field("values", out.values);
-  r.field("subgroups", out.subgroups);
-  r.field("counts", out.counts);
-  r.field("sampleSizes", out.sampleSizes);
-  r.field("sampleSize", out.sampleSize);
-  r.field("tolerances", [&](const Json& t, const std::string& path) { return decode(t, out.tolerances, path); });
-  r.field("bins", out.bins);
-  r.field("distribution", out.distribution);
-  return r.finish();
+  r.Field("chartType", out.ChartType);
+  r.Field("values", out.Values);
+  r.Field("subgroups", out.SubgroupValues);
+  r.Field("counts", out.Counts);
+  r.Field("sampleSizes", out.SampleSizes);
+  r.Field("sampleSize", out.SampleSize);
+  r.Field("tolerances", [&](const Json& t, const std::string& path) { return Decode(t, out.Tolerance, path); });
+  r.Field("bins", out.Bins);
+  r.Field("distribution", out.Distribution);
+  return r.Finish();
 }
 
-util::Status decode(const Json& v, DetectRequest& out) {
+util::Status Decode(const Json& v, DetectRequest& out) {
   json::ObjectReader r(v);
-  r.field("values", out.values);
-  r.field("subgroups", out.subgroups);
-  r.field("target", out.target);
-  r.field("lambda", out.lambda);
-  r.field("l", out.l);
-  r.field("k", out.k);
-  r.field("h", out.h);
-  return r.finish();
+  r.Field("values", out.Values);
+  r.Field("subgroups", out.SubgroupValues);
+  r.Field("target", out.Target);
+  r.Field("lambda", out.Lambda);
+  r.Field("l", out.L);
+  r.Field("k", out.K);
+  r.Field("h", out.H);
+  return r.Finish();
 }
 
 }  // namespace api

@@ -15,30 +15,30 @@ namespace api {
 using Json = nlohmann::ordered_json;
 
 // `note` is left out when empty.
-Json encode(const compute::NormalityCheck& n);
+Json Encode(const compute::NormalityCheck& n);
 // `bins` and `normal` are null when absent.
-Json encode(const compute::Histogram& h);
-Json encode(const compute::RuleHit& hit);
-Json encode(const std::vector<compute::RuleHit>& hits);
+Json Encode(const compute::Histogram& h);
+Json Encode(const compute::RuleHit& hit);
+Json Encode(const std::vector<compute::RuleHit>& hits);
 // `lcl` entries are null where absent; `adequacyMsg` is left out when empty.
-Json encode(const compute::AttributeResult& a);
-Json encode(const compute::EWMAResult& e);
-Json encode(const compute::CUSUMResult& c);
+Json Encode(const compute::AttributeResult& a);
+Json Encode(const compute::EWMAResult& e);
+Json Encode(const compute::CUSUMResult& c);
 // `cp`, `cpk`, `pp`, `ppk`, `ppmExpected` and `lclR` are null when absent;
 // `conclusion` is left out when empty; `capabilityModel` and `candidates`
 // are left out without a model.
-Json encode(const ComputeResponse& r);
+Json Encode(const ComputeResponse& r);
 // Every figure null where undefined (NaN or infinite); `parameters` by name,
 // with the Johnson family as text first.
-Json encode(const compute::CapabilityModel& m);
+Json Encode(const compute::CapabilityModel& m);
 // `reason` is left out when the model was fitted.
-Json encode(const compute::ModelCandidate& c);
-Json encode(const DetectResponse& r);
+Json Encode(const compute::ModelCandidate& c);
+Json Encode(const DetectResponse& r);
 
 // `nominal`, `usl`, `lsl`; absent members stay 0; `usl` or `lsl` null
 // clears HasUSL or HasLSL (no such limit).
-util::Status decode(const Json& v, compute::Tolerances& out, const std::string& prefix = "");
-util::Status decode(const Json& v, ComputeRequest& out);
-util::Status decode(const Json& v, DetectRequest& out);
+util::Status Decode(const Json& v, compute::Tolerances& out, const std::string& prefix = "");
+util::Status Decode(const Json& v, ComputeRequest& out);
+util::Status Decode(const Json& v, DetectRequest& out);
 
 }  // namespace api

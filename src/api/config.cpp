@@ -19,12 +19,12 @@ constexpr json::ReadLimits kDocumentLimits{32, size_t{1} << 18};
 void ConfigHandler(http::ResponseWriter& w, http::Request& r) { ConfigHandler(w, r, refdata::AuditNote{}); }
 
 void ConfigHandler(http::ResponseWriter& w, http::Request& r, const refdata::AuditNote& audit) {
-  if (r.method == "GET") {
-    writeJSON(w, 200, refdata::ToJson(refdata::Load()));
+  if (r.Method == "GET") {
+    WriteJSON(w, 200, refdata::ToJson(refdata::Load()));
     return;
   }
-  if (r.method != "PUT") {
-    methodNotAllowed(w, "GET, PUT", "поддерживаются GET и PUT");
+  if (r.Method != "PUT") {
+    MethodNotAllowed(w, "GET, PUT", "поддерживаются GET и PUT");
     return;
   }
   std::optional<refdata::Config> doc;
@@ -34,13 +34,13 @@ void ConfigHandler(http::ResponseWriter& w, http::Request& r, const refdata::Aud
     doc = std::move(*decoded);
     return {};
   };
-  if (!decodeBody(w, r, decodeDocument, {kMaxConfigBodyBytes, kDocumentLimits})) return;
+  if (!DecodeBody(w, r, decodeDocument, {kMaxConfigBodyBytes, kDocumentLimits})) return;
   auto saved = refdata::Save(std::move(*doc), audit);
   if (!saved) {
-    writeError(w, 422, saved.error().message());
+    WriteError(w, 422, saved.error().message());
     return;
   }
-  writeJSON(w, 200, refdata::ToJson(*saved));
+  WriteJSON(w, 200, refdata::ToJson(*saved));
 }
 
 }  // namespace api

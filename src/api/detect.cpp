@@ -8,25 +8,26 @@
 namespace api {
 
 void DetectHandler(http::ResponseWriter& w, http::Request& r) {
-  if (!requirePost(w, r)) return;
+  if (!RequirePost(w, r)) return;
   DetectRequest req;
-  if (!decodeBody(w, r, [&](const Json& v) { return decode(v, req); })) return;
+  if (!DecodeBody(w, r, [&](const Json& v) { return Decode(v, req); })) return;
 
-  auto analysis = compute::AnalyseDetectors({req.values, &req.subgroups, req.target, req.lambda, req.l, req.k, req.h});
+  auto analysis = compute::AnalyseDetectors(
+      {req.Values, &req.SubgroupValues, req.Target, req.Lambda, req.L, req.K, req.H});
   if (!analysis) {
-    writeError(w, 422, analysis.error().message());
+    WriteError(w, 422, analysis.error().message());
     return;
   }
   DetectResponse out;
-  out.mode = std::move(analysis->mode);
-  out.target = analysis->target;
-  out.sigmaHat = analysis->sigmaHat;
-  out.sigmaSeries = analysis->sigmaSeries;
-  out.ewma = std::move(analysis->ewma);
-  out.cusum = std::move(analysis->cusum);
-  Json body = encode(out);
-  writeJSON(w, 200, body);
-  json::dispose(body);
+  out.Mode = std::move(analysis->Mode);
+  out.Target = analysis->Target;
+  out.SigmaHat = analysis->SigmaHat;
+  out.SigmaSeries = analysis->SigmaSeries;
+  out.Ewma = std::move(analysis->Ewma);
+  out.Cusum = std::move(analysis->Cusum);
+  Json body = Encode(out);
+  WriteJSON(w, 200, body);
+  json::Dispose(body);
 }
 
 }  // namespace api

@@ -25,11 +25,11 @@ class Events : public std::enable_shared_from_this<Events> {
   // The store must outlive the group.
   explicit Events(store::Store& s) : store_(s) {}
   // Registers the group's routes; the handlers share ownership of the group.
-  void registerRoutes(Routes& router);
+  void RegisterRoutes(Routes& router);
 
-  void list(http::ResponseWriter& w, http::Request& r);
-  void create(http::ResponseWriter& w, http::Request& r);
-  void remove(http::ResponseWriter& w, http::Request& r);
+  void List(http::ResponseWriter& w, http::Request& r);
+  void Create(http::ResponseWriter& w, http::Request& r);
+  void Remove(http::ResponseWriter& w, http::Request& r);
 
  private:
   store::Store& store_;

@@ -33,17 +33,17 @@ class Journal : public std::enable_shared_from_this<Journal> {
   // The store must outlive the group.
   explicit Journal(store::Store& s) : store_(s) {}
   // Registers the group's routes; the handlers share ownership of the group.
-  void registerRoutes(Routes& router);
+  void RegisterRoutes(Routes& router);
 
-  void draft(http::ResponseWriter& w, http::Request& r);
-  void createSession(http::ResponseWriter& w, http::Request& r);
-  void updateDraft(http::ResponseWriter& w, http::Request& r);
-  void createProtocol(http::ResponseWriter& w, http::Request& r);
-  void listProtocols(http::ResponseWriter& w, http::Request& r);
-  void summary(http::ResponseWriter& w, http::Request& r);
-  void getProtocol(http::ResponseWriter& w, http::Request& r);
-  void voidProtocol(http::ResponseWriter& w, http::Request& r);
-  void unvoidProtocol(http::ResponseWriter& w, http::Request& r);
+  void Draft(http::ResponseWriter& w, http::Request& r);
+  void CreateSession(http::ResponseWriter& w, http::Request& r);
+  void UpdateDraft(http::ResponseWriter& w, http::Request& r);
+  void CreateProtocol(http::ResponseWriter& w, http::Request& r);
+  void ListProtocols(http::ResponseWriter& w, http::Request& r);
+  void Summary(http::ResponseWriter& w, http::Request& r);
+  void GetProtocol(http::ResponseWriter& w, http::Request& r);
+  void VoidProtocol(http::ResponseWriter& w, http::Request& r);
+  void UnvoidProtocol(http::ResponseWriter& w, http::Request& r);
 
  private:
   store::Store& store_;

@@ -10,11 +10,11 @@ namespace api {
 namespace {
 
 template <class T>
-Json optional(const std::optional<T>& v) {
+Json Optional(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
 
-void putSummary(Json& j, const store::ProtocolSummary& p) {
+void PutSummary(Json& j, const store::ProtocolSummary& p) {
   j["id"] = p.ID;
   j["protocolNo"] = p.ProtocolNo;
   j["paramName"] = p.ParamName;
@@ -29,17 +29,17 @@ void putSummary(Json& j, const store::ProtocolSummary& p) {
   j["voidReason"] = p.VoidReason;
 }
 
-void skip(json::ObjectReader& r, std::string_view name) {
-  r.field(name, [](const Json&, const std::string&) { return util::Status(); });
+void Skip(json::ObjectReader& r, std::string_view name) {
+  r.Field(name, [](const Json&, const std::string&) { return util::Status(); });
 }
 
 }  // namespace
 
-Json toJson(const store::Session& s) {
+Json ToJson(const store::Session& s) {
   Json j = Json::object();
   j["id"] = s.ID;
   j["characteristicId"] = s.CharacteristicID;
-  j["userId"] = optional(s.UserID);
+  j["userId"] = Optional(s.UserID);
   j["batchNo"] = s.BatchNo;
   j["status"] = s.Status;
   j["cells"] = s.Cells;
@@ -48,7 +48,7 @@ Json toJson(const store::Session& s) {
   return j;
 }
 
-Json toJson(const store::SessionEvent& e) {
+Json ToJson(const store::SessionEvent& e) {
   Json j = Json::object();
   j["id"] = e.ID;
   j["sessionId"] = e.SessionID;
@@ -60,13 +60,13 @@ Json toJson(const store::SessionEvent& e) {
   return j;
 }
 
-Json toJson(const store::ProtocolSummary& p) {
+Json ToJson(const store::ProtocolSummary& p) {
   Json j = Json::object();
-  putSummary(j, p);
+  PutSummary(j, p);
   return j;
 }
 
-Json toJson(const store::ProtocolSummaryReport& r) {
+Json ToJson(const store::ProtocolSummaryReport& r) {
   Json j = Json::object();
   j["from"] = r.From;
   j["to"] = r.To;
@@ -86,21 +86,21 @@ Json toJson(const store::ProtocolSummaryReport& r) {
   return j;
 }
 
-util::Result<std::string> protocolJSONText(const store::Protocol& p) {
+util::Result<std::string> ProtocolJSONText(const store::Protocol& p) {
   Json j = Json::object();
-  putSummary(j, p);
-  j["characteristicId"] = optional(p.CharacteristicID);
-  j["sessionId"] = optional(p.SessionID);
-  j["userId"] = optional(p.UserID);
+  PutSummary(j, p);
+  j["characteristicId"] = Optional(p.CharacteristicID);
+  j["sessionId"] = Optional(p.SessionID);
+  j["userId"] = Optional(p.UserID);
   std::string snapshot;
   if (nlohmann::json::accept(p.Snapshot)) {
-    snapshot = json::compact(p.Snapshot);
+    snapshot = json::Compact(p.Snapshot);
   } else {
-    auto text = json::write(Json(p.Snapshot));
+    auto text = json::Write(Json(p.Snapshot));
     if (!text) return text.error();
     snapshot = std::move(*text);
   }
-  auto head = json::write(j);
+  auto head = json::Write(j);
   if (!head) return head.error();
   head->pop_back();  // the closing brace
   *head += ",\"snapshot\":";
@@ -109,56 +109,56 @@ util::Result<std::string> protocolJSONText(const store::Protocol& p) {
   return head;
 }
 
-util::Status fromJson(const Json& v, SessionRequest& out) {
+util::Status FromJson(const Json& v, SessionRequest& out) {
   json::ObjectReader r(v);
-  r.field("characteristicId", out.characteristicID);
-  r.field("userId", out.userID);
-  return r.finish();
+  r.Field("characteristicId", out.CharacteristicID);
+  r.Field("userId", out.UserID);
+  return r.Finish();
 }
 
-util::Status fromJson(const Json& v, DraftRequest& out) {
+util::Status FromJson(const Json& v, DraftRequest& out) {
   json::ObjectReader r(v);
-  r.field("cells", out.cells);
-  r.field("batchNo", out.batchNo);
-  return r.finish();
+  r.Field("cells", out.Cells);
+  r.Field("batchNo", out.BatchNo);
+  return r.Finish();
 }
 
-util::Status fromJson(const Json& v, store::SessionEvent& out) {
+util::Status FromJson(const Json& v, store::SessionEvent& out) {
   json::ObjectReader r(v);
   int64_t ignoredID = 0;
   std::string ignoredTime;
-  r.field("id", ignoredID);
-  r.field("sessionId", out.SessionID);
-  r.field("pointIndex", out.PointIndex);
-  r.field("eventType", out.EventType);
-  r.field("comment", out.Comment);
-  r.field("createdBy", out.CreatedBy);
-  r.field("createdAt", ignoredTime);
-  return r.finish();
+  r.Field("id", ignoredID);
+  r.Field("sessionId", out.SessionID);
+  r.Field("pointIndex", out.PointIndex);
+  r.Field("eventType", out.EventType);
+  r.Field("comment", out.Comment);
+  r.Field("createdBy", out.CreatedBy);
+  r.Field("createdAt", ignoredTime);
+  return r.Finish();
 }
 
-util::Status fromJson(const Json& v, ProtocolRequest& out) {
+util::Status FromJson(const Json& v, ProtocolRequest& out) {
   json::ObjectReader r(v);
-  r.field("protocolNo", out.protocolNo);
-  r.field("workshop", out.workshop);
-  r.field("kind", out.kind);
-  r.field("characteristicId", out.characteristicID);
-  r.field("sessionId", out.sessionID);
-  r.field("userId", out.userID);
-  r.field("paramName", out.paramName);
-  r.field("partName", out.partName);
-  r.field("operator", out.operatorName);
-  r.field("batchNo", out.batchNo);
-  r.field("status", out.status);
-  out.hasSnapshot = r.has("snapshot");
-  skip(r, "snapshot");
-  return r.finish();
+  r.Field("protocolNo", out.ProtocolNo);
+  r.Field("workshop", out.Workshop);
+  r.Field("kind", out.Kind);
+  r.Field("characteristicId", out.CharacteristicID);
+  r.Field("sessionId", out.SessionID);
+  r.Field("userId", out.UserID);
+  r.Field("paramName", out.ParamName);
+  r.Field("partName", out.PartName);
+  r.Field("operator", out.OperatorName);
+  r.Field("batchNo", out.BatchNo);
+  r.Field("status", out.Status);
+  out.HasSnapshot = r.Has("snapshot");
+  Skip(r, "snapshot");
+  return r.Finish();
 }
 
-util::Status fromJson(const Json& v, VoidRequest& out) {
+util::Status FromJson(const Json& v, VoidRequest& out) {
   json::ObjectReader r(v);
-  r.field("reason", out.reason);
-  return r.finish();
+  r.Field("reason", out.Reason);
+  return r.Finish();
 }
 
 }  // namespace api

@@ -15,55 +15,55 @@ namespace api {
 
 using json::Json;
 
-Json toJson(const store::Session& s);
-Json toJson(const store::SessionEvent& e);
-Json toJson(const store::ProtocolSummary& p);
-Json toJson(const store::ProtocolSummaryReport& r);
+Json ToJson(const store::Session& s);
+Json ToJson(const store::SessionEvent& e);
+Json ToJson(const store::ProtocolSummary& p);
+Json ToJson(const store::ProtocolSummaryReport& r);
 // The whole protocol as JSON text: the journal row, the links and, last,
 // `snapshot` as the stored JSON value itself (compacted), not as a quoted
 // text. A stored snapshot that is not JSON goes out as a text.
-util::Result<std::string> protocolJSONText(const store::Protocol& p);
+util::Result<std::string> ProtocolJSONText(const store::Protocol& p);
 
 // POST /api/sessions.
 struct SessionRequest {
-  int64_t characteristicID = 0;
-  std::optional<int64_t> userID;
+  int64_t CharacteristicID = 0;
+  std::optional<int64_t> UserID;
 };
-util::Status fromJson(const Json& v, SessionRequest& out);
+util::Status FromJson(const Json& v, SessionRequest& out);
 
 // PUT /api/sessions/{id}: absent or null cells are no cells.
 struct DraftRequest {
-  std::vector<std::string> cells;
-  std::string batchNo;
+  std::vector<std::string> Cells;
+  std::string BatchNo;
 };
-util::Status fromJson(const Json& v, DraftRequest& out);
+util::Status FromJson(const Json& v, DraftRequest& out);
 
 // POST /api/events; an `id` or `createdAt` in the body is read and dropped.
-util::Status fromJson(const Json& v, store::SessionEvent& out);
+util::Status FromJson(const Json& v, store::SessionEvent& out);
 
 // POST /api/protocols. `snapshot` is taken raw from the body text (see
 // readProtocolRequest); here only its presence is recorded.
 struct ProtocolRequest {
-  std::string protocolNo;
-  std::string workshop;
-  std::string kind;
-  std::optional<int64_t> characteristicID;
-  std::optional<int64_t> sessionID;
-  std::optional<int64_t> userID;
-  std::string paramName;
-  std::string partName;
-  std::string operatorName;
-  std::string batchNo;
-  std::string status;
-  bool hasSnapshot = false;
-  std::string snapshot;  // the raw JSON text of the member
+  std::string ProtocolNo;
+  std::string Workshop;
+  std::string Kind;
+  std::optional<int64_t> CharacteristicID;
+  std::optional<int64_t> SessionID;
+  std::optional<int64_t> UserID;
+  std::string ParamName;
+  std::string PartName;
+  std::string OperatorName;
+  std::string BatchNo;
+  std::string Status;
+  bool HasSnapshot = false;
+  std::string Snapshot;  // the raw JSON text of the member
 };
-util::Status fromJson(const Json& v, ProtocolRequest& out);
+util::Status FromJson(const Json& v, ProtocolRequest& out);
 
 // POST /api/protocols/{id}/void.
 struct VoidRequest {
-  std::string reason;
+  std::string Reason;
 };
-util::Status fromJson(const Json& v, VoidRequest& out);
+util::Status FromJson(const Json& v, VoidRequest& out);
 
 }  // namespace api

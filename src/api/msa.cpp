@@ -14,19 +14,19 @@ namespace api {
 namespace {
 
 template <class Request>
-bool readRequest(http::ResponseWriter& w, http::Request& r, Request& req) {
-  if (!requirePost(w, r)) return false;
-  return decodeBody(w, r, [&](const Json& v) { return decode(v, req); });
+bool ReadRequest(http::ResponseWriter& w, http::Request& r, Request& req) {
+  if (!RequirePost(w, r)) return false;
+  return DecodeBody(w, r, [&](const Json& v) { return Decode(v, req); });
 }
 
 }  // namespace
 
-msa::VerdictThresholds grrThresholds() {
-  const refdata::GRRThresholds g = refdata::Load().grr;
-  return msa::ConfiguredThresholds(g.acceptPct, g.conditionalPct, g.minNdc);
+msa::VerdictThresholds GrrThresholds() {
+  const refdata::GRRThresholds g = refdata::Load().Grr;
+  return msa::ConfiguredThresholds(g.AcceptPct, g.ConditionalPct, g.MinNdc);
 }
 
-std::string grrConclusion(const msa::GRRResult& result) {
+std::string GrrConclusion(const msa::GRRResult& result) {
   std::vector<std::string> parts;
   parts.push_back(conclusion::ForGRR({result.PctGRR, result.VerdictTV, result.NDCFloor, result.NDCOk,
                                       std::string(conclusion::text::kBaseTotalVariation)}));
@@ -37,110 +37,111 @@ std::string grrConclusion(const msa::GRRResult& result) {
   return conclusion::Join(parts);
 }
 
-TolFromPair tolFromPair(http::ResponseWriter& w, const std::optional<double>& usl, const std::optional<double>& lsl) {
+TolFromPair ToleranceFromPair(http::ResponseWriter& w, const std::optional<double>& usl,
+                              const std::optional<double>& lsl) {
   if (usl && lsl) return {msa::Tolerance{*usl, *lsl}, true};
   if (!usl && !lsl) return {std::nullopt, true};
-  writeError(w, 422, kMsgTolerancePair);
+  WriteError(w, 422, kMsgTolerancePair);
   return {std::nullopt, false};
 }
 
 void MSAHandler(http::ResponseWriter& w, http::Request& r) {
   MSARequest req;
-  if (!readRequest(w, r, req)) return;
-  const bool crossed = req.method == "ARM" || req.method == "ANOVA";
-  if (crossed && req.data.empty()) {
-    writeError(w, 422, kMsgGRRNeedsData);
+  if (!ReadRequest(w, r, req)) return;
+  const bool crossed = req.Method == "ARM" || req.Method == "ANOVA";
+  if (crossed && req.Data.empty()) {
+    WriteError(w, 422, kMsgGRRNeedsData);
     return;
   }
-  TolFromPair tol = tolFromPair(w, req.usl, req.lsl);
+  TolFromPair tol = ToleranceFromPair(w, req.Usl, req.Lsl);
   if (!tol.ok) return;
-  const msa::VerdictThresholds thresholds = grrThresholds();
+  const msa::VerdictThresholds thresholds = GrrThresholds();
 
   if (crossed) {
-    auto study = req.method == "ARM" ? msa::ComputeARM(req.data, tol.tol) : msa::ComputeANOVA(req.data, tol.tol);
+    auto study = req.Method == "ARM" ? msa::ComputeARM(req.Data, tol.Tol) : msa::ComputeANOVA(req.Data, tol.Tol);
     if (!study) {
-      writeError(w, 422, study.error().message());
+      WriteError(w, 422, study.error().message());
       return;
     }
-    GRRResponse out{std::move(*study), std::move(req.operatorNames), ""};
-    out.result.ApplyThresholds(thresholds);
-    out.conclusion = grrConclusion(out.result);
-    writeJSON(w, 200, encode(out));
+    GRRResponse out{std::move(*study), std::move(req.OperatorNames), ""};
+    out.Result.ApplyThresholds(thresholds);
+    out.Conclusion = GrrConclusion(out.Result);
+    WriteJSON(w, 200, Encode(out));
     return;
   }
-  if (req.method != "RANGE") {
-    writeError(w, 400, kMsgUnknownMethod);
+  if (req.Method != "RANGE") {
+    WriteError(w, 400, kMsgUnknownMethod);
     return;
   }
-  auto study = msa::ComputeRange(req.a, req.b, tol.tol);
+  auto study = msa::ComputeRange(req.A, req.B, tol.Tol);
   if (!study) {
-    writeError(w, 422, study.error().message());
+    WriteError(w, 422, study.error().message());
     return;
   }
-  RangeResponse out{std::move(*study), std::move(req.operatorNames)};
-  out.result.ApplyThresholds(thresholds);
-  writeJSON(w, 200, encode(out));
+  RangeResponse out{std::move(*study), std::move(req.OperatorNames)};
+  out.Result.ApplyThresholds(thresholds);
+  WriteJSON(w, 200, Encode(out));
 }
 
 void BiasHandler(http::ResponseWriter& w, http::Request& r) {
   BiasRequest req;
-  if (!readRequest(w, r, req)) return;
-  TolFromPair tol = tolFromPair(w, req.usl, req.lsl);
+  if (!ReadRequest(w, r, req)) return;
+  TolFromPair tol = ToleranceFromPair(w, req.Usl, req.Lsl);
   if (!tol.ok) return;
-  auto study = msa::ComputeBias(req.values, tol.tol, req.reference);
+  auto study = msa::ComputeBias(req.Values, tol.Tol, req.Reference);
   if (!study) {
-    writeError(w, 422, study.error().message());
+    WriteError(w, 422, study.error().message());
     return;
   }
-  writeJSON(w, 200, encode(*study));
+  WriteJSON(w, 200, Encode(*study));
 }
 
 void LinearityHandler(http::ResponseWriter& w, http::Request& r) {
   LinearityRequest req;
-  if (!readRequest(w, r, req)) return;
-  auto study = msa::ComputeLinearity(req.parts);
+  if (!ReadRequest(w, r, req)) return;
+  auto study = msa::ComputeLinearity(req.Parts);
   if (!study) {
-    writeError(w, 422, study.error().message());
+    WriteError(w, 422, study.error().message());
     return;
   }
-  writeJSON(w, 200, encode(*study));
+  WriteJSON(w, 200, Encode(*study));
 }
 
 void Type1Handler(http::ResponseWriter& w, http::Request& r) {
   Type1Request req;
-  if (!readRequest(w, r, req)) return;
-  if (!req.usl || !req.lsl) {
-    writeError(w, 422, kMsgType1NeedsTolerance);
+  if (!ReadRequest(w, r, req)) return;
+  if (!req.Usl || !req.Lsl) {
+    WriteError(w, 422, kMsgType1NeedsTolerance);
     return;
   }
-  auto study = msa::ComputeType1(req.values, req.reference, *req.usl, *req.lsl, req.k, req.l);
+  auto study = msa::ComputeType1(req.Values, req.Reference, *req.Usl, *req.Lsl, req.K, req.L);
   if (!study) {
-    writeError(w, 422, study.error().message());
+    WriteError(w, 422, study.error().message());
     return;
   }
-  writeJSON(w, 200, encode(*study));
+  WriteJSON(w, 200, Encode(*study));
 }
 
 void StabilityHandler(http::ResponseWriter& w, http::Request& r) {
   StabilityRequest req;
-  if (!readRequest(w, r, req)) return;
-  const std::string ruleSet(compute::RuleSetName(refdata::Load().ruleSet));
-  auto study = msa::ComputeStability(req.groups, req.reference, ruleSet);
+  if (!ReadRequest(w, r, req)) return;
+  const std::string ruleSet(compute::RuleSetName(refdata::Load().RuleSet));
+  auto study = msa::ComputeStability(req.Groups, req.Reference, ruleSet);
   if (!study) {
-    writeError(w, 422, study.error().message());
+    WriteError(w, 422, study.error().message());
     return;
   }
   StabilityResponse out;
-  out.chart = newComputeResponse(std::move(study->Chart));
-  out.groupCount = study->GroupCount;
-  out.trialsPerGroup = study->TrialsPerGroup;
-  out.reference = study->Reference;
-  out.schemeOk = study->SchemeOk;
-  out.stable = study->Stable;
-  out.signals = std::move(study->Signals);
-  Json body = encode(out);
-  writeJSON(w, 200, body);
-  json::dispose(body);  // the stability chart's lists
+  out.Chart = NewComputeResponse(std::move(study->Chart));
+  out.GroupCount = study->GroupCount;
+  out.TrialsPerGroup = study->TrialsPerGroup;
+  out.Reference = study->Reference;
+  out.SchemeOk = study->SchemeOk;
+  out.Stable = study->Stable;
+  out.Signals = std::move(study->Signals);
+  Json body = Encode(out);
+  WriteJSON(w, 200, body);
+  json::Dispose(body);  // the stability chart's lists
 }
 
 }  // namespace api

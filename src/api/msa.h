@@ -29,65 +29,65 @@ namespace api {
 
 // The body of /api/msa/grr.
 struct MSARequest {
-  std::string method;         // "ARM", "ANOVA" or "RANGE"
-  msa::StudyData data;        // [part][operator][trial], "ARM" and "ANOVA"
-  std::vector<double> a;      // "RANGE": each part once by the first operator
-  std::vector<double> b;      // "RANGE": the same parts by the second operator
-  std::optional<double> usl;  // tolerance: both or neither
-  std::optional<double> lsl;
-  std::vector<std::string> operatorNames;  // echoed, not computed with
+  std::string Method;         // "ARM", "ANOVA" or "RANGE"
+  msa::StudyData Data;        // [part][operator][trial], "ARM" and "ANOVA"
+  std::vector<double> A;      // "RANGE": each part once by the first operator
+  std::vector<double> B;      // "RANGE": the same parts by the second operator
+  std::optional<double> Usl;  // tolerance: both or neither
+  std::optional<double> Lsl;
+  std::vector<std::string> OperatorNames;  // echoed, not computed with
 };
 
 // The answer for "ARM" and "ANOVA": the study plus the echoed names (left
 // out when empty) and the conclusion (left out when empty).
 struct GRRResponse {
-  msa::GRRResult result;
-  std::vector<std::string> operatorNames;
-  std::string conclusion;
+  msa::GRRResult Result;
+  std::vector<std::string> OperatorNames;
+  std::string Conclusion;
 };
 
 // The answer for "RANGE": the study plus the echoed names (left out when
 // empty); no conclusion.
 struct RangeResponse {
-  msa::RangeResult result;
-  std::vector<std::string> operatorNames;
+  msa::RangeResult Result;
+  std::vector<std::string> OperatorNames;
 };
 
 struct BiasRequest {
-  std::vector<double> values;
-  double reference = 0;  // 0 when absent
-  std::optional<double> usl;
-  std::optional<double> lsl;
+  std::vector<double> Values;
+  double Reference = 0;  // 0 when absent
+  std::optional<double> Usl;
+  std::optional<double> Lsl;
 };
 
 struct LinearityRequest {
-  std::vector<msa::LinearityPart> parts;
+  std::vector<msa::LinearityPart> Parts;
 };
 
 struct Type1Request {
-  std::vector<double> values;
-  double reference = 0;
-  std::optional<double> usl;  // required by the study
-  std::optional<double> lsl;
-  double k = 0;  // ≤ 0: 0.2
-  double l = 0;  // ≤ 0: 6
+  std::vector<double> Values;
+  double Reference = 0;
+  std::optional<double> Usl;  // required by the study
+  std::optional<double> Lsl;
+  double K = 0;  // ≤ 0: 0.2
+  double L = 0;  // ≤ 0: 6
 };
 
 struct StabilityRequest {
-  std::vector<std::vector<double>> groups;
-  std::optional<double> reference;
+  std::vector<std::vector<double>> Groups;
+  std::optional<double> Reference;
 };
 
 // The answer of /api/msa/stability: the study with its chart as a
 // ComputeResponse (capability figures null, status empty, no conclusion).
 struct StabilityResponse {
-  ComputeResponse chart;
-  int groupCount = 0;
-  int trialsPerGroup = 0;
-  std::optional<double> reference;  // left out when absent
-  bool schemeOk = false;
-  bool stable = false;
-  std::vector<msa::StabilitySignal> signals;
+  ComputeResponse Chart;
+  int GroupCount = 0;
+  int TrialsPerGroup = 0;
+  std::optional<double> Reference;  // left out when absent
+  bool SchemeOk = false;
+  bool Stable = false;
+  std::vector<msa::StabilitySignal> Signals;
 };
 
 // Fixed texts of the MSA endpoints.
@@ -98,20 +98,21 @@ inline constexpr std::string_view kMsgType1NeedsTolerance = "для исслед
 
 // The configured gauge thresholds when 0 < acceptPct < conditionalPct and
 // minNdc > 0; otherwise the fixed 10 / 30 / 5.
-msa::VerdictThresholds grrThresholds();
+msa::VerdictThresholds GrrThresholds();
 
 // The conclusion of an "ARM" or "ANOVA" study: the %GRR-of-TV text, joined,
 // when the study has a %GRR of the tolerance, with the tolerance text.
-std::string grrConclusion(const msa::GRRResult& result);
+std::string GrrConclusion(const msa::GRRResult& result);
 
 // A tolerance from an optional pair: both → the tolerance; neither → none;
 // one alone → answers 422 kMsgTolerancePair and ok is false (the handler
 // stops).
 struct TolFromPair {
-  std::optional<msa::Tolerance> tol;
+  std::optional<msa::Tolerance> Tol;
   bool ok = false;
 };
-TolFromPair tolFromPair(http::ResponseWriter& w, const std::optional<double>& usl, const std::optional<double>& lsl);
+TolFromPair ToleranceFromPair(http::ResponseWriter& w, const std::optional<double>& usl,
+                              const std::optional<double>& lsl);
 
 // /api/msa/grr. After the body: "ARM"/"ANOVA" without data → 422
 // kMsgGRRNeedsData; a lone usl or lsl → 422 kMsgTolerancePair; another method

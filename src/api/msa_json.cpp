@@ -10,28 +10,28 @@ namespace api {
 
 namespace {
 
-Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+Json OptionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
 
-Json numberList(const std::vector<double>& v) {
+Json NumberList(const std::vector<double>& v) {
   Json out = Json::array();
   for (double d : v) out.push_back(d);
   return out;
 }
 
-Json intList(const std::vector<int>& v) {
+Json IntList(const std::vector<int>& v) {
   Json out = Json::array();
   for (int i : v) out.push_back(i);
   return out;
 }
 
-Json textList(const std::vector<std::string>& v) {
+Json TextList(const std::vector<std::string>& v) {
   Json out = Json::array();
   for (const std::string& s : v) out.push_back(s);
   return out;
 }
 
 // The members of a GRRResult, into j in the record's order.
-void putGRR(Json& j, const msa::GRRResult& r) {
+void PutGRR(Json& j, const msa::GRRResult& r) {
   j["method"] = r.Method;
   j["ev"] = r.EV;
   j["av"] = r.AV;
@@ -57,34 +57,34 @@ void putGRR(Json& j, const msa::GRRResult& r) {
   if (r.Pooled) j["pooled"] = true;
   j["distinctValues"] = r.DistinctValues;
   if (r.Resolution) j["resolution"] = *r.Resolution;
-  j["sheet"] = r.Sheet ? encode(*r.Sheet) : Json(nullptr);
+  j["sheet"] = r.Sheet ? Encode(*r.Sheet) : Json(nullptr);
 }
 
 // A list of numbers as a decoder callback (for nested lists).
-util::Result<std::vector<double>> numbers(const Json& v, const std::string& path) {
-  if (!v.is_array()) return util::errorf("поле %q: ожидается массив, получено: %s", path, json::typeName(v));
+util::Result<std::vector<double>> Numbers(const Json& v, const std::string& path) {
+  if (!v.is_array()) return util::Errorf("поле %q: ожидается массив, получено: %s", path, json::TypeName(v));
   std::vector<double> out;
   out.reserve(v.size());
   size_t i = 0;
   for (const Json& e : v) {
-    auto d = json::asNumber(e, path + "[" + std::to_string(i++) + "]");
+    auto d = json::AsNumber(e, path + "[" + std::to_string(i++) + "]");
     if (!d) return d.error();
     out.push_back(*d);
   }
   return out;
 }
 
-util::Status decodeParts(const Json& v, const std::string& path, std::vector<msa::LinearityPart>& out) {
-  if (!v.is_array()) return util::errorf("поле %q: ожидается массив, получено: %s", path, json::typeName(v));
+util::Status DecodeParts(const Json& v, const std::string& path, std::vector<msa::LinearityPart>& out) {
+  if (!v.is_array()) return util::Errorf("поле %q: ожидается массив, получено: %s", path, json::TypeName(v));
   out.clear();
   out.reserve(v.size());
   size_t i = 0;
   for (const Json& e : v) {
     msa::LinearityPart part;
     json::ObjectReader r(e, path + "[" + std::to_string(i++) + "]");
-    r.field("reference", part.Reference);
-    r.field("values", part.Values);
-    if (auto st = r.finish(); !st) return st;
+    r.Field("reference", part.Reference);
+    r.Field("values", part.Values);
+    if (auto st = r.Finish(); !st) return st;
     out.push_back(std::move(part));
   }
   return {};
@@ -92,20 +92,20 @@ util::Status decodeParts(const Json& v, const std::string& path, std::vector<msa
 
 }  // namespace
 
-util::Status decodeStudy(const Json& v, const std::string& path, msa::StudyData& out) {
-  if (!v.is_array()) return util::errorf("поле %q: ожидается массив, получено: %s", path, json::typeName(v));
+util::Status DecodeStudy(const Json& v, const std::string& path, msa::StudyData& out) {
+  if (!v.is_array()) return util::Errorf("поле %q: ожидается массив, получено: %s", path, json::TypeName(v));
   out.clear();
   out.reserve(v.size());
   size_t p = 0;
   for (const Json& part : v) {
     const std::string partPath = path + "[" + std::to_string(p++) + "]";
     if (!part.is_array())
-      return util::errorf("поле %q: ожидается массив, получено: %s", partPath, json::typeName(part));
+      return util::Errorf("поле %q: ожидается массив, получено: %s", partPath, json::TypeName(part));
     std::vector<std::vector<double>> ops;
     ops.reserve(part.size());
     size_t o = 0;
     for (const Json& op : part) {
-      auto trials = numbers(op, partPath + "[" + std::to_string(o++) + "]");
+      auto trials = Numbers(op, partPath + "[" + std::to_string(o++) + "]");
       if (!trials) return trials.error();
       ops.push_back(std::move(*trials));
     }
@@ -114,30 +114,30 @@ util::Status decodeStudy(const Json& v, const std::string& path, msa::StudyData&
   return {};
 }
 
-Json encode(const msa::OperatorBlock& b) {
+Json Encode(const msa::OperatorBlock& b) {
   Json j = Json::object();
   j["index"] = b.Index;
   j["label"] = b.Label;
   Json trials = Json::array();
-  for (const auto& t : b.Trials) trials.push_back(numberList(t));
+  for (const auto& t : b.Trials) trials.push_back(NumberList(t));
   j["trials"] = std::move(trials);
-  j["means"] = numberList(b.Means);
-  j["ranges"] = numberList(b.Ranges);
+  j["means"] = NumberList(b.Means);
+  j["ranges"] = NumberList(b.Ranges);
   j["mean"] = b.Mean;
   j["rangeAvg"] = b.RangeAvg;
   return j;
 }
 
-Json encode(const msa::CollectionSheet& s) {
+Json Encode(const msa::CollectionSheet& s) {
   Json j = Json::object();
   j["parts"] = s.Parts;
   j["operators"] = s.Operators;
   j["trials"] = s.Trials;
   Json ops = Json::array();
-  for (const msa::OperatorBlock& b : s.Ops) ops.push_back(encode(b));
+  for (const msa::OperatorBlock& b : s.Ops) ops.push_back(Encode(b));
   j["ops"] = std::move(ops);
-  j["partMeans"] = numberList(s.PartMeans);
-  j["partRanges"] = numberList(s.PartRanges);
+  j["partMeans"] = NumberList(s.PartMeans);
+  j["partRanges"] = NumberList(s.PartRanges);
   j["rBarBar"] = s.RBarBar;
   j["xBarBar"] = s.XBarBar;
   j["xDiff"] = s.XDiff;
@@ -157,34 +157,34 @@ Json encode(const msa::CollectionSheet& s) {
   return j;
 }
 
-Json encode(const GRRResponse& r) {
+Json Encode(const GRRResponse& r) {
   Json j = Json::object();
-  putGRR(j, r.result);
-  if (!r.operatorNames.empty()) j["operatorNames"] = textList(r.operatorNames);
-  if (!r.conclusion.empty()) j["conclusion"] = r.conclusion;
+  PutGRR(j, r.Result);
+  if (!r.OperatorNames.empty()) j["operatorNames"] = TextList(r.OperatorNames);
+  if (!r.Conclusion.empty()) j["conclusion"] = r.Conclusion;
   return j;
 }
 
-Json encode(const RangeResponse& r) {
+Json Encode(const RangeResponse& r) {
   Json j = Json::object();
-  j["method"] = r.result.Method;
-  j["rBar"] = r.result.RBar;
-  j["d2star"] = r.result.D2Star;
-  j["grr"] = r.result.GRR;
-  if (r.result.PctGRRTol) j["pctGrrTol"] = *r.result.PctGRRTol;
-  if (!r.result.VerdictTol.empty()) j["verdictTol"] = r.result.VerdictTol;
-  if (!r.operatorNames.empty()) j["operatorNames"] = textList(r.operatorNames);
+  j["method"] = r.Result.Method;
+  j["rBar"] = r.Result.RBar;
+  j["d2star"] = r.Result.D2Star;
+  j["grr"] = r.Result.GRR;
+  if (r.Result.PctGRRTol) j["pctGrrTol"] = *r.Result.PctGRRTol;
+  if (!r.Result.VerdictTol.empty()) j["verdictTol"] = r.Result.VerdictTol;
+  if (!r.OperatorNames.empty()) j["operatorNames"] = TextList(r.OperatorNames);
   return j;
 }
 
-Json encode(const msa::BiasResult& r) {
+Json Encode(const msa::BiasResult& r) {
   Json j = Json::object();
   j["n"] = r.N;
   j["mean"] = r.Mean;
   j["bias"] = r.Bias;
   j["sd"] = r.SD;
   j["se"] = r.SE;
-  j["t"] = optionalNumber(r.T);
+  j["t"] = OptionalNumber(r.T);
   j["tCrit"] = r.TCrit;
   j["ciLo"] = r.CILo;
   j["ciHi"] = r.CIHi;
@@ -194,7 +194,7 @@ Json encode(const msa::BiasResult& r) {
   return j;
 }
 
-Json encode(const msa::LinearityResult& r) {
+Json Encode(const msa::LinearityResult& r) {
   Json j = Json::object();
   j["n"] = r.N;
   j["df"] = r.DF;
@@ -203,17 +203,17 @@ Json encode(const msa::LinearityResult& r) {
   j["s"] = r.S;
   j["seSlope"] = r.SESlope;
   j["seIntercept"] = r.SEIntercept;
-  j["tSlope"] = optionalNumber(r.TSlope);
-  j["tIntercept"] = optionalNumber(r.TIntercept);
+  j["tSlope"] = OptionalNumber(r.TSlope);
+  j["tIntercept"] = OptionalNumber(r.TIntercept);
   j["tCrit"] = r.TCrit;
   j["linearityOk"] = r.LinearityOk;
   j["biasOk"] = r.BiasOk;
   j["schemeOk"] = r.SchemeOk;
-  j["partBias"] = numberList(r.PartBias);
+  j["partBias"] = NumberList(r.PartBias);
   return j;
 }
 
-Json encode(const msa::Type1Result& r) {
+Json Encode(const msa::Type1Result& r) {
   Json j = Json::object();
   j["n"] = r.N;
   j["mean"] = r.Mean;
@@ -221,11 +221,11 @@ Json encode(const msa::Type1Result& r) {
   j["sd"] = r.SD;
   j["k"] = r.K;
   j["l"] = r.L;
-  j["cg"] = optionalNumber(r.Cg);
-  j["cgk"] = optionalNumber(r.Cgk);
+  j["cg"] = OptionalNumber(r.Cg);
+  j["cgk"] = OptionalNumber(r.Cgk);
   j["cgOk"] = r.CgOk;
   j["cgkOk"] = r.CgkOk;
-  j["t"] = optionalNumber(r.T);
+  j["t"] = OptionalNumber(r.T);
   j["tCrit"] = r.TCrit;
   j["biasSignificant"] = r.BiasSignificant;
   j["schemeOk"] = r.SchemeOk;
@@ -233,72 +233,72 @@ Json encode(const msa::Type1Result& r) {
   return j;
 }
 
-Json encode(const msa::StabilitySignal& s) {
+Json Encode(const msa::StabilitySignal& s) {
   Json j = Json::object();
   j["series"] = s.Series;
   j["rule"] = s.Rule;
   j["desc"] = s.Desc;
-  j["indices"] = intList(s.Indices);
+  j["indices"] = IntList(s.Indices);
   return j;
 }
 
-Json encode(const StabilityResponse& r) {
+Json Encode(const StabilityResponse& r) {
   Json j = Json::object();
-  j["chart"] = encode(r.chart);
-  j["groupCount"] = r.groupCount;
-  j["trialsPerGroup"] = r.trialsPerGroup;
-  if (r.reference) j["reference"] = *r.reference;
-  j["schemeOk"] = r.schemeOk;
-  j["stable"] = r.stable;
+  j["chart"] = Encode(r.Chart);
+  j["groupCount"] = r.GroupCount;
+  j["trialsPerGroup"] = r.TrialsPerGroup;
+  if (r.Reference) j["reference"] = *r.Reference;
+  j["schemeOk"] = r.SchemeOk;
+  j["stable"] = r.Stable;
   Json signals = Json::array();
-  for (const msa::StabilitySignal& s : r.signals) signals.push_back(encode(s));
+  for (const msa::StabilitySignal& s : r.Signals) signals.push_back(Encode(s));
   j["signals"] = std::move(signals);
   return j;
 }
 
-util::Status decode(const Json& v, MSARequest& out) {
+util::Status Decode(const Json& v, MSARequest& out) {
   json::ObjectReader r(v);
-  r.field("method", out.method);
-  r.field("data", [&](const Json& d, const std::string& path) { return decodeStudy(d, path, out.data); });
-  r.field("a", out.a);
-  r.field("b", out.b);
-  r.field("usl", out.usl);
-  r.field("lsl", out.lsl);
-  r.field("operatorNames", out.operatorNames);
-  return r.finish();
+  r.Field("method", out.Method);
+  r.Field("data", [&](const Json& d, const std::string& path) { return DecodeStudy(d, path, out.Data); });
+  r.Field("a", out.A);
+  r.Field("b", out.B);
+  r.Field("usl", out.Usl);
+  r.Field("lsl", out.Lsl);
+  r.Field("operatorNames", out.OperatorNames);
+  return r.Finish();
 }
 
-util::Status decode(const Json& v, BiasRequest& out) {
+util::Status Decode(const Json& v, BiasRequest& out) {
   json::ObjectReader r(v);
-  r.field("values", out.values);
-  r.field("reference", out.reference);
-  r.field("usl", out.usl);
-  r.field("lsl", out.lsl);
-  return r.finish();
+  r.Field("values", out.Values);
+  r.Field("reference", out.Reference);
+  r.Field("usl", out.Usl);
+  r.Field("lsl", out.Lsl);
+  return r.Finish();
 }
 
-util::Status decode(const Json& v, LinearityRequest& out) {
+util::Status Decode(const Json& v, LinearityRequest& out) {
   json::ObjectReader r(v);
-  r.field("parts", [&](const Json& p, const std::string& path) { return decodeParts(p, path, out.parts); });
-  return r.finish();
+  r.Field("parts", [&](const Json& p, const std::string& path) { return DecodeParts(p, path, out.Parts); });
+  return r.Finish();
 }
 
-util::Status decode(const Json& v, Type1Request& out) {
+util::Status Decode(const Json& v, Type1Request& out) {
   json::ObjectReader r(v);
-  r.field("values", out.values);
-  r.field("reference", out.reference);
-  r.field("usl", out.usl);
-  r.field("lsl", out.lsl);
-  r.field("k", out.k);
-  r.field("l", out.l);
-  return r.finish();
+  r.Field("values", out.Values);
+  r.Field("reference", out.Reference);
+  r.Field("usl", out.Usl);
+  r.Field("lsl", out.Lsl);
+  r.Field("k", out.K);
+  r.Field("l", out.L);
+  return r.Finish();
 }
 
-util::Status decode(const Json& v, StabilityRequest& out) {
+util::Status Decode(const Json& v, StabilityRequest& out) {
   json::ObjectReader r(v);
-  r.field("groups", out.groups);
-  r.field("reference", out.reference);
-  return r.finish();
+  r.Field("groups", out.Groups);
+  r.Field("reference", out.Reference);
+  return r.Finish();
 }
 
 }  // namespace api

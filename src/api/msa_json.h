@@ -15,23 +15,23 @@ namespace api {
 
 using Json = nlohmann::ordered_json;
 
-Json encode(const msa::OperatorBlock& b);
-Json encode(const msa::CollectionSheet& s);
-Json encode(const GRRResponse& r);
-Json encode(const RangeResponse& r);
-Json encode(const msa::BiasResult& r);
-Json encode(const msa::LinearityResult& r);
-Json encode(const msa::Type1Result& r);
-Json encode(const msa::StabilitySignal& s);
-Json encode(const StabilityResponse& r);
+Json Encode(const msa::OperatorBlock& b);
+Json Encode(const msa::CollectionSheet& s);
+Json Encode(const GRRResponse& r);
+Json Encode(const RangeResponse& r);
+Json Encode(const msa::BiasResult& r);
+Json Encode(const msa::LinearityResult& r);
+Json Encode(const msa::Type1Result& r);
+Json Encode(const msa::StabilitySignal& s);
+Json Encode(const StabilityResponse& r);
 
 // A study's data [part][operator][trial] at `path` (for the messages).
-util::Status decodeStudy(const Json& v, const std::string& path, msa::StudyData& out);
+util::Status DecodeStudy(const Json& v, const std::string& path, msa::StudyData& out);
 
-util::Status decode(const Json& v, MSARequest& out);
-util::Status decode(const Json& v, BiasRequest& out);
-util::Status decode(const Json& v, LinearityRequest& out);
-util::Status decode(const Json& v, Type1Request& out);
-util::Status decode(const Json& v, StabilityRequest& out);
+util::Status Decode(const Json& v, MSARequest& out);
+util::Status Decode(const Json& v, BiasRequest& out);
+util::Status Decode(const Json& v, LinearityRequest& out);
+util::Status Decode(const Json& v, Type1Request& out);
+util::Status Decode(const Json& v, StabilityRequest& out);
 
 }  // namespace api

@@ -22,39 +22,39 @@ namespace {
 constexpr std::string_view kSummaryFailed = "сводка не рассчитана: ";
 
 template <class Request>
-bool readRequest(http::ResponseWriter& w, http::Request& r, Request& req) {
-  return decodeBody(w, r, [&req](const Json& v) { return decode(v, req); });
+bool ReadRequest(http::ResponseWriter& w, http::Request& r, Request& req) {
+  return DecodeBody(w, r, [&req](const Json& v) { return Decode(v, req); });
 }
 
-report::Signatures signaturesOf(const refdata::Config& cfg) {
-  return {cfg.signAuthorRole, cfg.signCheckerRole, cfg.signCheckerName};
+report::Signatures SignaturesOf(const refdata::Config& cfg) {
+  return {cfg.SignAuthorRole, cfg.SignCheckerRole, cfg.SignCheckerName};
 }
 
 // The chart analysed as /api/compute analyses it, except that a tolerance is
 // set when either limit is non-zero; then its workbook.
-util::Result<std::string> spcWorkbook(const report::Request& req) {
+util::Result<std::string> SpcWorkbook(const report::Request& req) {
   const refdata::Config cfg = refdata::Load();
   compute::ChartInput in;
-  in.chartType = req.ChartType;
+  in.ChartType = req.ChartType;
   if (compute::IsAttributeChart(req.ChartType)) {
-    in.counts = req.Counts;
-    in.sampleSizes = req.SampleSizes;
-    in.sampleSize = req.SampleSize;
-    auto analysed = compute::AnalyseAttributeChart(in, cfg.ruleSet);
+    in.Counts = req.Counts;
+    in.SampleSizes = req.SampleSizes;
+    in.SampleSize = req.SampleSize;
+    auto analysed = compute::AnalyseAttributeChart(in, cfg.RuleSet);
     if (!analysed) return analysed.error();
-    return report::BuildAttributeXLSX(req, *analysed, signaturesOf(cfg));
+    return report::BuildAttributeXLSX(req, *analysed, SignaturesOf(cfg));
   }
-  in.values = req.Values;
-  in.subgroups = &req.Subgroups;
-  in.tolerances = req.Tolerances;
-  auto analysed = compute::AnalyseVariableChart(in,
-                                                {cfg.thresholds, cfg.ruleSet, compute::ToleranceTest::AnyLimitNonZero});
+  in.Values = req.Values;
+  in.SubgroupValues = &req.SubgroupValues;
+  in.Tolerance = req.Tolerance;
+  auto analysed = compute::AnalyseVariableChart(
+      in, {cfg.CapabilityThresholds, cfg.RuleSet, compute::ToleranceTest::AnyLimitNonZero});
   if (!analysed) return analysed.error();
-  return report::BuildXLSX(req, *analysed, signaturesOf(cfg));
+  return report::BuildXLSX(req, *analysed, SignaturesOf(cfg));
 }
 
 // Both limits → the tolerance; neither → none; one alone is refused.
-util::Result<std::optional<msa::Tolerance>> grrTolerance(const report::GRRRequest& req) {
+util::Result<std::optional<msa::Tolerance>> GrrTolerance(const report::GRRRequest& req) {
   if (req.USL && req.LSL) return std::optional<msa::Tolerance>(msa::Tolerance{*req.USL, *req.LSL});
   if (!req.USL && !req.LSL) return std::optional<msa::Tolerance>();
   return util::Error(std::string(text::kTolerancePair));
@@ -62,72 +62,72 @@ util::Result<std::optional<msa::Tolerance>> grrTolerance(const report::GRRReques
 
 // The study of a known method computed and graded with the configured
 // thresholds; then its workbook.
-util::Result<std::string> grrWorkbook(const report::GRRRequest& req) {
-  auto tol = grrTolerance(req);
+util::Result<std::string> GrrWorkbook(const report::GRRRequest& req) {
+  auto tol = GrrTolerance(req);
   if (!tol) return tol.error();
   const refdata::Config cfg = refdata::Load();
-  const msa::VerdictThresholds t = msa::ConfiguredThresholds(cfg.grr.acceptPct, cfg.grr.conditionalPct, cfg.grr.minNdc);
+  const msa::VerdictThresholds t = msa::ConfiguredThresholds(cfg.Grr.AcceptPct, cfg.Grr.ConditionalPct, cfg.Grr.MinNdc);
   report::GRRStudy study;
   if (req.Method == "RANGE") {
     auto r = msa::ComputeRange(req.A, req.B, *tol);
     if (!r) return r.error();
     r->ApplyThresholds(t);
-    study.range = std::move(*r);
+    study.Range = std::move(*r);
   } else {
     auto r = req.Method == "ARM" ? msa::ComputeARM(req.Data, *tol) : msa::ComputeANOVA(req.Data, *tol);
     if (!r) return r.error();
     r->ApplyThresholds(t);
-    study.crossed = std::move(*r);
+    study.Crossed = std::move(*r);
   }
-  return report::BuildGRRXLSX(req, *tol, study, t, signaturesOf(cfg));
+  return report::BuildGRRXLSX(req, *tol, study, t, SignaturesOf(cfg));
 }
 
 }  // namespace
 
 void XLSXHandler(http::ResponseWriter& w, http::Request& r) {
-  if (!requirePost(w, r, AllowHeader::Omit)) return;
+  if (!RequirePost(w, r, AllowHeader::Omit)) return;
   report::Request req;
-  if (!readRequest(w, r, req)) return;
-  auto bytes = spcWorkbook(req);
+  if (!ReadRequest(w, r, req)) return;
+  auto bytes = SpcWorkbook(req);
   if (!bytes) {
-    writeError(w, 422, bytes.error().message());
+    WriteError(w, 422, bytes.error().message());
     return;
   }
-  sendWorkbook(w, *bytes, "protocol.xlsx", report::reportFilename(req.meta.ProtocolNo, req.ParamName));
+  SendWorkbook(w, *bytes, "protocol.xlsx", report::ReportFilename(req.Info.ProtocolNo, req.ParamName));
 }
 
 void GRRXLSXHandler(http::ResponseWriter& w, http::Request& r) {
-  if (!requirePost(w, r)) return;
+  if (!RequirePost(w, r)) return;
   report::GRRRequest req;
-  if (!readRequest(w, r, req)) return;
-  if (!report::grrMethodKnown(req.Method)) {
-    writeError(w, 400, text::kGRRMethod);
+  if (!ReadRequest(w, r, req)) return;
+  if (!report::GrrMethodKnown(req.Method)) {
+    WriteError(w, 400, text::kGRRMethod);
     return;
   }
-  auto bytes = grrWorkbook(req);
+  auto bytes = GrrWorkbook(req);
   if (!bytes) {
-    writeError(w, 422, bytes.error().message());
+    WriteError(w, 422, bytes.error().message());
     return;
   }
-  sendWorkbook(w, *bytes, "grr.xlsx", report::grrFilename(req.meta.ProtocolNo, req.ParamName));
+  SendWorkbook(w, *bytes, "grr.xlsx", report::GrrFilename(req.Info.ProtocolNo, req.ParamName));
 }
 
-void SummaryAPI::handle(http::ResponseWriter& w, http::Request& r) const {
-  if (!requirePost(w, r)) return;
+void SummaryAPI::Handle(http::ResponseWriter& w, http::Request& r) const {
+  if (!RequirePost(w, r)) return;
   report::SummaryRequest req;
-  if (!readRequest(w, r, req)) return;
+  if (!ReadRequest(w, r, req)) return;
   auto summary = summarize_(req.Summary.From, req.Summary.To, req.Kind);
   if (!summary) {
-    writeError(w, 500, std::string(kSummaryFailed) + summary.error().message());
+    WriteError(w, 500, std::string(kSummaryFailed) + summary.error().message());
     return;
   }
   req.Summary = std::move(*summary);
-  auto bytes = report::BuildSummaryXLSX(req, signaturesOf(refdata::Load()));
+  auto bytes = report::BuildSummaryXLSX(req, SignaturesOf(refdata::Load()));
   if (!bytes) {
-    writeError(w, 422, bytes.error().message());
+    WriteError(w, 422, bytes.error().message());
     return;
   }
-  sendWorkbook(w, *bytes, "summary.xlsx", report::summaryFilename(req.Summary.From, req.Summary.To));
+  SendWorkbook(w, *bytes, "summary.xlsx", report::SummaryFilename(req.Summary.From, req.Summary.To));
 }
 
 }  // namespace api

@@ -42,7 +42,7 @@ class SummaryAPI {
   // Another method → 405 with Allow: POST; a bad body → 400; the journal's
   // summary failing → 500 "сводка не рассчитана: " + its text; a build
   // failure → 422; else 200 with Сводка[_from][_to].xlsx.
-  void handle(http::ResponseWriter& w, http::Request& r) const;
+  void Handle(http::ResponseWriter& w, http::Request& r) const;
 
  private:
   Summarize summarize_;

@@ -14,8 +14,8 @@ namespace api {
 
 using Json = nlohmann::ordered_json;
 
-util::Status decode(const Json& v, report::Request& out);
-util::Status decode(const Json& v, report::GRRRequest& out);
-util::Status decode(const Json& v, report::SummaryRequest& out);
+util::Status Decode(const Json& v, report::Request& out);
+util::Status Decode(const Json& v, report::GRRRequest& out);
+util::Status Decode(const Json& v, report::SummaryRequest& out);
 
 }  // namespace api

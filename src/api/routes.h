@@ -30,19 +30,19 @@ using GroupMethod = void (Group::*)(http::ResponseWriter&, http::Request&);
 // One route of an endpoint group: pattern, required access, member handler.
 template <class Group>
 struct MethodRoute {
-  std::string_view pattern;
-  Access access;
-  GroupMethod<Group> method;
+  std::string_view Pattern;
+  api::Access Access;
+  GroupMethod<Group> Method;
 };
 
 // Registers an endpoint group's member handlers; each route's handler shares
 // ownership of the group.
 template <class Group>
-void registerMethods(Routes& routes, const std::shared_ptr<Group>& self,
+void RegisterMethods(Routes& routes, const std::shared_ptr<Group>& self,
                      std::initializer_list<MethodRoute<Group>> list) {
   for (const MethodRoute<Group>& route : list) {
-    routes.handle(route.pattern, route.access,
-                  [self, m = route.method](http::ResponseWriter& w, http::Request& r) { ((*self).*m)(w, r); });
+    routes.Handle(route.Pattern, route.Access,
+                  [self, m = route.Method](http::ResponseWriter& w, http::Request& r) { ((*self).*m)(w, r); });
   }
 }
 

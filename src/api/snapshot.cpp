@@ -14,14 +14,14 @@ namespace {
 
 using json::Json;
 
-bool isGRR(std::string_view chartType) {
+bool IsGRR(std::string_view chartType) {
   if (chartType.size() != 3) return false;
   for (size_t i = 0; i < 3; ++i)
     if ((chartType[i] & ~0x20) != "GRR"[i]) return false;
   return true;
 }
 
-std::string upperASCII(std::string s) {
+std::string UpperASCII(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
@@ -29,17 +29,17 @@ std::string upperASCII(std::string s) {
 
 // v with object members in ascending order of their names at every level
 // and every number as a double.
-Json sortedWithDoubles(const Json& v) {
+Json SortedWithDoubles(const Json& v) {
   if (v.is_object()) {
     std::map<std::string, const Json*> members;
     for (auto it = v.begin(); it != v.end(); ++it) members[it.key()] = &it.value();
     Json out = Json::object();
-    for (const auto& [name, value] : members) out[name] = sortedWithDoubles(*value);
+    for (const auto& [name, value] : members) out[name] = SortedWithDoubles(*value);
     return out;
   }
   if (v.is_array()) {
     Json out = Json::array();
-    for (const Json& e : v) out.push_back(sortedWithDoubles(e));
+    for (const Json& e : v) out.push_back(SortedWithDoubles(e));
     return out;
   }
   if (v.is_number()) return Json(v.get<double>());
@@ -48,24 +48,24 @@ Json sortedWithDoubles(const Json& v) {
 
 }  // namespace
 
-std::optional<std::string> protocolKind(std::string_view kind, std::string_view snapshot) {
-  std::string k = upperASCII(util::trimSpace(kind));
+std::optional<std::string> ProtocolKind(std::string_view kind, std::string_view snapshot) {
+  std::string k = UpperASCII(util::TrimSpace(kind));
   if (k == "SPC" || k == "MSA") return k;
   if (!k.empty()) return std::nullopt;
-  auto chartType = json::rawMember(snapshot, "chartType");
+  auto chartType = json::RawMember(snapshot, "chartType");
   if (!chartType.empty()) {
-    auto v = json::readFirst(chartType);
-    if (v && v->is_string() && isGRR(v->get_ref<const std::string&>())) return std::string("MSA");
+    auto v = json::ReadFirst(chartType);
+    if (v && v->is_string() && IsGRR(v->get_ref<const std::string&>())) return std::string("MSA");
   }
   return std::string("SPC");
 }
 
-std::string stampSnapshotNo(std::string_view snapshot, std::string_view protocolNo) {
+std::string StampSnapshotNo(std::string_view snapshot, std::string_view protocolNo) {
   const std::string original(snapshot);
-  auto members = json::rawMembers(snapshot);
+  auto members = json::RawMembers(snapshot);
   if (members.empty()) {
     // Not an object, or an empty one.
-    auto v = json::readFirst(snapshot);
+    auto v = json::ReadFirst(snapshot);
     if (!v || !v->is_object()) return original;
   }
   // The last of repeated members counts; names in ascending byte order.
@@ -74,7 +74,7 @@ std::string stampSnapshotNo(std::string_view snapshot, std::string_view protocol
 
   Json meta = Json::object();
   if (auto it = byName.find("meta"); it != byName.end()) {
-    auto v = json::readFirst(it->second);
+    auto v = json::ReadFirst(it->second);
     if (!v) return original;
     if (v->is_object()) {
       meta = std::move(*v);
@@ -83,18 +83,18 @@ std::string stampSnapshotNo(std::string_view snapshot, std::string_view protocol
     }
   }
   meta["protocolNo"] = std::string(protocolNo);
-  auto metaText = json::write(sortedWithDoubles(meta));
+  auto metaText = json::Write(SortedWithDoubles(meta));
   if (!metaText) return original;
 
   byName.erase("meta");
   std::map<std::string, std::string> out;
-  for (const auto& [name, value] : byName) out[name] = json::compact(value);
+  for (const auto& [name, value] : byName) out[name] = json::Compact(value);
   out["meta"] = std::move(*metaText);
 
   std::string text = "{";
   for (const auto& [name, value] : out) {
     if (text.size() > 1) text += ',';
-    auto key = json::write(Json(name));
+    auto key = json::Write(Json(name));
     if (!key) return original;
     text += *key;
     text += ':';

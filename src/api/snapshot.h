@@ -10,7 +10,7 @@ namespace api {
 // The protocol kind of a request: `kind` trimmed and upper-cased, "SPC" or
 // "MSA". Empty: "MSA" when the snapshot is an object whose "chartType" is
 // "GRR" in any letter case, otherwise "SPC". Any other value: none.
-std::optional<std::string> protocolKind(std::string_view kind, std::string_view snapshot);
+std::optional<std::string> ProtocolKind(std::string_view kind, std::string_view snapshot);
 
 // The snapshot with the protocol number in meta.protocolNo. An object comes
 // back re-encoded: its members in ascending order of their names without
@@ -19,6 +19,6 @@ std::optional<std::string> protocolKind(std::string_view kind, std::string_view 
 // and its numbers in the shortest form that reads back as the same double.
 // A snapshot that is not an object, or whose meta is not an object, comes
 // back exactly as received.
-std::string stampSnapshotNo(std::string_view snapshot, std::string_view protocolNo);
+std::string StampSnapshotNo(std::string_view snapshot, std::string_view protocolNo);
 
 }  // namespace api

@@ -14,9 +14,9 @@ namespace lim = util::limits;
 
 using Field = std::pair<std::string_view, const util::TextLimit&>;
 
-util::Status firstOver(std::initializer_list<Field> fields) {
+util::Status FirstOver(std::initializer_list<Field> fields) {
   for (const auto& [text, limit] : fields)
-    if (auto st = util::checkLength(text, limit); !st) return st;
+    if (auto st = util::CheckLength(text, limit); !st) return st;
   return {};
 }
 
@@ -25,47 +25,47 @@ constexpr util::TextLimit kCell{"Значение в ячейке", 50};
 
 }  // namespace
 
-util::Status checkTexts(const store::Product& p) {
-  return firstOver({{p.Name, lim::kProductName}, {p.DrawingNo, lim::kDrawingNo}});
+util::Status CheckTexts(const store::Product& p) {
+  return FirstOver({{p.Name, lim::kProductName}, {p.DrawingNo, lim::kDrawingNo}});
 }
 
-util::Status checkTexts(const store::Operation& o) {
-  return firstOver({{o.Name, lim::kOperationName}, {o.Workshop, lim::kWorkshop}});
+util::Status CheckTexts(const store::Operation& o) {
+  return FirstOver({{o.Name, lim::kOperationName}, {o.Workshop, lim::kWorkshop}});
 }
 
-util::Status checkTexts(const store::Characteristic& c) {
-  return firstOver({{c.Name, lim::kCharacteristicName}, {c.Unit, lim::kUnit}});
+util::Status CheckTexts(const store::Characteristic& c) {
+  return FirstOver({{c.Name, lim::kCharacteristicName}, {c.Unit, lim::kUnit}});
 }
 
-util::Status checkTexts(const store::Instrument& i) {
-  return firstOver({{i.Designation, lim::kInstrumentDesignation},
+util::Status CheckTexts(const store::Instrument& i) {
+  return FirstOver({{i.Designation, lim::kInstrumentDesignation},
                     {i.Kind, lim::kInstrumentKind},
                     {i.Unit, lim::kUnit},
                     {i.Note, lim::kInstrumentNote}});
 }
 
-util::Status checkTexts(const store::User& u) { return firstOver({{u.Name, lim::kUserName}}); }
+util::Status CheckTexts(const store::User& u) { return FirstOver({{u.Name, lim::kUserName}}); }
 
-util::Status checkTexts(const store::SessionEvent& e) {
-  return firstOver({{e.EventType, lim::kEventType}, {e.Comment, lim::kEventComment}, {e.CreatedBy, lim::kUserName}});
+util::Status CheckTexts(const store::SessionEvent& e) {
+  return FirstOver({{e.EventType, lim::kEventType}, {e.Comment, lim::kEventComment}, {e.CreatedBy, lim::kUserName}});
 }
 
-util::Status checkTexts(const DraftRequest& d) {
-  if (auto st = util::checkLength(d.batchNo, lim::kBatchNo); !st) return st;
-  for (const std::string& cell : d.cells)
-    if (auto st = util::checkLength(cell, kCell); !st) return st;
+util::Status CheckTexts(const DraftRequest& d) {
+  if (auto st = util::CheckLength(d.BatchNo, lim::kBatchNo); !st) return st;
+  for (const std::string& cell : d.Cells)
+    if (auto st = util::CheckLength(cell, kCell); !st) return st;
   return {};
 }
 
-util::Status checkTexts(const ProtocolRequest& p) {
-  return firstOver({{p.protocolNo, lim::kProtocolNo},
-                    {p.workshop, lim::kWorkshop},
-                    {p.paramName, lim::kParamName},
-                    {p.partName, lim::kPartName},
-                    {p.operatorName, lim::kOperator},
-                    {p.batchNo, lim::kBatchNo}});
+util::Status CheckTexts(const ProtocolRequest& p) {
+  return FirstOver({{p.ProtocolNo, lim::kProtocolNo},
+                    {p.Workshop, lim::kWorkshop},
+                    {p.ParamName, lim::kParamName},
+                    {p.PartName, lim::kPartName},
+                    {p.OperatorName, lim::kOperator},
+                    {p.BatchNo, lim::kBatchNo}});
 }
 
-util::Status checkTexts(const VoidRequest& v) { return firstOver({{v.reason, lim::kVoidReason}}); }
+util::Status CheckTexts(const VoidRequest& v) { return FirstOver({{v.Reason, lim::kVoidReason}}); }
 
 }  // namespace api

@@ -10,14 +10,14 @@
 
 namespace api {
 
-util::Status checkTexts(const store::Product& p);
-util::Status checkTexts(const store::Operation& o);
-util::Status checkTexts(const store::Characteristic& c);
-util::Status checkTexts(const store::Instrument& i);
-util::Status checkTexts(const store::User& u);
-util::Status checkTexts(const store::SessionEvent& e);
-util::Status checkTexts(const DraftRequest& d);
-util::Status checkTexts(const ProtocolRequest& p);
-util::Status checkTexts(const VoidRequest& v);
+util::Status CheckTexts(const store::Product& p);
+util::Status CheckTexts(const store::Operation& o);
+util::Status CheckTexts(const store::Characteristic& c);
+util::Status CheckTexts(const store::Instrument& i);
+util::Status CheckTexts(const store::User& u);
+util::Status CheckTexts(const store::SessionEvent& e);
+util::Status CheckTexts(const DraftRequest& d);
+util::Status CheckTexts(const ProtocolRequest& p);
+util::Status CheckTexts(const VoidRequest& v);
 
 }  // namespace api

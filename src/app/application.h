@@ -18,10 +18,10 @@ class Application {
 
   // The shared handler for the window and the LAN listener; safe to call
   // from many threads at once.
-  http::Handler handler() const;
+  http::Handler AsHandler() const;
 
   // Every route of the system with the access it declares.
-  const api::Routes& routes() const { return router_; }
+  const api::Routes& Routes() const { return router_; }
 
  private:
   store::Store& store_;
@@ -29,6 +29,6 @@ class Application {
 };
 
 // The interface tree compiled into this program.
-std::shared_ptr<const http::FileTree> builtInInterface();
+std::shared_ptr<const http::FileTree> BuiltInInterface();
 
 }  // namespace app

@@ -11,7 +11,7 @@ namespace app {
 
 namespace fs = std::filesystem;
 
-Getenv processEnv() {
+Getenv ProcessEnv() {
   return [](const char* name) -> std::optional<std::string> {
     const char* v = std::getenv(name);
     if (v == nullptr) return std::nullopt;
@@ -22,7 +22,7 @@ Getenv processEnv() {
 namespace {
 
 // The user's configuration folder, as the desktop conventions define it.
-std::optional<fs::path> configFolder(const Getenv& env) {
+std::optional<fs::path> ConfigFolder(const Getenv& env) {
   if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty() && fs::path(*xdg).is_absolute()) return fs::path(*xdg);
   if (auto home = env("HOME"); home && !home->empty()) return fs::path(*home) / ".config";
   return std::nullopt;
@@ -30,9 +30,9 @@ std::optional<fs::path> configFolder(const Getenv& env) {
 
 }  // namespace
 
-std::string dbPath(const Getenv& env) {
+std::string DbPath(const Getenv& env) {
   if (auto db = env("SPC_DB"); db && !db->empty()) return *db;
-  auto base = configFolder(env);
+  auto base = ConfigFolder(env);
   if (!base) return "spc.db";
   fs::path folder = *base / "Kvarta";
   std::error_code ec;
@@ -46,19 +46,19 @@ std::string dbPath(const Getenv& env) {
     ec.clear();
   }
   if (ec || !fs::is_directory(folder)) {
-    util::logf("каталог данных %s: %v — БД рядом с бинарём", folder.string(),
+    util::Logf("каталог данных %s: %v — БД рядом с бинарём", folder.string(),
                ec ? ec.message() : std::string("не является каталогом"));
     return "spc.db";
   }
   return (folder / "spc.db").string();
 }
 
-std::string windowStoragePath(const Getenv& env) {
-  auto base = configFolder(env);
+std::string WindowStoragePath(const Getenv& env) {
+  auto base = ConfigFolder(env);
   return base ? (*base / "Kvarta" / "window").string() : std::string();
 }
 
-std::string lanAddress(const Getenv& env) {
+std::string LanAddress(const Getenv& env) {
   if (auto port = env("PORT"); port && !port->empty()) return ":" + *port;
   return ":8080";
 }

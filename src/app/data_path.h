@@ -9,7 +9,7 @@ namespace app {
 
 // Reads an environment variable; nullopt when unset.
 using Getenv = std::function<std::optional<std::string>(const char*)>;
-Getenv processEnv();
+Getenv ProcessEnv();
 
 // The database path: SPC_DB when set and not empty, used unchanged;
 // otherwise <configuration folder>/Kvarta/spc.db, the data folder created
@@ -17,14 +17,14 @@ Getenv processEnv();
 // is an absolute path, else $HOME/.config. If the data folder cannot be
 // created: the log line "каталог данных %s: %v — БД рядом с бинарём" and the
 // bare name "spc.db"; with no configuration folder known: "spc.db" silently.
-std::string dbPath(const Getenv& env);
+std::string DbPath(const Getenv& env);
 
 // Where the window's web view keeps cookies and local storage:
 // <configuration folder>/Kvarta/window; empty when no configuration folder
 // is known (the window then keeps nothing between runs).
-std::string windowStoragePath(const Getenv& env);
+std::string WindowStoragePath(const Getenv& env);
 
 // The LAN listener address: ":" + PORT when set and not empty, else ":8080".
-std::string lanAddress(const Getenv& env);
+std::string LanAddress(const Getenv& env);
 
 }  // namespace app

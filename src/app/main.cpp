@@ -28,13 +28,13 @@
 
 namespace {
 
-bool hasDisplay() {
+bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   return (x != nullptr && *x != '\0') || (wl != nullptr && *wl != '\0');
 }
 
-int usage() {
+int Usage() {
   std::fputs("использование: kvarta [--headless]\n", stderr);
   return 2;
 }
@@ -42,13 +42,13 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  util::tuneAllocator();
-  bool headless = !hasDisplay();
+  util::TuneAllocator();
+  bool headless = !HasDisplay();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) {
       headless = true;
     } else {
-      return usage();
+      return Usage();
     }
   }
   // SIGINT/SIGTERM are taken by a watcher thread, not by whichever thread
@@ -60,43 +60,43 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  const app::Getenv env = app::processEnv();
-  const std::string path = app::dbPath(env);
+  const app::Getenv env = app::ProcessEnv();
+  const std::string path = app::DbPath(env);
 
   // A restore staged while the program ran is applied first, then the store
   // is opened and migrated.
   auto opened = store::OpenStore(path);
   if (!opened) {
-    util::logf("БД: %v", opened.error());
+    util::Logf("БД: %v", opened.error());
     return 1;
   }
   std::unique_ptr<store::Store> db = std::move(*opened);
   // Download and upload folders of a process killed mid-request.
-  api::removeLeftoverTempDirs();
+  api::RemoveLeftoverTempDirs();
 
   // The store becomes the configuration's home; on first run it takes over
   // the configuration file.
   if (auto st = refdata::UseBackend(std::make_shared<refdata::BackendOf<store::Store>>(*db)); !st) {
-    util::logf("конфиг M-REF: %v", st.error());
+    util::Logf("конфиг M-REF: %v", st.error());
     (void)db->Close();
     return 1;
   }
 
   // One handler for every client: the access layer in front of the router.
-  app::Application application(*db, app::builtInInterface());
-  const http::Handler handler = application.handler();
+  app::Application application(*db, app::BuiltInInterface());
+  const http::Handler handler = application.AsHandler();
 
-  const std::string address = app::lanAddress(env);
-  auto listener = http::Server::listen(address, handler);
+  const std::string address = app::LanAddress(env);
+  auto listener = http::Server::Listen(address, handler);
   if (!listener) {
-    util::logf("LAN-порт %s недоступен (%v) — доступно только окно", address, listener.error());
+    util::Logf("LAN-порт %s недоступен (%v) — доступно только окно", address, listener.error());
     if (headless) {
       (void)db->Close();
       return 1;  // nothing else would serve
     }
   }
   std::unique_ptr<http::Server> server = listener ? std::move(*listener) : nullptr;
-  if (server) util::logf("ПК «Kvarta» работает: http://127.0.0.1:%d/ (БД: %s)", server->port(), path);
+  if (server) util::Logf("ПК «Kvarta» работает: http://127.0.0.1:%d/ (БД: %s)", server->Port(), path);
 
   // The window shows the interface from the LAN listener over loopback; its
   // port stays the same from run to run, and so do the page's cookies and
@@ -105,17 +105,17 @@ int main(int argc, char** argv) {
   std::unique_ptr<window::Shell> shell;
   if (!headless) {
     if (!server) {
-      auto local = http::Server::listen("127.0.0.1:0", handler);
+      auto local = http::Server::Listen("127.0.0.1:0", handler);
       if (!local) {
-        util::logf("окно: %v", local.error());
+        util::Logf("окно: %v", local.error());
         (void)db->Close();
         return 1;
       }
       server = std::move(*local);
     }
-    auto made = window::makeShell();
+    auto made = window::MakeShell();
     if (!made) {
-      util::logf("окно: %v", made.error());
+      util::Logf("окно: %v", made.error());
       (void)db->Close();
       return 1;
     }
@@ -129,33 +129,33 @@ int main(int argc, char** argv) {
     while (!finished) {
       int sig = sigtimedwait(&stopSignals, nullptr, &tick);
       if (sig <= 0) continue;
-      util::logf("получен сигнал %d — завершение работы", sig);
+      util::Logf("получен сигнал %d — завершение работы", sig);
       break;
     }
-    if (shell) shell->close();
-    if (server) server->stop();
+    if (shell) shell->Close();
+    if (server) server->Stop();
   });
 
   int exitCode = 0;
   if (shell) {
     std::thread serving([&] {
-      if (auto st = server->serve(); !st)
-        util::logf("LAN-порт %s недоступен (%v) — доступно только окно", address, st.error());
+      if (auto st = server->Serve(); !st)
+        util::Logf("LAN-порт %s недоступен (%v) — доступно только окно", address, st.error());
     });
     // The picker: a session kept from the last run opens it at once; without
     // one the interface shows the sign-in terminal.
-    const window::Options options{"http://127.0.0.1:" + std::to_string(server->port()) + "/#/pick",
-                                  app::windowStoragePath(env)};
-    if (auto st = shell->run(options); !st) {
-      util::logf("окно: %v", st.error());
+    const window::Options options{"http://127.0.0.1:" + std::to_string(server->Port()) + "/#/pick",
+                                  app::WindowStoragePath(env)};
+    if (auto st = shell->Run(options); !st) {
+      util::Logf("окно: %v", st.error());
       exitCode = 1;
     }
     finished = true;
     watcher.join();
     serving.join();
   } else {
-    if (auto st = server->serve(); !st)
-      util::logf("LAN-порт %s недоступен (%v) — доступно только окно", address, st.error());
+    if (auto st = server->Serve(); !st)
+      util::Logf("LAN-порт %s недоступен (%v) — доступно только окно", address, st.error());
     finished = true;
     watcher.join();
   }
@@ -163,13 +163,13 @@ int main(int argc, char** argv) {
   // Requests in flight finish before the store closes under them.
   if (server) {
     constexpr auto kDrainBound = std::chrono::seconds(10);
-    if (size_t left = server->shutdown(kDrainBound); left > 0)
-      util::logf("завершение работы: %d соединений не закончили запрос за %d с — БД закрывается", left,
+    if (size_t left = server->Shutdown(kDrainBound); left > 0)
+      util::Logf("завершение работы: %d соединений не закончили запрос за %d с — БД закрывается", left,
                  kDrainBound.count());
   }
 
   if (auto st = db->Close(); !st) {
-    util::logf("БД: закрытие: %v", st.error());
+    util::Logf("БД: закрытие: %v", st.error());
     return 1;
   }
   return exitCode;

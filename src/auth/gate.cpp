@@ -2,7 +2,7 @@
 
 namespace auth {
 
-DerivationGate& derivationGate() {
+DerivationGate& SharedDerivationGate() {
   static DerivationGate gate;
   return gate;
 }

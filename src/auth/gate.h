@@ -20,23 +20,23 @@ class DerivationGate {
   static constexpr int kMaxWaiting = 12;
 
   // Derivations running or waiting now (for tests and diagnostics).
-  int admitted() const { return admitted_.load(); }
+  int Admitted() const { return admitted_.load(); }
 
   // Runs f() once a place is free and frees the place when f returns; none
   // (f not called) when kMaxConcurrent + kMaxWaiting derivations are
   // already running or waiting.
   template <class F>
-  auto run(F&& f) -> std::optional<std::invoke_result_t<F&>> {
+  auto Run(F&& f) -> std::optional<std::invoke_result_t<F&>> {
     if (admitted_.fetch_add(1) >= kMaxConcurrent + kMaxWaiting) {
       admitted_.fetch_sub(1);
       return std::nullopt;
     }
     places_.acquire();
     struct Release {
-      DerivationGate& g;
+      DerivationGate& G;
       ~Release() {
-        g.places_.release();
-        g.admitted_.fetch_sub(1);
+        G.places_.release();
+        G.admitted_.fetch_sub(1);
       }
     } release{*this};
     return f();
@@ -48,6 +48,6 @@ class DerivationGate {
 };
 
 // The process-wide gate every derivation of this module goes through.
-DerivationGate& derivationGate();
+DerivationGate& SharedDerivationGate();
 
 }  // namespace auth

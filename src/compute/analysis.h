@@ -25,15 +25,15 @@ namespace compute {
 // The data of one chart as a request carries it. Members the chart type does
 // not use are ignored; the views must outlive the call.
 struct ChartInput {
-  std::string_view chartType;
-  std::span<const double> values;             // X-MR
-  const Subgroups* subgroups = nullptr;       // X̄-R, X̄-S, Me-R; null counts as none
-  std::span<const std::int64_t> counts;       // attribute charts
-  std::span<const std::int64_t> sampleSizes;  // "P", "U"
-  std::int64_t sampleSize = 0;                // "NP"
-  Tolerances tolerances;                      // variable charts
-  int bins = 0;                               // histogram bins; ≤ 0 automatic
-  std::string_view distribution;  // capability model: empty or "normal" (the normal law), "auto" or a model code
+  std::string_view ChartType;
+  std::span<const double> Values;             // X-MR
+  const Subgroups* SubgroupValues = nullptr;  // X̄-R, X̄-S, Me-R; null counts as none
+  std::span<const std::int64_t> Counts;       // attribute charts
+  std::span<const std::int64_t> SampleSizes;  // "P", "U"
+  std::int64_t SampleSize = 0;                // "NP"
+  Tolerances Tolerance;                       // variable charts
+  int Bins = 0;                               // histogram bins; ≤ 0 automatic
+  std::string_view Distribution;  // capability model: empty or "normal" (the normal law), "auto" or a model code
 };
 
 // When the characteristic counts as having a tolerance, for the capability
@@ -43,24 +43,24 @@ enum class ToleranceTest { UpperAboveLower, AnyLimitNonZero };
 
 // What the configuration decides about an analysis.
 struct Grading {
-  conclusion::Thresholds thresholds;  // the configured Cpk thresholds, as they are
-  std::string_view ruleSet;           // the configured rule-set text (see RuleSetName)
-  ToleranceTest toleranceTest = ToleranceTest::UpperAboveLower;
+  conclusion::Thresholds CapabilityThresholds;  // the configured Cpk thresholds, as they are
+  std::string_view RuleSet;                     // the configured rule-set text (see RuleSetName)
+  ToleranceTest TolerancePolicy = ToleranceTest::UpperAboveLower;
 };
 
 // A variable chart with everything filled: Status graded by the thresholds,
 // Histogram over all individual values, RuleHitsX and RuleHitsR; the
 // capability model when the input asked for one other than "normal".
 struct ChartAnalysis {
-  Result chart;
-  std::string conclusion;
-  std::optional<CapabilityModelFit> model;
+  Result Chart;
+  std::string Conclusion;
+  std::optional<CapabilityModelFit> Model;
 };
 
 // An attribute chart with its RuleHits filled.
 struct AttributeAnalysis {
-  AttributeResult chart;
-  std::string conclusion;
+  AttributeResult Chart;
+  std::string Conclusion;
 };
 
 // The rule-set name for DetectRules: "WE" and "NELSON" when the configured

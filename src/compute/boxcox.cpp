@@ -15,19 +15,19 @@ namespace {
 // Mean and variance (divisor n) of (x^λ − 1)/λ for x = exp(l): expm1 keeps
 // the digits near λ = 0, where the transform becomes ln x.
 struct Moments {
-  double mean = 0;
-  double var = 0;
+  double Mean = 0;
+  double Var = 0;
 };
 
-Moments transformedMoments(const std::vector<double>& l, double lambda) {
+Moments TransformedMoments(const std::vector<double>& l, double lambda) {
   const auto y = [lambda](double v) { return lambda == 0 ? v : std::expm1(lambda * v) / lambda; };
   detail::CompensatedSum s;
-  for (double v : l) s.add(y(v));
+  for (double v : l) s.Add(y(v));
   const double mean = s.value() / static_cast<double>(l.size());
   detail::CompensatedSum q;
   for (double v : l) {
     const double d = y(v) - mean;
-    q.add(d * d);
+    q.Add(d * d);
   }
   return {mean, q.value() / static_cast<double>(l.size())};
 }
@@ -42,27 +42,27 @@ util::Result<FittedModel> FitBoxCox(std::span<const double> values) {
   detail::CompensatedSum sl;
   for (size_t i = 0; i < values.size(); ++i) {
     l[i] = std::log(values[i]);
-    sl.add(l[i]);
+    sl.Add(l[i]);
   }
   const double lmean = sl.value() / static_cast<double>(l.size());
   for (double& v : l) v -= lmean;
   // With Σ ln(x/g) = 0 the Jacobian term vanishes: minimise ln σ̂²(λ).
   const auto f = [&](double lambda) {
-    const double var = transformedMoments(l, lambda).var;
+    const double var = TransformedMoments(l, lambda).Var;
     return var > 0 && std::isfinite(var) ? std::log(var) : HUGE_VAL;
   };
-  const Minimum best = minimizeBrent(f, kBoxCoxLambdaMin, kBoxCoxLambdaMax, 1e-10);
-  if (!std::isfinite(best.f)) return ErrFitDiverged;
+  const Minimum best = MinimizeBrent(f, kBoxCoxLambdaMin, kBoxCoxLambdaMax, 1e-10);
+  if (!std::isfinite(best.F)) return ErrFitDiverged;
 
   FittedModel m;
-  m.model = Model::BoxCox;
-  m.lambda = std::fabs(best.x) < 1e-12 ? 0 : best.x;
+  m.Kind = Model::BoxCox;
+  m.Lambda = std::fabs(best.X) < 1e-12 ? 0 : best.X;
   // The transformed values' moments on the original scale.
   for (size_t i = 0; i < values.size(); ++i) l[i] = std::log(values[i]);
-  const Moments mo = transformedMoments(l, m.lambda);
-  m.mu = mo.mean;
-  m.sigma = std::sqrt(mo.var);
-  if (!std::isfinite(m.mu) || !std::isfinite(m.sigma) || !(m.sigma > 0)) return ErrFitDiverged;
+  const Moments mo = TransformedMoments(l, m.Lambda);
+  m.Mu = mo.Mean;
+  m.Sigma = std::sqrt(mo.Var);
+  if (!std::isfinite(m.Mu) || !std::isfinite(m.Sigma) || !(m.Sigma > 0)) return ErrFitDiverged;
   return m;
 }
 

@@ -7,7 +7,7 @@
 
 namespace compute {
 
-double capabilityMin(double upper, double lower) {
+double CapabilityMin(double upper, double lower) {
   constexpr double kNegInf = -std::numeric_limits<double>::infinity();
   if (upper == kNegInf || lower == kNegInf) return kNegInf;
   if (std::isnan(upper) || std::isnan(lower)) return std::numeric_limits<double>::quiet_NaN();
@@ -22,14 +22,14 @@ Sides ToleranceSides(const Tolerances& tol) {
   return {tol.HasUSL, tol.HasLSL};
 }
 
-double sidedMin(const Tolerances& tol, double upper, double lower) {
-  if (tol.HasUSL && tol.HasLSL) return capabilityMin(upper, lower);
+double SidedMin(const Tolerances& tol, double upper, double lower) {
+  if (tol.HasUSL && tol.HasLSL) return CapabilityMin(upper, lower);
   if (tol.HasUSL) return upper;
   if (tol.HasLSL) return lower;
   return std::numeric_limits<double>::quiet_NaN();
 }
 
-std::string_view gradeCpk(double cpk, double excellent, double acceptable, double warning) {
+std::string_view GradeCpk(double cpk, double excellent, double acceptable, double warning) {
   if (cpk >= excellent) return kStatusExcellent;
   if (cpk >= acceptable) return kStatusAcceptable;
   if (cpk >= warning) return kStatusWarning;

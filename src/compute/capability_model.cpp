@@ -18,7 +18,7 @@ namespace compute {
 
 namespace {
 
-util::Result<FittedModel> fit(Model m, std::span<const double> values) {
+util::Result<FittedModel> Fit(Model m, std::span<const double> values) {
   switch (m) {
     case Model::Normal:
       return FitNormal(values);
@@ -38,39 +38,39 @@ util::Result<FittedModel> fit(Model m, std::span<const double> values) {
   return ErrUnknownDistribution;
 }
 
-bool finite(const PercentileIndices& r) {
+bool Finite(const PercentileIndices& r) {
   return std::isfinite(r.X0135) && std::isfinite(r.X50) && std::isfinite(r.X99865) && r.X0135 < r.X99865;
 }
 
 // The usual normal figures (as fillOverall gives them) beside the normal
 // quantiles.
-PercentileIndices normalIndices(const FittedModel& m, const Tolerances& tol) {
+PercentileIndices NormalIndices(const FittedModel& m, const Tolerances& tol) {
   PercentileIndices r;
   r.X0135 = ModelQuantile(m, kPercentileLow);
-  r.X50 = m.mu;
+  r.X50 = m.Mu;
   r.X99865 = ModelQuantile(m, kPercentileHigh);
-  const double s = m.sigma;
+  const double s = m.Sigma;
   const Sides sides = ToleranceSides(tol);
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  r.Pp = sides.both() ? (tol.USL - tol.LSL) / (6 * s) : kNaN;
-  r.Ppu = sides.upper ? (tol.USL - m.mu) / (3 * s) : kNaN;
-  r.Ppl = sides.lower ? (m.mu - tol.LSL) / (3 * s) : kNaN;
-  r.Ppk = sides.both() ? capabilityMin(r.Ppu, r.Ppl) : (sides.upper ? r.Ppu : r.Ppl);
+  r.Pp = sides.Both() ? (tol.USL - tol.LSL) / (6 * s) : kNaN;
+  r.Ppu = sides.Upper ? (tol.USL - m.Mu) / (3 * s) : kNaN;
+  r.Ppl = sides.Lower ? (m.Mu - tol.LSL) / (3 * s) : kNaN;
+  r.Ppk = sides.Both() ? CapabilityMin(r.Ppu, r.Ppl) : (sides.Upper ? r.Ppu : r.Ppl);
   const double inf = std::numeric_limits<double>::infinity();
-  r.Ppm = sides.any() ? PpmFromIndices(sides.upper ? r.Ppu : inf, sides.lower ? r.Ppl : inf) : kNaN;
+  r.Ppm = sides.Any() ? PpmFromIndices(sides.Upper ? r.Ppu : inf, sides.Lower ? r.Ppl : inf) : kNaN;
   return r;
 }
 
 // The model fitted and judged, or the error that stopped it.
-util::Result<CapabilityModel> attempt(Model m, std::span<const double> values, const std::vector<double>& sorted,
+util::Result<CapabilityModel> Attempt(Model m, std::span<const double> values, const std::vector<double>& sorted,
                                       const Tolerances& tol) {
-  auto f = fit(m, values);
+  auto f = Fit(m, values);
   if (!f) return f.error();
   CapabilityModel cm;
   cm.Fit = *f;
   cm.Method = m == Model::Normal ? "normal" : "percentile";
-  cm.Indices = m == Model::Normal ? normalIndices(*f, tol) : PercentileCapability(*f, tol);
-  if (!finite(cm.Indices)) return ErrModelNoQuantiles;
+  cm.Indices = m == Model::Normal ? NormalIndices(*f, tol) : PercentileCapability(*f, tol);
+  if (!Finite(cm.Indices)) return ErrModelNoQuantiles;
   const double a2 = AndersonDarlingA2(sorted, *f);
   const double p = AndersonDarlingP(m, a2, sorted.size());
   if (!std::isfinite(a2) || !std::isfinite(p)) return ErrFitDiverged;
@@ -79,9 +79,9 @@ util::Result<CapabilityModel> attempt(Model m, std::span<const double> values, c
   return cm;
 }
 
-ModelCandidate candidateOf(Model m, const util::Result<CapabilityModel>& r) {
+ModelCandidate CandidateOf(Model m, const util::Result<CapabilityModel>& r) {
   ModelCandidate c;
-  c.model = m;
+  c.Kind = m;
   if (r) {
     c.A2 = r->A2;
     c.PValue = r->PValue;
@@ -94,13 +94,13 @@ ModelCandidate candidateOf(Model m, const util::Result<CapabilityModel>& r) {
 // The normal figures when no model could be fitted: A² and p-value absent,
 // the indices from the mean and s whatever they are (NaN without values or
 // spread).
-CapabilityModel unfittedNormal(std::span<const double> values, const Tolerances& tol) {
+CapabilityModel UnfittedNormal(std::span<const double> values, const Tolerances& tol) {
   CapabilityModel cm;
   cm.Method = "normal";
-  cm.Fit.model = Model::Normal;
-  cm.Fit.mu = values.empty() ? std::numeric_limits<double>::quiet_NaN() : detail::mean(values);
-  cm.Fit.sigma = detail::sampleSD(values, cm.Fit.mu);
-  cm.Indices = normalIndices(cm.Fit, tol);
+  cm.Fit.Kind = Model::Normal;
+  cm.Fit.Mu = values.empty() ? std::numeric_limits<double>::quiet_NaN() : detail::Mean(values);
+  cm.Fit.Sigma = detail::SampleSD(values, cm.Fit.Mu);
+  cm.Indices = NormalIndices(cm.Fit, tol);
   return cm;
 }
 
@@ -117,17 +117,17 @@ util::Result<CapabilityModelFit> FitCapabilityModel(std::span<const double> valu
   if (distribution != kDistributionAuto) {
     const std::optional<Model> m = ModelFromCode(distribution);
     if (!m) return ErrUnknownDistribution;
-    auto r = attempt(*m, values, sorted, tol);
+    auto r = Attempt(*m, values, sorted, tol);
     if (!r) return r.error();
-    out.Candidates.push_back(candidateOf(*m, r));
+    out.Candidates.push_back(CandidateOf(*m, r));
     out.Model = std::move(*r);
     return out;
   }
 
   std::optional<CapabilityModel> best;
   for (Model m : kAutoOrder) {
-    auto r = attempt(m, values, sorted, tol);
-    out.Candidates.push_back(candidateOf(m, r));
+    auto r = Attempt(m, values, sorted, tol);
+    out.Candidates.push_back(CandidateOf(m, r));
     if (!r) continue;
     if (*r->PValue >= kAutoMinP) {
       out.Model = std::move(*r);
@@ -140,7 +140,7 @@ util::Result<CapabilityModelFit> FitCapabilityModel(std::span<const double> valu
     out.Model = *best;
     out.Choice = ModelChoice::PoorFit;
   } else {
-    out.Model = unfittedNormal(values, tol);
+    out.Model = UnfittedNormal(values, tol);
     out.Choice = ModelChoice::NoneFitted;
   }
   return out;

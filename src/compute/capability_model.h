@@ -40,7 +40,7 @@ bool IsDistribution(std::string_view code);
 
 // One model tried: its fit (A² and p-value) or why it could not be fitted.
 struct ModelCandidate {
-  Model model = Model::Normal;
+  Model Kind = Model::Normal;
   std::optional<double> A2;
   std::optional<double> PValue;
   std::string Reason;  // the fit's error text; empty when fitted

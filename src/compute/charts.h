@@ -37,6 +37,6 @@ util::Result<Result> ComputeMeR(const Subgroups& subgroups, const Tolerances& to
 
 // The median of the values (mean of the two middle ones for an even count);
 // the argument is not reordered. NaN for an empty list.
-double median(std::span<const double> values);
+double Median(std::span<const double> values);
 
 }  // namespace compute

@@ -24,11 +24,11 @@ class SizeTable {
 
   constexpr explicit SizeTable(std::array<T, kLast - kFirst + 1> rows) : rows_(rows) {}
 
-  constexpr bool contains(int n) const { return n >= kFirst && n <= kLast; }
+  constexpr bool Contains(int n) const { return n >= kFirst && n <= kLast; }
   // The row for n, or nullptr when n is not a key.
-  constexpr const T* find(int n) const { return contains(n) ? &rows_[n - kFirst] : nullptr; }
+  constexpr const T* Find(int n) const { return Contains(n) ? &rows_[n - kFirst] : nullptr; }
   // The row for n; n must be a key (2 … 10).
-  constexpr const T& at(int n) const { return rows_[n - kFirst]; }
+  constexpr const T& At(int n) const { return rows_[n - kFirst]; }
 
  private:
   std::array<T, kLast - kFirst + 1> rows_;

@@ -22,15 +22,15 @@ constexpr size_t kXSFromSize = 10;
 
 util::Result<DetectorAnalysis> AnalyseDetectors(const DetectorInput& in) {
   static const Subgroups none;
-  const Subgroups& subgroups = in.subgroups != nullptr ? *in.subgroups : none;
-  if (in.values.empty() == subgroups.empty()) return ErrDetectOneOf;
+  const Subgroups& subgroups = in.SubgroupValues != nullptr ? *in.SubgroupValues : none;
+  if (in.Values.empty() == subgroups.empty()) return ErrDetectOneOf;
   if (!subgroups.empty() && subgroups.front().size() < 2) return ErrDetectSingleValue;
 
   const Tolerances noTolerance;
   util::Result<Result> chart = ErrEmptyInput;
   double seriesSigma = 0;
-  if (!in.values.empty()) {
-    chart = ComputeXMR(in.values, noTolerance);
+  if (!in.Values.empty()) {
+    chart = ComputeXMR(in.Values, noTolerance);
     if (chart) seriesSigma = chart->SigmaHat;
   } else {
     const size_t n = subgroups.front().size();
@@ -41,23 +41,23 @@ util::Result<DetectorAnalysis> AnalyseDetectors(const DetectorInput& in) {
   // X-MR plots the values themselves, the subgroup charts the subgroup means.
   const std::vector<double>& series = chart->XValues;
 
-  const double target = in.target ? *in.target : chart->XBar;
-  const double lambda = in.lambda == 0 ? kDefaultLambda : in.lambda;
-  const double l = in.l == 0 ? kDefaultL : in.l;
-  const double k = in.k ? *in.k : kDefaultK;
-  const double h = in.h == 0 ? kDefaultH : in.h;
+  const double target = in.Target ? *in.Target : chart->XBar;
+  const double lambda = in.Lambda == 0 ? kDefaultLambda : in.Lambda;
+  const double l = in.L == 0 ? kDefaultL : in.L;
+  const double k = in.K ? *in.K : kDefaultK;
+  const double h = in.H == 0 ? kDefaultH : in.H;
 
   auto ewma = ComputeEWMA(series, target, seriesSigma, lambda, l);
   if (!ewma) return ewma.error();
   auto cusum = ComputeCUSUM(series, target, seriesSigma, k, h);
   if (!cusum) return cusum.error();
   DetectorAnalysis out;
-  out.mode = chart->ChartType;
-  out.target = target;
-  out.sigmaHat = chart->SigmaHat;
-  out.sigmaSeries = seriesSigma;
-  out.ewma = std::move(*ewma);
-  out.cusum = std::move(*cusum);
+  out.Mode = chart->ChartType;
+  out.Target = target;
+  out.SigmaHat = chart->SigmaHat;
+  out.SigmaSeries = seriesSigma;
+  out.Ewma = std::move(*ewma);
+  out.Cusum = std::move(*cusum);
   return out;
 }
 

@@ -18,22 +18,22 @@ namespace compute {
 // list counts as absent. Zero lambda, l and h and an absent k take the
 // defaults 0.2, 3, 5 and 0.5; an absent target is the base chart's x̄.
 struct DetectorInput {
-  std::span<const double> values;
-  const Subgroups* subgroups = nullptr;  // null counts as none
-  std::optional<double> target;
-  double lambda = 0;
-  double l = 0;
-  std::optional<double> k;
-  double h = 0;
+  std::span<const double> Values;
+  const Subgroups* SubgroupValues = nullptr;  // null counts as none
+  std::optional<double> Target;
+  double Lambda = 0;
+  double L = 0;
+  std::optional<double> K;
+  double H = 0;
 };
 
 struct DetectorAnalysis {
-  std::string mode;        // the base chart: "XMR", "XR" or "XS"
-  double target = 0;       // target used
-  double sigmaHat = 0;     // σ̂ of the base chart
-  double sigmaSeries = 0;  // σ̂ for values, σ̂/√n for subgroup means
-  EWMAResult ewma;
-  CUSUMResult cusum;
+  std::string Mode;        // the base chart: "XMR", "XR" or "XS"
+  double Target = 0;       // target used
+  double SigmaHat = 0;     // σ̂ of the base chart
+  double SigmaSeries = 0;  // σ̂ for values, σ̂/√n for subgroup means
+  EWMAResult Ewma;
+  CUSUMResult Cusum;
 };
 
 // Errors, in order: not exactly one of values/subgroups → ErrDetectOneOf; a

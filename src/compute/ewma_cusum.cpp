@@ -10,7 +10,7 @@ namespace compute {
 
 namespace {
 
-util::Status checkInput(std::span<const double> series, std::initializer_list<double> params) {
+util::Status CheckInput(std::span<const double> series, std::initializer_list<double> params) {
   if (series.size() < 2) return ErrTooFewValues;
   for (double p : params) {
     if (!std::isfinite(p)) return ErrNotFiniteIn;
@@ -25,7 +25,7 @@ util::Status checkInput(std::span<const double> series, std::initializer_list<do
 
 util::Result<EWMAResult> ComputeEWMA(std::span<const double> series, double target, double sigma, double lambda,
                                      double l) {
-  if (util::Status st = checkInput(series, {target, sigma, lambda, l}); !st) return st.error();
+  if (util::Status st = CheckInput(series, {target, sigma, lambda, l}); !st) return st.error();
   if (lambda <= 0 || lambda > 1 || l <= 0 || sigma < 0) return ErrEWMAParams;
 
   EWMAResult r;
@@ -53,7 +53,7 @@ util::Result<EWMAResult> ComputeEWMA(std::span<const double> series, double targ
 
 util::Result<CUSUMResult> ComputeCUSUM(std::span<const double> series, double target, double sigma, double k,
                                        double h) {
-  if (util::Status st = checkInput(series, {target, sigma, k, h}); !st) return st.error();
+  if (util::Status st = CheckInput(series, {target, sigma, k, h}); !st) return st.error();
   if (k < 0 || h <= 0 || sigma < 0) return ErrCUSUMParams;
 
   CUSUMResult r;

@@ -12,13 +12,13 @@ namespace compute {
 
 namespace {
 
-double meanOf(std::span<const double> v, auto f) {
+double MeanOf(std::span<const double> v, auto f) {
   detail::CompensatedSum s;
-  for (double x : v) s.add(f(x));
+  for (double x : v) s.Add(f(x));
   return s.value() / static_cast<double>(v.size());
 }
 
-bool allFinite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+bool AllFinite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
 }  // namespace
 
@@ -39,24 +39,24 @@ util::Status CheckFitSample(std::span<const double> values, Support support, siz
 util::Result<FittedModel> FitNormal(std::span<const double> values) {
   if (auto st = CheckFitSample(values, Support::Real); !st) return st.error();
   FittedModel m;
-  m.model = Model::Normal;
-  m.mu = detail::mean(values);
-  m.sigma = detail::sampleSD(values, m.mu);
-  if (!allFinite(m.mu, m.sigma) || m.sigma <= 0) return ErrFitDiverged;
+  m.Kind = Model::Normal;
+  m.Mu = detail::Mean(values);
+  m.Sigma = detail::SampleSD(values, m.Mu);
+  if (!AllFinite(m.Mu, m.Sigma) || m.Sigma <= 0) return ErrFitDiverged;
   return m;
 }
 
 util::Result<FittedModel> FitLognormal(std::span<const double> values) {
   if (auto st = CheckFitSample(values, Support::Positive); !st) return st.error();
   FittedModel m;
-  m.model = Model::Lognormal;
-  m.mu = meanOf(values, [](double x) { return std::log(x); });
-  const double mu = m.mu;
-  m.sigma = std::sqrt(meanOf(values, [mu](double x) {
+  m.Kind = Model::Lognormal;
+  m.Mu = MeanOf(values, [](double x) { return std::log(x); });
+  const double mu = m.Mu;
+  m.Sigma = std::sqrt(MeanOf(values, [mu](double x) {
     const double d = std::log(x) - mu;
     return d * d;
   }));
-  if (!allFinite(m.mu, m.sigma) || m.sigma <= 0) return ErrFitDiverged;
+  if (!AllFinite(m.Mu, m.Sigma) || m.Sigma <= 0) return ErrFitDiverged;
   return m;
 }
 
@@ -68,17 +68,17 @@ util::Result<FittedModel> FitWeibull(std::span<const double> values) {
   const size_t n = values.size();
   std::vector<double> l(n);
   for (size_t i = 0; i < n; ++i) l[i] = std::log(values[i]);
-  const double lmean = meanOf(l, [](double x) { return x; });
+  const double lmean = MeanOf(l, [](double x) { return x; });
   double lmax = -HUGE_VAL;
   for (double& x : l) {
     x -= lmean;
     lmax = std::max(lmax, x);
   }
-  const double sdLog = std::sqrt(meanOf(l, [](double x) { return x * x; }));
+  const double sdLog = std::sqrt(MeanOf(l, [](double x) { return x * x; }));
   if (!(sdLog > 0)) return ErrFitNoSpread;
 
   struct Eval {
-    double h, slope, meanW;
+    double H, Slope, MeanW;
   };
   const auto eval = [&](double k) {
     double sw = 0, swl = 0, swll = 0;
@@ -97,11 +97,11 @@ util::Result<FittedModel> FitWeibull(std::span<const double> values) {
   double lo = 0, hi = HUGE_VAL;
   Eval e = eval(k);
   for (int iter = 0; iter < 200; ++iter) {
-    if (e.h < 0)
+    if (e.H < 0)
       lo = k;
     else
       hi = k;
-    double next = k - e.h / e.slope;
+    double next = k - e.H / e.Slope;
     if (!(next > lo && next < hi)) next = std::isfinite(hi) ? (lo + hi) / 2 : 2 * k;
     const bool done = std::fabs(next - k) <= 1e-14 * k;
     k = next;
@@ -109,10 +109,10 @@ util::Result<FittedModel> FitWeibull(std::span<const double> values) {
     if (done) break;
   }
   FittedModel m;
-  m.model = Model::Weibull;
-  m.shape = k;
-  m.scale = std::exp(lmean + lmax + std::log(e.meanW) / k);
-  if (!allFinite(m.shape, m.scale) || !(m.shape > 0) || !(m.scale > 0) || std::fabs(e.h) > 1e-8) {
+  m.Kind = Model::Weibull;
+  m.Shape = k;
+  m.Scale = std::exp(lmean + lmax + std::log(e.MeanW) / k);
+  if (!AllFinite(m.Shape, m.Scale) || !(m.Shape > 0) || !(m.Scale > 0) || std::fabs(e.H) > 1e-8) {
     return ErrFitDiverged;
   }
   return m;
@@ -121,7 +121,7 @@ util::Result<FittedModel> FitWeibull(std::span<const double> values) {
 util::Result<FittedModel> FitFoldedNormal(std::span<const double> values) {
   if (auto st = CheckFitSample(values, Support::NonNegative); !st) return st.error();
   // Values scaled to mean(x²) = 1, so μ runs over [0, 1) and σ² = 1 − μ².
-  const double rms = std::sqrt(meanOf(values, [](double x) { return x * x; }));
+  const double rms = std::sqrt(MeanOf(values, [](double x) { return x * x; }));
   if (!(rms > 0) || !std::isfinite(rms)) return ErrFitDiverged;
   std::vector<double> x(values.begin(), values.end());
   for (double& v : x) v /= rms;
@@ -138,21 +138,21 @@ util::Result<FittedModel> FitFoldedNormal(std::span<const double> values) {
     }
     return dn * 0.5 * std::log(s2) + sum;
   };
-  const Minimum best = minimizeBrent(nll, 0, 1 - 1e-9, 1e-13);
+  const Minimum best = MinimizeBrent(nll, 0, 1 - 1e-9, 1e-13);
   FittedModel m;
-  m.model = Model::FoldedNormal;
-  m.mu = best.x * rms;
-  m.sigma = std::sqrt(1 - best.x * best.x) * rms;
-  if (!allFinite(m.mu, m.sigma) || !(m.sigma > 0)) return ErrFitDiverged;
+  m.Kind = Model::FoldedNormal;
+  m.Mu = best.X * rms;
+  m.Sigma = std::sqrt(1 - best.X * best.X) * rms;
+  if (!AllFinite(m.Mu, m.Sigma) || !(m.Sigma > 0)) return ErrFitDiverged;
   return m;
 }
 
 util::Result<FittedModel> FitRayleigh(std::span<const double> values) {
   if (auto st = CheckFitSample(values, Support::Positive); !st) return st.error();
   FittedModel m;
-  m.model = Model::Rayleigh;
-  m.sigma = std::sqrt(meanOf(values, [](double x) { return x * x; }) / 2);
-  if (!std::isfinite(m.sigma) || !(m.sigma > 0)) return ErrFitDiverged;
+  m.Kind = Model::Rayleigh;
+  m.Sigma = std::sqrt(MeanOf(values, [](double x) { return x * x; }) / 2);
+  if (!std::isfinite(m.Sigma) || !(m.Sigma > 0)) return ErrFitDiverged;
   return m;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kTailFloor = 1e-300;
 
-double normalFamilyP(double a) {
+double NormalFamilyP(double a) {
   if (a >= 153) return 0;
   if (a >= 0.6) return std::exp(1.2937 - 5.709 * a + 0.0186 * a * a);
   if (a >= 0.34) return std::exp(0.9177 - 4.279 * a - 1.38 * a * a);
@@ -19,12 +19,12 @@ double normalFamilyP(double a) {
   return 1 - std::exp(-13.436 + 101.14 * a - 223.73 * a * a);
 }
 
-double weibullP(double a) {
+double WeibullP(double a) {
   if (a <= 0) return 1;
   return 1 / (1 + std::exp(-0.10 + 1.24 * std::log(a) + 4.48 * a));
 }
 
-double exponentialP(double a) {
+double ExponentialP(double a) {
   if (a < 0.26) return 1 - std::exp(-12.2204 + 67.459 * a - 110.3 * a * a);
   if (a < 0.51) return 1 - std::exp(-6.1327 + 20.218 * a - 18.663 * a * a);
   if (a < 0.95) return std::exp(0.9209 - 3.353 * a + 0.300 * a * a);
@@ -41,9 +41,9 @@ double AndersonDarlingA2(std::span<const double> sorted, const FittedModel& m) {
   detail::CompensatedSum s;
   for (size_t j = 0; j < n; ++j) {
     const Tails t = ModelTails(m, sorted[j]);
-    const double lower = std::log(std::max(t.lower, kTailFloor));
-    const double upper = std::log(std::max(t.upper, kTailFloor));
-    s.add(static_cast<double>(2 * j + 1) * lower + static_cast<double>(2 * (n - 1 - j) + 1) * upper);
+    const double lower = std::log(std::max(t.Lower, kTailFloor));
+    const double upper = std::log(std::max(t.Upper, kTailFloor));
+    s.Add(static_cast<double>(2 * j + 1) * lower + static_cast<double>(2 * (n - 1 - j) + 1) * upper);
   }
   const double dn = static_cast<double>(n);
   return -dn - s.value() / dn;
@@ -55,13 +55,13 @@ double AndersonDarlingP(Model model, double a2, size_t n) {
   double p = 0;
   switch (model) {
     case Model::Weibull:
-      p = weibullP(a2 * (1 + 0.2 / std::sqrt(dn)));
+      p = WeibullP(a2 * (1 + 0.2 / std::sqrt(dn)));
       break;
     case Model::Rayleigh:
-      p = exponentialP(a2 * (1 + 0.6 / dn));
+      p = ExponentialP(a2 * (1 + 0.6 / dn));
       break;
     default:
-      p = normalFamilyP(a2 * (1 + 0.75 / dn + 2.25 / (dn * dn)));
+      p = NormalFamilyP(a2 * (1 + 0.75 / dn + 2.25 / (dn * dn)));
       break;
   }
   return std::clamp(p, 0.0, 1.0);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kSqrt2Pi = 2.5066282746310002;
 
-int sturges(size_t m) { return static_cast<int>(std::ceil(std::log2(static_cast<double>(m)) + 1)); }
+int Sturges(size_t m) { return static_cast<int>(std::ceil(std::log2(static_cast<double>(m)) + 1)); }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ Histogram BuildHistogram(std::span<const double> values, int bins, double mu, do
     return h;
   }
 
-  int k = bins > 0 ? bins : sturges(values.size());
+  int k = bins > 0 ? bins : Sturges(values.size());
   k = std::clamp(k, 1, kMaxHistogramBins);
   const double w = (hi - lo) / k;
   std::vector<Bin> out(k);

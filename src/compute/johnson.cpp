@@ -16,60 +16,60 @@ namespace {
 
 // The quantile gaps of one z.
 struct Gaps {
-  double m, n, p, mid;  // mid = (x₁ + x₋₁)/2
+  double M, N, P, Mid;  // mid = (x₁ + x₋₁)/2
 };
 
-util::Result<FittedModel> fromGaps(const Gaps& g, double z) {
-  const double mp = g.m / g.p, np = g.n / g.p;
-  const double d = g.m * g.n / (g.p * g.p);
+util::Result<FittedModel> FromGaps(const Gaps& g, double z) {
+  const double mp = g.M / g.P, np = g.N / g.P;
+  const double d = g.M * g.N / (g.P * g.P);
   FittedModel f;
-  f.model = Model::Johnson;
+  f.Kind = Model::Johnson;
   if (std::fabs(d - 1) <= kJohnsonSLTolerance) {
     // SL: z = γ + δ ln(x − ξ); skewed to the left (m < n) it is fitted to
     // −x and reflected, which λ = −1 records.
-    const bool left = g.m < g.n;
+    const bool left = g.M < g.N;
     const double r = left ? np : mp;
     if (!(r > 1)) return ErrJohnsonNoFamily;
-    f.family = JohnsonFamily::SL;
-    f.delta = 2 * z / std::log(r);
-    f.gamma = f.delta * std::log((r - 1) / (g.p * std::sqrt(r)));
-    const double shift = (g.p / 2) * (r + 1) / (r - 1);
-    f.xi = left ? g.mid + shift : g.mid - shift;
-    f.lambda = left ? -1 : 1;
+    f.Family = JohnsonFamily::SL;
+    f.Delta = 2 * z / std::log(r);
+    f.Gamma = f.Delta * std::log((r - 1) / (g.P * std::sqrt(r)));
+    const double shift = (g.P / 2) * (r + 1) / (r - 1);
+    f.Xi = left ? g.Mid + shift : g.Mid - shift;
+    f.Lambda = left ? -1 : 1;
   } else if (d > 1) {
-    f.family = JohnsonFamily::SU;
+    f.Family = JohnsonFamily::SU;
     const double s = (mp + np) / 2;
-    f.delta = 2 * z / std::acosh(s);
-    f.gamma = f.delta * std::asinh((np - mp) / (2 * std::sqrt(d - 1)));
-    f.lambda = 2 * g.p * std::sqrt(d - 1) / ((mp + np - 2) * std::sqrt(mp + np + 2));
-    f.xi = g.mid + g.p * (np - mp) / (2 * (mp + np - 2));
+    f.Delta = 2 * z / std::acosh(s);
+    f.Gamma = f.Delta * std::asinh((np - mp) / (2 * std::sqrt(d - 1)));
+    f.Lambda = 2 * g.P * std::sqrt(d - 1) / ((mp + np - 2) * std::sqrt(mp + np + 2));
+    f.Xi = g.Mid + g.P * (np - mp) / (2 * (mp + np - 2));
   } else {
-    f.family = JohnsonFamily::SB;
-    const double pm = g.p / g.m, pn = g.p / g.n;
+    f.Family = JohnsonFamily::SB;
+    const double pm = g.P / g.M, pn = g.P / g.N;
     const double prod = (1 + pm) * (1 + pn);
     const double den = pm * pn - 1;
-    f.delta = z / std::acosh(std::sqrt(prod) / 2);
-    f.gamma = f.delta * std::asinh((pn - pm) * std::sqrt(prod - 4) / (2 * den));
-    f.lambda = g.p * std::sqrt((prod - 2) * (prod - 2) - 4) / den;
-    f.xi = g.mid - f.lambda / 2 + g.p * (pn - pm) / (2 * den);
+    f.Delta = z / std::acosh(std::sqrt(prod) / 2);
+    f.Gamma = f.Delta * std::asinh((pn - pm) * std::sqrt(prod - 4) / (2 * den));
+    f.Lambda = g.P * std::sqrt((prod - 2) * (prod - 2) - 4) / den;
+    f.Xi = g.Mid - f.Lambda / 2 + g.P * (pn - pm) / (2 * den);
   }
-  if (!std::isfinite(f.gamma) || !std::isfinite(f.delta) || !std::isfinite(f.xi) || !std::isfinite(f.lambda) ||
-      !(f.delta > 0) || f.lambda == 0) {
+  if (!std::isfinite(f.Gamma) || !std::isfinite(f.Delta) || !std::isfinite(f.Xi) || !std::isfinite(f.Lambda) ||
+      !(f.Delta > 0) || f.Lambda == 0) {
     return ErrJohnsonNoFamily;
   }
   return f;
 }
 
 // Every value strictly inside the family's support.
-bool covers(const FittedModel& f, std::span<const double> sorted) {
+bool Covers(const FittedModel& f, std::span<const double> sorted) {
   const double lo = sorted.front(), hi = sorted.back();
-  switch (f.family) {
+  switch (f.Family) {
     case JohnsonFamily::SU:
       return true;
     case JohnsonFamily::SB:
-      return lo > f.xi && hi < f.xi + f.lambda;
+      return lo > f.Xi && hi < f.Xi + f.Lambda;
     case JohnsonFamily::SL:
-      return f.lambda > 0 ? lo > f.xi : hi < f.xi;
+      return f.Lambda > 0 ? lo > f.Xi : hi < f.Xi;
   }
   return false;
 }
@@ -87,15 +87,15 @@ double SampleQuantile(std::span<const double> sorted, double q) {
 }
 
 util::Result<FittedModel> FitJohnsonAt(std::span<const double> sorted, double z) {
-  const double x3 = SampleQuantile(sorted, normalCdf(3 * z));
-  const double x1 = SampleQuantile(sorted, normalCdf(z));
-  const double xm1 = SampleQuantile(sorted, normalCdf(-z));
-  const double xm3 = SampleQuantile(sorted, normalCdf(-3 * z));
+  const double x3 = SampleQuantile(sorted, NormalCdf(3 * z));
+  const double x1 = SampleQuantile(sorted, NormalCdf(z));
+  const double xm1 = SampleQuantile(sorted, NormalCdf(-z));
+  const double xm3 = SampleQuantile(sorted, NormalCdf(-3 * z));
   const Gaps g{x3 - x1, xm1 - xm3, x1 - xm1, (x1 + xm1) / 2};
-  if (!(g.m > 0) || !(g.n > 0) || !(g.p > 0)) return ErrJohnsonNoFamily;
-  auto f = fromGaps(g, z);
+  if (!(g.M > 0) || !(g.N > 0) || !(g.P > 0)) return ErrJohnsonNoFamily;
+  auto f = FromGaps(g, z);
   if (!f) return f;
-  if (!covers(*f, sorted)) return ErrJohnsonNoFamily;
+  if (!Covers(*f, sorted)) return ErrJohnsonNoFamily;
   return f;
 }
 

@@ -4,7 +4,7 @@
 
 namespace compute {
 
-Minimum minimizeBrent(const std::function<double(double)>& f, double lo, double hi, double absTol) {
+Minimum MinimizeBrent(const std::function<double(double)>& f, double lo, double hi, double absTol) {
   constexpr double kGolden = 0.3819660112501051;  // (3 − √5)/2
   constexpr double kRelTol = 1.5e-8;              // about √ε: finer steps are noise
   constexpr int kMaxEvaluations = 200;

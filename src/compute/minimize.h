@@ -8,13 +8,13 @@
 namespace compute {
 
 struct Minimum {
-  double x = 0;
-  double f = 0;
+  double X = 0;
+  double F = 0;
 };
 
 // The minimum of f on [lo, hi] to within tol·|x| + absTol in x. f must be
 // finite on the interval or +Inf where it is undefined (such points are
 // never chosen over a finite one). At most 200 evaluations.
-Minimum minimizeBrent(const std::function<double(double)>& f, double lo, double hi, double absTol = 1e-12);
+Minimum MinimizeBrent(const std::function<double(double)>& f, double lo, double hi, double absTol = 1e-12);
 
 }  // namespace compute

@@ -36,14 +36,14 @@ std::string_view ModelTitle(Model m);
 std::string_view JohnsonFamilyCode(JohnsonFamily f);
 
 struct FittedModel {
-  Model model = Model::Normal;
-  double mu = 0;      // normal, lognormal, foldedNormal, boxCox (of the transformed values)
-  double sigma = 0;   // normal, lognormal, foldedNormal, rayleigh, boxCox
-  double shape = 0;   // weibull
-  double scale = 0;   // weibull
-  double lambda = 0;  // boxCox λ; johnson λ
-  JohnsonFamily family = JohnsonFamily::SU;
-  double gamma = 0, delta = 0, xi = 0;  // johnson
+  Model Kind = Model::Normal;
+  double Mu = 0;      // normal, lognormal, foldedNormal, boxCox (of the transformed values)
+  double Sigma = 0;   // normal, lognormal, foldedNormal, rayleigh, boxCox
+  double Shape = 0;   // weibull
+  double Scale = 0;   // weibull
+  double Lambda = 0;  // boxCox λ; johnson λ
+  JohnsonFamily Family = JohnsonFamily::SU;
+  double Gamma = 0, Delta = 0, Xi = 0;  // johnson
 };
 
 // The parameters by name in the order of the table above (the Johnson family
@@ -54,8 +54,8 @@ std::vector<std::pair<std::string_view, double>> ModelParameters(const FittedMod
 // directly so that a small tail keeps its relative digits. Outside the
 // support one of them is exactly 0.
 struct Tails {
-  double lower = 0;
-  double upper = 0;
+  double Lower = 0;
+  double Upper = 0;
 };
 Tails ModelTails(const FittedModel& m, double x);
 

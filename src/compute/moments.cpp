@@ -2,7 +2,7 @@
 
 namespace compute::detail {
 
-double mean(std::span<const double> v) {
+double Mean(std::span<const double> v) {
   // The plain sum in input order, the mean as it is defined. Summing around
   // the first value or with compensation rounds differently and leaves
   // crumbs where the plain sum gives 0 (−1.4e-17 for 0.1, −0.2, 0.1 around
@@ -20,13 +20,13 @@ double mean(std::span<const double> v) {
   return sum / static_cast<double>(v.size());
 }
 
-double sampleSD(std::span<const double> v, double mean) {
+double SampleSD(std::span<const double> v, double mean) {
   if (v.size() < 2) return 0;
   CompensatedSum dev, sq;
   for (double x : v) {
     const double d = x - mean;
-    dev.add(d);
-    sq.add(d * d);
+    dev.Add(d);
+    sq.Add(d * d);
   }
   const double n = static_cast<double>(v.size());
   const double d = dev.value();

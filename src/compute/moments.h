@@ -14,7 +14,7 @@ namespace compute::detail {
 
 class CompensatedSum {
  public:
-  void add(double x) {
+  void Add(double x) {
     const double t = sum_ + x;
     if (std::fabs(sum_) >= std::fabs(x)) {
       comp_ += (sum_ - t) + x;
@@ -31,10 +31,10 @@ class CompensatedSum {
 };
 
 // Arithmetic mean of a non-empty list (the first value when all are equal).
-double mean(std::span<const double> v);
+double Mean(std::span<const double> v);
 
 // Sample standard deviation (divisor n − 1) around the given mean; 0 for
 // fewer than 2 values.
-double sampleSD(std::span<const double> v, double mean);
+double SampleSD(std::span<const double> v, double mean);
 
 }  // namespace compute::detail

@@ -10,7 +10,7 @@ namespace {
 constexpr double kSqrt2Pi = 2.5066282746310002;
 
 // Acklam's approximation of the lower-tail quantile, p ≤ 0.5.
-double acklamLower(double p) {
+double AcklamLower(double p) {
   static constexpr double kA[] = {-3.969683028665376e+01, 2.209460984245205e+02,  -2.759285104469687e+02,
                                   1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
   static constexpr double kB[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
@@ -33,19 +33,19 @@ double acklamLower(double p) {
 
 }  // namespace
 
-double normalPdf(double z) { return std::exp(-0.5 * z * z) / kSqrt2Pi; }
+double NormalPdf(double z) { return std::exp(-0.5 * z * z) / kSqrt2Pi; }
 
-double normalCdf(double z) { return std::erfc(-z / std::sqrt(2.0)) / 2; }
+double NormalCdf(double z) { return std::erfc(-z / std::sqrt(2.0)) / 2; }
 
-double normalQuantile(double p) {
+double NormalQuantile(double p) {
   if (std::isnan(p)) return p;
   if (p <= 0) return -std::numeric_limits<double>::infinity();
   if (p >= 1) return std::numeric_limits<double>::infinity();
   // The upper half by symmetry, so the refinement always works on the small
   // tail probability, where erfc keeps its relative digits.
-  if (p > 0.5) return -normalQuantile(1 - p);
-  double x = acklamLower(p);
-  const double e = normalCdf(x) - p;
+  if (p > 0.5) return -NormalQuantile(1 - p);
+  double x = AcklamLower(p);
+  const double e = NormalCdf(x) - p;
   const double u = e * kSqrt2Pi * std::exp(x * x / 2);
   x -= u / (1 + x * u / 2);
   return x;

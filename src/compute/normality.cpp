@@ -12,7 +12,7 @@ namespace compute {
 
 namespace detail {
 
-NormalityCheck andersonDarling(std::span<const double> values, double mean, double sd) {
+NormalityCheck AndersonDarling(std::span<const double> values, double mean, double sd) {
   NormalityCheck check;
   check.N = static_cast<int>(values.size());
   check.Critical = kADCritical;
@@ -44,7 +44,7 @@ NormalityCheck andersonDarling(std::span<const double> values, double mean, doub
   // weight 2(n−1−j)+1. Both logarithms come from one tail t = Φ(−|z_j|):
   // the far side is ln t (floored as in logPhi), the near side
   // ln(1 − t) = log1p(−t), exact where 1 − t would round.
-  const size_t n = x.size();
+  const size_t n = x.Size();
   CompensatedSum s;
   for (size_t j = 0; j < n; ++j) {
     const double z = (x[j] - mean) / sd;
@@ -53,7 +53,7 @@ NormalityCheck andersonDarling(std::span<const double> values, double mean, doub
     const double near = std::log1p(-t);
     const double lower = z < 0 ? far : near;  // ln Φ(z)
     const double upper = z < 0 ? near : far;  // ln Φ(−z)
-    s.add(static_cast<double>(2 * j + 1) * lower + static_cast<double>(2 * (n - 1 - j) + 1) * upper);
+    s.Add(static_cast<double>(2 * j + 1) * lower + static_cast<double>(2 * (n - 1 - j) + 1) * upper);
   }
   const double dn = static_cast<double>(n);
   const double a2 = -dn - s.value() / dn;
@@ -65,9 +65,9 @@ NormalityCheck andersonDarling(std::span<const double> values, double mean, doub
 }  // namespace detail
 
 NormalityCheck AndersonDarling(std::span<const double> values) {
-  if (values.size() < static_cast<size_t>(kADMinValues)) return detail::andersonDarling(values, 0, 0);
-  const double mean = detail::mean(values);
-  return detail::andersonDarling(values, mean, detail::sampleSD(values, mean));
+  if (values.size() < static_cast<size_t>(kADMinValues)) return detail::AndersonDarling(values, 0, 0);
+  const double mean = detail::Mean(values);
+  return detail::AndersonDarling(values, mean, detail::SampleSD(values, mean));
 }
 
 }  // namespace compute

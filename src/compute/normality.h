@@ -9,6 +9,6 @@
 namespace compute::detail {
 
 // AndersonDarling (overall.h) with the mean and sd of `values` given.
-NormalityCheck andersonDarling(std::span<const double> values, double mean, double sd);
+NormalityCheck AndersonDarling(std::span<const double> values, double mean, double sd);
 
 }  // namespace compute::detail

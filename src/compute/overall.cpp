@@ -9,18 +9,18 @@
 
 namespace compute {
 
-void fillOverall(Result& result, std::span<const double> values, const Tolerances& tol) {
-  const double m = values.empty() ? std::numeric_limits<double>::quiet_NaN() : detail::mean(values);
-  const double s = detail::sampleSD(values, m);
+void FillOverall(Result& result, std::span<const double> values, const Tolerances& tol) {
+  const double m = values.empty() ? std::numeric_limits<double>::quiet_NaN() : detail::Mean(values);
+  const double s = detail::SampleSD(values, m);
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   constexpr double kInf = std::numeric_limits<double>::infinity();
   result.Pp = tol.HasUSL && tol.HasLSL ? (tol.USL - tol.LSL) / (6 * s) : kNaN;
   const double ppu = (tol.USL - m) / (3 * s);
   const double ppl = (m - tol.LSL) / (3 * s);
-  result.Ppk = sidedMin(tol, ppu, ppl);
+  result.Ppk = SidedMin(tol, ppu, ppl);
   // A side without a limit has no tail.
   result.PpmExpected = s > 0 ? PpmFromIndices(tol.HasUSL ? ppu : kInf, tol.HasLSL ? ppl : kInf) : kNaN;
-  result.Normality = detail::andersonDarling(values, m, s);
+  result.Normality = detail::AndersonDarling(values, m, s);
 }
 
 double PpmFromIndices(double ppu, double ppl) {
@@ -35,7 +35,7 @@ double PpmFromIndices(double ppu, double ppl) {
   return (tail(ppu) + tail(ppl)) * 1e6;
 }
 
-double logPhi(double x) {
+double LogPhi(double x) {
   constexpr double kFloor = 1e-300;
   double p = std::erfc(-x / std::sqrt(2.0)) / 2;
   if (p < kFloor) p = kFloor;

@@ -28,7 +28,7 @@ inline constexpr int kNormalCurvePoints = 65;
 // than 2 values) and the tolerance; changes nothing else. With s = 0 the
 // indices are ±Inf or NaN and PpmExpected is NaN. A one-sided tolerance has
 // Pp NaN, Ppk the index of its one limit and PpmExpected that limit's tail.
-void fillOverall(Result& result, std::span<const double> values, const Tolerances& tol);
+void FillOverall(Result& result, std::span<const double> values, const Tolerances& tol);
 
 // Expected nonconforming parts per million from the two one-sided indices:
 // each side contributes the normal tail beyond 3·I sigmas, evaluated as
@@ -37,7 +37,7 @@ void fillOverall(Result& result, std::span<const double> values, const Tolerance
 double PpmFromIndices(double ppu, double ppl);
 
 // ln Φ(x), with Φ(x) = erfc(−x/√2)/2 raised to 1e-300 when smaller.
-double logPhi(double x);
+double LogPhi(double x);
 
 // The Anderson–Darling test with the small-sample correction
 // A²* = A²·(1 + 0.75/n + 2.25/n²), normal when A²* ≤ 0.752. Not performed

@@ -14,17 +14,17 @@ PercentileIndices PercentileCapability(const FittedModel& m, const Tolerances& t
   r.X50 = ModelQuantile(m, kPercentileMid);
   r.X99865 = ModelQuantile(m, kPercentileHigh);
   const Sides sides = ToleranceSides(tol);
-  r.Pp = sides.both() ? (tol.USL - tol.LSL) / (r.X99865 - r.X0135) : kNaN;
-  r.Ppu = sides.upper ? (tol.USL - r.X50) / (r.X99865 - r.X50) : kNaN;
-  r.Ppl = sides.lower ? (r.X50 - tol.LSL) / (r.X50 - r.X0135) : kNaN;
-  if (sides.both()) {
-    r.Ppk = capabilityMin(r.Ppu, r.Ppl);
+  r.Pp = sides.Both() ? (tol.USL - tol.LSL) / (r.X99865 - r.X0135) : kNaN;
+  r.Ppu = sides.Upper ? (tol.USL - r.X50) / (r.X99865 - r.X50) : kNaN;
+  r.Ppl = sides.Lower ? (r.X50 - tol.LSL) / (r.X50 - r.X0135) : kNaN;
+  if (sides.Both()) {
+    r.Ppk = CapabilityMin(r.Ppu, r.Ppl);
   } else {
-    r.Ppk = sides.upper ? r.Ppu : r.Ppl;  // NaN without limits
+    r.Ppk = sides.Upper ? r.Ppu : r.Ppl;  // NaN without limits
   }
-  if (sides.any()) {
-    const double above = sides.upper ? ModelTails(m, tol.USL).upper : 0;
-    const double below = sides.lower ? ModelTails(m, tol.LSL).lower : 0;
+  if (sides.Any()) {
+    const double above = sides.Upper ? ModelTails(m, tol.USL).Upper : 0;
+    const double below = sides.Lower ? ModelTails(m, tol.LSL).Lower : 0;
     r.Ppm = (above + below) * 1e6;
   } else {
     r.Ppm = kNaN;

@@ -8,14 +8,14 @@ namespace compute {
 
 namespace {
 
-int sideOf(double p, double cl) { return p > cl ? 1 : (p < cl ? -1 : 0); }
+int SideOf(double p, double cl) { return p > cl ? 1 : (p < cl ? -1 : 0); }
 
-int stepOf(double cur, double prev) { return cur > prev ? 1 : (cur < prev ? -1 : 0); }
+int StepOf(double cur, double prev) { return cur > prev ? 1 : (cur < prev ? -1 : 0); }
 
 // Positions where a run counted by `inRun` (consecutive points passing it)
 // reaches at least n.
 template <typename Pred>
-std::vector<int> consecutive(std::span<const double> points, int n, Pred inRun) {
+std::vector<int> Consecutive(std::span<const double> points, int n, Pred inRun) {
   std::vector<int> out;
   int run = 0;
   for (size_t i = 0; i < points.size(); ++i) {
@@ -25,19 +25,19 @@ std::vector<int> consecutive(std::span<const double> points, int n, Pred inRun) 
   return out;
 }
 
-void addHit(std::vector<RuleHit>& hits, std::string_view rule, std::string_view desc, std::vector<int> indices) {
+void AddHit(std::vector<RuleHit>& hits, std::string_view rule, std::string_view desc, std::vector<int> indices) {
   if (indices.empty()) return;
   hits.push_back(RuleHit{std::string(rule), std::string(desc), std::move(indices)});
 }
 
 }  // namespace
 
-std::vector<int> runsSameSide(std::span<const double> points, int n, double cl) {
+std::vector<int> RunsSameSide(std::span<const double> points, int n, double cl) {
   std::vector<int> out;
   int run = 0;
   int prevSide = 0;
   for (size_t i = 0; i < points.size(); ++i) {
-    const int side = sideOf(points[i], cl);
+    const int side = SideOf(points[i], cl);
     if (side != 0 && side == prevSide) {
       ++run;
     } else {
@@ -49,12 +49,12 @@ std::vector<int> runsSameSide(std::span<const double> points, int n, double cl) 
   return out;
 }
 
-std::vector<int> monotonicRuns(std::span<const double> points, int n) {
+std::vector<int> MonotonicRuns(std::span<const double> points, int n) {
   std::vector<int> out;
   int run = 1;
   int dir = 0;
   for (size_t i = 1; i < points.size(); ++i) {
-    const int step = stepOf(points[i], points[i - 1]);
+    const int step = StepOf(points[i], points[i - 1]);
     if (step == 0) {
       run = 1;
     } else if (step == dir) {
@@ -68,12 +68,12 @@ std::vector<int> monotonicRuns(std::span<const double> points, int n) {
   return out;
 }
 
-std::vector<int> alternatingRuns(std::span<const double> points, int n) {
+std::vector<int> AlternatingRuns(std::span<const double> points, int n) {
   std::vector<int> out;
   int run = 1;
   int prev = 0;
   for (size_t i = 1; i < points.size(); ++i) {
-    const int step = stepOf(points[i], points[i - 1]);
+    const int step = StepOf(points[i], points[i - 1]);
     if (step == 0) {
       run = 1;
     } else if (prev != 0 && step != prev) {
@@ -87,7 +87,7 @@ std::vector<int> alternatingRuns(std::span<const double> points, int n) {
   return out;
 }
 
-std::vector<int> kOfNBeyond(std::span<const double> points, int k, int n, double cl, double sigma, double multiple) {
+std::vector<int> KOfNBeyond(std::span<const double> points, int k, int n, double cl, double sigma, double multiple) {
   std::vector<int> out;
   if (n <= 0) return out;
   const double dist = multiple * sigma;
@@ -112,24 +112,24 @@ std::vector<RuleHit> DetectRules(std::span<const double> points, std::string_vie
   std::vector<RuleHit> hits;
   const bool zones = sigma > 0;
   if (set == kRuleSetWE) {
-    addHit(hits, "W4", text::kRuleW4, runsSameSide(points, 8, cl));
+    AddHit(hits, "W4", text::kRuleW4, RunsSameSide(points, 8, cl));
     if (zones) {
-      addHit(hits, "W2", text::kRuleW2, kOfNBeyond(points, 2, 3, cl, sigma, 2));
-      addHit(hits, "W3", text::kRuleW3, kOfNBeyond(points, 4, 5, cl, sigma, 1));
+      AddHit(hits, "W2", text::kRuleW2, KOfNBeyond(points, 2, 3, cl, sigma, 2));
+      AddHit(hits, "W3", text::kRuleW3, KOfNBeyond(points, 4, 5, cl, sigma, 1));
     }
   } else if (set == kRuleSetNelson) {
-    addHit(hits, "N2", text::kRuleN2, runsSameSide(points, 9, cl));
-    addHit(hits, "N3", text::kRuleN3, monotonicRuns(points, 6));
-    addHit(hits, "N4", text::kRuleN4, alternatingRuns(points, 14));
+    AddHit(hits, "N2", text::kRuleN2, RunsSameSide(points, 9, cl));
+    AddHit(hits, "N3", text::kRuleN3, MonotonicRuns(points, 6));
+    AddHit(hits, "N4", text::kRuleN4, AlternatingRuns(points, 14));
     if (zones) {
-      addHit(hits, "N5", text::kRuleN5, kOfNBeyond(points, 2, 3, cl, sigma, 2));
-      addHit(hits, "N6", text::kRuleN6, kOfNBeyond(points, 4, 5, cl, sigma, 1));
-      addHit(hits, "N7", text::kRuleN7, consecutive(points, 15, [&](double p) { return std::fabs(p - cl) < sigma; }));
-      addHit(hits, "N8", text::kRuleN8, consecutive(points, 8, [&](double p) { return std::fabs(p - cl) >= sigma; }));
+      AddHit(hits, "N5", text::kRuleN5, KOfNBeyond(points, 2, 3, cl, sigma, 2));
+      AddHit(hits, "N6", text::kRuleN6, KOfNBeyond(points, 4, 5, cl, sigma, 1));
+      AddHit(hits, "N7", text::kRuleN7, Consecutive(points, 15, [&](double p) { return std::fabs(p - cl) < sigma; }));
+      AddHit(hits, "N8", text::kRuleN8, Consecutive(points, 8, [&](double p) { return std::fabs(p - cl) >= sigma; }));
     }
   } else {
-    addHit(hits, "G2", text::kRuleG2, runsSameSide(points, 7, cl));
-    addHit(hits, "G3", text::kRuleG3, monotonicRuns(points, 7));
+    AddHit(hits, "G2", text::kRuleG2, RunsSameSide(points, 7, cl));
+    AddHit(hits, "G3", text::kRuleG3, MonotonicRuns(points, 7));
   }
   return hits;
 }

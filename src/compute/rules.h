@@ -22,18 +22,18 @@ std::vector<RuleHit> DetectRules(std::span<const double> points, std::string_vie
 
 // Positions where at least n consecutive points lie on the same side of cl
 // (a point on cl belongs to no side and breaks the run).
-std::vector<int> runsSameSide(std::span<const double> points, int n, double cl);
+std::vector<int> RunsSameSide(std::span<const double> points, int n, double cl);
 
 // Positions completing a strictly rising or strictly falling chain of at
 // least n points (equal neighbours break the chain).
-std::vector<int> monotonicRuns(std::span<const double> points, int n);
+std::vector<int> MonotonicRuns(std::span<const double> points, int n);
 
 // Positions completing at least n points that go alternately up and down.
-std::vector<int> alternatingRuns(std::span<const double> points, int n);
+std::vector<int> AlternatingRuns(std::span<const double> points, int n);
 
 // Positions i (from n − 1 on) whose window i−n+1 … i holds at least k points
 // at multiple·sigma or more above cl, or at least k as far below it
 // (boundary included). No positions for n ≤ 0.
-std::vector<int> kOfNBeyond(std::span<const double> points, int k, int n, double cl, double sigma, double multiple);
+std::vector<int> KOfNBeyond(std::span<const double> points, int k, int n, double cl, double sigma, double multiple);
 
 }  // namespace compute

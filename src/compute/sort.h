@@ -18,7 +18,7 @@ class SortedValues {
  public:
   explicit SortedValues(std::span<const double> values);
 
-  size_t size() const { return n_; }
+  size_t Size() const { return n_; }
   double operator[](size_t i) const;
 
  private:

@@ -17,7 +17,7 @@ namespace conclusion {
 // pass normalizeThresholds and the first grade with cpk ≥ its threshold wins.
 std::string ForCapability(double cpk, double excellent, double acceptable, double warning);
 inline std::string ForCapability(double cpk, const Thresholds& t) {
-  return ForCapability(cpk, t.excellent, t.acceptable, t.warning);
+  return ForCapability(cpk, t.Excellent, t.Acceptable, t.Warning);
 }
 
 // The sentence that says a one-sided tolerance was judged on its one limit.
@@ -44,11 +44,11 @@ std::string ForAttribute(int outOfLimits, double capabilityP, std::string_view l
 
 // The figures of one gauge-study judgement.
 struct GRRFigures {
-  double pctGRR = 0;    // %GRR in percent (of TV or of the tolerance)
-  std::string verdict;  // "acceptable", "conditional", "unacceptable"; other: none
-  int ndcFloor = 0;     // whole part of the number of distinct categories
-  bool ndcOk = false;   // the ndc criterion is met (decided by the caller)
-  std::string base;     // what the percentage refers to, e.g. text::kBaseTolerance
+  double PctGRR = 0;    // %GRR in percent (of TV or of the tolerance)
+  std::string Verdict;  // "acceptable", "conditional", "unacceptable"; other: none
+  int NdcFloor = 0;     // whole part of the number of distinct categories
+  bool NdcOk = false;   // the ndc criterion is met (decided by the caller)
+  std::string Base;     // what the percentage refers to, e.g. text::kBaseTolerance
 };
 
 // Measurement-system suitability by %GRR, verdict and ndc.

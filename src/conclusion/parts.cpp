@@ -18,7 +18,7 @@ constexpr int kIntegerRoom = 312;
 
 }  // namespace
 
-std::string numRu(double v, int decimals) {
+std::string NumRu(double v, int decimals) {
   if (!std::isfinite(v)) return "—";
   decimals = std::clamp(decimals, 0, kMaxDecimals);
   std::string buf(static_cast<size_t>(kIntegerRoom + decimals), '\0');
@@ -29,7 +29,7 @@ std::string numRu(double v, int decimals) {
   return buf;
 }
 
-Thresholds normalizeThresholds(double excellent, double acceptable, double warning) {
+Thresholds NormalizeThresholds(double excellent, double acceptable, double warning) {
   // NaN fails every comparison, so only the finiteness of `excellent` needs
   // its own test.
   const bool valid = warning > 0 && acceptable >= warning && excellent >= acceptable && std::isfinite(excellent);
@@ -37,14 +37,14 @@ Thresholds normalizeThresholds(double excellent, double acceptable, double warni
   return Thresholds{excellent, acceptable, warning};
 }
 
-std::string pctWithBase(double pct, std::string_view base) {
-  std::string out = numRu(pct, 2) + " %";
-  const std::string trimmed = util::trimSpace(base);
+std::string PctWithBase(double pct, std::string_view base) {
+  std::string out = NumRu(pct, 2) + " %";
+  const std::string trimmed = util::TrimSpace(base);
   if (!trimmed.empty()) out += " " + trimmed;
   return out;
 }
 
-std::string ndcSentence(int ndcFloor, bool ndcOk) {
+std::string NdcSentence(int ndcFloor, bool ndcOk) {
   if (ndcOk && ndcFloor <= 0) return std::string(text::kNdcUnlimited);
   std::string out(text::kNdcIs);
   out += std::to_string(ndcFloor);

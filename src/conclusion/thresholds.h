@@ -6,9 +6,9 @@
 namespace conclusion {
 
 struct Thresholds {
-  double excellent = 0;
-  double acceptable = 0;
-  double warning = 0;
+  double Excellent = 0;
+  double Acceptable = 0;
+  double Warning = 0;
 };
 
 inline constexpr Thresholds kDefaultThresholds{1.67, 1.33, 1.0};

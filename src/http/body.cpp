@@ -13,16 +13,16 @@ namespace {
 class CappedBody : public BodyReader {
  public:
   CappedBody(std::unique_ptr<BodyReader> inner, size_t cap) : inner_(std::move(inner)), left_(cap) {}
-  util::Result<size_t> read(char* buf, size_t n) override {
+  util::Result<size_t> Read(char* buf, size_t n) override {
     if (left_ == 0) {
       // One more byte tells whether the body goes past the cap.
       char probe;
-      auto r = inner_->read(&probe, 1);
+      auto r = inner_->Read(&probe, 1);
       if (!r) return r;
       if (*r > 0) return util::Error(ErrBodyTooLarge);
       return size_t{0};
     }
-    auto r = inner_->read(buf, std::min(n, left_));
+    auto r = inner_->Read(buf, std::min(n, left_));
     if (r) left_ -= *r;
     return r;
   }
@@ -33,8 +33,8 @@ class CappedBody : public BodyReader {
 };
 
 // The Content-Length the request declares, when it is a plain number.
-std::optional<size_t> declaredLength(const Request& r) {
-  const std::string v = r.headers.get("Content-Length");
+std::optional<size_t> DeclaredLength(const Request& r) {
+  const std::string v = r.HeaderFields.Get("Content-Length");
   size_t n = 0;
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
   if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
@@ -54,12 +54,12 @@ class LargeBodies::Ticket {
     if (owner_.active_.fetch_sub(1) == 1 && owner_.onIdle_) owner_.onIdle_();
   }
 
-  bool takeBytes(size_t n, std::chrono::steady_clock::time_point deadline) {
-    bytes_ = owner_.bodyBytes_.take(n, deadline);
+  bool TakeBytes(size_t n, std::chrono::steady_clock::time_point deadline) {
+    bytes_ = owner_.bodyBytes_.Take(n, deadline);
     return bytes_.has_value();
   }
-  bool takePlace(std::chrono::steady_clock::time_point deadline) {
-    place_ = owner_.requests_.take(1, deadline);
+  bool TakePlace(std::chrono::steady_clock::time_point deadline) {
+    place_ = owner_.requests_.Take(1, deadline);
     return place_.has_value();
   }
 
@@ -77,7 +77,7 @@ class HoldingBody : public BodyReader {
  public:
   HoldingBody(std::unique_ptr<BodyReader> inner, std::unique_ptr<LargeBodies::Ticket> ticket)
       : inner_(std::move(inner)), ticket_(std::move(ticket)) {}
-  util::Result<size_t> read(char* buf, size_t n) override { return inner_->read(buf, n); }
+  util::Result<size_t> Read(char* buf, size_t n) override { return inner_->Read(buf, n); }
 
  private:
   std::unique_ptr<BodyReader> inner_;
@@ -87,24 +87,24 @@ class HoldingBody : public BodyReader {
 }  // namespace
 
 LargeBodies::LargeBodies(const Limits& limits, std::function<void()> onIdle)
-    : limits_(limits), onIdle_(std::move(onIdle)), bodyBytes_(limits.bodyBytes), requests_(limits.requests) {}
+    : limits_(limits), onIdle_(std::move(onIdle)), bodyBytes_(limits.BodyBytes), requests_(limits.Requests) {}
 
-LargeBodies& LargeBodies::process() {
-  static LargeBodies bodies(kProcess, util::releaseFreeMemory);
+LargeBodies& LargeBodies::Process() {
+  static LargeBodies bodies(kProcess, util::ReleaseFreeMemory);
   return bodies;
 }
 
-void capBody(Request& r, size_t cap) { r.body = std::make_unique<CappedBody>(std::move(r.body), cap); }
+void CapBody(Request& r, size_t cap) { r.Body = std::make_unique<CappedBody>(std::move(r.Body), cap); }
 
-bool declaresMoreThan(const Request& r, size_t cap) {
-  const std::optional<size_t> declared = declaredLength(r);
+bool DeclaresMoreThan(const Request& r, size_t cap) {
+  const std::optional<size_t> declared = DeclaredLength(r);
   return declared && *declared > cap;
 }
 
-util::Result<std::string> readBody(Request& r, size_t cap, LargeBodies& large) {
-  const std::optional<size_t> declared = declaredLength(r);
+util::Result<std::string> ReadBody(Request& r, size_t cap, LargeBodies& large) {
+  const std::optional<size_t> declared = DeclaredLength(r);
   if (declared && *declared > cap) return util::Error(ErrBodyTooLarge);
-  capBody(r, cap);
+  CapBody(r, cap);
 
   std::string out;
   std::unique_ptr<LargeBodies::Ticket> ticket;
@@ -113,13 +113,13 @@ util::Result<std::string> readBody(Request& r, size_t cap, LargeBodies& large) {
   // it is read.
   auto enlist = [&]() {
     ticket = std::make_unique<LargeBodies::Ticket>(large);
-    deadline = std::chrono::steady_clock::now() + large.limits().wait;
+    deadline = std::chrono::steady_clock::now() + large.Bounds().Wait;
     const size_t room = declared ? *declared : cap;
-    if (!ticket->takeBytes(room, deadline)) return false;
+    if (!ticket->TakeBytes(room, deadline)) return false;
     if (declared) out.reserve(*declared);
     return true;
   };
-  if (declared && *declared > large.limits().largeFrom) {
+  if (declared && *declared > large.Bounds().LargeFrom) {
     if (!enlist()) return util::Error(ErrBusy);
   } else if (declared) {
     out.reserve(*declared);
@@ -127,15 +127,15 @@ util::Result<std::string> readBody(Request& r, size_t cap, LargeBodies& large) {
 
   char buf[16384];
   for (;;) {
-    if (!ticket && out.size() > large.limits().largeFrom && !enlist()) return util::Error(ErrBusy);
-    auto n = r.body->read(buf, sizeof buf);
+    if (!ticket && out.size() > large.Bounds().LargeFrom && !enlist()) return util::Error(ErrBusy);
+    auto n = r.Body->Read(buf, sizeof buf);
     if (!n) return n.error();
     if (*n == 0) break;
     out.append(buf, *n);
   }
   if (ticket) {
-    if (!ticket->takePlace(deadline)) return util::Error(ErrBusy);
-    r.body = std::make_unique<HoldingBody>(std::move(r.body), std::move(ticket));
+    if (!ticket->TakePlace(deadline)) return util::Error(ErrBusy);
+    r.Body = std::make_unique<HoldingBody>(std::move(r.Body), std::move(ticket));
   }
   return out;
 }

@@ -39,10 +39,10 @@ inline const util::ErrorClass ErrBusy{"сервер занят — повтор�
 class LargeBodies {
  public:
   struct Limits {
-    size_t largeFrom;
-    size_t bodyBytes;
-    size_t requests;
-    std::chrono::milliseconds wait;
+    size_t LargeFrom;
+    size_t BodyBytes;
+    size_t Requests;
+    std::chrono::milliseconds Wait;
   };
 
   // The process's bound: bodies over 64 KiB are large (a chart of about
@@ -53,15 +53,15 @@ class LargeBodies {
   // for a hostile body); a wait of at most 1 s, so that under a flood
   // every request is answered, served or refused, within about 2 s.
   static constexpr Limits kProcess{64 * 1024, 128 * 1024 * 1024, 2, std::chrono::milliseconds(1000)};
-  static LargeBodies& process();
+  static LargeBodies& Process();
 
   LargeBodies(const Limits& limits, std::function<void()> onIdle);
 
-  const Limits& limits() const { return limits_; }
+  const Limits& Bounds() const { return limits_; }
   // Large requests under way (reading, waiting or being handled).
-  size_t active() const { return active_.load(); }
-  size_t bodyBytesInUse() const { return bodyBytes_.inUse(); }
-  size_t requestsInUse() const { return requests_.inUse(); }
+  size_t Active() const { return active_.load(); }
+  size_t BodyBytesInUse() const { return bodyBytes_.InUse(); }
+  size_t RequestsInUse() const { return requests_.InUse(); }
 
   // One large request's share; ends with the request.
   class Ticket;
@@ -80,14 +80,14 @@ class LargeBodies {
 // taken from the stream, nothing more is buffered) with ErrBodyTooLarge. A
 // large body waits for its turn under `large` (ErrBusy when the wait runs
 // out). Stream errors pass through.
-util::Result<std::string> readBody(Request& r, size_t cap, LargeBodies& large = LargeBodies::process());
+util::Result<std::string> ReadBody(Request& r, size_t cap, LargeBodies& large = LargeBodies::Process());
 
 // Wraps the request's body so that reading past cap bytes fails with
 // ErrBodyTooLarge (for readers that stream, such as multipart).
-void capBody(Request& r, size_t cap);
+void CapBody(Request& r, size_t cap);
 
 // Whether the request's Content-Length announces more than cap bytes: a
 // streaming reader refuses such a body before reading or writing any of it.
-bool declaresMoreThan(const Request& r, size_t cap);
+bool DeclaresMoreThan(const Request& r, size_t cap);
 
 }  // namespace http

@@ -4,11 +4,11 @@
 
 namespace http {
 
-std::vector<std::pair<std::string, std::string>> parseCookieHeader(std::string_view header) {
+std::vector<std::pair<std::string, std::string>> ParseCookieHeader(std::string_view header) {
   std::vector<std::pair<std::string, std::string>> out;
   while (!header.empty()) {
     size_t semi = header.find(';');
-    std::string part = util::trimSpace(header.substr(0, semi));
+    std::string part = util::TrimSpace(header.substr(0, semi));
     header = semi == std::string_view::npos ? std::string_view() : header.substr(semi + 1);
     size_t eq = part.find('=');
     if (eq == std::string::npos || eq == 0) continue;
@@ -19,13 +19,13 @@ std::vector<std::pair<std::string, std::string>> parseCookieHeader(std::string_v
   return out;
 }
 
-std::string formatSetCookie(const Cookie& c) {
-  std::string s = c.name + "=" + c.value;
-  if (!c.path.empty()) s += "; Path=" + c.path;
-  if (c.maxAge) s += "; Max-Age=" + std::to_string(*c.maxAge < 0 ? 0 : *c.maxAge);
-  if (c.httpOnly) s += "; HttpOnly";
-  if (c.secure) s += "; Secure";
-  switch (c.sameSite) {
+std::string FormatSetCookie(const Cookie& c) {
+  std::string s = c.Name + "=" + c.value;
+  if (!c.Path.empty()) s += "; Path=" + c.Path;
+  if (c.MaxAge) s += "; Max-Age=" + std::to_string(*c.MaxAge < 0 ? 0 : *c.MaxAge);
+  if (c.HttpOnly) s += "; HttpOnly";
+  if (c.Secure) s += "; Secure";
+  switch (c.SameSitePolicy) {
     case SameSite::Lax:
       s += "; SameSite=Lax";
       break;
@@ -41,6 +41,6 @@ std::string formatSetCookie(const Cookie& c) {
   return s;
 }
 
-void setCookie(ResponseWriter& w, const Cookie& c) { w.header().add("Set-Cookie", formatSetCookie(c)); }
+void SetCookie(ResponseWriter& w, const Cookie& c) { w.Header().Add("Set-Cookie", FormatSetCookie(c)); }
 
 }  // namespace http

@@ -13,23 +13,23 @@ namespace http {
 
 // name=value pairs of one Cookie header, in order; malformed pairs skipped,
 // surrounding double quotes of a value removed.
-std::vector<std::pair<std::string, std::string>> parseCookieHeader(std::string_view header);
+std::vector<std::pair<std::string, std::string>> ParseCookieHeader(std::string_view header);
 
 enum class SameSite { Unset, Lax, Strict, None };
 
 struct Cookie {
-  std::string name;
+  std::string Name;
   std::string value;
-  std::string path;
-  std::optional<int> maxAge;  // seconds; 0 deletes the cookie at once
-  bool httpOnly = false;
-  bool secure = false;
-  SameSite sameSite = SameSite::Unset;
+  std::string Path;
+  std::optional<int> MaxAge;  // seconds; 0 deletes the cookie at once
+  bool HttpOnly = false;
+  bool Secure = false;
+  SameSite SameSitePolicy = SameSite::Unset;
 };
 
 // "name=value; Path=/; Max-Age=43200; HttpOnly; SameSite=Lax"
-std::string formatSetCookie(const Cookie& c);
+std::string FormatSetCookie(const Cookie& c);
 // Adds a Set-Cookie header to the response.
-void setCookie(ResponseWriter& w, const Cookie& c);
+void SetCookie(ResponseWriter& w, const Cookie& c);
 
 }  // namespace http

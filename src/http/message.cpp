@@ -11,100 +11,100 @@
 
 namespace http {
 
-bool equalFold(std::string_view a, std::string_view b) {
+bool EqualFold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
-std::string Headers::get(std::string_view name) const {
+std::string Headers::Get(std::string_view name) const {
   for (const auto& [k, v] : fields_)
-    if (equalFold(k, name)) return v;
+    if (EqualFold(k, name)) return v;
   return "";
 }
 
-std::vector<std::string> Headers::values(std::string_view name) const {
+std::vector<std::string> Headers::Values(std::string_view name) const {
   std::vector<std::string> out;
   for (const auto& [k, v] : fields_)
-    if (equalFold(k, name)) out.push_back(v);
+    if (EqualFold(k, name)) out.push_back(v);
   return out;
 }
 
-bool Headers::has(std::string_view name) const {
-  return std::any_of(fields_.begin(), fields_.end(), [&](const auto& f) { return equalFold(f.first, name); });
+bool Headers::Has(std::string_view name) const {
+  return std::any_of(fields_.begin(), fields_.end(), [&](const auto& f) { return EqualFold(f.first, name); });
 }
 
-void Headers::set(std::string_view name, std::string value) {
-  remove(name);
+void Headers::Set(std::string_view name, std::string value) {
+  Remove(name);
   fields_.emplace_back(std::string(name), std::move(value));
 }
 
-void Headers::add(std::string_view name, std::string value) {
+void Headers::Add(std::string_view name, std::string value) {
   fields_.emplace_back(std::string(name), std::move(value));
 }
 
-void Headers::remove(std::string_view name) {
-  fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [&](const auto& f) { return equalFold(f.first, name); }),
+void Headers::Remove(std::string_view name) {
+  fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [&](const auto& f) { return EqualFold(f.first, name); }),
                 fields_.end());
 }
 
-util::Result<size_t> StringBody::read(char* buf, size_t n) {
+util::Result<size_t> StringBody::Read(char* buf, size_t n) {
   size_t k = std::min(n, data_.size() - pos_);
   std::memcpy(buf, data_.data() + pos_, k);
   pos_ += k;
   return k;
 }
 
-std::string Request::pathValue(std::string_view name) const {
-  auto it = pathValues.find(name);
-  return it == pathValues.end() ? "" : it->second;
+std::string Request::PathValue(std::string_view name) const {
+  auto it = PathValues.find(name);
+  return it == PathValues.end() ? "" : it->second;
 }
 
-std::vector<std::string> Request::queryValues(std::string_view name) const {
+std::vector<std::string> Request::QueryValues(std::string_view name) const {
   std::vector<std::string> out;
-  std::string_view q = rawQuery;
+  std::string_view q = RawQuery;
   while (!q.empty()) {
     size_t amp = q.find('&');
     std::string_view pair = q.substr(0, amp);
     q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
     if (pair.empty()) continue;
     size_t eq = pair.find('=');
-    auto key = unescapeQuery(pair.substr(0, eq));
+    auto key = UnescapeQuery(pair.substr(0, eq));
     if (!key || *key != name) continue;
-    auto value = unescapeQuery(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+    auto value = UnescapeQuery(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
     if (value) out.push_back(std::move(*value));
   }
   return out;
 }
 
-std::string Request::query(std::string_view name) const {
-  auto v = queryValues(name);
+std::string Request::Query(std::string_view name) const {
+  auto v = QueryValues(name);
   return v.empty() ? "" : v.front();
 }
 
-bool Request::hasQuery(std::string_view name) const { return !queryValues(name).empty(); }
+bool Request::HasQuery(std::string_view name) const { return !QueryValues(name).empty(); }
 
-std::optional<std::string> Request::cookie(std::string_view name) const {
-  for (const std::string& line : headers.values("Cookie"))
-    for (const auto& [k, v] : parseCookieHeader(line))
+std::optional<std::string> Request::Cookie(std::string_view name) const {
+  for (const std::string& line : HeaderFields.Values("Cookie"))
+    for (const auto& [k, v] : ParseCookieHeader(line))
       if (k == name) return v;
   return std::nullopt;
 }
 
-Request Request::make(std::string method, std::string target, std::string body) {
+Request Request::Make(std::string method, std::string target, std::string body) {
   Request r;
-  r.method = std::move(method);
-  r.target = std::move(target);
-  auto split = splitTarget(r.target);
+  r.Method = std::move(method);
+  r.Target = std::move(target);
+  auto split = SplitTarget(r.Target);
   if (split) {
-    r.path = std::move(split->first);
-    r.rawQuery = std::move(split->second);
+    r.Path = std::move(split->first);
+    r.RawQuery = std::move(split->second);
   } else {
-    r.path = r.target;
+    r.Path = r.Target;
   }
-  r.body = std::make_unique<StringBody>(std::move(body));
-  r.remoteAddr = "127.0.0.1:0";
+  r.Body = std::make_unique<StringBody>(std::move(body));
+  r.RemoteAddr = "127.0.0.1:0";
   return r;
 }
 
@@ -114,55 +114,55 @@ FileBody::FileBody(std::string path, uint64_t size, std::function<void(const uti
 FileBody::FileBody(FileBody&& other) noexcept
     : path_(std::move(other.path_)), size_(other.size_), done_(std::exchange(other.done_, nullptr)) {}
 
-FileBody::~FileBody() { finish(util::Error("ответ не отправлен")); }
+FileBody::~FileBody() { Finish(util::Error("ответ не отправлен")); }
 
-void FileBody::finish(const util::Status& outcome) {
+void FileBody::Finish(const util::Status& outcome) {
   if (auto done = std::exchange(done_, nullptr)) done(outcome);
 }
 
-void BufferedResponse::sendFile(FileBody body) {
-  if (!wrote_) writeHeader(200);
+void BufferedResponse::SendFile(FileBody body) {
+  if (!wrote_) WriteHeader(200);
   file_.emplace(std::move(body));
 }
 
-void BufferedResponse::drainFile() {
-  auto file = takeFile();
+void BufferedResponse::DrainFile() {
+  auto file = TakeFile();
   if (!file) return;
-  std::ifstream in(file->path(), std::ios::binary);
+  std::ifstream in(file->Path(), std::ios::binary);
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return file->finish(util::Error("чтение " + file->path()));
+  if (!in.good() && !in.eof()) return file->Finish(util::Error("чтение " + file->Path()));
   body_ += data;
-  file->finish({});
+  file->Finish({});
 }
 
-void BufferedResponse::writeHeader(int status) {
+void BufferedResponse::WriteHeader(int status) {
   if (wrote_) return;
   wrote_ = true;
   status_ = status;
 }
 
-void BufferedResponse::write(std::string_view data) {
-  if (!wrote_) writeHeader(200);
+void BufferedResponse::Write(std::string_view data) {
+  if (!wrote_) WriteHeader(200);
   body_.append(data);
 }
 
 namespace {
 
-int hexValue(char c) {
+int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-std::optional<std::string> unescape(std::string_view s, bool plusIsSpace) {
+std::optional<std::string> Unescape(std::string_view s, bool plusIsSpace) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (c == '%') {
       if (i + 2 >= s.size()) return std::nullopt;
-      int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+      int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
       if (hi < 0 || lo < 0) return std::nullopt;
       out += static_cast<char>(hi * 16 + lo);
       i += 2;
@@ -177,21 +177,21 @@ std::optional<std::string> unescape(std::string_view s, bool plusIsSpace) {
 
 }  // namespace
 
-std::optional<std::string> unescapePath(std::string_view s) { return unescape(s, false); }
-std::optional<std::string> unescapeQuery(std::string_view s) { return unescape(s, true); }
+std::optional<std::string> UnescapePath(std::string_view s) { return Unescape(s, false); }
+std::optional<std::string> UnescapeQuery(std::string_view s) { return Unescape(s, true); }
 
-std::optional<std::pair<std::string, std::string>> splitTarget(std::string_view target) {
+std::optional<std::pair<std::string, std::string>> SplitTarget(std::string_view target) {
   size_t q = target.find('?');
   std::string_view rawPath = target.substr(0, q);
   std::string rawQuery = q == std::string_view::npos ? "" : std::string(target.substr(q + 1));
   size_t hash = rawQuery.find('#');
   if (hash != std::string::npos) rawQuery.resize(hash);
-  auto path = unescapePath(rawPath);
+  auto path = UnescapePath(rawPath);
   if (!path) return std::nullopt;
   return std::make_pair(std::move(*path), std::move(rawQuery));
 }
 
-std::string htmlEscape(std::string_view s) {
+std::string HtmlEscape(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
@@ -218,7 +218,7 @@ std::string htmlEscape(std::string_view s) {
   return out;
 }
 
-std::string_view statusText(int status) {
+std::string_view StatusText(int status) {
   switch (status) {
     case 100:
       return "Continue";

@@ -24,34 +24,34 @@ namespace http {
 class Headers {
  public:
   // The first value of the field, or "" when absent.
-  std::string get(std::string_view name) const;
-  std::vector<std::string> values(std::string_view name) const;
-  bool has(std::string_view name) const;
+  std::string Get(std::string_view name) const;
+  std::vector<std::string> Values(std::string_view name) const;
+  bool Has(std::string_view name) const;
   // Replaces every field of that name with one value.
-  void set(std::string_view name, std::string value);
-  void add(std::string_view name, std::string value);
-  void remove(std::string_view name);
-  const std::vector<std::pair<std::string, std::string>>& all() const { return fields_; }
+  void Set(std::string_view name, std::string value);
+  void Add(std::string_view name, std::string value);
+  void Remove(std::string_view name);
+  const std::vector<std::pair<std::string, std::string>>& All() const { return fields_; }
 
  private:
   std::vector<std::pair<std::string, std::string>> fields_;
 };
 
-bool equalFold(std::string_view a, std::string_view b);
+bool EqualFold(std::string_view a, std::string_view b);
 
 // The request body as a stream: read() fills up to n bytes and returns how
 // many; 0 means the body has ended.
 class BodyReader {
  public:
   virtual ~BodyReader() = default;
-  virtual util::Result<size_t> read(char* buf, size_t n) = 0;
+  virtual util::Result<size_t> Read(char* buf, size_t n) = 0;
 };
 
 // A body held in memory (tests, small internal requests).
 class StringBody : public BodyReader {
  public:
   explicit StringBody(std::string data) : data_(std::move(data)) {}
-  util::Result<size_t> read(char* buf, size_t n) override;
+  util::Result<size_t> Read(char* buf, size_t n) override;
 
  private:
   std::string data_;
@@ -59,30 +59,30 @@ class StringBody : public BodyReader {
 };
 
 struct Request {
-  std::string method;    // "GET", "POST", ...
-  std::string target;    // as received: path and query, still encoded
-  std::string path;      // decoded path, e.g. "/api/products/7"
-  std::string rawQuery;  // after '?', still encoded
-  Headers headers;
-  std::unique_ptr<BodyReader> body;  // never null
-  std::string remoteAddr;
+  std::string Method;    // "GET", "POST", ...
+  std::string Target;    // as received: path and query, still encoded
+  std::string Path;      // decoded path, e.g. "/api/products/7"
+  std::string RawQuery;  // after '?', still encoded
+  Headers HeaderFields;
+  std::unique_ptr<BodyReader> Body;  // never null
+  std::string RemoteAddr;
 
   // Set by the router: values of the matched pattern's {name} segments.
-  std::map<std::string, std::string, std::less<>> pathValues;
+  std::map<std::string, std::string, std::less<>> PathValues;
   // Set by the access layer: the signed-in user of this request, if any.
-  std::any user;
+  std::any User;
 
-  std::string pathValue(std::string_view name) const;
+  std::string PathValue(std::string_view name) const;
   // Decoded values of a query parameter, in order; empty when absent.
-  std::vector<std::string> queryValues(std::string_view name) const;
+  std::vector<std::string> QueryValues(std::string_view name) const;
   // The first value, or "" when absent.
-  std::string query(std::string_view name) const;
-  bool hasQuery(std::string_view name) const;
+  std::string Query(std::string_view name) const;
+  bool HasQuery(std::string_view name) const;
   // The first cookie of that name, if the request carries one.
-  std::optional<std::string> cookie(std::string_view name) const;
+  std::optional<std::string> Cookie(std::string_view name) const;
 
   // A request as a test or an internal caller builds it.
-  static Request make(std::string method, std::string target, std::string body = "");
+  static Request Make(std::string method, std::string target, std::string body = "");
 };
 
 // A response body sent from a file as it is read, never held in memory
@@ -97,9 +97,9 @@ class FileBody {
   FileBody(const FileBody&) = delete;
   ~FileBody();  // finish(an error) unless finished
 
-  const std::string& path() const { return path_; }
-  uint64_t size() const { return size_; }
-  void finish(const util::Status& outcome);
+  const std::string& Path() const { return path_; }
+  uint64_t Size() const { return size_; }
+  void Finish(const util::Status& outcome);
 
  private:
   std::string path_;
@@ -112,36 +112,36 @@ class ResponseWriter {
   virtual ~ResponseWriter() = default;
   // Sends status 200 (or the one written) with the file as the body;
   // Content-Length is the body's size. Nothing may be written after it.
-  virtual void sendFile(FileBody body) = 0;
-  virtual Headers& header() = 0;
+  virtual void SendFile(FileBody body) = 0;
+  virtual Headers& Header() = 0;
   // Sends the status; only the first call counts.
-  virtual void writeHeader(int status) = 0;
+  virtual void WriteHeader(int status) = 0;
   // Appends to the body (writing status 200 first if none was written).
-  virtual void write(std::string_view data) = 0;
+  virtual void Write(std::string_view data) = 0;
   // The status written so far (200 before any).
-  virtual int status() const = 0;
+  virtual int Status() const = 0;
 };
 
 // A response kept in memory until the handler returns; the transport sends
 // it, tests read it.
 class BufferedResponse : public ResponseWriter {
  public:
-  Headers& header() override { return headers_; }
-  void writeHeader(int status) override;
-  void write(std::string_view data) override;
-  int status() const override { return status_; }
+  Headers& Header() override { return headers_; }
+  void WriteHeader(int status) override;
+  void Write(std::string_view data) override;
+  int Status() const override { return status_; }
 
-  void sendFile(FileBody body) override;
+  void SendFile(FileBody body) override;
 
-  const Headers& headers() const { return headers_; }
-  const std::string& body() const { return body_; }
+  const Headers& HeaderFields() const { return headers_; }
+  const std::string& Body() const { return body_; }
   // The file body, if the handler sent one (the transport streams it).
-  std::optional<FileBody> takeFile() { return std::exchange(file_, std::nullopt); }
+  std::optional<FileBody> TakeFile() { return std::exchange(file_, std::nullopt); }
   // Reads a file body into body() and finishes it (tests).
-  void drainFile();
+  void DrainFile();
   // Moves the body out (the transport sends it without a copy).
-  std::string takeBody() { return std::move(body_); }
-  bool wroteHeader() const { return wrote_; }
+  std::string TakeBody() { return std::move(body_); }
+  bool WroteHeader() const { return wrote_; }
 
  private:
   Headers headers_;
@@ -155,17 +155,17 @@ using Handler = std::function<void(ResponseWriter&, Request&)>;
 
 // Percent-decoding of a path ('+' stays '+') or a query component ('+' → ' ').
 // Invalid escapes fail.
-std::optional<std::string> unescapePath(std::string_view s);
-std::optional<std::string> unescapeQuery(std::string_view s);
+std::optional<std::string> UnescapePath(std::string_view s);
+std::optional<std::string> UnescapeQuery(std::string_view s);
 
 // Splits a target into (decoded path, raw query); nullopt for a bad escape.
-std::optional<std::pair<std::string, std::string>> splitTarget(std::string_view target);
+std::optional<std::pair<std::string, std::string>> SplitTarget(std::string_view target);
 
 // Text made safe inside HTML elements and quoted attributes: & < > " '
 // become character references.
-std::string htmlEscape(std::string_view s);
+std::string HtmlEscape(std::string_view s);
 
 // The standard reason phrase of a status ("Not Found").
-std::string_view statusText(int status);
+std::string_view StatusText(int status);
 
 }  // namespace http

@@ -9,16 +9,16 @@ namespace http {
 
 namespace {
 
-util::Error badForm(std::string_view why) { return util::Error(std::string(why), &ErrBadForm); }
+util::Error BadForm(std::string_view why) { return util::Error(std::string(why), &ErrBadForm); }
 
 // The value of a parameter (boundary="x", name="file") in a header value.
-std::optional<std::string> headerParam(std::string_view value, std::string_view name) {
+std::optional<std::string> HeaderParam(std::string_view value, std::string_view name) {
   size_t pos = 0;
   while ((pos = value.find(';', pos)) != std::string_view::npos) {
     ++pos;
     while (pos < value.size() && value[pos] == ' ') ++pos;
     std::string_view rest = value.substr(pos);
-    if (rest.size() > name.size() && equalFold(rest.substr(0, name.size()), name) && rest[name.size()] == '=') {
+    if (rest.size() > name.size() && EqualFold(rest.substr(0, name.size()), name) && rest[name.size()] == '=') {
       rest = rest.substr(name.size() + 1);
       if (!rest.empty() && rest[0] == '"') {
         std::string out;
@@ -43,22 +43,22 @@ class Stream {
  public:
   explicit Stream(BodyReader& body) : body_(body) {}
   // Makes at least n bytes available; false at the end of the body.
-  util::Result<bool> fill(size_t n) {
+  util::Result<bool> Fill(size_t n) {
     while (buf_.size() - pos_ < n) {
       if (pos_ > 0 && pos_ > buf_.size() / 2) {
         buf_.erase(0, pos_);
         pos_ = 0;
       }
       char tmp[65536];
-      auto r = body_.read(tmp, sizeof tmp);
+      auto r = body_.Read(tmp, sizeof tmp);
       if (!r) return r.error();
       if (*r == 0) return false;
       buf_.append(tmp, *r);
     }
     return true;
   }
-  std::string_view view() const { return std::string_view(buf_).substr(pos_); }
-  void consume(size_t n) { pos_ += n; }
+  std::string_view View() const { return std::string_view(buf_).substr(pos_); }
+  void Consume(size_t n) { pos_ += n; }
 
  private:
   BodyReader& body_;
@@ -70,92 +70,92 @@ constexpr size_t kMaxPartHeaders = 16384;
 
 }  // namespace
 
-util::Result<ReceivedFile> receiveFormFile(Request& r, std::string_view field,
+util::Result<ReceivedFile> ReceiveFormFile(Request& r, std::string_view field,
                                            const std::function<util::Status(std::string_view)>& sink) {
-  std::string type = r.headers.get("Content-Type");
+  std::string type = r.HeaderFields.Get("Content-Type");
   std::string_view media = std::string_view(type).substr(0, type.find(';'));
   while (!media.empty() && media.back() == ' ') media.remove_suffix(1);
-  if (!equalFold(media, "multipart/form-data")) return badForm("запрос не является формой multipart/form-data");
-  auto boundary = headerParam(type, "boundary");
-  if (!boundary || boundary->empty() || boundary->size() > 200) return badForm("в форме не указана граница частей");
+  if (!EqualFold(media, "multipart/form-data")) return BadForm("запрос не является формой multipart/form-data");
+  auto boundary = HeaderParam(type, "boundary");
+  if (!boundary || boundary->empty() || boundary->size() > 200) return BadForm("в форме не указана граница частей");
 
-  Stream in(*r.body);
+  Stream in(*r.Body);
   const std::string dash = "--" + *boundary;
   const std::string delim = "\r\n" + dash;
 
   // Skip the preamble up to the first boundary line.
-  auto first = in.fill(dash.size() + 2);
+  auto first = in.Fill(dash.size() + 2);
   if (!first) return first.error();
   for (bool atStart = true;; atStart = false) {
-    std::string_view v = in.view();
+    std::string_view v = in.View();
     if (atStart && v.starts_with(dash)) {
-      in.consume(dash.size());
+      in.Consume(dash.size());
       break;
     }
     if (size_t at = v.find(delim); at != std::string_view::npos) {
-      in.consume(at + delim.size());
+      in.Consume(at + delim.size());
       break;
     }
-    if (v.size() > delim.size()) in.consume(v.size() - delim.size());
-    auto more = in.fill(in.view().size() + 1);
+    if (v.size() > delim.size()) in.Consume(v.size() - delim.size());
+    auto more = in.Fill(in.View().size() + 1);
     if (!more) return more.error();
-    if (!*more) return badForm("в форме нет частей");
+    if (!*more) return BadForm("в форме нет частей");
   }
 
   for (;;) {
     // After a boundary: "--" ends the form, CRLF starts a part.
-    auto ok = in.fill(2);
+    auto ok = in.Fill(2);
     if (!ok) return ok.error();
-    if (!*ok) return badForm("форма оборвана");
-    if (in.view().starts_with("--")) return badForm(util::format("в форме нет файла в поле %q", field));
-    if (!in.view().starts_with("\r\n")) return badForm("неверная граница частей формы");
-    in.consume(2);
+    if (!*ok) return BadForm("форма оборвана");
+    if (in.View().starts_with("--")) return BadForm(util::Format("в форме нет файла в поле %q", field));
+    if (!in.View().starts_with("\r\n")) return BadForm("неверная граница частей формы");
+    in.Consume(2);
 
     // Part headers up to the blank line.
     size_t end;
     for (;;) {
-      end = in.view().find("\r\n\r\n");
+      end = in.View().find("\r\n\r\n");
       if (end != std::string_view::npos) break;
-      if (in.view().size() > kMaxPartHeaders) return badForm("слишком длинные заголовки части формы");
-      auto more = in.fill(in.view().size() + 1);
+      if (in.View().size() > kMaxPartHeaders) return BadForm("слишком длинные заголовки части формы");
+      auto more = in.Fill(in.View().size() + 1);
       if (!more) return more.error();
-      if (!*more) return badForm("форма оборвана");
+      if (!*more) return BadForm("форма оборвана");
     }
-    std::string headers(in.view().substr(0, end + 2));
-    in.consume(end + 4);
+    std::string headers(in.View().substr(0, end + 2));
+    in.Consume(end + 4);
     std::optional<std::string> name, fileName;
     for (size_t p = 0; p < headers.size();) {
       size_t eol = headers.find("\r\n", p);
       std::string_view line = std::string_view(headers).substr(p, eol - p);
       p = eol + 2;
       size_t colon = line.find(':');
-      if (colon == std::string_view::npos || !equalFold(line.substr(0, colon), "Content-Disposition")) continue;
+      if (colon == std::string_view::npos || !EqualFold(line.substr(0, colon), "Content-Disposition")) continue;
       std::string_view value = line.substr(colon + 1);
-      name = headerParam(value, "name");
-      fileName = headerParam(value, "filename");
+      name = HeaderParam(value, "name");
+      fileName = HeaderParam(value, "filename");
     }
     const bool wanted = name && *name == field && fileName;
     ReceivedFile got;
-    if (wanted) got.fileName = *fileName;
+    if (wanted) got.FileName = *fileName;
 
     // Part content up to the next delimiter; the tail that could begin a
     // delimiter stays in the buffer until more arrives.
     for (;;) {
-      auto more = in.fill(delim.size() + 1);
+      auto more = in.Fill(delim.size() + 1);
       if (!more) return more.error();
-      std::string_view v = in.view();
+      std::string_view v = in.View();
       size_t at = v.find(delim);
       size_t take = at != std::string_view::npos ? at : (*more ? v.size() - delim.size() : v.size());
       if (take > 0 && wanted) {
         if (auto st = sink(v.substr(0, take)); !st) return st.error();
-        got.size += take;
+        got.Size += take;
       }
-      in.consume(take);
+      in.Consume(take);
       if (at != std::string_view::npos) {
-        in.consume(delim.size());
+        in.Consume(delim.size());
         break;
       }
-      if (!*more) return badForm("форма оборвана");
+      if (!*more) return BadForm("форма оборвана");
     }
     if (wanted) return got;
   }

@@ -16,8 +16,8 @@
 namespace http {
 
 struct ReceivedFile {
-  std::string fileName;  // as the client named it
-  uint64_t size = 0;     // bytes handed to the sink
+  std::string FileName;  // as the client named it
+  uint64_t Size = 0;     // bytes handed to the sink
 };
 
 // The form is not multipart, is malformed, or lacks the field: the message
@@ -25,7 +25,7 @@ struct ReceivedFile {
 // and so do the sink's own errors.
 inline const util::ErrorClass ErrBadForm{"неверная форма"};
 
-util::Result<ReceivedFile> receiveFormFile(Request& r, std::string_view field,
+util::Result<ReceivedFile> ReceiveFormFile(Request& r, std::string_view field,
                                            const std::function<util::Status(std::string_view)>& sink);
 
 }  // namespace http

@@ -18,7 +18,7 @@
 namespace http {
 
 // Whether the guard refuses the request.
-bool crossSiteWrite(const Request& r);
+bool CrossSiteWrite(const Request& r);
 
 // `next` behind the guard; safe from many threads when `next` is.
 Handler OriginGuard(Handler next);

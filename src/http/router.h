@@ -29,10 +29,10 @@ namespace http {
 class RouteTable {
  public:
   struct Pattern {
-    std::string text;                   // as registered, e.g. "GET /api/products/{id}"
-    std::string method;                 // "" = any
-    std::vector<std::string> segments;  // literal or "{name}"
-    bool subtree = false;
+    std::string Text;                   // as registered, e.g. "GET /api/products/{id}"
+    std::string Method;                 // "" = any
+    std::vector<std::string> Segments;  // literal or "{name}"
+    bool Subtree = false;
   };
 
   // Where a clean path leads for a method. `route` is the most specific
@@ -41,32 +41,32 @@ class RouteTable {
   // (or all of them without one): when it is not empty the method is not
   // allowed (405) and their methods make the Allow header.
   struct Match {
-    std::optional<size_t> route;
-    std::vector<size_t> allow;
+    std::optional<size_t> Route;
+    std::vector<size_t> Allow;
   };
 
   // Looks a clean path up; no side effects. Thread-safe once registration
   // is over, as is everything below.
-  Match match(std::string_view method, std::string_view cleanPath) const;
+  Match Lookup(std::string_view method, std::string_view cleanPath) const;
   // Dispatches one request: unclean paths redirected, then 405 (text, with
   // Allow) or 404 (text) when no route serves it.
-  void serve(ResponseWriter& w, Request& r) const;
+  void Serve(ResponseWriter& w, Request& r) const;
   // Dispatches a request whose clean path gave `m`: the route's handler with
   // the {name} values set, or the 405 or 404 of serve().
-  void serveMatch(const Match& m, ResponseWriter& w, Request& r) const;
+  void ServeMatch(const Match& m, ResponseWriter& w, Request& r) const;
   // The router as a handler (it must outlive the handler).
-  Handler handler() const;
+  Handler AsHandler() const;
 
-  const std::vector<Pattern>& patterns() const { return patterns_; }
+  const std::vector<Pattern>& Patterns() const { return patterns_; }
   // The methods of the `allow` routes, in registration order, each once,
   // joined by ", " (an Allow header's value).
-  std::string allowHeader(const Match& m) const;
+  std::string AllowHeader(const Match& m) const;
 
  protected:
   // Registers a handler. Patterns are fixed at start-up; not thread-safe.
-  void add(std::string_view pattern, Handler h);
+  void Add(std::string_view pattern, Handler h);
   // Logs that `pattern` declares nothing and ends the program.
-  [[noreturn]] static void undeclared(std::string_view pattern);
+  [[noreturn]] static void Undeclared(std::string_view pattern);
 
  private:
   std::vector<Pattern> patterns_;
@@ -80,13 +80,13 @@ class RouteTable {
 template <class Tag>
 class Router : public RouteTable {
  public:
-  void handle(std::string_view pattern, Tag tag, Handler h) {
-    if (tag == Tag{}) undeclared(pattern);
-    add(pattern, std::move(h));
+  void Handle(std::string_view pattern, Tag tag, Handler h) {
+    if (tag == Tag{}) Undeclared(pattern);
+    Add(pattern, std::move(h));
     tags_.push_back(tag);
   }
   // The tag of route `i` (an index of patterns()).
-  Tag tag(size_t i) const { return tags_[i]; }
+  Tag TagAt(size_t i) const { return tags_[i]; }
 
  private:
   std::vector<Tag> tags_;
@@ -94,13 +94,13 @@ class Router : public RouteTable {
 
 // Go-style path cleaning: "/" + rooted, "//" collapsed, "." and ".." resolved;
 // a trailing slash is kept (except for the root itself).
-std::string cleanPath(std::string_view p);
+std::string CleanPath(std::string_view p);
 
 // The Location of a redirect to a cleaned (decoded) path. It starts with
 // exactly one "/": leading slashes and backslashes collapse into it, so no
 // browser reads it as another host ("//host", "/\host"). Bytes other than a
 // path's plain characters are percent-encoded (no CR, LF, space, quote or
 // backslash is left); the raw query, as received, follows after "?".
-std::string redirectLocation(std::string_view cleanPath, std::string_view rawQuery);
+std::string RedirectLocation(std::string_view cleanPath, std::string_view rawQuery);
 
 }  // namespace http

@@ -41,31 +41,31 @@ namespace {
 enum class Phase { Waiting, InRequest, Closing };
 
 struct Conn {
-  int fd;
-  std::string address;  // the client's IP: the per-address count's key
-  Phase phase = Phase::Waiting;
+  int Fd;
+  std::string Address;  // the client's IP: the per-address count's key
+  Phase Stage = Phase::Waiting;
 };
 
 }  // namespace
 
 struct Server::State {
-  asio::io_context io;
-  tcp::acceptor acceptor{io};
-  Handler handler;
-  ServerLimits limits;
+  asio::io_context Io;
+  tcp::acceptor Acceptor{Io};
+  Handler OnRequest;
+  ServerLimits Limits;
   // Set once by stop(). Read anywhere; a connection checks it under mu
   // before it starts to wait for a request or to serve one, so shutdown()
   // (which takes mu) misses no idle connection.
-  std::atomic<bool> stopping{false};
+  std::atomic<bool> Stopping{false};
 
-  std::mutex mu;
+  std::mutex Mu;
   // Every open connection; its fd stays open while it is listed, so
   // shutdown() may shut it down. Guarded by mu.
-  std::list<Conn> conns;
+  std::list<Conn> Conns;
   // Open connections per client address. Guarded by mu.
-  std::map<std::string, size_t, std::less<>> perAddress;
+  std::map<std::string, size_t, std::less<>> PerAddress;
   // Signalled (under mu) when a connection leaves `conns`.
-  std::condition_variable ended;
+  std::condition_variable Ended;
 };
 
 namespace {
@@ -74,7 +74,7 @@ using ConnIt = std::list<Conn>::iterator;
 
 // Waits until fd is ready for `events`, at most `wait`. >0 ready, 0 timed
 // out, <0 failed (errno).
-int pollFor(int fd, short events, Clock::duration wait) {
+int PollFor(int fd, short events, Clock::duration wait) {
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
   if (ms < 0) ms = 0;
   if (ms > std::numeric_limits<int>::max()) ms = std::numeric_limits<int>::max();
@@ -85,7 +85,7 @@ int pollFor(int fd, short events, Clock::duration wait) {
   return r;
 }
 
-beast::error_code lastError() { return beast::error_code(errno, boost::system::system_category()); }
+beast::error_code LastError() { return beast::error_code(errno, boost::system::system_category()); }
 
 // The connection's socket as Beast reads and writes it. Every wait for the
 // peer lasts at most the stall timeout and, while a deadline is set, no
@@ -98,7 +98,7 @@ class TimedStream {
 
   TimedStream(tcp::socket& sock, Clock::duration stall) : sock_(sock), fd_(sock.native_handle()), stall_(stall) {}
   executor_type get_executor() { return sock_.get_executor(); }
-  void setDeadline(std::optional<Clock::time_point> d) { deadline_ = d; }
+  void SetDeadline(std::optional<Clock::time_point> d) { deadline_ = d; }
 
   template <class MutableBuffers>
   size_t read_some(const MutableBuffers& buffers, beast::error_code& ec) {
@@ -111,7 +111,7 @@ class TimedStream {
     ec = {};
     if (b.size() == 0) return 0;
     for (;;) {
-      if (!wait(POLLIN, ec)) return 0;
+      if (!Wait(POLLIN, ec)) return 0;
       ssize_t n = ::recv(fd_, b.data(), b.size(), MSG_DONTWAIT);
       if (n > 0) return static_cast<size_t>(n);
       if (n == 0) {
@@ -119,7 +119,7 @@ class TimedStream {
         return 0;
       }
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        ec = lastError();
+        ec = LastError();
         return 0;
       }
     }
@@ -146,11 +146,11 @@ class TimedStream {
     msg.msg_iov = iov;
     msg.msg_iovlen = count;
     for (;;) {
-      if (!wait(POLLOUT, ec)) return 0;
+      if (!Wait(POLLOUT, ec)) return 0;
       ssize_t n = ::sendmsg(fd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n >= 0) return static_cast<size_t>(n);
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        ec = lastError();
+        ec = LastError();
         return 0;
       }
     }
@@ -164,7 +164,7 @@ class TimedStream {
   }
 
  private:
-  bool wait(short events, beast::error_code& ec) {
+  bool Wait(short events, beast::error_code& ec) {
     Clock::duration limit = stall_;
     if (deadline_) {
       Clock::duration left = *deadline_ - Clock::now();
@@ -174,9 +174,9 @@ class TimedStream {
       }
       limit = std::min(limit, left);
     }
-    int r = pollFor(fd_, events, limit);
+    int r = PollFor(fd_, events, limit);
     if (r == 0) ec = asio::error::timed_out;
-    if (r < 0) ec = lastError();
+    if (r < 0) ec = LastError();
     return r > 0;
   }
 
@@ -193,7 +193,7 @@ class SocketBody : public BodyReader {
              bool expectContinue)
       : io_(io), buf_(buf), parser_(parser), expectContinue_(expectContinue) {}
 
-  util::Result<size_t> read(char* out, size_t n) override {
+  util::Result<size_t> Read(char* out, size_t n) override {
     if (parser_.is_done() || n == 0) return size_t{0};
     if (expectContinue_) {
       expectContinue_ = false;
@@ -224,21 +224,21 @@ class SocketBody : public BodyReader {
 
 // A whole plain-text answer that closes the connection, as raw bytes (also
 // sent from the accept loop, where nothing may block).
-std::string plainAnswer(int status, std::string_view text) {
-  return util::format(
+std::string PlainAnswer(int status, std::string_view text) {
+  return util::Format(
       "HTTP/1.1 %d %s\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n"
       "Content-Length: %d\r\n\r\n%s",
-      status, statusText(status), text.size(), text);
+      status, StatusText(status), text.size(), text);
 }
 
-void sendPlain(TimedStream& io, int status, std::string_view text) {
-  std::string raw = plainAnswer(status, text);
+void SendPlain(TimedStream& io, int status, std::string_view text) {
+  std::string raw = PlainAnswer(status, text);
   beast::error_code ec;
   asio::write(io, asio::buffer(raw), ec);
 }
 
 // Reads and throws away whatever has already arrived, without waiting.
-void discardArrived(int fd) {
+void DiscardArrived(int fd) {
   char scratch[16 * 1024];
   for (int i = 0; i < 64; ++i)
     if (::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) <= 0) return;
@@ -246,12 +246,12 @@ void discardArrived(int fd) {
 
 // Refuses a connection from the accept loop: a short 503 that never blocks,
 // then a close that does not reset what already arrived.
-void refuse(tcp::socket& sock, std::string_view text) {
+void Refuse(tcp::socket& sock, std::string_view text) {
   int fd = sock.native_handle();
-  std::string raw = plainAnswer(503, text);
+  std::string raw = PlainAnswer(503, text);
   (void)::send(fd, raw.data(), raw.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   ::shutdown(fd, SHUT_WR);
-  discardArrived(fd);
+  DiscardArrived(fd);
   beast::error_code ignored;
   sock.close(ignored);
 }
@@ -259,13 +259,13 @@ void refuse(tcp::socket& sock, std::string_view text) {
 // Stops sending, then reads and discards until the peer closes or the
 // bound passes: closing with unread data would send a reset that can
 // destroy the answer before the peer has read it.
-void lingerClose(int fd, Clock::duration bound) {
+void LingerClose(int fd, Clock::duration bound) {
   ::shutdown(fd, SHUT_WR);
   const Clock::time_point until = Clock::now() + bound;
   char scratch[64 * 1024];
   for (;;) {
     Clock::duration left = until - Clock::now();
-    if (left <= Clock::duration::zero() || pollFor(fd, POLLIN, left) <= 0) return;
+    if (left <= Clock::duration::zero() || PollFor(fd, POLLIN, left) <= 0) return;
     ssize_t n = ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
   }
@@ -273,7 +273,7 @@ void lingerClose(int fd, Clock::duration bound) {
 
 // The client's IP as one text per device: an IPv4 address that reached an
 // IPv6 socket counts as itself.
-std::string addressKey(const tcp::endpoint& ep) {
+std::string AddressKey(const tcp::endpoint& ep) {
   asio::ip::address a = ep.address();
   if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
   return a.to_string();
@@ -281,32 +281,32 @@ std::string addressKey(const tcp::endpoint& ep) {
 
 // Moves the connection to a phase; a new request (InRequest) does not begin
 // once the server is stopping.
-bool setPhase(Server::State& st, ConnIt self, Phase phase) {
-  std::lock_guard lock(st.mu);
-  if (st.stopping && phase != Phase::Closing) return false;
-  self->phase = phase;
+bool SetPhase(Server::State& st, ConnIt self, Phase phase) {
+  std::lock_guard lock(st.Mu);
+  if (st.Stopping && phase != Phase::Closing) return false;
+  self->Stage = phase;
   return true;
 }
 
-BufferedResponse internalError() {
+BufferedResponse InternalError() {
   BufferedResponse out;
-  out.header().set("Content-Type", std::string(kJSONType));
-  out.writeHeader(500);
-  out.write(kInternalErrorBody);
+  out.Header().Set("Content-Type", std::string(kJSONType));
+  out.WriteHeader(500);
+  out.Write(kInternalErrorBody);
   return out;
 }
 
 // Logs a failure without letting the logging itself throw.
 template <typename... A>
-void logSafely(std::string_view fmt, const A&... a) noexcept {
+void LogSafely(std::string_view fmt, const A&... a) noexcept {
   try {
-    util::logf(fmt, a...);
+    util::Logf(fmt, a...);
   } catch (...) {
   }
 }
 
 // Runs the handler; an exception discards what it wrote and becomes a 500.
-BufferedResponse runHandler(const Handler& handler, Request& req) {
+BufferedResponse RunHandler(const Handler& handler, Request& req) {
   std::string failure;
   try {
     BufferedResponse out;
@@ -317,13 +317,13 @@ BufferedResponse runHandler(const Handler& handler, Request& req) {
   } catch (...) {
     failure = "исключение неизвестного типа";
   }
-  logSafely("http: обработчик %s %q: %v", req.method, req.path, failure);
-  return internalError();
+  LogSafely("http: обработчик %s %q: %v", req.Method, req.Path, failure);
+  return InternalError();
 }
 
 // Header fields the wire can carry as written: a name of token characters,
 // a value without CR, LF or NUL.
-bool validField(std::string_view name, std::string_view value) {
+bool ValidField(std::string_view name, std::string_view value) {
   static const std::string_view kTokenExtra = "!#$%&'*+-.^_`|~";
   if (name.empty()) return false;
   for (unsigned char c : name)
@@ -335,28 +335,28 @@ using Answer = bhttp::response<bhttp::string_body>;
 
 // The handler's answer as Beast sends it; nullopt when a header field
 // cannot be sent as written. May throw (a field too long for Beast, memory).
-std::optional<Answer> toAnswer(BufferedResponse& out, bool head, unsigned version) {
-  Answer res{static_cast<bhttp::status>(out.status()), version};
-  for (const auto& [k, v] : out.headers().all()) {
-    if (!validField(k, v)) return std::nullopt;
+std::optional<Answer> ToAnswer(BufferedResponse& out, bool head, unsigned version) {
+  Answer res{static_cast<bhttp::status>(out.Status()), version};
+  for (const auto& [k, v] : out.HeaderFields().All()) {
+    if (!ValidField(k, v)) return std::nullopt;
     res.insert(k, v);
   }
-  const int status = out.status();
+  const int status = out.Status();
   const bool bodyless = status == 204 || status == 304 || (status >= 100 && status < 200);
   if (!bodyless) {
-    res.content_length(out.body().size());
-    if (!head) res.body() = out.takeBody();
+    res.content_length(out.Body().size());
+    if (!head) res.body() = out.TakeBody();
   }
   return res;
 }
 
 // Sends the file's bytes in pieces as they are read; exactly `size` bytes,
 // or an error.
-beast::error_code sendFileBody(TimedStream& io, const FileBody& file) {
-  std::ifstream in(file.path(), std::ios::binary);
+beast::error_code SendFileBody(TimedStream& io, const FileBody& file) {
+  std::ifstream in(file.Path(), std::ios::binary);
   if (!in) return beast::error_code(errno ? errno : EIO, beast::system_category());
   std::vector<char> chunk(256 * 1024);
-  uint64_t left = file.size();
+  uint64_t left = file.Size();
   beast::error_code ec;
   while (left > 0) {
     const auto want = static_cast<std::streamsize>(std::min<uint64_t>(left, chunk.size()));
@@ -371,28 +371,28 @@ beast::error_code sendFileBody(TimedStream& io, const FileBody& file) {
 
 // Sends the answer; one that cannot be sent as written is replaced by a
 // 500 (logged). Fails when the peer cannot be written to.
-beast::error_code writeAnswer(TimedStream& io, BufferedResponse out, const Request& req, unsigned version, bool reuse) {
-  std::optional<FileBody> file = out.takeFile();
+beast::error_code WriteAnswer(TimedStream& io, BufferedResponse out, const Request& req, unsigned version, bool reuse) {
+  std::optional<FileBody> file = out.TakeFile();
   std::optional<Answer> res;
   std::string failure = "недопустимое поле заголовка";
   try {
-    res = toAnswer(out, req.method == "HEAD", version);
+    res = ToAnswer(out, req.Method == "HEAD", version);
   } catch (const std::exception& e) {
     failure = e.what();
   }
   if (!res) {
-    logSafely("http: ответ на %s %q: %v", req.method, req.path, failure);
-    BufferedResponse fallback = internalError();
-    res = toAnswer(fallback, req.method == "HEAD", version);
+    LogSafely("http: ответ на %s %q: %v", req.Method, req.Path, failure);
+    BufferedResponse fallback = InternalError();
+    res = ToAnswer(fallback, req.Method == "HEAD", version);
   }
   res->keep_alive(reuse);
   beast::error_code ec;
   if (file) {
-    res->content_length(file->size());
+    res->content_length(file->Size());
     bhttp::response_serializer<bhttp::string_body> head{*res};
     bhttp::write_header(io, head, ec);
-    if (!ec && req.method != "HEAD") ec = sendFileBody(io, *file);
-    file->finish(ec ? util::Status(util::Error(ec.message())) : util::Status());
+    if (!ec && req.Method != "HEAD") ec = SendFileBody(io, *file);
+    file->Finish(ec ? util::Status(util::Error(ec.message())) : util::Status());
     return ec;
   }
   bhttp::serializer<false, bhttp::string_body> sr{*res};
@@ -405,68 +405,68 @@ beast::error_code writeAnswer(TimedStream& io, BufferedResponse out, const Reque
 enum class Ending { Quiet, Answered };
 
 // Serves requests on one connection until it closes, times out or errs.
-Ending serveConnection(tcp::socket& sock, Server::State& st, ConnIt self, const std::string& remote) {
-  TimedStream io(sock, st.limits.stallTimeout);
+Ending ServeConnection(tcp::socket& sock, Server::State& st, ConnIt self, const std::string& remote) {
+  TimedStream io(sock, st.Limits.StallTimeout);
   beast::flat_buffer buf;
   for (;;) {
-    if (!setPhase(st, self, Phase::Waiting)) return Ending::Quiet;
+    if (!SetPhase(st, self, Phase::Waiting)) return Ending::Quiet;
     bhttp::request_parser<bhttp::buffer_body> parser;
-    parser.header_limit(static_cast<uint32_t>(st.limits.maxHeaderBytes));
+    parser.header_limit(static_cast<uint32_t>(st.Limits.MaxHeaderBytes));
     parser.body_limit(std::numeric_limits<uint64_t>::max());  // handlers cap bodies themselves
     beast::error_code ec;
-    io.setDeadline(Clock::now() + st.limits.headTimeout);
+    io.SetDeadline(Clock::now() + st.Limits.HeadTimeout);
     bhttp::read_header(io, buf, parser, ec);
-    io.setDeadline(std::nullopt);
-    if (ec && st.stopping) return Ending::Quiet;  // shut down while waiting
+    io.SetDeadline(std::nullopt);
+    if (ec && st.Stopping) return Ending::Quiet;  // shut down while waiting
     if (ec == bhttp::error::header_limit) {
-      sendPlain(io, 431, "431 Request Header Fields Too Large");
+      SendPlain(io, 431, "431 Request Header Fields Too Large");
       return Ending::Answered;
     }
     if (ec == asio::error::timed_out) {
       if (buf.size() == 0) return Ending::Quiet;  // an idle keep-alive connection
-      sendPlain(io, 408, "408 Request Timeout");
+      SendPlain(io, 408, "408 Request Timeout");
       return Ending::Answered;
     }
     if (ec) {
       if (ec != bhttp::error::end_of_stream && ec != asio::error::eof && ec != asio::error::connection_reset) {
-        sendPlain(io, 400, "400 Bad Request");
+        SendPlain(io, 400, "400 Bad Request");
         return Ending::Answered;
       }
       return Ending::Quiet;
     }
-    if (!setPhase(st, self, Phase::InRequest)) return Ending::Quiet;
+    if (!SetPhase(st, self, Phase::InRequest)) return Ending::Quiet;
 
     auto& hdr = parser.get();
     Request req;
-    req.method = std::string(hdr.method_string());
-    req.target = std::string(hdr.target());
-    auto split = splitTarget(req.target);
+    req.Method = std::string(hdr.method_string());
+    req.Target = std::string(hdr.target());
+    auto split = SplitTarget(req.Target);
     if (!split) {
-      sendPlain(io, 400, "400 Bad Request: invalid URL escape");
+      SendPlain(io, 400, "400 Bad Request: invalid URL escape");
       return Ending::Answered;
     }
-    req.path = std::move(split->first);
-    req.rawQuery = std::move(split->second);
-    if (req.path.empty() || req.path[0] != '/') {
-      sendPlain(io, 400, "400 Bad Request");
+    req.Path = std::move(split->first);
+    req.RawQuery = std::move(split->second);
+    if (req.Path.empty() || req.Path[0] != '/') {
+      SendPlain(io, 400, "400 Bad Request");
       return Ending::Answered;
     }
-    for (const auto& f : hdr) req.headers.add(std::string(f.name_string()), std::string(f.value()));
-    req.remoteAddr = remote;
-    bool expectContinue = equalFold(req.headers.get("Expect"), "100-continue");
-    req.body = std::make_unique<SocketBody>(io, buf, parser, expectContinue);
+    for (const auto& f : hdr) req.HeaderFields.Add(std::string(f.name_string()), std::string(f.value()));
+    req.RemoteAddr = remote;
+    bool expectContinue = EqualFold(req.HeaderFields.Get("Expect"), "100-continue");
+    req.Body = std::make_unique<SocketBody>(io, buf, parser, expectContinue);
     const bool keepAlive = parser.keep_alive();
 
-    BufferedResponse out = runHandler(st.handler, req);
+    BufferedResponse out = RunHandler(st.OnRequest, req);
     // An unread body would be taken for the next request: close instead.
-    const bool reuse = keepAlive && parser.is_done() && !st.stopping;
-    if (writeAnswer(io, std::move(out), req, hdr.version(), reuse)) return Ending::Quiet;
+    const bool reuse = keepAlive && parser.is_done() && !st.Stopping;
+    if (WriteAnswer(io, std::move(out), req, hdr.version(), reuse)) return Ending::Quiet;
     if (!reuse) return Ending::Answered;
   }
 }
 
 // The life of one connection thread: serve, close, leave the registry.
-void runConnection(std::shared_ptr<tcp::socket> owned, std::shared_ptr<Server::State> st, ConnIt self) {
+void RunConnection(std::shared_ptr<tcp::socket> owned, std::shared_ptr<Server::State> st, ConnIt self) {
   tcp::socket& sock = *owned;
   const int fd = sock.native_handle();
   Ending ending = Ending::Quiet;
@@ -475,20 +475,20 @@ void runConnection(std::shared_ptr<tcp::socket> owned, std::shared_ptr<Server::S
     beast::error_code ec;
     auto ep = sock.remote_endpoint(ec);
     if (!ec) remote = ep.address().to_string() + ":" + std::to_string(ep.port());
-    ending = serveConnection(sock, *st, self, remote);
+    ending = ServeConnection(sock, *st, self, remote);
   } catch (const std::exception& e) {
-    logSafely("http: соединение %s: %v", self->address, e.what());
+    LogSafely("http: соединение %s: %v", self->Address, e.what());
   } catch (...) {
-    logSafely("http: соединение %s: %v", self->address, "исключение неизвестного типа");
+    LogSafely("http: соединение %s: %v", self->Address, "исключение неизвестного типа");
   }
-  setPhase(*st, self, Phase::Closing);
-  if (ending == Ending::Answered) lingerClose(fd, st->limits.lingerTimeout);
+  SetPhase(*st, self, Phase::Closing);
+  if (ending == Ending::Answered) LingerClose(fd, st->Limits.LingerTimeout);
   {
-    std::lock_guard lock(st->mu);
-    auto count = st->perAddress.find(self->address);
-    if (count != st->perAddress.end() && --count->second == 0) st->perAddress.erase(count);
-    st->conns.erase(self);
-    st->ended.notify_all();
+    std::lock_guard lock(st->Mu);
+    auto count = st->PerAddress.find(self->Address);
+    if (count != st->PerAddress.end() && --count->second == 0) st->PerAddress.erase(count);
+    st->Conns.erase(self);
+    st->Ended.notify_all();
   }
   beast::error_code ignored;
   sock.close(ignored);
@@ -498,11 +498,11 @@ void runConnection(std::shared_ptr<tcp::socket> owned, std::shared_ptr<Server::S
 
 Server::Server(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-Server::~Server() { shutdown(std::chrono::seconds(10)); }
+Server::~Server() { Shutdown(std::chrono::seconds(10)); }
 
-util::Result<std::unique_ptr<Server>> Server::listen(std::string_view address, Handler handler, ServerLimits limits) {
+util::Result<std::unique_ptr<Server>> Server::Listen(std::string_view address, Handler handler, ServerLimits limits) {
   size_t colon = address.rfind(':');
-  if (colon == std::string_view::npos) return util::errorf("адрес %s: нет номера порта", address);
+  if (colon == std::string_view::npos) return util::Errorf("адрес %s: нет номера порта", address);
   std::string host(address.substr(0, colon));
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   std::string portText(address.substr(colon + 1));
@@ -512,12 +512,12 @@ util::Result<std::unique_ptr<Server>> Server::listen(std::string_view address, H
     port = std::stoul(portText, &used);
     if (used != portText.size() || port > 65535) throw std::out_of_range("port");
   } catch (const std::exception&) {
-    return util::errorf("адрес %s: неверный номер порта %q", address, portText);
+    return util::Errorf("адрес %s: неверный номер порта %q", address, portText);
   }
 
   auto st = std::make_shared<State>();
-  st->handler = std::move(handler);
-  st->limits = limits;
+  st->OnRequest = std::move(handler);
+  st->Limits = limits;
   beast::error_code ec;
   tcp::endpoint ep;
   if (host.empty()) {
@@ -525,19 +525,19 @@ util::Result<std::unique_ptr<Server>> Server::listen(std::string_view address, H
     ep = tcp::endpoint(tcp::v6(), static_cast<uint16_t>(port));
   } else {
     auto addr = asio::ip::make_address(host, ec);
-    if (ec) return util::errorf("адрес %s: %v", address, ec.message());
+    if (ec) return util::Errorf("адрес %s: %v", address, ec.message());
     ep = tcp::endpoint(addr, static_cast<uint16_t>(port));
   }
   auto open = [&](const tcp::endpoint& e) {
     ec = {};
-    if (st->acceptor.is_open()) st->acceptor.close(ec);
-    st->acceptor.open(e.protocol(), ec);
+    if (st->Acceptor.is_open()) st->Acceptor.close(ec);
+    st->Acceptor.open(e.protocol(), ec);
     if (ec) return;
-    if (e.protocol() == tcp::v6()) st->acceptor.set_option(asio::ip::v6_only(false), ec);
-    st->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-    st->acceptor.bind(e, ec);
+    if (e.protocol() == tcp::v6()) st->Acceptor.set_option(asio::ip::v6_only(false), ec);
+    st->Acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    st->Acceptor.bind(e, ec);
     if (ec) return;
-    st->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    st->Acceptor.listen(asio::socket_base::max_listen_connections, ec);
   };
   open(ep);
   if (ec && host.empty() && (ec == asio::error::address_family_not_supported || ec == asio::error::invalid_argument))
@@ -546,18 +546,18 @@ util::Result<std::unique_ptr<Server>> Server::listen(std::string_view address, H
   return std::unique_ptr<Server>(new Server(std::move(st)));
 }
 
-uint16_t Server::port() const {
+uint16_t Server::Port() const {
   beast::error_code ec;
-  return state_->acceptor.local_endpoint(ec).port();
+  return state_->Acceptor.local_endpoint(ec).port();
 }
 
-util::Status Server::serve() {
+util::Status Server::Serve() {
   auto st = state_;
-  while (!st->stopping) {
-    tcp::socket sock(st->io);
+  while (!st->Stopping) {
+    tcp::socket sock(st->Io);
     beast::error_code ec;
-    st->acceptor.accept(sock, ec);
-    if (st->stopping) break;
+    st->Acceptor.accept(sock, ec);
+    if (st->Stopping) break;
     if (ec) {
       if (ec == asio::error::connection_aborted || ec == asio::error::no_descriptors ||
           ec == asio::error::no_buffer_space || ec == asio::error::no_memory) {
@@ -568,64 +568,64 @@ util::Status Server::serve() {
     }
     try {
       auto ep = sock.remote_endpoint(ec);
-      std::string key = ec ? std::string() : addressKey(ep);
+      std::string key = ec ? std::string() : AddressKey(ep);
       std::string_view refusal;
       ConnIt self;
       {
-        std::lock_guard lock(st->mu);
-        if (st->stopping) break;
-        size_t& fromHere = st->perAddress[key];
-        if (st->conns.size() >= st->limits.maxConnections) {
+        std::lock_guard lock(st->Mu);
+        if (st->Stopping) break;
+        size_t& fromHere = st->PerAddress[key];
+        if (st->Conns.size() >= st->Limits.MaxConnections) {
           refusal = "503 Service Unavailable: too many connections";
-        } else if (fromHere >= st->limits.maxPerAddress) {
+        } else if (fromHere >= st->Limits.MaxPerAddress) {
           refusal = "503 Service Unavailable: too many connections from this address";
         } else {
           ++fromHere;
-          self = st->conns.insert(st->conns.end(), Conn{sock.native_handle(), key});
+          self = st->Conns.insert(st->Conns.end(), Conn{sock.native_handle(), key});
         }
-        if (fromHere == 0) st->perAddress.erase(key);
+        if (fromHere == 0) st->PerAddress.erase(key);
       }
       if (!refusal.empty()) {
-        refuse(sock, refusal);
+        Refuse(sock, refusal);
         continue;
       }
       // Held here too until the thread exists: if it cannot be made, the
       // socket must stay open while it is still listed.
       auto owned = std::make_shared<tcp::socket>(std::move(sock));
       try {
-        std::thread(runConnection, owned, st, self).detach();
+        std::thread(RunConnection, owned, st, self).detach();
       } catch (const std::system_error& e) {
         {
-          std::lock_guard lock(st->mu);
-          if (--st->perAddress[key] == 0) st->perAddress.erase(key);
-          st->conns.erase(self);
-          st->ended.notify_all();
+          std::lock_guard lock(st->Mu);
+          if (--st->PerAddress[key] == 0) st->PerAddress.erase(key);
+          st->Conns.erase(self);
+          st->Ended.notify_all();
         }
-        logSafely("http: поток соединения не создан: %v", e.what());
+        LogSafely("http: поток соединения не создан: %v", e.what());
       }
     } catch (const std::exception& e) {
-      logSafely("http: приём соединения: %v", e.what());
+      LogSafely("http: приём соединения: %v", e.what());
     }
   }
   return {};
 }
 
-void Server::stop() {
-  if (state_->stopping.exchange(true)) return;
+void Server::Stop() {
+  if (state_->Stopping.exchange(true)) return;
   // Closing the socket under a blocked accept() does not wake it on Linux;
   // shutdown() does.
-  ::shutdown(state_->acceptor.native_handle(), SHUT_RDWR);
+  ::shutdown(state_->Acceptor.native_handle(), SHUT_RDWR);
 }
 
-size_t Server::shutdown(std::chrono::milliseconds bound) {
-  stop();
-  std::unique_lock lock(state_->mu);
+size_t Server::Shutdown(std::chrono::milliseconds bound) {
+  Stop();
+  std::unique_lock lock(state_->Mu);
   // A connection leaves Waiting only under mu and, once stopping is set,
   // never enters it again: shutting these down here closes every idle one.
-  for (const Conn& c : state_->conns)
-    if (c.phase == Phase::Waiting) ::shutdown(c.fd, SHUT_RDWR);
-  state_->ended.wait_for(lock, bound, [&] { return state_->conns.empty(); });
-  return state_->conns.size();
+  for (const Conn& c : state_->Conns)
+    if (c.Stage == Phase::Waiting) ::shutdown(c.Fd, SHUT_RDWR);
+  state_->Ended.wait_for(lock, bound, [&] { return state_->Conns.empty(); });
+  return state_->Conns.size();
 }
 
 }  // namespace http

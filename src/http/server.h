@@ -42,46 +42,46 @@ namespace http {
 struct ServerLimits {
   // Open connections in all, and from one client address (loopback counts
   // as one address like any other).
-  size_t maxConnections = 512;
-  size_t maxPerAddress = 32;
+  size_t MaxConnections = 512;
+  size_t MaxPerAddress = 32;
   // Request line plus header fields.
-  size_t maxHeaderBytes = 64 * 1024;
+  size_t MaxHeaderBytes = 64 * 1024;
   // From the start of the wait for a request (connection start or end of
   // the previous answer) until its head has arrived whole: the keep-alive
   // idle time and the head's own time together.
-  std::chrono::milliseconds headTimeout{30'000};
+  std::chrono::milliseconds HeadTimeout{30'000};
   // How long one read of a body or one write of an answer may wait for the
   // peer to make progress.
-  std::chrono::milliseconds stallTimeout{60'000};
+  std::chrono::milliseconds StallTimeout{60'000};
   // Reading and discarding after the last answer, before the close.
-  std::chrono::milliseconds lingerTimeout{2'000};
+  std::chrono::milliseconds LingerTimeout{2'000};
 };
 
 class Server {
  public:
   // Opens the listening socket. address is ":PORT" (all interfaces) or
   // "HOST:PORT"; port 0 picks a free port. Fails when the port cannot be opened.
-  static util::Result<std::unique_ptr<Server>> listen(std::string_view address, Handler handler,
+  static util::Result<std::unique_ptr<Server>> Listen(std::string_view address, Handler handler,
                                                       ServerLimits limits = {});
   // shutdown(10 s): the handler's captures must outlive a connection
   // still running when even that passes.
   ~Server();
 
   // The port actually bound.
-  uint16_t port() const;
+  uint16_t Port() const;
   // Accepts and serves until stop(); an accept failure other than stop()
   // ends it with the error.
-  util::Status serve();
+  util::Status Serve();
   // Stops accepting; serve() returns. Safe from any thread or a signal
   // watcher; connections already open are left to shutdown().
-  void stop();
+  void Stop();
   // stop(), then closes at once every connection waiting for a request
   // (idle keep-alive ones, or ones whose head is still arriving) and waits
   // until the connections inside a request have answered and closed, at
   // most `bound`. Returns how many connections were still open when it
   // returned (0: all ended). Call it before freeing what the handler uses
   // (the store); not from a handler.
-  size_t shutdown(std::chrono::milliseconds bound);
+  size_t Shutdown(std::chrono::milliseconds bound);
 
   struct State;
 

@@ -10,7 +10,7 @@ namespace http {
 
 namespace {
 
-std::string etagOf(std::string_view data) {
+std::string EtagOf(std::string_view data) {
   uint64_t h = 1469598103934665603ULL;  // FNV-1a 64
   for (unsigned char c : data) {
     h ^= c;
@@ -22,7 +22,7 @@ std::string etagOf(std::string_view data) {
 }
 
 // Whether any entity tag of an If-None-Match / If-Match list matches.
-bool etagListMatches(std::string_view list, const std::string& etag, bool weakCompare) {
+bool EtagListMatches(std::string_view list, const std::string& etag, bool weakCompare) {
   std::string_view rest = list;
   while (!rest.empty()) {
     size_t comma = rest.find(',');
@@ -41,12 +41,12 @@ bool etagListMatches(std::string_view list, const std::string& etag, bool weakCo
 }
 
 struct Range {
-  uint64_t start, length;
+  uint64_t Start, Length;
 };
 
 // Parses "bytes=a-b" for a file of the given size. nullopt: unsatisfiable or
 // malformed; an empty vector: ignore the header (several ranges).
-std::optional<std::vector<Range>> parseRange(std::string_view h, uint64_t size) {
+std::optional<std::vector<Range>> ParseRange(std::string_view h, uint64_t size) {
   if (!h.starts_with("bytes=")) return std::nullopt;
   h.remove_prefix(6);
   if (h.find(',') != std::string_view::npos) return std::vector<Range>{};
@@ -82,22 +82,22 @@ std::optional<std::vector<Range>> parseRange(std::string_view h, uint64_t size) 
 }  // namespace
 
 FileTree::FileTree(util::EmbeddedFiles files) {
-  for (const util::EmbeddedFile& f : files) files_.emplace(std::string(f.path), File{f.data, etagOf(f.data)});
+  for (const util::EmbeddedFile& f : files) files_.emplace(std::string(f.Path), File{f.Data, EtagOf(f.Data)});
 }
 
-const FileTree::File* FileTree::file(std::string_view name) const {
+const FileTree::File* FileTree::Find(std::string_view name) const {
   auto it = files_.find(name);
   return it == files_.end() ? nullptr : &it->second;
 }
 
-bool FileTree::isFolder(std::string_view name) const {
+bool FileTree::IsFolder(std::string_view name) const {
   if (name.empty()) return true;
   std::string prefix = std::string(name) + "/";
   auto it = files_.lower_bound(prefix);
   return it != files_.end() && it->first.starts_with(prefix);
 }
 
-std::vector<std::string> FileTree::list(std::string_view folder) const {
+std::vector<std::string> FileTree::List(std::string_view folder) const {
   std::string prefix = folder.empty() ? "" : std::string(folder) + "/";
   std::set<std::string> names;
   for (auto it = files_.lower_bound(prefix); it != files_.end() && it->first.starts_with(prefix); ++it) {
@@ -108,7 +108,7 @@ std::vector<std::string> FileTree::list(std::string_view folder) const {
   return {names.begin(), names.end()};
 }
 
-std::string contentTypeFor(std::string_view name) {
+std::string ContentTypeFor(std::string_view name) {
   static const std::pair<std::string_view, std::string_view> types[] = {
       {".html", "text/html; charset=utf-8"},
       {".htm", "text/html; charset=utf-8"},
@@ -144,66 +144,66 @@ std::string contentTypeFor(std::string_view name) {
   return "application/octet-stream";
 }
 
-void serveFile(ResponseWriter& w, const Request& r, std::string_view name, const FileTree::File& f) {
-  const uint64_t size = f.data.size();
-  w.header().set("Accept-Ranges", "bytes");
-  w.header().set("ETag", f.etag);
-  std::string ifMatch = r.headers.get("If-Match");
-  if (!ifMatch.empty() && !etagListMatches(ifMatch, f.etag, false)) {
-    w.writeHeader(412);
+void ServeFile(ResponseWriter& w, const Request& r, std::string_view name, const FileTree::File& f) {
+  const uint64_t size = f.Data.size();
+  w.Header().Set("Accept-Ranges", "bytes");
+  w.Header().Set("ETag", f.Etag);
+  std::string ifMatch = r.HeaderFields.Get("If-Match");
+  if (!ifMatch.empty() && !EtagListMatches(ifMatch, f.Etag, false)) {
+    w.WriteHeader(412);
     return;
   }
-  std::string ifNoneMatch = r.headers.get("If-None-Match");
-  if (!ifNoneMatch.empty() && etagListMatches(ifNoneMatch, f.etag, true)) {
-    w.header().remove("Content-Type");
-    w.writeHeader(304);
+  std::string ifNoneMatch = r.HeaderFields.Get("If-None-Match");
+  if (!ifNoneMatch.empty() && EtagListMatches(ifNoneMatch, f.Etag, true)) {
+    w.Header().Remove("Content-Type");
+    w.WriteHeader(304);
     return;
   }
-  w.header().set("Content-Type", contentTypeFor(name));
+  w.Header().Set("Content-Type", ContentTypeFor(name));
 
-  std::string range = r.headers.get("Range");
-  std::string ifRange = r.headers.get("If-Range");
-  if (!range.empty() && (ifRange.empty() || ifRange == f.etag)) {
-    auto ranges = parseRange(range, size);
+  std::string range = r.HeaderFields.Get("Range");
+  std::string ifRange = r.HeaderFields.Get("If-Range");
+  if (!range.empty() && (ifRange.empty() || ifRange == f.Etag)) {
+    auto ranges = ParseRange(range, size);
     if (!ranges) {
-      w.header().set("Content-Range", "bytes */" + std::to_string(size));
-      w.header().set("Content-Type", "text/plain; charset=utf-8");
-      w.writeHeader(416);
-      w.write("invalid range: failed to overlap\n");
+      w.Header().Set("Content-Range", "bytes */" + std::to_string(size));
+      w.Header().Set("Content-Type", "text/plain; charset=utf-8");
+      w.WriteHeader(416);
+      w.Write("invalid range: failed to overlap\n");
       return;
     }
     if (ranges->size() == 1) {
       const Range& g = ranges->front();
-      w.header().set("Content-Range", "bytes " + std::to_string(g.start) + "-" +
-                                          std::to_string(g.start + g.length - 1) + "/" + std::to_string(size));
-      w.writeHeader(206);
-      w.write(f.data.substr(g.start, g.length));
+      w.Header().Set("Content-Range", "bytes " + std::to_string(g.Start) + "-" +
+                                          std::to_string(g.Start + g.Length - 1) + "/" + std::to_string(size));
+      w.WriteHeader(206);
+      w.Write(f.Data.substr(g.Start, g.Length));
       return;
     }
   }
-  w.writeHeader(200);
-  w.write(f.data);
+  w.WriteHeader(200);
+  w.Write(f.Data);
 }
 
-void serveTreeEntry(ResponseWriter& w, const Request& r, const FileTree& tree, std::string_view name) {
-  if (const FileTree::File* f = tree.file(name)) {
-    serveFile(w, r, name, *f);
+void ServeTreeEntry(ResponseWriter& w, const Request& r, const FileTree& tree, std::string_view name) {
+  if (const FileTree::File* f = tree.Find(name)) {
+    ServeFile(w, r, name, *f);
     return;
   }
   std::string body = "<!doctype html>\n<meta name=\"viewport\" content=\"width=device-width\">\n<pre>\n";
-  for (const std::string& entry : tree.list(name)) {
+  for (const std::string& entry : tree.List(name)) {
     std::string href = "/";
     if (!name.empty()) {
       href.append(name);
       href.push_back('/');
     }
     href.append(entry);
-    body += "<a href=\"" + htmlEscape(href) + "\">" + htmlEscape(entry) + "</a>\n";
+    body += "<a href=\"" + HtmlEscape(href) + "\">" + HtmlEscape(entry) + "</a>\n";
   }
   body += "</pre>\n";
-  w.header().set("Content-Type", "text/html; charset=utf-8");
-  w.writeHeader(200);
-  w.write(body);
+  w.Header().Set("Content-Type", "text/html; charset=utf-8");
+  w.WriteHeader(200);
+  w.Write(body);
 }
 
 }  // namespace http

@@ -18,29 +18,29 @@ class FileTree {
   explicit FileTree(util::EmbeddedFiles files);
 
   struct File {
-    std::string_view data;
-    std::string etag;  // strong validator derived from the content
+    std::string_view Data;
+    std::string Etag;  // strong validator derived from the content
   };
-  const File* file(std::string_view name) const;
-  bool isFolder(std::string_view name) const;
+  const File* Find(std::string_view name) const;
+  bool IsFolder(std::string_view name) const;
   // Direct children of a folder ("" is the root), folders with a trailing '/'.
-  std::vector<std::string> list(std::string_view folder) const;
+  std::vector<std::string> List(std::string_view folder) const;
 
  private:
   std::map<std::string, File, std::less<>> files_;
 };
 
 // The Content-Type for a file name by its extension.
-std::string contentTypeFor(std::string_view name);
+std::string ContentTypeFor(std::string_view name);
 
 // Answers a GET or HEAD for one file: Content-Type by extension, ETag,
 // Accept-Ranges; If-None-Match / If-Match preconditions (304 / 412); a single
 // byte range (206 with Content-Range, 416 when unsatisfiable; If-Range
 // honoured). Several ranges are answered with the whole file. A HEAD gets
 // the GET's body too: the transport sends its length and drops it.
-void serveFile(ResponseWriter& w, const Request& r, std::string_view name, const FileTree::File& f);
+void ServeFile(ResponseWriter& w, const Request& r, std::string_view name, const FileTree::File& f);
 
 // serveFile for a file of the tree, or a plain HTML listing for a folder.
-void serveTreeEntry(ResponseWriter& w, const Request& r, const FileTree& tree, std::string_view name);
+void ServeTreeEntry(ResponseWriter& w, const Request& r, const FileTree& tree, std::string_view name);
 
 }  // namespace http

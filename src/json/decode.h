@@ -35,29 +35,29 @@ class ObjectReader {
   // value must be an object (or null, which decodes as an empty object).
   explicit ObjectReader(const Json& value, std::string prefix = "");
 
-  void field(std::string_view name, double& out);
-  void field(std::string_view name, int64_t& out);
-  void field(std::string_view name, int& out);
-  void field(std::string_view name, bool& out);
-  void field(std::string_view name, std::string& out);
-  void field(std::string_view name, std::optional<double>& out);
-  void field(std::string_view name, std::optional<int64_t>& out);
-  void field(std::string_view name, std::optional<std::string>& out);
-  void field(std::string_view name, std::vector<double>& out);
-  void field(std::string_view name, std::vector<int64_t>& out);
-  void field(std::string_view name, std::vector<std::string>& out);
-  void field(std::string_view name, std::vector<std::vector<double>>& out);
+  void Field(std::string_view name, double& out);
+  void Field(std::string_view name, int64_t& out);
+  void Field(std::string_view name, int& out);
+  void Field(std::string_view name, bool& out);
+  void Field(std::string_view name, std::string& out);
+  void Field(std::string_view name, std::optional<double>& out);
+  void Field(std::string_view name, std::optional<int64_t>& out);
+  void Field(std::string_view name, std::optional<std::string>& out);
+  void Field(std::string_view name, std::vector<double>& out);
+  void Field(std::string_view name, std::vector<int64_t>& out);
+  void Field(std::string_view name, std::vector<std::string>& out);
+  void Field(std::string_view name, std::vector<std::vector<double>>& out);
   // Any other member: the callback decodes the (non-null) value itself.
-  void field(std::string_view name, const std::function<util::Status(const Json&, const std::string& path)>& decode);
+  void Field(std::string_view name, const std::function<util::Status(const Json&, const std::string& path)>& decode);
 
   // Whether the member is present with a non-null value.
-  bool has(std::string_view name) const;
+  bool Has(std::string_view name) const;
   // The first fault, or (Refuse) the first member the record does not define.
-  util::Status finish(UnknownMembers unknown = UnknownMembers::Refuse);
+  util::Status Finish(UnknownMembers unknown = UnknownMembers::Refuse);
 
  private:
-  const Json* find(std::string_view name);
-  void fail(std::string message);
+  const Json* Find(std::string_view name);
+  void Fail(std::string message);
 
   const Json& value_;
   std::string prefix_;
@@ -66,13 +66,13 @@ class ObjectReader {
 };
 
 // Typed readers for single values (used by callbacks for nested lists).
-util::Result<double> asNumber(const Json& v, const std::string& path);
-util::Result<int64_t> asInteger(const Json& v, const std::string& path);
-util::Result<std::string> asText(const Json& v, const std::string& path);
-util::Result<bool> asBool(const Json& v, const std::string& path);
+util::Result<double> AsNumber(const Json& v, const std::string& path);
+util::Result<int64_t> AsInteger(const Json& v, const std::string& path);
+util::Result<std::string> AsText(const Json& v, const std::string& path);
+util::Result<bool> AsBool(const Json& v, const std::string& path);
 
 // Russian name of a JSON value's type: "объект", "массив", "строка", "число",
 // "логическое значение", "null".
-std::string typeName(const Json& v);
+std::string TypeName(const Json& v);
 
 }  // namespace json

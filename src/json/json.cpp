@@ -15,10 +15,10 @@ namespace json {
 
 namespace {
 
-void writeString(std::string& out, const std::string& s) {
+void WriteString(std::string& out, const std::string& s) {
   static const char* hex = "0123456789abcdef";
   out += '"';
-  const std::string text = util::validUtf8(s) ? std::string() : util::toValidUtf8(s);
+  const std::string text = util::ValidUtf8(s) ? std::string() : util::ToValidUtf8(s);
   const std::string& src = text.empty() ? s : text;
   for (unsigned char c : src) {
     switch (c) {
@@ -51,17 +51,17 @@ void writeString(std::string& out, const std::string& s) {
 }
 
 // Plain digits for 1e-6 <= |v| < 1e21, exponent form outside (1e-7, 1e+21).
-void writeDouble(std::string& out, double v) {
-  util::ShortestDigits d = util::shortestDigits(v);
+void WriteDouble(std::string& out, double v) {
+  util::ShortestDigits d = util::ToShortestDigits(v);
   double a = std::fabs(v);
   if (a != 0 && (a < 1e-6 || a >= 1e21)) {
-    out += util::formatExponent(d, 1);
+    out += util::FormatExponent(d, 1);
   } else {
-    out += util::formatPlain(d);
+    out += util::FormatPlain(d);
   }
 }
 
-util::Status writeValue(std::string& out, const Json& v) {
+util::Status WriteValue(std::string& out, const Json& v) {
   switch (v.type()) {
     case Json::value_t::null:
       out += "null";
@@ -77,12 +77,12 @@ util::Status writeValue(std::string& out, const Json& v) {
       return {};
     case Json::value_t::number_float: {
       double d = v.get<double>();
-      if (!std::isfinite(d)) return util::Error("json: неподдерживаемое значение: " + util::formatG(d));
-      writeDouble(out, d);
+      if (!std::isfinite(d)) return util::Error("json: неподдерживаемое значение: " + util::FormatG(d));
+      WriteDouble(out, d);
       return {};
     }
     case Json::value_t::string:
-      writeString(out, v.get_ref<const std::string&>());
+      WriteString(out, v.get_ref<const std::string&>());
       return {};
     case Json::value_t::array: {
       out += '[';
@@ -90,7 +90,7 @@ util::Status writeValue(std::string& out, const Json& v) {
       for (const Json& e : v) {
         if (!first) out += ',';
         first = false;
-        if (auto st = writeValue(out, e); !st) return st;
+        if (auto st = WriteValue(out, e); !st) return st;
       }
       out += ']';
       return {};
@@ -101,9 +101,9 @@ util::Status writeValue(std::string& out, const Json& v) {
       for (auto it = v.begin(); it != v.end(); ++it) {
         if (!first) out += ',';
         first = false;
-        writeString(out, it.key());
+        WriteString(out, it.key());
         out += ':';
-        if (auto st = writeValue(out, it.value()); !st) return st;
+        if (auto st = WriteValue(out, it.value()); !st) return st;
       }
       out += '}';
       return {};
@@ -114,7 +114,7 @@ util::Status writeValue(std::string& out, const Json& v) {
 }
 
 // Drops the library's "[json.exception.parse_error.101] " tag.
-std::string withoutTag(std::string msg) {
+std::string WithoutTag(std::string msg) {
   if (!msg.empty() && msg[0] == '[') {
     size_t close = msg.find("] ");
     if (close != std::string::npos) msg = msg.substr(close + 2);
@@ -130,36 +130,36 @@ class TreeBuilder {
  public:
   TreeBuilder(Json& root, const ReadLimits& limits) : root_(root), limits_(limits) {}
 
-  bool null() { return charge(1) && place(nullptr); }
-  bool boolean(bool v) { return charge(1) && place(v); }
-  bool number_integer(Json::number_integer_t v) { return charge(1) && place(v); }
-  bool number_unsigned(Json::number_unsigned_t v) { return charge(1) && place(v); }
-  bool number_float(Json::number_float_t v, const std::string&) { return charge(1) && place(v); }
-  bool string(std::string& v) { return charge(kBoxed) && place(std::move(v)); }
-  bool binary(Json::binary_t& v) { return charge(kBoxed) && place(std::move(v)); }
+  bool null() { return Charge(1) && Place(nullptr); }
+  bool boolean(bool v) { return Charge(1) && Place(v); }
+  bool number_integer(Json::number_integer_t v) { return Charge(1) && Place(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return Charge(1) && Place(v); }
+  bool number_float(Json::number_float_t v, const std::string&) { return Charge(1) && Place(v); }
+  bool string(std::string& v) { return Charge(kBoxed) && Place(std::move(v)); }
+  bool binary(Json::binary_t& v) { return Charge(kBoxed) && Place(std::move(v)); }
 
-  bool start_object(size_t) { return open(Json::value_t::object); }
-  bool start_array(size_t) { return open(Json::value_t::array); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
+  bool start_object(size_t) { return Open(Json::value_t::object); }
+  bool start_array(size_t) { return Open(Json::value_t::array); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
 
   bool key(std::string& k) {
     Frame& top = stack_.back();
     Json::object_t& obj = *top.value->get_ptr<Json::object_t*>();
-    if (Json* found = top.find(obj, k)) {
+    if (Json* found = top.Find(obj, k)) {
       member_ = found;
       return true;
     }
-    if (!charge(kBoxed)) return false;
+    if (!Charge(kBoxed)) return false;
     static_cast<Json::object_t::Container&>(obj).emplace_back(std::move(k), Json());
-    top.added(obj);
+    top.Added(obj);
     member_ = &obj.back().second;
     return true;
   }
 
   template <class Exception>
   bool parse_error(size_t, const std::string&, const Exception& e) {
-    error_ = withoutTag(e.what());
+    error_ = WithoutTag(e.what());
     return false;
   }
 
@@ -175,33 +175,33 @@ class TreeBuilder {
   // its keys (hash → member's position).
   struct Frame {
     Json* value;
-    std::unique_ptr<std::unordered_multimap<size_t, size_t>> index;
+    std::unique_ptr<std::unordered_multimap<size_t, size_t>> Index;
 
-    Json* find(Json::object_t& obj, const std::string& k) {
-      if (!index) {
+    Json* Find(Json::object_t& obj, const std::string& k) {
+      if (!Index) {
         for (auto& [name, v] : obj)
           if (name == k) return &v;
         return nullptr;
       }
-      auto [first, last] = index->equal_range(std::hash<std::string>{}(k));
+      auto [first, last] = Index->equal_range(std::hash<std::string>{}(k));
       for (auto it = first; it != last; ++it)
         if (auto& m = obj.begin()[it->second]; m.first == k) return &m.second;
       return nullptr;
     }
-    void added(const Json::object_t& obj) {
-      if (!index) {
+    void Added(const Json::object_t& obj) {
+      if (!Index) {
         if (obj.size() < kIndexFrom) return;
-        index = std::make_unique<std::unordered_multimap<size_t, size_t>>();
-        for (size_t i = 0; i < obj.size(); ++i) index->emplace(std::hash<std::string>{}(obj.begin()[i].first), i);
+        Index = std::make_unique<std::unordered_multimap<size_t, size_t>>();
+        for (size_t i = 0; i < obj.size(); ++i) Index->emplace(std::hash<std::string>{}(obj.begin()[i].first), i);
         return;
       }
-      index->emplace(std::hash<std::string>{}(obj.back().first), obj.size() - 1);
+      Index->emplace(std::hash<std::string>{}(obj.back().first), obj.size() - 1);
     }
   };
 
-  bool charge(size_t units) {
-    if (units > limits_.maxUnits - units_) {
-      error_ = unitsMessage(limits_);
+  bool Charge(size_t units) {
+    if (units > limits_.MaxUnits - units_) {
+      error_ = UnitsMessage(limits_);
       return false;
     }
     units_ += units;
@@ -211,7 +211,7 @@ class TreeBuilder {
   // Adds a value made from v as the root, the next element of the open
   // array or the value of the member just named.
   template <class V>
-  Json* place(V&& v) {
+  Json* Place(V&& v) {
     if (stack_.empty()) {
       root_ = Json(std::forward<V>(v));
       return &root_;
@@ -226,17 +226,17 @@ class TreeBuilder {
     return member_;
   }
 
-  bool open(Json::value_t type) {
-    if (stack_.size() >= limits_.maxDepth) {
-      error_ = depthMessage(limits_);
+  bool Open(Json::value_t type) {
+    if (stack_.size() >= limits_.MaxDepth) {
+      error_ = DepthMessage(limits_);
       return false;
     }
-    if (!charge(kBoxed)) return false;
-    stack_.push_back(Frame{place(type), nullptr});
+    if (!Charge(kBoxed)) return false;
+    stack_.push_back(Frame{Place(type), nullptr});
     return true;
   }
 
-  bool close() {
+  bool Close() {
     stack_.pop_back();
     return true;
   }
@@ -251,13 +251,13 @@ class TreeBuilder {
 
 }  // namespace
 
-util::Result<std::string> write(const Json& v) {
+util::Result<std::string> Write(const Json& v) {
   std::string out;
-  if (auto st = writeValue(out, v); !st) return st.error();
+  if (auto st = WriteValue(out, v); !st) return st.error();
   return out;
 }
 
-void dispose(Json& v) {
+void Dispose(Json& v) {
   if (!v.is_structured()) {
     v = nullptr;
     return;
@@ -287,16 +287,16 @@ void dispose(Json& v) {
   v = nullptr;
 }
 
-std::string depthMessage(const ReadLimits& limits) {
-  return "вложенность массивов и объектов глубже " + std::to_string(limits.maxDepth) + " уровней";
+std::string DepthMessage(const ReadLimits& limits) {
+  return "вложенность массивов и объектов глубже " + std::to_string(limits.MaxDepth) + " уровней";
 }
 
-std::string unitsMessage(const ReadLimits& limits) {
-  return "слишком много элементов: больше " + std::to_string(limits.maxUnits) +
+std::string UnitsMessage(const ReadLimits& limits) {
+  return "слишком много элементов: больше " + std::to_string(limits.MaxUnits) +
          " единиц (число — 1, строка, массив, объект и поле объекта — 4)";
 }
 
-util::Result<Json> readFirst(std::string_view text, const ReadLimits& limits) {
+util::Result<Json> ReadFirst(std::string_view text, const ReadLimits& limits) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
   if (i == text.size()) return util::Error("пустое тело запроса");
@@ -305,11 +305,11 @@ util::Result<Json> readFirst(std::string_view text, const ReadLimits& limits) {
   try {
     // strict = false: parsing stops after the first complete value.
     if (!Json::sax_parse(text.substr(i), &builder, nlohmann::detail::input_format_t::json, false)) {
-      dispose(result);
+      Dispose(result);
       return util::Error(builder.error());
     }
   } catch (const nlohmann::json::exception& e) {
-    return util::Error(withoutTag(e.what()));
+    return util::Error(WithoutTag(e.what()));
   }
   return result;
 }

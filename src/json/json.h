@@ -22,13 +22,13 @@ namespace json {
 using Json = nlohmann::ordered_json;
 
 // The JSON text of v, or an error naming the first non-finite number.
-util::Result<std::string> write(const Json& v);
+util::Result<std::string> Write(const Json& v);
 
 // Frees the tree of v and leaves v null: what destroying it does, about
 // two to three times faster for lists of many elements (the library's
 // destructor first moves every element of a list onto a stack of its own;
 // this empties lists and objects from the leaves up instead).
-void dispose(Json& v);
+void Dispose(Json& v);
 
 // Limits of one text read by readFirst.
 //
@@ -52,18 +52,18 @@ void dispose(Json& v);
 // value (as nlohmann's own reader does); members are found by hashing, so a
 // text of many distinct members costs linear time.
 struct ReadLimits {
-  size_t maxDepth = 64;
-  size_t maxUnits = size_t{1} << 22;
+  size_t MaxDepth = 64;
+  size_t MaxUnits = size_t{1} << 22;
 };
 
 // The messages of a text over a limit (after "неверный JSON: " in answers).
-std::string depthMessage(const ReadLimits& limits);
-std::string unitsMessage(const ReadLimits& limits);
+std::string DepthMessage(const ReadLimits& limits);
+std::string UnitsMessage(const ReadLimits& limits);
 
 // Reads the first JSON value of text under limits. Errors carry the
 // parser's description (without the library's "[json.exception...] " tag),
 // or the message of the limit the text went over; an empty or blank text is
 // the error "пустое тело запроса".
-util::Result<Json> readFirst(std::string_view text, const ReadLimits& limits = {});
+util::Result<Json> ReadFirst(std::string_view text, const ReadLimits& limits = {});
 
 }  // namespace json

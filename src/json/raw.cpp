@@ -6,15 +6,15 @@ namespace json {
 
 namespace {
 
-bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-size_t skipSpace(std::string_view t, size_t i) {
-  while (i < t.size() && space(t[i])) ++i;
+size_t SkipSpace(std::string_view t, size_t i) {
+  while (i < t.size() && Space(t[i])) ++i;
   return i;
 }
 
 // t[i] is the opening quote; returns the index past the closing one.
-size_t skipString(std::string_view t, size_t i) {
+size_t SkipString(std::string_view t, size_t i) {
   for (++i; i < t.size(); ++i) {
     if (t[i] == '\\') {
       ++i;
@@ -26,15 +26,15 @@ size_t skipString(std::string_view t, size_t i) {
 }
 
 // The index past the value that starts at t[i].
-size_t skipValue(std::string_view t, size_t i) {
+size_t SkipValue(std::string_view t, size_t i) {
   if (i >= t.size()) return i;
-  if (t[i] == '"') return skipString(t, i);
+  if (t[i] == '"') return SkipString(t, i);
   if (t[i] == '{' || t[i] == '[') {
     int depth = 0;
     while (i < t.size()) {
       const char c = t[i];
       if (c == '"') {
-        i = skipString(t, i);
+        i = SkipString(t, i);
         continue;
       }
       if (c == '{' || c == '[') ++depth;
@@ -45,49 +45,49 @@ size_t skipValue(std::string_view t, size_t i) {
     }
     return i;
   }
-  while (i < t.size() && !space(t[i]) && t[i] != ',' && t[i] != '}' && t[i] != ']') ++i;
+  while (i < t.size() && !Space(t[i]) && t[i] != ',' && t[i] != '}' && t[i] != ']') ++i;
   return i;
 }
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string_view>> rawMembers(std::string_view text) {
+std::vector<std::pair<std::string, std::string_view>> RawMembers(std::string_view text) {
   std::vector<std::pair<std::string, std::string_view>> out;
-  size_t i = skipSpace(text, 0);
+  size_t i = SkipSpace(text, 0);
   if (i >= text.size() || text[i] != '{') return out;
-  i = skipSpace(text, i + 1);
+  i = SkipSpace(text, i + 1);
   while (i < text.size() && text[i] == '"') {
-    const size_t nameEnd = skipString(text, i);
+    const size_t nameEnd = SkipString(text, i);
     // The name with its escapes resolved.
     auto name = nlohmann::json::parse(text.substr(i, nameEnd - i), nullptr, false);
-    i = skipSpace(text, nameEnd);
+    i = SkipSpace(text, nameEnd);
     if (i >= text.size() || text[i] != ':' || !name.is_string()) return {};
-    const size_t start = skipSpace(text, i + 1);
-    const size_t end = skipValue(text, start);
+    const size_t start = SkipSpace(text, i + 1);
+    const size_t end = SkipValue(text, start);
     out.emplace_back(name.get<std::string>(), text.substr(start, end - start));
-    i = skipSpace(text, end);
-    if (i < text.size() && text[i] == ',') i = skipSpace(text, i + 1);
+    i = SkipSpace(text, end);
+    if (i < text.size() && text[i] == ',') i = SkipSpace(text, i + 1);
   }
   return out;
 }
 
-std::string_view rawMember(std::string_view text, std::string_view name) {
+std::string_view RawMember(std::string_view text, std::string_view name) {
   std::string_view found;
-  for (const auto& [n, value] : rawMembers(text))
+  for (const auto& [n, value] : RawMembers(text))
     if (n == name) found = value;
   return found;
 }
 
-std::string compact(std::string_view text) {
+std::string Compact(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     if (text[i] == '"') {
-      const size_t end = skipString(text, i);
+      const size_t end = SkipString(text, i);
       out.append(text.substr(i, end - i));
       i = end;
     } else {
-      if (!space(text[i])) out.push_back(text[i]);
+      if (!Space(text[i])) out.push_back(text[i]);
       ++i;
     }
   }

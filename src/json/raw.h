@@ -13,13 +13,13 @@ namespace json {
 // The members of the object that `text` starts with (after white space), in
 // order of appearance: decoded name and the raw text of the value, exactly
 // as it stands in `text`. Empty when the text does not start with an object.
-std::vector<std::pair<std::string, std::string_view>> rawMembers(std::string_view text);
+std::vector<std::pair<std::string, std::string_view>> RawMembers(std::string_view text);
 
 // The value of the last member named `name` of that object, raw; empty when
 // there is none.
-std::string_view rawMember(std::string_view text, std::string_view name);
+std::string_view RawMember(std::string_view text, std::string_view name);
 
 // The text without white space outside strings.
-std::string compact(std::string_view text);
+std::string Compact(std::string_view text);
 
 }  // namespace json

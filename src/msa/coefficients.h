@@ -7,14 +7,14 @@
 namespace msa {
 
 // K1 by trials r (2, 3): EV = R̿ · K1.
-const std::map<int, double>& k1ByTrials();
+const std::map<int, double>& K1ByTrials();
 // K2 by operators o (2, 3): AV from the operator-mean spread.
-const std::map<int, double>& k2ByOperators();
+const std::map<int, double>& K2ByOperators();
 // K3 by parts p (2 … 10): PV = Rp · K3.
-const std::map<int, double>& k3ByParts();
+const std::map<int, double>& K3ByParts();
 // d2* for subgroups of 2 by number of parts g (1 … 10), used by the range
 // method.
-const std::map<int, double>& d2StarM2();
+const std::map<int, double>& D2StarM2();
 // d2* used by the range method for 16 or more parts.
 inline constexpr double d2StarLargeG = 1.128;
 

@@ -18,9 +18,9 @@ constexpr double kTolSpreads = 6;
 constexpr int kRangeTableMax = 10;
 constexpr int kRangeLargeFrom = 16;
 
-double pctOfTol(double grr, const Tolerance& t) { return kPercent * grr / ((t.USL - t.LSL) / kTolSpreads); }
+double PctOfTol(double grr, const Tolerance& t) { return kPercent * grr / ((t.USL - t.LSL) / kTolSpreads); }
 
-std::vector<double> flatten(const StudyData& data) {
+std::vector<double> Flatten(const StudyData& data) {
   std::vector<double> all;
   for (const auto& part : data) {
     for (const auto& cell : part) all.insert(all.end(), cell.begin(), cell.end());
@@ -30,12 +30,12 @@ std::vector<double> flatten(const StudyData& data) {
 
 // Distinct values, percentages, NDC, verdicts, then the overflow check over
 // every real the result reports.
-util::Result<GRRResult> complete(GRRResult r, const StudyData& data, const std::optional<Tolerance>& tol) {
-  const DistinctResolution res = resolutionOf(flatten(data));
-  r.DistinctValues = res.distinct;
-  r.Resolution = res.resolution;
-  if (auto st = finish(r, tol); !st) return st.error();
-  if (auto st = checkFinite({r.EV, r.AV, r.INT, r.GRR, r.PV, r.TV, r.PctEV, r.PctAV, r.PctINT, r.PctGRR, r.PctPV, r.NDC,
+util::Result<GRRResult> Complete(GRRResult r, const StudyData& data, const std::optional<Tolerance>& tol) {
+  const DistinctResolution res = ResolutionOf(Flatten(data));
+  r.DistinctValues = res.Distinct;
+  r.Resolution = res.Resolution;
+  if (auto st = Finish(r, tol); !st) return st.error();
+  if (auto st = CheckFinite({r.EV, r.AV, r.INT, r.GRR, r.PV, r.TV, r.PctEV, r.PctAV, r.PctINT, r.PctGRR, r.PctPV, r.NDC,
                              r.MSParts, r.MSOperators, r.MSInteraction, r.MSError},
                             {r.PctGRRTol, r.Resolution});
       !st) {
@@ -52,36 +52,36 @@ VerdictThresholds ConfiguredThresholds(double acceptPct, double conditionalPct, 
   return {acceptPct, conditionalPct, static_cast<int>(ndc)};
 }
 
-Verdict verdictFor(double pct, double acceptPct, double conditionalPct) {
+Verdict VerdictFor(double pct, double acceptPct, double conditionalPct) {
   if (pct < acceptPct) return Verdict(VerdictAcceptable);
   if (pct <= conditionalPct) return Verdict(VerdictConditional);
   return Verdict(VerdictUnacceptable);
 }
 
 void GRRResult::ApplyThresholds(const VerdictThresholds& t) {
-  VerdictTV = verdictFor(PctGRR, t.AcceptPct, t.ConditionalPct);
+  VerdictTV = VerdictFor(PctGRR, t.AcceptPct, t.ConditionalPct);
   NDCOk = (GRR == 0 && PV > 0) ? true : NDCFloor >= t.MinNDC;
-  if (PctGRRTol) VerdictTol = verdictFor(*PctGRRTol, t.AcceptPct, t.ConditionalPct);
+  if (PctGRRTol) VerdictTol = VerdictFor(*PctGRRTol, t.AcceptPct, t.ConditionalPct);
 }
 
 void RangeResult::ApplyThresholds(const VerdictThresholds& t) {
-  if (PctGRRTol) VerdictTol = verdictFor(*PctGRRTol, t.AcceptPct, t.ConditionalPct);
+  if (PctGRRTol) VerdictTol = VerdictFor(*PctGRRTol, t.AcceptPct, t.ConditionalPct);
 }
 
-DistinctResolution resolutionOf(std::span<const double> values) {
+DistinctResolution ResolutionOf(std::span<const double> values) {
   std::vector<double> sorted(values.begin(), values.end());
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   DistinctResolution out;
-  out.distinct = static_cast<int>(sorted.size());
+  out.Distinct = static_cast<int>(sorted.size());
   for (size_t i = 1; i < sorted.size(); ++i) {
     const double gap = sorted[i] - sorted[i - 1];
-    if (!out.resolution || gap < *out.resolution) out.resolution = gap;
+    if (!out.Resolution || gap < *out.Resolution) out.Resolution = gap;
   }
   return out;
 }
 
-util::Status finish(GRRResult& r, const std::optional<Tolerance>& tol) {
+util::Status Finish(GRRResult& r, const std::optional<Tolerance>& tol) {
   if (r.TV == 0) return ErrDegenerate;
   r.PctEV = kPercent * r.EV / r.TV;
   r.PctAV = kPercent * r.AV / r.TV;
@@ -101,13 +101,13 @@ util::Status finish(GRRResult& r, const std::optional<Tolerance>& tol) {
   } else {
     r.NDCOk = r.PV > 0;
   }
-  r.VerdictTV = verdictFor(r.PctGRR, kFixedThresholds.AcceptPct, kFixedThresholds.ConditionalPct);
+  r.VerdictTV = VerdictFor(r.PctGRR, kFixedThresholds.AcceptPct, kFixedThresholds.ConditionalPct);
   r.PctGRRTol.reset();
   r.VerdictTol.clear();
   if (tol) {
-    if (auto st = validTol(tol); !st) return st;
-    r.PctGRRTol = pctOfTol(r.GRR, *tol);
-    r.VerdictTol = verdictFor(*r.PctGRRTol, kFixedThresholds.AcceptPct, kFixedThresholds.ConditionalPct);
+    if (auto st = ValidTol(tol); !st) return st;
+    r.PctGRRTol = PctOfTol(r.GRR, *tol);
+    r.VerdictTol = VerdictFor(*r.PctGRRTol, kFixedThresholds.AcceptPct, kFixedThresholds.ConditionalPct);
   }
   return {};
 }
@@ -128,18 +128,18 @@ util::Result<GRRResult> ComputeARM(const StudyData& data, const std::optional<To
   r.PV = s.Rp * s.K3;
   r.TV = std::sqrt(r.PV * r.PV + r.GRR * r.GRR);
   r.Sheet = std::move(*sheet);
-  return complete(std::move(r), data, tol);
+  return Complete(std::move(r), data, tol);
 }
 
 util::Result<GRRResult> ComputeANOVA(const StudyData& data, const std::optional<Tolerance>& tol) {
-  auto d = dims(data);
+  auto d = StudyDims(data);
   if (!d) return d.error();
   auto sheet = BuildSheet(data);
   if (!sheet) return sheet.error();
   const CollectionSheet& s = *sheet;
-  const int p = d->parts;
-  const int o = d->operators;
-  const int rr = d->trials;
+  const int p = d->Parts;
+  const int o = d->Operators;
+  const int rr = d->Trials;
   const double P = p, O = o, R = rr;
 
   // Balanced data: the grand mean equals the mean of the operator means.
@@ -147,7 +147,7 @@ util::Result<GRRResult> ComputeANOVA(const StudyData& data, const std::optional<
   // same, so a study whose operators agree perfectly reports AV = 0.
   std::vector<double> opMeans;
   for (const auto& b : s.Ops) opMeans.push_back(b.Mean);
-  const double grand = meanOf(opMeans);
+  const double grand = MeanOf(opMeans);
 
   double ssP = 0;
   for (double m : s.PartMeans) ssP += (m - grand) * (m - grand);
@@ -207,7 +207,7 @@ util::Result<GRRResult> ComputeANOVA(const StudyData& data, const std::optional<
   r.PV = std::sqrt(varPart);
   r.TV = std::sqrt(varPart + varOper + varRepeat + varInt);
   r.Sheet = std::move(*sheet);
-  return complete(std::move(r), data, tol);
+  return Complete(std::move(r), data, tol);
 }
 
 util::Result<RangeResult> ComputeRange(std::span<const double> a, std::span<const double> b,
@@ -216,25 +216,25 @@ util::Result<RangeResult> ComputeRange(std::span<const double> a, std::span<cons
   if (g < 2 || b.size() != g) return ErrRangeDims;
   double d2 = d2StarLargeG;
   if (g <= kRangeTableMax) {
-    d2 = d2StarM2().at(static_cast<int>(g));
+    d2 = D2StarM2().at(static_cast<int>(g));
   } else if (g < kRangeLargeFrom) {
     return ErrRangeD2Gap;
   }
-  if (!allFinite(a) || !allFinite(b)) return ErrNotFinite;
+  if (!AllFinite(a) || !AllFinite(b)) return ErrNotFinite;
 
   std::vector<double> diffs(g);
   for (size_t i = 0; i < g; ++i) diffs[i] = std::fabs(a[i] - b[i]);
   RangeResult r;
   r.Method = "RANGE";
-  r.RBar = meanOf(diffs);
+  r.RBar = MeanOf(diffs);
   r.D2Star = d2;
   r.GRR = r.RBar / d2;
   if (tol) {
-    if (auto st = validTol(tol); !st) return st.error();
-    r.PctGRRTol = pctOfTol(r.GRR, *tol);
-    r.VerdictTol = verdictFor(*r.PctGRRTol, kFixedThresholds.AcceptPct, kFixedThresholds.ConditionalPct);
+    if (auto st = ValidTol(tol); !st) return st.error();
+    r.PctGRRTol = PctOfTol(r.GRR, *tol);
+    r.VerdictTol = VerdictFor(*r.PctGRRTol, kFixedThresholds.AcceptPct, kFixedThresholds.ConditionalPct);
   }
-  if (auto st = checkFinite({r.RBar, r.GRR}, {r.PctGRRTol}); !st) return st.error();
+  if (auto st = CheckFinite({r.RBar, r.GRR}, {r.PctGRRTol}); !st) return st.error();
   return r;
 }
 

@@ -106,18 +106,18 @@ util::Result<RangeResult> ComputeRange(std::span<const double> a, std::span<cons
 // Number of different values (exact equality) and the smallest gap between
 // neighbouring different values (absent below 2 values).
 struct DistinctResolution {
-  int distinct = 0;
-  std::optional<double> resolution;
+  int Distinct = 0;
+  std::optional<double> Resolution;
 };
-DistinctResolution resolutionOf(std::span<const double> values);
+DistinctResolution ResolutionOf(std::span<const double> values);
 
 // Completes a result whose components (EV, AV, INT, GRR, PV, TV) are set:
 // percentages, NDC, verdicts with the fixed thresholds, the tolerance share.
 // TV = 0 → ErrDegenerate before anything else; then validTol's errors.
-util::Status finish(GRRResult& r, const std::optional<Tolerance>& tol);
+util::Status Finish(GRRResult& r, const std::optional<Tolerance>& tol);
 
 // The verdict for a percentage: < accept → acceptable, ≤ conditional →
 // conditional, else unacceptable.
-Verdict verdictFor(double pct, double acceptPct, double conditionalPct);
+Verdict VerdictFor(double pct, double acceptPct, double conditionalPct);
 
 }  // namespace msa

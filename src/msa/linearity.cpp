@@ -30,7 +30,7 @@ util::Result<LinearityResult> ComputeLinearity(std::span<const LinearityPart> pa
   }
   if (refs.size() < 2 || n < 3) return ErrLinParts;
   for (const auto& part : parts) {
-    if (!std::isfinite(part.Reference) || !allFinite(part.Values)) return ErrNotFinite;
+    if (!std::isfinite(part.Reference) || !AllFinite(part.Values)) return ErrNotFinite;
   }
 
   // One point per measurement: x = reference, y = value − reference.
@@ -47,12 +47,12 @@ util::Result<LinearityResult> ComputeLinearity(std::span<const LinearityPart> pa
       ys.push_back(v - part.Reference);
       bias.push_back(v - part.Reference);
     }
-    r.PartBias.push_back(meanOf(bias));
+    r.PartBias.push_back(MeanOf(bias));
   }
 
   const double N = static_cast<double>(n);
-  const double xBar = meanOf(xs);
-  const double yBar = meanOf(ys);
+  const double xBar = MeanOf(xs);
+  const double yBar = MeanOf(ys);
   double sxx = 0;
   double sxy = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -69,7 +69,7 @@ util::Result<LinearityResult> ComputeLinearity(std::span<const LinearityPart> pa
     ssRes += e * e;
   }
   r.S = std::sqrt(ssRes / (N - 2));
-  r.TCrit = tQuantile(N - 2, kConfidence);
+  r.TCrit = TQuantile(N - 2, kConfidence);
   r.SchemeOk = parts.size() >= kSchemeMinParts && minCount >= kSchemeMinPerPart;
 
   if (r.S > 0) {
@@ -91,7 +91,7 @@ util::Result<LinearityResult> ComputeLinearity(std::span<const LinearityPart> pa
       r.BiasOk = true;
     }
   }
-  if (auto st = checkFinite({r.Slope, r.Intercept, r.S, r.SESlope, r.SEIntercept, r.TCrit}, {r.TSlope, r.TIntercept});
+  if (auto st = CheckFinite({r.Slope, r.Intercept, r.S, r.SESlope, r.SEIntercept, r.TCrit}, {r.TSlope, r.TIntercept});
       !st) {
     return st.error();
   }

@@ -20,14 +20,14 @@ constexpr int kMinTrials = 2;
 constexpr int kMaxTrials = 3;
 constexpr int kLetters = 26;
 
-double rangeOf(const std::vector<double>& v) {
+double RangeOf(const std::vector<double>& v) {
   const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
   return *hi - *lo;
 }
 
 }  // namespace
 
-util::Result<Dims> dims(const StudyData& data) {
+util::Result<Dims> StudyDims(const StudyData& data) {
   const size_t p = data.size();
   if (p < kMinParts || p > kMaxParts) return ErrDims;
   const size_t o = data[0].size();
@@ -44,14 +44,14 @@ util::Result<Dims> dims(const StudyData& data) {
 }
 
 util::Result<CollectionSheet> BuildSheet(const StudyData& data) {
-  auto d = dims(data);
+  auto d = StudyDims(data);
   if (!d) return d.error();
-  const int p = d->parts;
-  const int o = d->operators;
-  const int r = d->trials;
+  const int p = d->Parts;
+  const int o = d->Operators;
+  const int r = d->Trials;
   for (const auto& part : data) {
     for (const auto& cell : part) {
-      if (!allFinite(cell)) return ErrNotFinite;
+      if (!AllFinite(cell)) return ErrNotFinite;
     }
   }
 
@@ -74,11 +74,11 @@ util::Result<CollectionSheet> BuildSheet(const StudyData& data) {
       const auto& cell = data[i][j];
       for (int t = 0; t < r; ++t) b.Trials[t][i] = cell[t];
       values.insert(values.end(), cell.begin(), cell.end());
-      b.Means.push_back(meanOf(cell));
-      b.Ranges.push_back(rangeOf(cell));
+      b.Means.push_back(MeanOf(cell));
+      b.Ranges.push_back(RangeOf(cell));
     }
-    b.Mean = meanOf(values);
-    b.RangeAvg = meanOf(b.Ranges);
+    b.Mean = MeanOf(values);
+    b.RangeAvg = MeanOf(b.Ranges);
     opMeans.push_back(b.Mean);
     s.Ops.push_back(std::move(b));
   }
@@ -91,17 +91,17 @@ util::Result<CollectionSheet> BuildSheet(const StudyData& data) {
       ranges.push_back(s.Ops[j].Ranges[i]);
       allRanges.push_back(s.Ops[j].Ranges[i]);
     }
-    s.PartMeans.push_back(meanOf(values));
-    s.PartRanges.push_back(meanOf(ranges));
+    s.PartMeans.push_back(MeanOf(values));
+    s.PartRanges.push_back(MeanOf(ranges));
   }
 
-  s.RBarBar = meanOf(allRanges);
-  s.XBarBar = meanOf(s.PartMeans);
-  s.XDiff = rangeOf(opMeans);
-  s.Rp = rangeOf(s.PartMeans);
+  s.RBarBar = MeanOf(allRanges);
+  s.XBarBar = MeanOf(s.PartMeans);
+  s.XDiff = RangeOf(opMeans);
+  s.Rp = RangeOf(s.PartMeans);
 
   // The control-chart factors for subgroups of n = r (r is 2 or 3 here).
-  const compute::Coeff& f = compute::Coefficients.at(r);
+  const compute::Coeff& f = compute::Coefficients.At(r);
   s.D4 = f.D4;
   s.A2 = f.A2;
   s.UCLR = s.D4 * s.RBarBar;
@@ -115,17 +115,17 @@ util::Result<CollectionSheet> BuildSheet(const StudyData& data) {
   for (double m : s.PartMeans) {
     if (m > s.UCLX || m < s.LCLX) ++s.PartsOutsideX;
   }
-  s.K1 = k1ByTrials().at(r);
-  s.K2 = k2ByOperators().at(o);
-  s.K3 = k3ByParts().at(p);
+  s.K1 = K1ByTrials().at(r);
+  s.K2 = K2ByOperators().at(o);
+  s.K3 = K3ByParts().at(p);
 
   // Sums and differences of huge values can leave the doubles; the spreads
   // and limits are built from every mean and range, so checking them (and
   // the lists) covers the sheet.
-  bool finite = allFinite(allRanges) && allFinite(opMeans) && allFinite(s.PartMeans) && allFinite(s.PartRanges);
-  for (const auto& b : s.Ops) finite = finite && allFinite(b.Means) && std::isfinite(b.RangeAvg);
+  bool finite = AllFinite(allRanges) && AllFinite(opMeans) && AllFinite(s.PartMeans) && AllFinite(s.PartRanges);
+  for (const auto& b : s.Ops) finite = finite && AllFinite(b.Means) && std::isfinite(b.RangeAvg);
   if (!finite) return ErrOverflow;
-  if (auto st = checkFinite({s.RBarBar, s.XBarBar, s.XDiff, s.Rp, s.UCLR, s.UCLX, s.LCLX}); !st) {
+  if (auto st = CheckFinite({s.RBarBar, s.XBarBar, s.XDiff, s.Rp, s.UCLR, s.UCLX, s.LCLX}); !st) {
     return st.error();
   }
   return s;
@@ -133,7 +133,7 @@ util::Result<CollectionSheet> BuildSheet(const StudyData& data) {
 
 std::string OperatorLabel(const std::vector<std::string>& names, int i) {
   if (i >= 0 && static_cast<size_t>(i) < names.size()) {
-    std::string name = util::trimSpace(names[i]);
+    std::string name = util::TrimSpace(names[i]);
     if (!name.empty()) return name;
   }
   if (i >= 0 && i < kLetters) return std::string(1, static_cast<char>('A' + i));

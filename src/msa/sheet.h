@@ -17,16 +17,16 @@ using StudyData = std::vector<std::vector<std::vector<double>>>;
 
 // The dimensions of a study: p parts, o operators, r trials.
 struct Dims {
-  int parts = 0;
-  int operators = 0;
-  int trials = 0;
+  int Parts = 0;
+  int Operators = 0;
+  int Trials = 0;
 };
 
 // p must be 2 … 10, o (the first part's operator count) 2 or 3 and r (the
 // first operator's trial count of the first part) 2 or 3, else ErrDims. Then
 // every part must carry exactly o operators with exactly r trials each, else
 // ErrRagged.
-util::Result<Dims> dims(const StudyData& data);
+util::Result<Dims> StudyDims(const StudyData& data);
 
 // One operator's columns of the sheet.
 struct OperatorBlock {

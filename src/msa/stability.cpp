@@ -16,28 +16,28 @@ constexpr size_t kMinGroups = 2;
 constexpr size_t kMaxGroupSize = 10;
 constexpr int kSchemeMinGroups = 20;
 
-util::Status validateGroups(const std::vector<std::vector<double>>& groups, std::optional<double> reference) {
+util::Status ValidateGroups(const std::vector<std::vector<double>>& groups, std::optional<double> reference) {
   if (groups.size() < kMinGroups) return ErrStabilityDims;
   const size_t n = groups[0].size();
   if (n < 1 || n > kMaxGroupSize) return ErrStabilityDims;
   for (const auto& g : groups) {
     if (g.size() != n) return ErrStabilityDims;
-    if (!allFinite(g)) return ErrNotFinite;
+    if (!AllFinite(g)) return ErrNotFinite;
   }
   if (reference && !std::isfinite(*reference)) return ErrNotFinite;
   return {};
 }
 
-bool chartFinite(const compute::Result& c) {
-  return allFinite(c.XValues) && allFinite(c.RValues) &&
-         checkFinite({c.XBar, c.UCLX, c.LCLX, c.RBar, c.UCLR, c.SigmaHat}, {c.LCLR}).ok();
+bool ChartFinite(const compute::Result& c) {
+  return AllFinite(c.XValues) && AllFinite(c.RValues) &&
+         CheckFinite({c.XBar, c.UCLX, c.LCLX, c.RBar, c.UCLR, c.SigmaHat}, {c.LCLR}).ok();
 }
 
 }  // namespace
 
 util::Result<StabilityResult> ComputeStability(const std::vector<std::vector<double>>& groups,
                                                std::optional<double> reference, std::string_view ruleSet) {
-  if (auto st = validateGroups(groups, reference); !st) return st.error();
+  if (auto st = ValidateGroups(groups, reference); !st) return st.error();
 
   const compute::Tolerances none{};
   const size_t n = groups[0].size();
@@ -55,7 +55,7 @@ util::Result<StabilityResult> ComputeStability(const std::vector<std::vector<dou
   StabilityResult r;
   r.Chart = std::move(*chart);
   compute::Result& c = r.Chart;
-  if (!chartFinite(c)) return ErrOverflow;
+  if (!ChartFinite(c)) return ErrOverflow;
 
   // A stability chart is not judged for capability.
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

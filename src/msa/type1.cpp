@@ -18,33 +18,33 @@ constexpr double kMinIndex = 1.33;
 util::Result<Type1Result> ComputeType1(std::span<const double> values, double reference, double usl, double lsl,
                                        double k, double l) {
   if (values.size() < 2) return ErrType1N;
-  if (!allFinite(values) || !std::isfinite(reference) || !std::isfinite(k) || !std::isfinite(l)) {
+  if (!AllFinite(values) || !std::isfinite(reference) || !std::isfinite(k) || !std::isfinite(l)) {
     return ErrNotFinite;
   }
-  if (auto st = validTol(Tolerance{usl, lsl}); !st) return st.error();
+  if (auto st = ValidTol(Tolerance{usl, lsl}); !st) return st.error();
   if (k <= 0) k = kType1DefaultK;
   if (l <= 0) l = kType1DefaultL;
 
   const double n = static_cast<double>(values.size());
-  const MeanSD ms = meanSD(values);
+  const MeanSD ms = ComputeMeanSD(values);
   Type1Result r;
   r.N = static_cast<int>(values.size());
-  r.Mean = ms.mean;
-  r.SD = ms.sd;
+  r.Mean = ms.Mean;
+  r.SD = ms.Sd;
   r.K = k;
   r.L = l;
-  r.TCrit = tQuantile(n - 1, kConfidence);
-  r.Bias = ms.mean - reference;
+  r.TCrit = TQuantile(n - 1, kConfidence);
+  r.Bias = ms.Mean - reference;
   r.SchemeOk = r.N >= kSchemeMinN;
 
   const double w = k * (usl - lsl);
   const double absBias = std::fabs(r.Bias);
-  if (ms.sd > 0) {
-    r.Cg = w / (l * ms.sd);
-    r.Cgk = (w / 2 - absBias) / ((l / 2) * ms.sd);
+  if (ms.Sd > 0) {
+    r.Cg = w / (l * ms.Sd);
+    r.Cgk = (w / 2 - absBias) / ((l / 2) * ms.Sd);
     r.CgOk = *r.Cg >= kMinIndex;
     r.CgkOk = *r.Cgk >= kMinIndex;
-    r.T = r.Bias / (ms.sd / std::sqrt(n));
+    r.T = r.Bias / (ms.Sd / std::sqrt(n));
     r.BiasSignificant = std::fabs(*r.T) > r.TCrit;
   } else {
     r.PerfectRepeatability = true;
@@ -52,7 +52,7 @@ util::Result<Type1Result> ComputeType1(std::span<const double> values, double re
     r.CgkOk = w / 2 >= absBias;
     r.BiasSignificant = r.Bias != 0;
   }
-  if (auto st = checkFinite({r.Mean, r.Bias, r.SD, r.K, r.L, r.TCrit}, {r.Cg, r.Cgk, r.T}); !st) {
+  if (auto st = CheckFinite({r.Mean, r.Bias, r.SD, r.K, r.L, r.TCrit}, {r.Cg, r.Cgk, r.T}); !st) {
     return st.error();
   }
   return r;

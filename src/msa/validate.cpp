@@ -7,7 +7,7 @@
 
 namespace msa {
 
-double meanOf(std::span<const double> values) {
+double MeanOf(std::span<const double> values) {
   if (values.empty()) return 0;
   const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
   if (*lo == *hi) return *lo;
@@ -16,24 +16,24 @@ double meanOf(std::span<const double> values) {
   return sum / static_cast<double>(values.size());
 }
 
-MeanSD meanSD(std::span<const double> values) {
+MeanSD ComputeMeanSD(std::span<const double> values) {
   if (values.empty()) return {};
   const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
   if (*lo == *hi) return {*lo, 0};
-  const double mean = meanOf(values);
+  const double mean = MeanOf(values);
   double ss = 0;
   for (double v : values) ss += (v - mean) * (v - mean);
   return {mean, std::sqrt(ss / static_cast<double>(values.size() - 1))};
 }
 
-util::Status validTol(const std::optional<Tolerance>& tol) {
+util::Status ValidTol(const std::optional<Tolerance>& tol) {
   if (!tol) return {};
   if (!std::isfinite(tol->USL) || !std::isfinite(tol->LSL)) return ErrNotFinite;
   if (tol->USL <= tol->LSL) return ErrTolerance;
   return {};
 }
 
-util::Status checkFinite(std::initializer_list<double> values, std::initializer_list<std::optional<double>> optionals) {
+util::Status CheckFinite(std::initializer_list<double> values, std::initializer_list<std::optional<double>> optionals) {
   for (double v : values) {
     if (!std::isfinite(v)) return ErrOverflow;
   }
@@ -43,7 +43,7 @@ util::Status checkFinite(std::initializer_list<double> values, std::initializer_
   return {};
 }
 
-bool allFinite(std::span<const double> values) {
+bool AllFinite(std::span<const double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 

@@ -19,7 +19,7 @@ namespace refdata {
 namespace {
 
 // The file's whole text; none when it cannot be read.
-std::optional<std::string> readFile(const std::string& path) {
+std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -27,16 +27,16 @@ std::optional<std::string> readFile(const std::string& path) {
   return text;
 }
 
-util::Error fileError(const std::string& path, int err) {
-  return util::errorf("запись файла конфига %s: %s", path, std::strerror(err));
+util::Error FileError(const std::string& path, int err) {
+  return util::Errorf("запись файла конфига %s: %s", path, std::strerror(err));
 }
 
 // Writes a sibling temporary file (0644) and renames it over path, so a
 // failed write never leaves a half-written document behind.
-util::Status writeFile(const std::string& path, std::string_view text) {
+util::Status WriteFile(const std::string& path, std::string_view text) {
   const std::string tmp = path + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fileError(path, errno);
+  if (fd < 0) return FileError(path, errno);
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -45,19 +45,19 @@ util::Status writeFile(const std::string& path, std::string_view text) {
       int err = errno;
       ::close(fd);
       ::unlink(tmp.c_str());
-      return fileError(path, err);
+      return FileError(path, err);
     }
     done += static_cast<size_t>(n);
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
-    return fileError(path, err);
+    return FileError(path, err);
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
-    return fileError(path, err);
+    return FileError(path, err);
   }
   return {};
 }
@@ -80,33 +80,33 @@ util::Status ConfigCache::UseBackend(std::shared_ptr<Backend> backend) {
   cached_.reset();
   if (!backend_) return {};
   auto stored = backend_->LoadJSON();
-  if (!stored) return util::errorf("чтение конфига из БД: %w", stored.error());
-  if (stored->found) return {};
+  if (!stored) return util::Errorf("чтение конфига из БД: %w", stored.error());
+  if (stored->Found) return {};
 
   Config taken = DefaultConfig();
-  if (auto text = readFile(ConfigFilePath())) taken = LayOverText(std::move(taken), *text);
+  if (auto text = ReadFile(ConfigFilePath())) taken = LayOverText(std::move(taken), *text);
   auto encoded = EncodeStored(taken);
-  if (!encoded) return util::errorf("миграция конфига в БД: %v", encoded.error());
+  if (!encoded) return util::Errorf("миграция конфига в БД: %v", encoded.error());
   if (auto st = backend_->SaveJSON(*encoded, AuditNote{}); !st)
-    return util::errorf("миграция конфига в БД: %w", st.error());
+    return util::Errorf("миграция конфига в БД: %w", st.error());
   return {};
 }
 
-std::shared_ptr<const Config> ConfigCache::currentLocked() {
+std::shared_ptr<const Config> ConfigCache::CurrentLocked() {
   if (cached_) return cached_;
   std::optional<std::string> text;
   if (backend_) {
-    if (auto stored = backend_->LoadJSON(); stored && stored->found) text = std::move(stored->text);
+    if (auto stored = backend_->LoadJSON(); stored && stored->Found) text = std::move(stored->Text);
   } else {
-    text = readFile(ConfigFilePath());
+    text = ReadFile(ConfigFilePath());
   }
   cached_ = std::make_shared<const Config>(text ? LayOverText(DefaultConfig(), *text) : DefaultConfig());
   return cached_;
 }
 
-util::Status ConfigCache::storeLocked(const std::string& text, const AuditNote& audit) {
+util::Status ConfigCache::StoreLocked(const std::string& text, const AuditNote& audit) {
   if (backend_) return backend_->SaveJSON(text, audit);
-  return writeFile(ConfigFilePath(), text);
+  return WriteFile(ConfigFilePath(), text);
 }
 
 Config ConfigCache::Load() {
@@ -115,7 +115,7 @@ Config ConfigCache::Load() {
     if (cached_) return *cached_;
   }
   std::unique_lock lock(mu_);
-  return *currentLocked();
+  return *CurrentLocked();
 }
 
 util::Result<Config> ConfigCache::Save(Config c, const AuditNote& audit) {
@@ -126,7 +126,7 @@ util::Result<Config> ConfigCache::Save(Config c, const AuditNote& audit) {
   auto next = std::make_shared<const Config>(std::move(*checked));
 
   std::unique_lock lock(mu_);
-  if (auto st = storeLocked(*text, audit); !st) return st.error();
+  if (auto st = StoreLocked(*text, audit); !st) return st.error();
   cached_ = next;
   return *next;
 }

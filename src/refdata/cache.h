@@ -32,19 +32,19 @@ namespace refdata {
 
 // The stored text; found is false (text empty) when nothing was stored.
 struct StoredText {
-  std::string text;
-  bool found = false;
+  std::string Text;
+  bool Found = false;
 };
 
 // The audit record that goes with a saved document (who saved it). The
 // database backend writes it in the same transaction as the document; an
 // empty action means no record. The file backend keeps no audit.
 struct AuditNote {
-  std::string actor;
-  std::string action;
-  std::string entity;
-  int64_t entityID = 0;
-  std::string details;
+  std::string Actor;
+  std::string Action;
+  std::string Entity;
+  int64_t EntityID = 0;
+  std::string Details;
 };
 
 // Where the document lives. Implementations must be safe to call from any
@@ -68,15 +68,15 @@ class BackendOf final : public Backend {
   util::Result<StoredText> LoadJSON() override {
     auto r = store_.LoadJSON();
     if (!r) return r.error();
-    return StoredText{std::move(r->text), r->found};
+    return StoredText{std::move(r->Text), r->Found};
   }
   util::Status SaveJSON(std::string_view text, const AuditNote& a) override {
     return store_.SaveJSON(text, {.CreatedAt = {},
-                                  .Actor = a.actor,
-                                  .Action = a.action,
-                                  .Entity = a.entity,
-                                  .EntityID = a.entityID,
-                                  .Details = a.details});
+                                  .Actor = a.Actor,
+                                  .Action = a.Action,
+                                  .Entity = a.Entity,
+                                  .EntityID = a.EntityID,
+                                  .Details = a.Details});
   }
 
  private:
@@ -122,9 +122,9 @@ class ConfigCache {
 
  private:
   // The cached document, reloaded when there is none. mu_ held exclusively.
-  std::shared_ptr<const Config> currentLocked();
+  std::shared_ptr<const Config> CurrentLocked();
   // Writes the encoded text to the backend or the file. mu_ held exclusively.
-  util::Status storeLocked(const std::string& text, const AuditNote& audit);
+  util::Status StoreLocked(const std::string& text, const AuditNote& audit);
 
   std::shared_mutex mu_;
   std::shared_ptr<Backend> backend_;      // guarded by mu_

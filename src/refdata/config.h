@@ -25,9 +25,9 @@ using conclusion::Thresholds;
 // conditionalPct conditionally acceptable; minNdc is the smallest acceptable
 // number of distinct categories.
 struct GRRThresholds {
-  double acceptPct = 0;
-  double conditionalPct = 0;
-  int64_t minNdc = 0;
+  double AcceptPct = 0;
+  double ConditionalPct = 0;
+  int64_t MinNdc = 0;
 };
 
 // The document. A value-initialised Config is the empty document (the start
@@ -35,20 +35,20 @@ struct GRRThresholds {
 // lists are written as JSON null when absent; the members are always
 // encoded in the order declared here.
 struct Config {
-  std::optional<std::vector<std::string>> workshops;
-  std::optional<std::vector<std::string>> operators;
-  std::optional<std::vector<std::string>> units;
-  Thresholds thresholds;
-  GRRThresholds grr;
-  std::vector<std::string> eventTypes;
-  std::string protocolTemplate;
-  int64_t protocolCounter = 0;
-  std::string protocolTemplateMsa;
-  int64_t protocolCounterMsa = 0;
-  std::string ruleSet;
-  std::string signAuthorRole;
-  std::string signCheckerRole;
-  std::string signCheckerName;
+  std::optional<std::vector<std::string>> Workshops;
+  std::optional<std::vector<std::string>> Operators;
+  std::optional<std::vector<std::string>> Units;
+  Thresholds CapabilityThresholds;
+  GRRThresholds Grr;
+  std::vector<std::string> EventTypes;
+  std::string ProtocolTemplate;
+  int64_t ProtocolCounter = 0;
+  std::string ProtocolTemplateMsa;
+  int64_t ProtocolCounterMsa = 0;
+  std::string RuleSet;
+  std::string SignAuthorRole;
+  std::string SignCheckerRole;
+  std::string SignCheckerName;
 };
 
 // Defaults of the members that Save puts back when they are blank.

@@ -12,19 +12,19 @@
 
 namespace refdata {
 
-util::Result<std::string> normalizeKind(std::string_view kind) {
-  std::string k = util::trimSpace(kind);
+util::Result<std::string> NormalizeKind(std::string_view kind) {
+  std::string k = util::TrimSpace(kind);
   for (char& ch : k) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   }
   if (k.empty()) return std::string("SPC");
   if (k == "SPC" || k == "MSA") return k;
-  return util::Error(util::format("вид протокола должен быть SPC или MSA, получено %q", kind), &ErrProtocolKind);
+  return util::Error(util::Format("вид протокола должен быть SPC или MSA, получено %q", kind), &ErrProtocolKind);
 }
 
 namespace {
 
-std::string padded(int64_t v, int width) {
+std::string Padded(int64_t v, int width) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
   return buf;
@@ -34,10 +34,10 @@ std::string padded(int64_t v, int width) {
 
 std::string FormatProtocolNo(std::string_view tmpl, std::string_view workshop, int year, int month, int64_t counter) {
   const std::pair<std::string_view, std::string> values[] = {
-      {"{ЦЕХ}", util::trimSpace(workshop)},
-      {"{ГГГГ}", padded(year, 4)},
-      {"{ММ}", padded(month, 2)},
-      {"{NNN}", padded(counter, 3)},
+      {"{ЦЕХ}", util::TrimSpace(workshop)},
+      {"{ГГГГ}", Padded(year, 4)},
+      {"{ММ}", Padded(month, 2)},
+      {"{NNN}", Padded(counter, 3)},
   };
   std::string out;
   out.reserve(tmpl.size() + 32);
@@ -60,36 +60,36 @@ std::string FormatProtocolNo(std::string_view tmpl, std::string_view workshop, i
 }
 
 util::Result<std::string> ConfigCache::NextProtocolNoKind(std::string_view workshop, std::string_view kind) {
-  auto k = normalizeKind(kind);
+  auto k = NormalizeKind(kind);
   if (!k) return k.error();
   const bool msa = *k == "MSA";
 
   std::unique_lock lock(mu_);
-  Config next = *currentLocked();
-  std::string& tmpl = msa ? next.protocolTemplateMsa : next.protocolTemplate;
-  int64_t& counter = msa ? next.protocolCounterMsa : next.protocolCounter;
-  const std::string_view use = util::trimSpace(tmpl).empty()
+  Config next = *CurrentLocked();
+  std::string& tmpl = msa ? next.ProtocolTemplateMsa : next.ProtocolTemplate;
+  int64_t& counter = msa ? next.ProtocolCounterMsa : next.ProtocolCounter;
+  const std::string_view use = util::TrimSpace(tmpl).empty()
                                    ? (msa ? kDefaultProtocolTemplateMsa : kDefaultProtocolTemplate)
                                    : std::string_view(tmpl);
   // A number is only as long as its template and workshop allow: both are
   // bounded before anything is built, the number itself before it is drawn.
-  if (auto st = util::checkLength(workshop, util::limits::kWorkshop); !st)
+  if (auto st = util::CheckLength(workshop, util::limits::kWorkshop); !st)
     return util::Error(st.error().message(), &ErrNumberText);
-  if (auto st = util::checkLength(use, util::limits::kProtocolTemplate); !st)
+  if (auto st = util::CheckLength(use, util::limits::kProtocolTemplate); !st)
     return util::Error(st.error().message(), &ErrNumberText);
-  if (counter == std::numeric_limits<int64_t>::max()) return util::errorf("счётчик номеров %s исчерпан", *k);
+  if (counter == std::numeric_limits<int64_t>::max()) return util::Errorf("счётчик номеров %s исчерпан", *k);
   ++counter;
 
   const std::time_t now = clock_();
   std::tm local{};
   localtime_r(&now, &local);
   std::string number = FormatProtocolNo(use, workshop, local.tm_year + 1900, local.tm_mon + 1, counter);
-  if (auto st = util::checkLength(number, util::limits::kProtocolNo); !st)
+  if (auto st = util::CheckLength(number, util::limits::kProtocolNo); !st)
     return util::Error(st.error().message(), &ErrNumberText);
 
   auto text = EncodeStored(next);
   if (!text) return text.error();
-  if (auto st = storeLocked(*text, AuditNote{}); !st) return st.error();
+  if (auto st = StoreLocked(*text, AuditNote{}); !st) return st.error();
   cached_ = std::make_shared<const Config>(std::move(next));
   return number;
 }

@@ -27,7 +27,7 @@ inline const util::ErrorClass ErrNumberText{"номер протокола не 
 // "SPC" or "MSA": kind trimmed and upper-cased, empty meaning "SPC".
 // Anything else: "вид протокола должен быть SPC или MSA, получено %q" with
 // the kind as it arrived, class ErrProtocolKind.
-util::Result<std::string> normalizeKind(std::string_view kind);
+util::Result<std::string> NormalizeKind(std::string_view kind);
 
 // The template with its placeholders replaced (see above); workshop is
 // trimmed here.

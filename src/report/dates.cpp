@@ -10,7 +10,7 @@ namespace report {
 namespace {
 
 // Days from 1970-01-01 to the civil date (proleptic Gregorian).
-Day daysFromCivil(int y, int m, int d) {
+Day DaysFromCivil(int y, int m, int d) {
   y -= m <= 2;
   const int era = (y >= 0 ? y : y - 399) / 400;
   const int yoe = y - era * 400;
@@ -19,18 +19,18 @@ Day daysFromCivil(int y, int m, int d) {
   return static_cast<Day>(era) * 146097 + doe - 719468;
 }
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool Leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-std::optional<Day> civil(int y, int m, int d) {
+std::optional<Day> Civil(int y, int m, int d) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (m < 1 || m > 12 || d < 1) return std::nullopt;
-  const int last = kDays[m - 1] + (m == 2 && leap(y) ? 1 : 0);
+  const int last = kDays[m - 1] + (m == 2 && Leap(y) ? 1 : 0);
   if (d > last) return std::nullopt;
-  return daysFromCivil(y, m, d);
+  return DaysFromCivil(y, m, d);
 }
 
 // Reads exactly n digits at s[at]; advances at.
-bool digits(std::string_view s, size_t& at, size_t n, int& out) {
+bool Digits(std::string_view s, size_t& at, size_t n, int& out) {
   if (at + n > s.size()) return false;
   out = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -43,57 +43,57 @@ bool digits(std::string_view s, size_t& at, size_t n, int& out) {
 }
 
 // One or two digits at s[at].
-bool shortNumber(std::string_view s, size_t& at, int& out) {
-  if (!digits(s, at, 1, out)) return false;
+bool ShortNumber(std::string_view s, size_t& at, int& out) {
+  if (!Digits(s, at, 1, out)) return false;
   int second = 0;
   size_t next = at;
-  if (digits(s, next, 1, second)) {
+  if (Digits(s, next, 1, second)) {
     out = out * 10 + second;
     at = next;
   }
   return true;
 }
 
-bool literal(std::string_view s, size_t& at, char c) {
+bool Literal(std::string_view s, size_t& at, char c) {
   if (at >= s.size() || s[at] != c) return false;
   ++at;
   return true;
 }
 
 // yyyy-mm-dd from s[0]; `at` ends after it.
-std::optional<Day> isoDate(std::string_view s, size_t& at) {
+std::optional<Day> IsoDate(std::string_view s, size_t& at) {
   int y = 0, m = 0, d = 0;
   at = 0;
-  if (!digits(s, at, 4, y) || !literal(s, at, '-') || !digits(s, at, 2, m) || !literal(s, at, '-') ||
-      !digits(s, at, 2, d))
+  if (!Digits(s, at, 4, y) || !Literal(s, at, '-') || !Digits(s, at, 2, m) || !Literal(s, at, '-') ||
+      !Digits(s, at, 2, d))
     return std::nullopt;
-  return civil(y, m, d);
+  return Civil(y, m, d);
 }
 
-std::optional<Day> dottedDate(std::string_view s, bool shortParts) {
+std::optional<Day> DottedDate(std::string_view s, bool shortParts) {
   int y = 0, m = 0, d = 0;
   size_t at = 0;
-  auto part = [&](int& out) { return shortParts ? shortNumber(s, at, out) : digits(s, at, 2, out); };
-  if (!part(d) || !literal(s, at, '.') || !part(m) || !literal(s, at, '.') || !digits(s, at, 4, y) || at != s.size())
+  auto part = [&](int& out) { return shortParts ? ShortNumber(s, at, out) : Digits(s, at, 2, out); };
+  if (!part(d) || !Literal(s, at, '.') || !part(m) || !Literal(s, at, '.') || !Digits(s, at, 4, y) || at != s.size())
     return std::nullopt;
-  return civil(y, m, d);
+  return Civil(y, m, d);
 }
 
 // hh:mm:ss with its ranges.
-bool clock(std::string_view s, size_t& at) {
+bool Clock(std::string_view s, size_t& at) {
   int h = 0, mi = 0, sec = 0;
-  if (!digits(s, at, 2, h) || !literal(s, at, ':') || !digits(s, at, 2, mi) || !literal(s, at, ':') ||
-      !digits(s, at, 2, sec))
+  if (!Digits(s, at, 2, h) || !Literal(s, at, ':') || !Digits(s, at, 2, mi) || !Literal(s, at, ':') ||
+      !Digits(s, at, 2, sec))
     return false;
   return h <= 23 && mi <= 59 && sec <= 59;
 }
 
 // 2024-05-31T14:03:00 followed by an optional fraction and a zone (Z or
 // ±hh:mm) when zoned, or by nothing when not.
-std::optional<Day> dateTime(std::string_view s, bool zoned) {
+std::optional<Day> DateTime(std::string_view s, bool zoned) {
   size_t at = 0;
-  auto day = isoDate(s, at);
-  if (!day || !literal(s, at, 'T') || !clock(s, at)) return std::nullopt;
+  auto day = IsoDate(s, at);
+  if (!day || !Literal(s, at, 'T') || !Clock(s, at)) return std::nullopt;
   if (!zoned) return at == s.size() ? day : std::nullopt;
   if (at < s.size() && s[at] == '.') {
     size_t start = ++at;
@@ -104,44 +104,44 @@ std::optional<Day> dateTime(std::string_view s, bool zoned) {
   if (at >= s.size() || (s[at] != '+' && s[at] != '-')) return std::nullopt;
   ++at;
   int zh = 0, zm = 0;
-  if (!digits(s, at, 2, zh) || !literal(s, at, ':') || !digits(s, at, 2, zm) || at != s.size()) return std::nullopt;
+  if (!Digits(s, at, 2, zh) || !Literal(s, at, ':') || !Digits(s, at, 2, zm) || at != s.size()) return std::nullopt;
   if (zh > 23 || zm > 59) return std::nullopt;
   return day;
 }
 
-std::optional<Day> plainISODate(std::string_view s) {
+std::optional<Day> PlainISODate(std::string_view s) {
   size_t at = 0;
-  auto day = isoDate(s, at);
+  auto day = IsoDate(s, at);
   return day && at == s.size() ? day : std::nullopt;
 }
 
-std::string expiredNote(std::optional<Day> until, std::optional<Day> protocol, Day fallback) {
+std::string ExpiredNote(std::optional<Day> until, std::optional<Day> protocol, Day fallback) {
   if (!until) return "";
   const Day reference = protocol ? *protocol : fallback;
   if (*until >= reference) return "";
-  return std::string(text::kVerificationExpired) + dayText(*until);
+  return std::string(text::kVerificationExpired) + DayText(*until);
 }
 
 }  // namespace
 
-std::optional<Day> parseSPCDate(std::string_view text) {
-  const std::string s = util::trimSpace(text);
+std::optional<Day> ParseSPCDate(std::string_view text) {
+  const std::string s = util::TrimSpace(text);
   if (s.empty()) return std::nullopt;
-  if (auto d = plainISODate(s)) return d;
-  if (auto d = dottedDate(s, false)) return d;
-  if (auto d = dateTime(s, true)) return d;
-  return dateTime(s, false);
+  if (auto d = PlainISODate(s)) return d;
+  if (auto d = DottedDate(s, false)) return d;
+  if (auto d = DateTime(s, true)) return d;
+  return DateTime(s, false);
 }
 
-std::optional<Day> grrParseDate(std::string_view text) {
-  const std::string s = util::trimSpace(text);
+std::optional<Day> GrrParseDate(std::string_view text) {
+  const std::string s = util::TrimSpace(text);
   if (s.empty()) return std::nullopt;
-  if (auto d = plainISODate(s)) return d;
-  if (auto d = dottedDate(s, false)) return d;
-  return dottedDate(s, true);
+  if (auto d = PlainISODate(s)) return d;
+  if (auto d = DottedDate(s, false)) return d;
+  return DottedDate(s, true);
 }
 
-std::string dayText(Day day) {
+std::string DayText(Day day) {
   // Civil date from days (inverse of daysFromCivil).
   const Day z = day + 719468;
   const Day era = (z >= 0 ? z : z - 146096) / 146097;
@@ -157,23 +157,23 @@ std::string dayText(Day day) {
   return buf;
 }
 
-Day utcDay(std::time_t t) {
+Day UtcDay(std::time_t t) {
   const std::time_t perDay = 86400;
   return static_cast<Day>(t >= 0 ? t / perDay : (t - perDay + 1) / perDay);
 }
 
-Day localDay(std::time_t t) {
+Day LocalDay(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);
-  return daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
-std::string spcVerificationNote(std::string_view verifiedUntil, std::string_view protocolDate, std::time_t now) {
-  return expiredNote(parseSPCDate(verifiedUntil), parseSPCDate(protocolDate), utcDay(now));
+std::string SpcVerificationNote(std::string_view verifiedUntil, std::string_view protocolDate, std::time_t now) {
+  return ExpiredNote(ParseSPCDate(verifiedUntil), ParseSPCDate(protocolDate), UtcDay(now));
 }
 
-std::string grrVerificationWarning(std::string_view verifiedUntil, std::string_view protocolDate, std::time_t now) {
-  return expiredNote(grrParseDate(verifiedUntil), grrParseDate(protocolDate), localDay(now));
+std::string GrrVerificationWarning(std::string_view verifiedUntil, std::string_view protocolDate, std::time_t now) {
+  return ExpiredNote(GrrParseDate(verifiedUntil), GrrParseDate(protocolDate), LocalDay(now));
 }
 
 }  // namespace report

@@ -17,27 +17,27 @@ using Day = std::int64_t;
 // 31.05.2024, an RFC 3339 time with seconds and a zone (Z or ±hh:mm; the
 // day as written), or 2024-05-31T14:03:00 without a zone. Invalid calendar
 // dates do not parse.
-std::optional<Day> parseSPCDate(std::string_view text);
+std::optional<Day> ParseSPCDate(std::string_view text);
 
 // The dates of the GRR workbook, after trimming: 2024-05-31, 31.05.2024 or
 // 1.6.2024 (day and month of one or two digits).
-std::optional<Day> grrParseDate(std::string_view text);
+std::optional<Day> GrrParseDate(std::string_view text);
 
 // dd.mm.yyyy of a day.
-std::string dayText(Day day);
+std::string DayText(Day day);
 
 // The UTC day of a moment; the local calendar day of a moment.
-Day utcDay(std::time_t t);
-Day localDay(std::time_t t);
+Day UtcDay(std::time_t t);
+Day LocalDay(std::time_t t);
 
 // "⚠ Поверка средства измерения истекла dd.mm.yyyy" when the verified-until
 // day parses and is strictly before the protocol day (the protocol date, or
 // today's UTC day when it does not parse); "" otherwise.
-std::string spcVerificationNote(std::string_view verifiedUntil, std::string_view protocolDate,
+std::string SpcVerificationNote(std::string_view verifiedUntil, std::string_view protocolDate,
                                 std::time_t now = std::time(nullptr));
 
 // The same with grrParseDate, and today's local calendar day as the fallback.
-std::string grrVerificationWarning(std::string_view verifiedUntil, std::string_view protocolDate,
+std::string GrrVerificationWarning(std::string_view verifiedUntil, std::string_view protocolDate,
                                    std::time_t now = std::time(nullptr));
 
 }  // namespace report

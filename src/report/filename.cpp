@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kMaxNameBytes = 200;
 
 // s cut to at most kMaxNameBytes at a character boundary.
-std::string capped(std::string s) {
+std::string Capped(std::string s) {
   if (s.size() <= kMaxNameBytes) return s;
   size_t end = kMaxNameBytes;
   while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
@@ -23,15 +23,15 @@ std::string capped(std::string s) {
   return s;
 }
 
-std::string firstNonBlank(std::string_view a, std::string_view b, std::string_view fallback) {
-  std::string s = util::trimSpace(a);
-  if (s.empty()) s = util::trimSpace(b);
+std::string FirstNonBlank(std::string_view a, std::string_view b, std::string_view fallback) {
+  std::string s = util::TrimSpace(a);
+  if (s.empty()) s = util::TrimSpace(b);
   if (s.empty()) s = std::string(fallback);
   return s;
 }
 
 // The characters a header parameter or a file system may trip over.
-std::string underscored(std::string s) {
+std::string Underscored(std::string s) {
   static constexpr std::string_view kReplaced = " \"$&'+,/:;=@\\";
   for (char& c : s)
     if (kReplaced.find(c) != std::string_view::npos) c = '_';
@@ -40,31 +40,31 @@ std::string underscored(std::string s) {
 
 }  // namespace
 
-std::string reportFilename(std::string_view protocolNo, std::string_view paramName) {
+std::string ReportFilename(std::string_view protocolNo, std::string_view paramName) {
   std::string s(protocolNo);
   if (s.empty()) s = std::string(paramName);
   if (s.empty()) s = "protocol";
-  s = util::trimSpace(s);
+  s = util::TrimSpace(s);
   for (char& c : s)
     if (c == ' ') c = '_';
-  return "SPC_" + capped(std::move(s)) + ".xlsx";
+  return "SPC_" + Capped(std::move(s)) + ".xlsx";
 }
 
-std::string grrFilename(std::string_view protocolNo, std::string_view paramName) {
-  return "GRR_" + capped(underscored(firstNonBlank(protocolNo, paramName, "GRR"))) + ".xlsx";
+std::string GrrFilename(std::string_view protocolNo, std::string_view paramName) {
+  return "GRR_" + Capped(Underscored(FirstNonBlank(protocolNo, paramName, "GRR"))) + ".xlsx";
 }
 
-std::string summaryFilename(std::string_view from, std::string_view to) {
+std::string SummaryFilename(std::string_view from, std::string_view to) {
   std::string s(text::kSumSheet);
   for (std::string_view part : {from, to}) {
-    const std::string t = util::trimSpace(part);
+    const std::string t = util::TrimSpace(part);
     if (!t.empty()) s += "_" + t;
   }
-  return capped(underscored(s)) + ".xlsx";
+  return Capped(Underscored(s)) + ".xlsx";
 }
 
-std::string contentDisposition(std::string_view plain, std::string_view name) {
-  return "attachment; filename=\"" + std::string(plain) + "\"; filename*=UTF-8''" + util::percentEncodeSegment(name);
+std::string ContentDisposition(std::string_view plain, std::string_view name) {
+  return "attachment; filename=\"" + std::string(plain) + "\"; filename*=UTF-8''" + util::PercentEncodeSegment(name);
 }
 
 }  // namespace report

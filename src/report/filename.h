@@ -11,17 +11,17 @@ namespace report {
 
 // "SPC_" + the protocol number, else the parameter name, else "protocol",
 // trimmed, spaces replaced by "_", + ".xlsx".
-std::string reportFilename(std::string_view protocolNo, std::string_view paramName);
+std::string ReportFilename(std::string_view protocolNo, std::string_view paramName);
 
 // "GRR_" + the trimmed protocol number, else parameter name, else "GRR",
 // with space " $ & ' + , / : ; = @ \ each replaced by "_", + ".xlsx".
-std::string grrFilename(std::string_view protocolNo, std::string_view paramName);
+std::string GrrFilename(std::string_view protocolNo, std::string_view paramName);
 
 // "Сводка", then the trimmed from and to when not empty, joined by "_", the
 // same characters replaced as in grrFilename, + ".xlsx".
-std::string summaryFilename(std::string_view from, std::string_view to);
+std::string SummaryFilename(std::string_view from, std::string_view to);
 
 // attachment; filename="<plain>"; filename*=UTF-8''<name percent-encoded>
-std::string contentDisposition(std::string_view plain, std::string_view name);
+std::string ContentDisposition(std::string_view plain, std::string_view name);
 
 }  // namespace report

@@ -9,7 +9,7 @@ namespace report {
 
 // v with exactly `decimals` digits after a point; "nan", "inf", "-inf" for
 // the special values.
-inline std::string fixed(double v, int decimals) {
+inline std::string Fixed(double v, int decimals) {
   char buf[400];
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
   if (ec != std::errc()) return "—";

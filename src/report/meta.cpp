@@ -6,7 +6,7 @@
 namespace report {
 
 std::string Meta::VoidNotice() const {
-  if (util::trimSpace(VoidedAt).empty()) return "";
+  if (util::TrimSpace(VoidedAt).empty()) return "";
   std::string out(text::kVoidPrefix);
   out += VoidedAt;
   if (!VoidedBy.empty()) out += " · " + VoidedBy;

@@ -11,11 +11,11 @@
 
 namespace report {
 
-void writeSPCPassport(Sheet& sheet, const Styles& st, const Request& req);
+void WriteSPCPassport(Sheet& sheet, const Styles& st, const Request& req);
 
 // The head of both protocols: the title and subtitle over A1:H1 and A2:H2,
 // the voiding banner, the passport heading and its rows.
-void writeProtocolHead(Workbook& book, Sheet& sheet, const Styles& st, const Request& req, std::string_view title,
+void WriteProtocolHead(Workbook& book, Sheet& sheet, const Styles& st, const Request& req, std::string_view title,
                        std::string_view subtitle);
 
 }  // namespace report

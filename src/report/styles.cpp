@@ -8,9 +8,9 @@ namespace report {
 namespace {
 
 struct StatusRow {
-  std::string_view code;
-  std::string_view label;
-  Colors colors;
+  std::string_view Code;
+  std::string_view Label;
+  Colors Palette;
 };
 
 constexpr std::array<StatusRow, 4> kStatuses{{
@@ -20,66 +20,66 @@ constexpr std::array<StatusRow, 4> kStatuses{{
     {"critical", "КРИТИЧЕСКИЙ", {0xC0392B, 0xFFFFFF}},
 }};
 
-const StatusRow* findStatus(std::string_view code) {
+const StatusRow* FindStatus(std::string_view code) {
   for (const StatusRow& row : kStatuses)
-    if (row.code == code) return &row;
+    if (row.Code == code) return &row;
   return nullptr;
 }
 
 }  // namespace
 
-lxw_format* makeStyle(Workbook& wb, const StyleOptions& s) {
-  lxw_format* f = wb.addFormat();
+lxw_format* MakeStyle(Workbook& wb, const StyleOptions& s) {
+  lxw_format* f = wb.AddFormat();
   if (f == nullptr) return nullptr;
-  if (s.bold) format_set_bold(f);
-  if (s.size > 0) format_set_font_size(f, s.size);
-  if (s.color != 0) format_set_font_color(f, s.color);
-  if (s.fill != 0) {
+  if (s.Bold) format_set_bold(f);
+  if (s.Size > 0) format_set_font_size(f, s.Size);
+  if (s.Color != 0) format_set_font_color(f, s.Color);
+  if (s.Fill != 0) {
     format_set_pattern(f, LXW_PATTERN_SOLID);
-    format_set_bg_color(f, s.fill);
+    format_set_bg_color(f, s.Fill);
   }
-  if (s.align != LXW_ALIGN_NONE) format_set_align(f, s.align);
-  if (s.valign != LXW_ALIGN_NONE) format_set_align(f, s.valign);
-  if (s.wrap) format_set_text_wrap(f);
-  if (s.numFormat != nullptr) format_set_num_format(f, s.numFormat);
+  if (s.Align != LXW_ALIGN_NONE) format_set_align(f, s.Align);
+  if (s.Valign != LXW_ALIGN_NONE) format_set_align(f, s.Valign);
+  if (s.Wrap) format_set_text_wrap(f);
+  if (s.NumFormat != nullptr) format_set_num_format(f, s.NumFormat);
   return f;
 }
 
-Styles registerStyles(Workbook& wb) {
+Styles RegisterStyles(Workbook& wb) {
   constexpr std::uint8_t kCentre = LXW_ALIGN_CENTER, kLeft = LXW_ALIGN_LEFT, kMiddle = LXW_ALIGN_VERTICAL_CENTER;
   Styles s{};
-  s.title = makeStyle(wb, {.bold = true, .size = 15, .align = kCentre, .valign = kMiddle});
-  s.subtitle = makeStyle(wb, {.size = 11, .color = 0x555555, .align = kCentre});
-  s.blockH = makeStyle(
-      wb, {.bold = true, .size = 11, .color = 0xFFFFFF, .fill = 0x3A4150, .align = kLeft, .valign = kMiddle});
-  s.label = makeStyle(wb, {.color = 0x555555});
-  s.value = makeStyle(wb, {.bold = true});
-  s.num3 = makeStyle(wb, {.bold = true, .numFormat = "0.000"});
-  s.num2 = makeStyle(wb, {.bold = true, .numFormat = "0.00"});
-  s.colHead = makeStyle(wb, {.bold = true, .size = 10, .color = 0x3A4150, .fill = 0xE8EAED, .align = kCentre});
-  s.wrap = makeStyle(wb, {.align = kLeft, .valign = LXW_ALIGN_VERTICAL_TOP, .wrap = true});
-  s.warn = makeStyle(wb, {.bold = true, .color = 0xC0392B});
+  s.Title = MakeStyle(wb, {.Bold = true, .Size = 15, .Align = kCentre, .Valign = kMiddle});
+  s.Subtitle = MakeStyle(wb, {.Size = 11, .Color = 0x555555, .Align = kCentre});
+  s.BlockH = MakeStyle(
+      wb, {.Bold = true, .Size = 11, .Color = 0xFFFFFF, .Fill = 0x3A4150, .Align = kLeft, .Valign = kMiddle});
+  s.Label = MakeStyle(wb, {.Color = 0x555555});
+  s.value = MakeStyle(wb, {.Bold = true});
+  s.Num3 = MakeStyle(wb, {.Bold = true, .NumFormat = "0.000"});
+  s.Num2 = MakeStyle(wb, {.Bold = true, .NumFormat = "0.00"});
+  s.ColHead = MakeStyle(wb, {.Bold = true, .Size = 10, .Color = 0x3A4150, .Fill = 0xE8EAED, .Align = kCentre});
+  s.Wrap = MakeStyle(wb, {.Align = kLeft, .Valign = LXW_ALIGN_VERTICAL_TOP, .Wrap = true});
+  s.Warn = MakeStyle(wb, {.Bold = true, .Color = 0xC0392B});
   return s;
 }
 
-std::string_view statusRu(std::string_view status) {
-  const StatusRow* row = findStatus(status);
-  return row != nullptr ? row->label : std::string_view();
+std::string_view StatusRu(std::string_view status) {
+  const StatusRow* row = FindStatus(status);
+  return row != nullptr ? row->Label : std::string_view();
 }
 
-Colors statusColors(std::string_view status) {
-  const StatusRow* row = findStatus(status);
-  return row != nullptr ? row->colors : Colors{};
+Colors StatusColors(std::string_view status) {
+  const StatusRow* row = FindStatus(status);
+  return row != nullptr ? row->Palette : Colors{};
 }
 
-lxw_format* statusStyle(Workbook& wb, std::string_view status) {
-  const Colors c = statusColors(status);
-  return makeStyle(wb, {.bold = true,
-                        .size = 12,
-                        .color = c.text,
-                        .fill = c.fill,
-                        .align = LXW_ALIGN_CENTER,
-                        .valign = LXW_ALIGN_VERTICAL_CENTER});
+lxw_format* StatusStyle(Workbook& wb, std::string_view status) {
+  const Colors c = StatusColors(status);
+  return MakeStyle(wb, {.Bold = true,
+                        .Size = 12,
+                        .Color = c.Text,
+                        .Fill = c.Fill,
+                        .Align = LXW_ALIGN_CENTER,
+                        .Valign = LXW_ALIGN_VERTICAL_CENTER});
 }
 
 }  // namespace report

@@ -12,48 +12,48 @@ namespace report {
 // One style's definition; zero members are not set (a font without a size
 // uses the workbook's default, no colour means the default black).
 struct StyleOptions {
-  bool bold = false;
-  double size = 0;
-  std::uint32_t color = 0;  // RGB, e.g. 0x555555
-  std::uint32_t fill = 0;   // solid pattern fill, RGB
-  std::uint8_t align = LXW_ALIGN_NONE;
-  std::uint8_t valign = LXW_ALIGN_NONE;
-  bool wrap = false;
-  const char* numFormat = nullptr;
+  bool Bold = false;
+  double Size = 0;
+  std::uint32_t Color = 0;  // RGB, e.g. 0x555555
+  std::uint32_t Fill = 0;   // solid pattern fill, RGB
+  std::uint8_t Align = LXW_ALIGN_NONE;
+  std::uint8_t Valign = LXW_ALIGN_NONE;
+  bool Wrap = false;
+  const char* NumFormat = nullptr;
 };
 
-lxw_format* makeStyle(Workbook& wb, const StyleOptions& options);
+lxw_format* MakeStyle(Workbook& wb, const StyleOptions& options);
 
 // The shared styles: title, subtitle, blockH, label, value, num3, num2,
 // colHead, wrap and warn.
 struct Styles {
-  lxw_format* title;
-  lxw_format* subtitle;
-  lxw_format* blockH;
-  lxw_format* label;
+  lxw_format* Title;
+  lxw_format* Subtitle;
+  lxw_format* BlockH;
+  lxw_format* Label;
   lxw_format* value;
-  lxw_format* num3;
-  lxw_format* num2;
-  lxw_format* colHead;
-  lxw_format* wrap;
-  lxw_format* warn;
+  lxw_format* Num3;
+  lxw_format* Num2;
+  lxw_format* ColHead;
+  lxw_format* Wrap;
+  lxw_format* Warn;
 };
 
-Styles registerStyles(Workbook& wb);
+Styles RegisterStyles(Workbook& wb);
 
 // Fill and text colour of a status or verdict (RGB).
 struct Colors {
-  std::uint32_t fill = 0;
-  std::uint32_t text = 0;
+  std::uint32_t Fill = 0;
+  std::uint32_t Text = 0;
 };
 
 // statusRu: "excellent" → "ОТЛИЧНО", "acceptable" → "ПРИЕМЛЕМО", "warning" →
 // "ВНИМАНИЕ", "critical" → "КРИТИЧЕСКИЙ"; "" for another code.
-std::string_view statusRu(std::string_view status);
+std::string_view StatusRu(std::string_view status);
 // statusColors; no colours for another code.
-Colors statusColors(std::string_view status);
+Colors StatusColors(std::string_view status);
 
 // Bold, size 12, the status text colour on its solid fill, centre, middle.
-lxw_format* statusStyle(Workbook& wb, std::string_view status);
+lxw_format* StatusStyle(Workbook& wb, std::string_view status);
 
 }  // namespace report

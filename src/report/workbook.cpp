@@ -22,11 +22,11 @@ constexpr size_t kCellChars = 32767;
 
 // The top-left and bottom-right cells of "A1:H1" (a single cell is both).
 struct Range {
-  lxw_row_t row1, row2;
-  lxw_col_t col1, col2;
+  lxw_row_t Row1, Row2;
+  lxw_col_t Col1, Col2;
 };
 
-Range rangeOf(std::string_view range) {
+Range RangeOf(std::string_view range) {
   const std::string text(range);
   const auto colon = text.find(':');
   const std::string first = text.substr(0, colon);
@@ -37,33 +37,33 @@ Range rangeOf(std::string_view range) {
 
 }  // namespace
 
-std::string columnName(int column) {
+std::string ColumnName(int column) {
   std::string out;
   for (int c = column; c > 0; c = (c - 1) / 26) out.insert(out.begin(), static_cast<char>('A' + (c - 1) % 26));
   return out;
 }
 
-std::string cellAt(int column, int row) { return columnName(column) + std::to_string(row); }
+std::string CellAt(int column, int row) { return ColumnName(column) + std::to_string(row); }
 
-void Sheet::columnWidth(std::string_view column, double width) {
+void Sheet::ColumnWidth(std::string_view column, double width) {
   const std::string name(column);
   const lxw_col_t c = lxw_name_to_col(name.c_str());
   (void)worksheet_set_column(ws_, c, c, width, nullptr);
 }
 
-void Sheet::columnWidths(std::string_view columns, double width) {
+void Sheet::ColumnWidths(std::string_view columns, double width) {
   const std::string name(columns);
   (void)worksheet_set_column(ws_, lxw_name_to_col(name.c_str()), lxw_name_to_col_2(name.c_str()), width, nullptr);
 }
 
-void Sheet::rowHeight(int row, double points) { (void)worksheet_set_row(ws_, row - 1, points, nullptr); }
+void Sheet::RowHeight(int row, double points) { (void)worksheet_set_row(ws_, row - 1, points, nullptr); }
 
-void Sheet::text(std::string_view cell, std::string_view s, lxw_format* f) {
-  const Range at = rangeOf(cell);
+void Sheet::Text(std::string_view cell, std::string_view s, lxw_format* f) {
+  const Range at = RangeOf(cell);
   std::string value(s.substr(0, s.find('\0')));  // the library reads C strings
   // A cell holds at most 32,767 characters: a longer text (the special causes
   // of a million points) is cut where it shows, never left out.
-  if (util::utf8Length(value) > kCellChars) {
+  if (util::Utf8Length(value) > kCellChars) {
     size_t chars = 0, end = 0;
     while (end < value.size() && chars < kCellChars - 1) {
       ++end;
@@ -72,26 +72,26 @@ void Sheet::text(std::string_view cell, std::string_view s, lxw_format* f) {
     }
     value = value.substr(0, end) + "…";
   }
-  note(worksheet_write_string(ws_, at.row1, at.col1, value.c_str(), f), cell);
+  Note(worksheet_write_string(ws_, at.Row1, at.Col1, value.c_str(), f), cell);
 }
 
-void Sheet::number(std::string_view cell, double v, lxw_format* f) {
+void Sheet::Number(std::string_view cell, double v, lxw_format* f) {
   if (!std::isfinite(v)) {
-    text(cell, "—");
+    Text(cell, "—");
     return;
   }
-  const Range at = rangeOf(cell);
-  note(worksheet_write_number(ws_, at.row1, at.col1, v, f), cell);
+  const Range at = RangeOf(cell);
+  Note(worksheet_write_number(ws_, at.Row1, at.Col1, v, f), cell);
 }
 
-void Sheet::integer(std::string_view cell, std::int64_t v, lxw_format* f) { number(cell, static_cast<double>(v), f); }
+void Sheet::Integer(std::string_view cell, std::int64_t v, lxw_format* f) { Number(cell, static_cast<double>(v), f); }
 
-void Sheet::merge(std::string_view range, lxw_format* f) {
-  const Range r = rangeOf(range);
-  note(worksheet_merge_range(ws_, r.row1, r.col1, r.row2, r.col2, "", f), range);
+void Sheet::Merge(std::string_view range, lxw_format* f) {
+  const Range r = RangeOf(range);
+  Note(worksheet_merge_range(ws_, r.Row1, r.Col1, r.Row2, r.Col2, "", f), range);
 }
 
-void Sheet::note(lxw_error err, std::string_view cell) {
+void Sheet::Note(lxw_error err, std::string_view cell) {
   if (err == LXW_NO_ERROR || failure_ == nullptr || !failure_->empty()) return;
   *failure_ = std::string(cell) + ": " +
               (err == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED ? std::string(text::kCellTooLong) : lxw_strerror(err));
@@ -120,7 +120,7 @@ Workbook::~Workbook() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-util::Result<Sheet> Workbook::addSheet(std::string_view name) {
+util::Result<Sheet> Workbook::AddSheet(std::string_view name) {
   const std::string sheetName(name);
   lxw_worksheet* ws = wb_ == nullptr ? nullptr : workbook_add_worksheet(wb_, sheetName.c_str());
   if (ws == nullptr) return util::Error(std::string(text::kNoSheet) + sheetName);
@@ -135,9 +135,9 @@ util::Result<Sheet> Workbook::addSheet(std::string_view name) {
   return Sheet(ws, &failure_);
 }
 
-lxw_format* Workbook::addFormat() { return workbook_add_format(wb_); }
+lxw_format* Workbook::AddFormat() { return workbook_add_format(wb_); }
 
-util::Result<std::string> Workbook::finish() {
+util::Result<std::string> Workbook::Finish() {
   if (wb_ == nullptr) return util::Error(std::string(text::kNotRead));
   const lxw_error err = workbook_close(wb_);  // writes and frees, whatever the outcome
   wb_ = nullptr;

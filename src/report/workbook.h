@@ -24,8 +24,8 @@
 namespace report {
 
 // A cell as the layout tables name it: "A5". Rows count from 1.
-std::string cellAt(int column, int row);  // column 1 → "A", 12 → "L"
-std::string columnName(int column);
+std::string CellAt(int column, int row);  // column 1 → "A", 12 → "L"
+std::string ColumnName(int column);
 
 class Sheet {
  public:
@@ -33,21 +33,21 @@ class Sheet {
   // the workbook, which outlives its sheets.
   Sheet(lxw_worksheet* ws, std::string* failure) : ws_(ws), failure_(failure) {}
 
-  void columnWidth(std::string_view column, double width);    // "A"
-  void columnWidths(std::string_view columns, double width);  // "B:J"
-  void rowHeight(int row, double points);
-  void text(std::string_view cell, std::string_view s, lxw_format* f = nullptr);
+  void ColumnWidth(std::string_view column, double width);    // "A"
+  void ColumnWidths(std::string_view columns, double width);  // "B:J"
+  void RowHeight(int row, double points);
+  void Text(std::string_view cell, std::string_view s, lxw_format* f = nullptr);
   // A real; NaN or ±Inf (which a spreadsheet cannot hold as a number) is
   // written as the text "—" without a style.
-  void number(std::string_view cell, double v, lxw_format* f = nullptr);
-  void integer(std::string_view cell, std::int64_t v, lxw_format* f = nullptr);
+  void Number(std::string_view cell, double v, lxw_format* f = nullptr);
+  void Integer(std::string_view cell, std::int64_t v, lxw_format* f = nullptr);
   // Merges the range ("A1:H1"); the style, when given, goes on every cell of
   // it. Write the text into the first cell afterwards.
-  void merge(std::string_view range, lxw_format* f = nullptr);
-  lxw_worksheet* raw() const { return ws_; }
+  void Merge(std::string_view range, lxw_format* f = nullptr);
+  lxw_worksheet* Raw() const { return ws_; }
 
  private:
-  void note(lxw_error err, std::string_view cell);
+  void Note(lxw_error err, std::string_view cell);
 
   lxw_worksheet* ws_;
   std::string* failure_;
@@ -64,13 +64,13 @@ class Workbook {
   // The one sheet of the workbook, active, printed on A4 upright with all
   // its columns on one page wide. Fails with "отчёт: не удалось
   // создать лист " + name.
-  util::Result<Sheet> addSheet(std::string_view name);
+  util::Result<Sheet> AddSheet(std::string_view name);
   // A new empty style (never null for a live workbook).
-  lxw_format* addFormat();
+  lxw_format* AddFormat();
   // Writes the file and returns its bytes; the workbook is released either
   // way and cannot be used afterwards. A failed cell write of any sheet:
   // "отчёт: не удалось записать ячейку A5: <cause>".
-  util::Result<std::string> finish();
+  util::Result<std::string> Finish();
 
  private:
   Workbook(std::string dir, lxw_workbook* wb) : dir_(std::move(dir)), wb_(wb) {}

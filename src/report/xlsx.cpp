@@ -20,14 +20,14 @@ constexpr double kChartWidth = 430;
 constexpr double kHistWidth = 300;
 constexpr size_t kEventsShown = 5;
 
-std::string chartName(const compute::Result& r) {
-  if (r.ChartType == compute::kChartXR) return util::format("X-R (n=%d)", r.N);
-  if (r.ChartType == compute::kChartXS) return util::format("X-S (n=%d)", r.N);
-  if (r.ChartType == compute::kChartMeR) return util::format("Me-R (n=%d)", r.N);
+std::string ChartName(const compute::Result& r) {
+  if (r.ChartType == compute::kChartXR) return util::Format("X-R (n=%d)", r.N);
+  if (r.ChartType == compute::kChartXS) return util::Format("X-S (n=%d)", r.N);
+  if (r.ChartType == compute::kChartMeR) return util::Format("Me-R (n=%d)", r.N);
   return "X-MR (n=1)";
 }
 
-std::string joinedPoints(const std::vector<int>& indices) {
+std::string JoinedPoints(const std::vector<int>& indices) {
   std::string out;
   for (int i : indices) {
     if (!out.empty()) out += ", ";
@@ -36,106 +36,106 @@ std::string joinedPoints(const std::vector<int>& indices) {
   return out;
 }
 
-void writeCharts(Sheet& sheet, const Styles& st, const Request& req) {
-  if (auto chart = decodePNG(req.ChartPNG)) {
-    const std::string why = placePicture(sheet, "A16", *chart, picOpts(*chart, kChartWidth));
-    if (!why.empty()) sheet.text("A16", std::string(text::kChartNotPlaced) + why + ")", st.label);
+void WriteCharts(Sheet& sheet, const Styles& st, const Request& req) {
+  if (auto chart = DecodePNG(req.ChartPNG)) {
+    const std::string why = PlacePicture(sheet, "A16", *chart, PictureOptions(*chart, kChartWidth));
+    if (!why.empty()) sheet.Text("A16", std::string(text::kChartNotPlaced) + why + ")", st.Label);
   } else {
-    sheet.text("A16", text::kChartInPreview, st.label);
+    sheet.Text("A16", text::kChartInPreview, st.Label);
   }
-  if (auto hist = decodePNG(req.HistPNG)) {
-    const std::string why = placePicture(sheet, "H16", *hist, picOpts(*hist, kHistWidth));
-    if (!why.empty()) sheet.text("H16", std::string(text::kHistNotPlaced) + why + ")", st.label);
+  if (auto hist = DecodePNG(req.HistPNG)) {
+    const std::string why = PlacePicture(sheet, "H16", *hist, PictureOptions(*hist, kHistWidth));
+    if (!why.empty()) sheet.Text("H16", std::string(text::kHistNotPlaced) + why + ")", st.Label);
   }
 }
 
-void writeEvents(Sheet& sheet, const Styles& st, const std::vector<ReportEvent>& events) {
+void WriteEvents(Sheet& sheet, const Styles& st, const std::vector<ReportEvent>& events) {
   if (events.empty()) return;
-  sheet.text("H27", text::kEvents, st.label);
+  sheet.Text("H27", text::kEvents, st.Label);
   for (size_t i = 0; i < events.size() && i < kEventsShown; ++i)
-    sheet.text("H" + std::to_string(28 + i), eventLine(events[i]), st.label);
+    sheet.Text("H" + std::to_string(28 + i), EventLine(events[i]), st.Label);
   if (events.size() > kEventsShown)
-    sheet.text("H33", util::format(text::kEventsMore, events.size() - kEventsShown), st.label);
+    sheet.Text("H33", util::Format(text::kEventsMore, events.size() - kEventsShown), st.Label);
 }
 
-void writeFigures(Sheet& sheet, const Styles& st, const compute::Result& r) {
+void WriteFigures(Sheet& sheet, const Styles& st, const compute::Result& r) {
   const std::string upper = r.ChartType == compute::kChartXR ? "X̿" : "X̄";
   const std::string& lower = r.RLabel;
-  sheet.merge("A35:D35", st.colHead);
-  sheet.text("A35", util::format(text::kUpperChart, upper), st.colHead);
-  sheet.merge("E35:H35", st.colHead);
-  sheet.text("E35", util::format(text::kLowerChart, lower), st.colHead);
-  sheet.text("A36", upper + " (CL):", st.label);
-  sheet.number("B36", r.XBar, st.num3);
-  sheet.text("E36", lower + "\u0304 (CL):", st.label);
-  sheet.number("F36", r.RBar, st.num3);
-  sheet.text("A37", "UCL(x):", st.label);
-  sheet.number("B37", r.UCLX, st.num3);
-  sheet.text("E37", "UCL(" + lower + "):", st.label);
-  sheet.number("F37", r.UCLR, st.num3);
-  sheet.text("A38", "LCL(x):", st.label);
-  sheet.number("B38", r.LCLX, st.num3);
-  sheet.text("E38", "LCL(" + lower + "):", st.label);
+  sheet.Merge("A35:D35", st.ColHead);
+  sheet.Text("A35", util::Format(text::kUpperChart, upper), st.ColHead);
+  sheet.Merge("E35:H35", st.ColHead);
+  sheet.Text("E35", util::Format(text::kLowerChart, lower), st.ColHead);
+  sheet.Text("A36", upper + " (CL):", st.Label);
+  sheet.Number("B36", r.XBar, st.Num3);
+  sheet.Text("E36", lower + "\u0304 (CL):", st.Label);
+  sheet.Number("F36", r.RBar, st.Num3);
+  sheet.Text("A37", "UCL(x):", st.Label);
+  sheet.Number("B37", r.UCLX, st.Num3);
+  sheet.Text("E37", "UCL(" + lower + "):", st.Label);
+  sheet.Number("F37", r.UCLR, st.Num3);
+  sheet.Text("A38", "LCL(x):", st.Label);
+  sheet.Number("B38", r.LCLX, st.Num3);
+  sheet.Text("E38", "LCL(" + lower + "):", st.Label);
   if (r.LCLR) {
-    sheet.number("F38", *r.LCLR, st.num3);
+    sheet.Number("F38", *r.LCLR, st.Num3);
   } else {
-    sheet.text("F38", text::kNoLowerLimit, st.value);
+    sheet.Text("F38", text::kNoLowerLimit, st.value);
   }
-  sheet.text("A39", "σ̂:", st.label);
-  sheet.number("B39", r.SigmaHat, st.num3);
-  sheet.text("A40", text::kBeyond, st.label);
-  sheet.integer("B40", static_cast<std::int64_t>(r.OutOfLimitsX.size()), st.value);
-  sheet.text("E40", text::kBeyond, st.label);
-  sheet.integer("F40", static_cast<std::int64_t>(r.OutOfLimitsR.size()), st.value);
-  const SPCRuleHits hits = spcRuleHits(r);
-  const std::string rules = ruleSummary(lower, hits.upper, hits.lower);
+  sheet.Text("A39", "σ̂:", st.Label);
+  sheet.Number("B39", r.SigmaHat, st.Num3);
+  sheet.Text("A40", text::kBeyond, st.Label);
+  sheet.Integer("B40", static_cast<std::int64_t>(r.OutOfLimitsX.size()), st.value);
+  sheet.Text("E40", text::kBeyond, st.Label);
+  sheet.Integer("F40", static_cast<std::int64_t>(r.OutOfLimitsR.size()), st.value);
+  const SPCRuleHits hits = SpcRuleHits(r);
+  const std::string rules = RuleSummary(lower, hits.Upper, hits.Lower);
   if (!rules.empty()) {
-    sheet.text("A41", text::kSpecialCauses, st.label);
-    sheet.merge("B41:H41");
-    sheet.text("B41", rules, st.value);
+    sheet.Text("A41", text::kSpecialCauses, st.Label);
+    sheet.Merge("B41:H41");
+    sheet.Text("B41", rules, st.value);
   }
 }
 
-void writeCapability(Workbook& wb, Sheet& sheet, const Styles& st, const compute::Result& r) {
-  sheet.text("A44", "Cp:", st.label);
-  setIndex(sheet, "B44", r.Cp, st.num2);
-  sheet.text("C44", "Cpk:", st.label);
-  setIndex(sheet, "D44", r.Cpk, st.num2);
-  sheet.text("E44", text::kProcessStatus, st.label);
-  sheet.merge("F44:H44");
-  sheet.text("F44", statusRu(r.Status), statusStyle(wb, r.Status));
-  sheet.rowHeight(44, 24);
-  sheet.text("A45", "Pp:", st.label);
-  setIndex(sheet, "B45", r.Pp, st.num2);
-  sheet.text("C45", "Ppk:", st.label);
-  setIndex(sheet, "D45", r.Ppk, st.num2);
-  sheet.text("E45", text::kPPM, st.label);
-  setIndex(sheet, "F45", r.PpmExpected, st.num2);
-  sheet.text("A46", text::kNormality, st.label);
-  sheet.merge("B46:H46");
-  sheet.text("B46", normalityLine(r.Normality), st.value);
+void WriteCapability(Workbook& wb, Sheet& sheet, const Styles& st, const compute::Result& r) {
+  sheet.Text("A44", "Cp:", st.Label);
+  SetIndex(sheet, "B44", r.Cp, st.Num2);
+  sheet.Text("C44", "Cpk:", st.Label);
+  SetIndex(sheet, "D44", r.Cpk, st.Num2);
+  sheet.Text("E44", text::kProcessStatus, st.Label);
+  sheet.Merge("F44:H44");
+  sheet.Text("F44", StatusRu(r.Status), StatusStyle(wb, r.Status));
+  sheet.RowHeight(44, 24);
+  sheet.Text("A45", "Pp:", st.Label);
+  SetIndex(sheet, "B45", r.Pp, st.Num2);
+  sheet.Text("C45", "Ppk:", st.Label);
+  SetIndex(sheet, "D45", r.Ppk, st.Num2);
+  sheet.Text("E45", text::kPPM, st.Label);
+  SetIndex(sheet, "F45", r.PpmExpected, st.Num2);
+  sheet.Text("A46", text::kNormality, st.Label);
+  sheet.Merge("B46:H46");
+  sheet.Text("B46", NormalityLine(r.Normality), st.value);
 }
 
 }  // namespace
 
-void writeProtocolHead(Workbook& book, Sheet& sheet, const Styles& st, const Request& req, std::string_view title,
+void WriteProtocolHead(Workbook& book, Sheet& sheet, const Styles& st, const Request& req, std::string_view title,
                        std::string_view subtitle) {
-  sheet.merge("A1:H1");
-  sheet.text("A1", title, st.title);
-  sheet.rowHeight(1, 26);
-  sheet.merge("A2:H2");
-  sheet.text("A2", subtitle, st.subtitle);
-  writeVoidBanner(book, sheet, req.meta, kLast);
-  sectionHeading(sheet, 4, kLast, text::kPassport, st.blockH);
-  writeSPCPassport(sheet, st, req);
+  sheet.Merge("A1:H1");
+  sheet.Text("A1", title, st.Title);
+  sheet.RowHeight(1, 26);
+  sheet.Merge("A2:H2");
+  sheet.Text("A2", subtitle, st.Subtitle);
+  WriteVoidBanner(book, sheet, req.Info, kLast);
+  SectionHeading(sheet, 4, kLast, text::kPassport, st.BlockH);
+  WriteSPCPassport(sheet, st, req);
 }
 
-void writeSPCPassport(Sheet& sheet, const Styles& st, const Request& req) {
-  const Meta& m = req.meta;
+void WriteSPCPassport(Sheet& sheet, const Styles& st, const Request& req) {
+  const Meta& m = req.Info;
   auto pair = [&](std::string_view labelCell, std::string_view label, std::string_view valueCell,
                   std::string_view value) {
-    sheet.text(labelCell, label, st.label);
-    sheet.text(valueCell, value, st.value);
+    sheet.Text(labelCell, label, st.Label);
+    sheet.Text(valueCell, value, st.value);
   };
   pair("A5", text::kProtocolNo, "B5", m.ProtocolNo);
   pair("E5", text::kDate, "F5", m.Date);
@@ -145,30 +145,30 @@ void writeSPCPassport(Sheet& sheet, const Styles& st, const Request& req) {
   pair("E7", text::kDrawing, "F7", m.DrawingNo);
   pair("A8", text::kBatch, "B8", m.BatchNo);
   if (!req.Instrument.empty()) pair("E8", text::kInstrument, "F8", req.Instrument);
-  const std::string warning = spcVerificationNote(req.InstrumentVerifiedUntil, m.Date);
+  const std::string warning = SpcVerificationNote(req.InstrumentVerifiedUntil, m.Date);
   if (!warning.empty()) {
-    sheet.merge("A9:H9", st.warn);
-    sheet.text("A9", warning, st.warn);
+    sheet.Merge("A9:H9", st.Warn);
+    sheet.Text("A9", warning, st.Warn);
   }
 }
 
-SPCRuleHits spcRuleHits(const compute::Result& analysed) { return {analysed.RuleHitsX, analysed.RuleHitsR}; }
+SPCRuleHits SpcRuleHits(const compute::Result& analysed) { return {analysed.RuleHitsX, analysed.RuleHitsR}; }
 
-std::string eventLine(const ReportEvent& e) {
-  std::string out = e.PointIndex > 0 ? util::format(text::kEventAfter, e.PointIndex) : std::string(text::kEventBefore);
+std::string EventLine(const ReportEvent& e) {
+  std::string out = e.PointIndex > 0 ? util::Format(text::kEventAfter, e.PointIndex) : std::string(text::kEventBefore);
   out += " · " + e.EventType;
   if (!e.Comment.empty()) out += " — " + e.Comment;
   if (!e.CreatedBy.empty()) out += " (" + e.CreatedBy + ")";
   return out;
 }
 
-std::string ruleSummary(std::string_view lowerLabel, const std::vector<compute::RuleHit>& upper,
+std::string RuleSummary(std::string_view lowerLabel, const std::vector<compute::RuleHit>& upper,
                         const std::vector<compute::RuleHit>& lower) {
   std::string out;
   auto add = [&](const std::vector<compute::RuleHit>& hits, std::string_view series) {
     for (const compute::RuleHit& h : hits) {
       if (!out.empty()) out += " · ";
-      out += util::format(text::kRuleItem, h.Rule, series, joinedPoints(h.Indices));
+      out += util::Format(text::kRuleItem, h.Rule, series, JoinedPoints(h.Indices));
     }
   };
   add(upper, "X");
@@ -176,58 +176,58 @@ std::string ruleSummary(std::string_view lowerLabel, const std::vector<compute::
   return out;
 }
 
-std::string normalityLine(const compute::NormalityCheck& n) {
+std::string NormalityLine(const compute::NormalityCheck& n) {
   if (!n.Performed) return n.Note;
-  return util::format(text::kNormalityLine, fixed(n.A2Star, 3),
+  return util::Format(text::kNormalityLine, Fixed(n.A2Star, 3),
                       n.Normal ? text::kNormalNotRejected : text::kNormalRejected);
 }
 
 util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnalysis& analysed,
                                     const Signatures& signs) {
-  const compute::Result& r = analysed.chart;
+  const compute::Result& r = analysed.Chart;
 
   auto wb = Workbook::Create();
   if (!wb) return wb.error();
   Workbook& book = **wb;
-  auto created = book.addSheet(text::kSheetProtocol);
+  auto created = book.AddSheet(text::kSheetProtocol);
   if (!created) return created.error();
   Sheet& sheet = *created;
   static constexpr std::pair<std::string_view, double> kWidths[] = {{"A", 22}, {"B", 14}, {"C", 16}, {"D", 14},
                                                                     {"E", 16}, {"F", 16}, {"G", 8},  {"H", 12}};
-  for (const auto& [col, width] : kWidths) sheet.columnWidth(col, width);
-  const Styles st = registerStyles(book);
+  for (const auto& [col, width] : kWidths) sheet.ColumnWidth(col, width);
+  const Styles st = RegisterStyles(book);
 
-  writeProtocolHead(book, sheet, st, req, text::kSPCTitle, text::kCompany);
+  WriteProtocolHead(book, sheet, st, req, text::kSPCTitle, text::kCompany);
 
-  sectionHeading(sheet, 10, kLast, text::kSPCParams, st.blockH);
-  sheet.text("A11", text::kParameter, st.label);
-  sheet.text("B11", req.ParamName, st.value);
-  sheet.text("E11", text::kUnit, st.label);
-  sheet.text("F11", req.Unit, st.value);
-  sheet.text("A12", text::kNominal, st.label);
-  sheet.number("B12", req.Tolerances.Nominal, st.num3);
-  sheet.text("C12", text::kLSL, st.label);
-  sheet.number("D12", req.Tolerances.LSL, st.num3);
-  sheet.text("E12", text::kUSL, st.label);
-  sheet.number("F12", req.Tolerances.USL, st.num3);
-  sheet.text("A13", text::kChartType, st.label);
-  sheet.text("B13", chartName(r), st.value);
-  sheet.text("C13", text::kPoints, st.label);
-  sheet.integer("D13", static_cast<std::int64_t>(r.XValues.size()), st.value);
+  SectionHeading(sheet, 10, kLast, text::kSPCParams, st.BlockH);
+  sheet.Text("A11", text::kParameter, st.Label);
+  sheet.Text("B11", req.ParamName, st.value);
+  sheet.Text("E11", text::kUnit, st.Label);
+  sheet.Text("F11", req.Unit, st.value);
+  sheet.Text("A12", text::kNominal, st.Label);
+  sheet.Number("B12", req.Tolerance.Nominal, st.Num3);
+  sheet.Text("C12", text::kLSL, st.Label);
+  sheet.Number("D12", req.Tolerance.LSL, st.Num3);
+  sheet.Text("E12", text::kUSL, st.Label);
+  sheet.Number("F12", req.Tolerance.USL, st.Num3);
+  sheet.Text("A13", text::kChartType, st.Label);
+  sheet.Text("B13", ChartName(r), st.value);
+  sheet.Text("C13", text::kPoints, st.Label);
+  sheet.Integer("D13", static_cast<std::int64_t>(r.XValues.size()), st.value);
 
-  sectionHeading(sheet, 15, kLast, text::kSPCCharts, st.blockH);
-  writeCharts(sheet, st, req);
-  writeEvents(sheet, st, req.Events);
+  SectionHeading(sheet, 15, kLast, text::kSPCCharts, st.BlockH);
+  WriteCharts(sheet, st, req);
+  WriteEvents(sheet, st, req.Events);
 
-  sectionHeading(sheet, 34, kLast, text::kFigures, st.blockH);
-  writeFigures(sheet, st, r);
-  sectionHeading(sheet, 43, kLast, text::kSPCCapability, st.blockH);
-  writeCapability(book, sheet, st, r);
-  sectionHeading(sheet, 48, kLast, text::kConclusion, st.blockH);
-  spcWrapText(sheet, 49, kLast, analysed.conclusion, st.wrap, kConclusionWidth);
-  sectionHeading(sheet, 51, kLast, text::kSignatures, st.blockH);
-  spcSignRows(sheet, 52, kLast, req.meta.Operator, signs, st.label, st.value);
-  return book.finish();
+  SectionHeading(sheet, 34, kLast, text::kFigures, st.BlockH);
+  WriteFigures(sheet, st, r);
+  SectionHeading(sheet, 43, kLast, text::kSPCCapability, st.BlockH);
+  WriteCapability(book, sheet, st, r);
+  SectionHeading(sheet, 48, kLast, text::kConclusion, st.BlockH);
+  SpcWrapText(sheet, 49, kLast, analysed.Conclusion, st.Wrap, kConclusionWidth);
+  SectionHeading(sheet, 51, kLast, text::kSignatures, st.BlockH);
+  SpcSignRows(sheet, 52, kLast, req.Info.Operator, signs, st.Label, st.value);
+  return book.Finish();
 }
 
 }  // namespace report

@@ -31,16 +31,16 @@ struct ReportEvent {
 
 // The body of /api/report/xlsx. Missing members take their zero values.
 struct Request {
-  Meta meta;
+  Meta Info;
   std::string ParamName;
   std::string Unit;
   std::string ChartType;
   std::vector<double> Values;
-  compute::Subgroups Subgroups;
+  compute::Subgroups SubgroupValues;
   std::vector<std::int64_t> Counts;
   std::vector<std::int64_t> SampleSizes;
   std::int64_t SampleSize = 0;
-  compute::Tolerances Tolerances;
+  compute::Tolerances Tolerance;
   std::string ChartPNG;
   std::string HistPNG;
   std::vector<ReportEvent> Events;
@@ -55,27 +55,27 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
 
 // The line of one event: "после т.%d" (or "до 1-й точки"), " · " type,
 // " — " comment and " (" author ")" when given.
-std::string eventLine(const ReportEvent& e);
+std::string EventLine(const ReportEvent& e);
 
 // The rule signals of both charts of a result analysed under the configured
 // rule set (compute::AnalyseVariableChart): the upper chart's points around
 // its centre line with zone sigma (UCL − CL)/3, the lower chart's without
 // zones. (The chart computation alone leaves them empty.)
 struct SPCRuleHits {
-  const std::vector<compute::RuleHit>& upper;
-  const std::vector<compute::RuleHit>& lower;
-  size_t count() const { return upper.size() + lower.size(); }
+  const std::vector<compute::RuleHit>& Upper;
+  const std::vector<compute::RuleHit>& Lower;
+  size_t Count() const { return Upper.size() + Lower.size(); }
 };
-SPCRuleHits spcRuleHits(const compute::Result& analysed);
+SPCRuleHits SpcRuleHits(const compute::Result& analysed);
 
 // The rule signals of both charts of an analysed result, upper first, as
 // one line: "<rule> (<X or the lower label>): т. <points from 1>" joined by
 // " · "; "" without signals.
-std::string ruleSummary(std::string_view lowerLabel, const std::vector<compute::RuleHit>& upper,
+std::string RuleSummary(std::string_view lowerLabel, const std::vector<compute::RuleHit>& upper,
                         const std::vector<compute::RuleHit>& lower);
 
 // The normality line: "%.3f (порог 0,752) — " + verdict when the test was
 // performed, else the test's note.
-std::string normalityLine(const compute::NormalityCheck& n);
+std::string NormalityLine(const compute::NormalityCheck& n);
 
 }  // namespace report

@@ -20,11 +20,11 @@ util::Result<std::string> BuildAttributeXLSX(const Request& req, const compute::
 // number when all are equal, else "UCL (ступенчатая):" and "%.4f … %.4f"),
 // and the lower limit (see the builder). A value without text is a number.
 struct LimitCells {
-  std::string label;
-  std::string text;  // empty: write `number`
-  double number = 0;
+  std::string Label;
+  std::string Text;  // empty: write `number`
+  double Number = 0;
 };
-LimitCells upperLimitCells(const compute::AttributeResult& a);
-LimitCells lowerLimitCells(const compute::AttributeResult& a);
+LimitCells UpperLimitCells(const compute::AttributeResult& a);
+LimitCells LowerLimitCells(const compute::AttributeResult& a);
 
 }  // namespace report

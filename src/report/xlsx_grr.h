@@ -21,7 +21,7 @@ namespace report {
 
 // The body of /api/report/grr. Missing members take their zero values.
 struct GRRRequest {
-  Meta meta;
+  Meta Info;
   std::string ParamName;
   std::string Unit;
   std::string Instrument;
@@ -37,12 +37,12 @@ struct GRRRequest {
 
 // A computed study with its thresholds applied: one of the two results.
 struct GRRStudy {
-  std::optional<msa::GRRResult> crossed;  // ARM, ANOVA
-  std::optional<msa::RangeResult> range;  // RANGE
+  std::optional<msa::GRRResult> Crossed;  // ARM, ANOVA
+  std::optional<msa::RangeResult> Range;  // RANGE
 };
 
 // True for exactly "ARM", "ANOVA" and "RANGE".
-bool grrMethodKnown(std::string_view method);
+bool GrrMethodKnown(std::string_view method);
 
 // The workbook's bytes of the study computed from req (of a known method)
 // under the tolerance `tol` and graded with `t`. Errors: a sheet that cannot

@@ -17,44 +17,44 @@ constexpr std::string_view kLast = "H";
 constexpr int kNoteWidth = 146;
 
 struct SummaryStyles {
-  Styles base;
-  lxw_format* tblHead;
-  lxw_format* tblNum;
+  Styles Base;
+  lxw_format* TblHead;
+  lxw_format* TblNum;
 };
 
-void pair(Sheet& sheet, const std::string& labelCell, std::string_view label, const std::string& valueCell,
+void Pair(Sheet& sheet, const std::string& labelCell, std::string_view label, const std::string& valueCell,
           std::string_view value, const SummaryStyles& st) {
-  sheet.text(labelCell, label, st.base.label);
-  sheet.text(valueCell, value, st.base.value);
+  sheet.Text(labelCell, label, st.Base.Label);
+  sheet.Text(valueCell, value, st.Base.value);
 }
 
-void countPair(Sheet& sheet, const std::string& labelCell, std::string_view label, const std::string& valueCell,
+void CountPair(Sheet& sheet, const std::string& labelCell, std::string_view label, const std::string& valueCell,
                int64_t value, const SummaryStyles& st) {
-  sheet.text(labelCell, label, st.base.label);
-  sheet.integer(valueCell, value, st.base.value);
+  sheet.Text(labelCell, label, st.Base.Label);
+  sheet.Integer(valueCell, value, st.Base.value);
 }
 
 // Rows 4–8: the period, the kind, the workshop, the totals and the author.
-void writePeriod(Sheet& sheet, const SummaryRequest& req, const SummaryStyles& st) {
+void WritePeriod(Sheet& sheet, const SummaryRequest& req, const SummaryStyles& st) {
   const store::ProtocolSummaryReport& s = req.Summary;
-  sectionHeading(sheet, 4, kLast, text::kSumPeriod, st.base.blockH);
-  pair(sheet, "A5", text::kSumFrom, "B5", util::trimSpace(s.From).empty() ? text::kSumFromOpen : s.From, st);
-  pair(sheet, "E5", text::kSumTo, "F5", util::trimSpace(s.To).empty() ? text::kSumToOpen : s.To, st);
-  sheet.text("A6", text::kSumKind, st.base.label);
-  sheet.merge("B6:C6");
-  sheet.text("B6", summaryKindRu(req.Kind), st.base.value);
-  pair(sheet, "E6", text::kWorkshop, "F6", req.meta.Workshop, st);
-  countPair(sheet, "A7", text::kSumTotal, "B7", s.Total, st);
-  countPair(sheet, "E7", text::kSumVoided, "F7", s.Voided, st);
-  pair(sheet, "A8", text::kSumAuthor, "B8", req.meta.Operator, st);
-  pair(sheet, "E8", text::kSumDate, "F8", req.meta.Date, st);
+  SectionHeading(sheet, 4, kLast, text::kSumPeriod, st.Base.BlockH);
+  Pair(sheet, "A5", text::kSumFrom, "B5", util::TrimSpace(s.From).empty() ? text::kSumFromOpen : s.From, st);
+  Pair(sheet, "E5", text::kSumTo, "F5", util::TrimSpace(s.To).empty() ? text::kSumToOpen : s.To, st);
+  sheet.Text("A6", text::kSumKind, st.Base.Label);
+  sheet.Merge("B6:C6");
+  sheet.Text("B6", SummaryKindRu(req.Kind), st.Base.value);
+  Pair(sheet, "E6", text::kWorkshop, "F6", req.Info.Workshop, st);
+  CountPair(sheet, "A7", text::kSumTotal, "B7", s.Total, st);
+  CountPair(sheet, "E7", text::kSumVoided, "F7", s.Voided, st);
+  Pair(sheet, "A8", text::kSumAuthor, "B8", req.Info.Operator, st);
+  Pair(sheet, "E8", text::kSumDate, "F8", req.Info.Date, st);
 }
 
-void writeStatuses(Workbook& wb, Sheet& sheet, const store::ProtocolSummaryReport& s, const SummaryStyles& st) {
-  sectionHeading(sheet, 10, kLast, text::kSumStatuses, st.base.blockH);
-  sheet.text("A11", text::kSumStatus, st.tblHead);
-  sheet.text("B11", text::kSumCount, st.tblHead);
-  sheet.text("C11", text::kSumShare, st.tblHead);
+void WriteStatuses(Workbook& wb, Sheet& sheet, const store::ProtocolSummaryReport& s, const SummaryStyles& st) {
+  SectionHeading(sheet, 10, kLast, text::kSumStatuses, st.Base.BlockH);
+  sheet.Text("A11", text::kSumStatus, st.TblHead);
+  sheet.Text("B11", text::kSumCount, st.TblHead);
+  sheet.Text("C11", text::kSumShare, st.TblHead);
   const std::pair<std::string_view, int64_t> rows[] = {{"excellent", s.ByStatus.Excellent},
                                                        {"acceptable", s.ByStatus.Acceptable},
                                                        {"warning", s.ByStatus.Warning},
@@ -64,64 +64,64 @@ void writeStatuses(Workbook& wb, Sheet& sheet, const store::ProtocolSummaryRepor
   int row = 12;
   for (const auto& [status, count] : rows) {
     const std::string n = std::to_string(row++);
-    const Colors c = statusColors(status);
-    sheet.text("A" + n, statusRu(status), makeStyle(wb, {.bold = true, .color = c.text, .fill = c.fill}));
-    sheet.integer("B" + n, count, st.tblNum);
-    sheet.text("C" + n, summaryShare(count, graded), st.tblNum);
+    const Colors c = StatusColors(status);
+    sheet.Text("A" + n, StatusRu(status), MakeStyle(wb, {.Bold = true, .Color = c.Text, .Fill = c.Fill}));
+    sheet.Integer("B" + n, count, st.TblNum);
+    sheet.Text("C" + n, SummaryShare(count, graded), st.TblNum);
   }
-  countPair(sheet, "A16", text::kSumSPC, "B16", s.ByKind.SPC, st);
+  CountPair(sheet, "A16", text::kSumSPC, "B16", s.ByKind.SPC, st);
 }
 
 // Rows from 18; returns the first row after the product rows.
-int writeProducts(Sheet& sheet, const store::ProtocolSummaryReport& s, const SummaryStyles& st) {
-  sectionHeading(sheet, 18, kLast, text::kSumProducts, st.base.blockH);
-  sheet.text("A19", text::kSumProduct, st.tblHead);
-  sheet.text("B19", text::kSumCount, st.tblHead);
-  sheet.text("C19", text::kSumCritical, st.tblHead);
+int WriteProducts(Sheet& sheet, const store::ProtocolSummaryReport& s, const SummaryStyles& st) {
+  SectionHeading(sheet, 18, kLast, text::kSumProducts, st.Base.BlockH);
+  sheet.Text("A19", text::kSumProduct, st.TblHead);
+  sheet.Text("B19", text::kSumCount, st.TblHead);
+  sheet.Text("C19", text::kSumCritical, st.TblHead);
   if (s.ByProduct.empty()) {
-    sheet.merge("A20:H20");
-    sheet.text("A20", text::kSumNoProducts, st.base.label);
+    sheet.Merge("A20:H20");
+    sheet.Text("A20", text::kSumNoProducts, st.Base.Label);
     return 21;
   }
   int row = 20;
   for (const store::ProtocolProductStat& p : s.ByProduct) {
     const std::string n = std::to_string(row++);
-    sheet.text("A" + n, util::trimSpace(p.PartName).empty() ? text::kSumNoProduct : p.PartName, st.base.value);
-    sheet.integer("B" + n, p.Total, st.tblNum);
-    sheet.integer("C" + n, p.Critical, st.tblNum);
+    sheet.Text("A" + n, util::TrimSpace(p.PartName).empty() ? text::kSumNoProduct : p.PartName, st.Base.value);
+    sheet.Integer("B" + n, p.Total, st.TblNum);
+    sheet.Integer("C" + n, p.Critical, st.TblNum);
   }
   return row;
 }
 
-void writeVerdicts(Sheet& sheet, int a, const store::ProtocolSummaryReport& s, const SummaryStyles& st) {
-  sectionHeading(sheet, a + 1, kLast, text::kSumVerdicts, st.base.blockH);
-  sheet.text(cellAt(1, a + 2), text::kSumVerdict, st.tblHead);
-  sheet.text(cellAt(2, a + 2), text::kSumCount, st.tblHead);
+void WriteVerdicts(Sheet& sheet, int a, const store::ProtocolSummaryReport& s, const SummaryStyles& st) {
+  SectionHeading(sheet, a + 1, kLast, text::kSumVerdicts, st.Base.BlockH);
+  sheet.Text(CellAt(1, a + 2), text::kSumVerdict, st.TblHead);
+  sheet.Text(CellAt(2, a + 2), text::kSumCount, st.TblHead);
   const std::pair<std::string_view, int64_t> rows[] = {{text::kSumAcceptable, s.GRR.Acceptable},
                                                        {text::kSumConditional, s.GRR.Conditional},
                                                        {text::kSumUnacceptable, s.GRR.Unacceptable}};
   int row = a + 3;
   for (const auto& [label, count] : rows) {
-    sheet.text(cellAt(1, row), label, st.base.value);
-    sheet.integer(cellAt(2, row), count, st.tblNum);
+    sheet.Text(CellAt(1, row), label, st.Base.value);
+    sheet.Integer(CellAt(2, row), count, st.TblNum);
     ++row;
   }
-  countPair(sheet, cellAt(1, a + 6), text::kSumMSA, cellAt(2, a + 6), s.ByKind.MSA, st);
+  CountPair(sheet, CellAt(1, a + 6), text::kSumMSA, CellAt(2, a + 6), s.ByKind.MSA, st);
 }
 
 }  // namespace
 
-std::string summaryKindRu(std::string_view kind) {
-  std::string k = util::trimSpace(kind);
+std::string SummaryKindRu(std::string_view kind) {
+  std::string k = util::TrimSpace(kind);
   for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (k == "MSA") return std::string(text::kSumKindMSA);
   if (k == "SPC") return std::string(text::kSumKindSPC);
   return std::string(text::kSumKindAll);
 }
 
-std::string summaryShare(int64_t part, int64_t total) {
+std::string SummaryShare(int64_t part, int64_t total) {
   if (total <= 0) return "—";
-  std::string out = fixed(100.0 * static_cast<double>(part) / static_cast<double>(total), 1);
+  std::string out = Fixed(100.0 * static_cast<double>(part) / static_cast<double>(total), 1);
   for (char& c : out)
     if (c == '.') c = ',';
   return out;
@@ -131,31 +131,31 @@ util::Result<std::string> BuildSummaryXLSX(const SummaryRequest& req, const Sign
   auto wb = Workbook::Create();
   if (!wb) return wb.error();
   Workbook& book = **wb;
-  auto created = book.addSheet(text::kSumSheet);
+  auto created = book.AddSheet(text::kSumSheet);
   if (!created) return created.error();
   Sheet& sheet = *created;
   static constexpr std::pair<std::string_view, double> kWidths[] = {{"A", 34}, {"B", 14}, {"C", 14}, {"D", 18},
                                                                     {"E", 18}, {"F", 16}, {"G", 10}, {"H", 22}};
-  for (const auto& [col, width] : kWidths) sheet.columnWidth(col, width);
-  SummaryStyles st{registerStyles(book), nullptr, nullptr};
-  st.tblHead = makeStyle(book, {.bold = true, .size = 10, .fill = 0xE8EAED, .align = LXW_ALIGN_LEFT});
-  st.tblNum = makeStyle(book, {.align = LXW_ALIGN_RIGHT});
+  for (const auto& [col, width] : kWidths) sheet.ColumnWidth(col, width);
+  SummaryStyles st{RegisterStyles(book), nullptr, nullptr};
+  st.TblHead = MakeStyle(book, {.Bold = true, .Size = 10, .Fill = 0xE8EAED, .Align = LXW_ALIGN_LEFT});
+  st.TblNum = MakeStyle(book, {.Align = LXW_ALIGN_RIGHT});
 
-  sheet.merge("A1:H1");
-  sheet.text("A1", text::kSumTitle, st.base.title);
-  sheet.rowHeight(1, 26);
-  sheet.merge("A2:H2");
-  sheet.text("A2", text::kSumSubtitle, st.base.subtitle);
-  writePeriod(sheet, req, st);
-  writeStatuses(book, sheet, req.Summary, st);
-  const int a = writeProducts(sheet, req.Summary, st);
-  writeVerdicts(sheet, a, req.Summary, st);
-  sectionHeading(sheet, a + 8, kLast, text::kSumVoidedSection, st.base.blockH);
-  countPair(sheet, cellAt(1, a + 9), text::kSumVoidedCount, cellAt(2, a + 9), req.Summary.Voided, st);
-  spcWrapText(sheet, a + 10, kLast, text::kSumVoidNote, st.base.wrap, kNoteWidth);
-  sectionHeading(sheet, a + 12, kLast, text::kSumSignatures, st.base.blockH);
-  spcSignRows(sheet, a + 13, kLast, req.meta.Operator, signs, st.base.label, st.base.value);
-  return book.finish();
+  sheet.Merge("A1:H1");
+  sheet.Text("A1", text::kSumTitle, st.Base.Title);
+  sheet.RowHeight(1, 26);
+  sheet.Merge("A2:H2");
+  sheet.Text("A2", text::kSumSubtitle, st.Base.Subtitle);
+  WritePeriod(sheet, req, st);
+  WriteStatuses(book, sheet, req.Summary, st);
+  const int a = WriteProducts(sheet, req.Summary, st);
+  WriteVerdicts(sheet, a, req.Summary, st);
+  SectionHeading(sheet, a + 8, kLast, text::kSumVoidedSection, st.Base.BlockH);
+  CountPair(sheet, CellAt(1, a + 9), text::kSumVoidedCount, CellAt(2, a + 9), req.Summary.Voided, st);
+  SpcWrapText(sheet, a + 10, kLast, text::kSumVoidNote, st.Base.Wrap, kNoteWidth);
+  SectionHeading(sheet, a + 12, kLast, text::kSumSignatures, st.Base.BlockH);
+  SpcSignRows(sheet, a + 13, kLast, req.Info.Operator, signs, st.Base.Label, st.Base.value);
+  return book.Finish();
 }
 
 }  // namespace report

@@ -15,17 +15,17 @@
 namespace report {
 
 struct SummaryRequest {
-  Meta meta;                             // operator, date and workshop are printed
+  Meta Info;                             // operator, date and workshop are printed
   std::string Kind;                      // "SPC", "MSA", anything else for both; passed on unchanged
   store::ProtocolSummaryReport Summary;  // only From and To are read from a request
 };
 
 // "MSA — анализ измерительных систем", "SPC — контрольные карты процессов"
 // for the trimmed, upper-cased kind; "все (SPC и MSA)" otherwise.
-std::string summaryKindRu(std::string_view kind);
+std::string SummaryKindRu(std::string_view kind);
 
 // 100·part/total with one decimal and a decimal comma; "—" when total ≤ 0.
-std::string summaryShare(int64_t part, int64_t total);
+std::string SummaryShare(int64_t part, int64_t total);
 
 // The workbook of req.Summary as the journal returned it. Errors: a sheet
 // that cannot be created, serialisation.

@@ -79,20 +79,20 @@ struct Head {
 };
 
 util::Result<Head> ReadHead(sqlite::Connection& c) {
-  auto st = c.prepare(
+  auto st = c.Prepare(
       "SELECT chain_pos, hash FROM audit_log WHERE chain_pos IS NOT NULL ORDER BY chain_pos DESC LIMIT 1");
   if (!st) return st.error();
-  auto step = st->step();
+  auto step = st->Next();
   if (!step) return step.error();
   if (*step == sqlite::Step::Done) return Head{};
-  return Head{st->column<int64_t>(0), st->column<std::string>(1)};
+  return Head{st->Column<int64_t>(0), st->Column<std::string>(1)};
 }
 
 util::Result<std::string> DatabaseNow(sqlite::Connection& c) {
-  auto st = c.prepare("SELECT strftime('%Y-%m-%dT%H:%M:%SZ', 'now')");
+  auto st = c.Prepare("SELECT strftime('%Y-%m-%dT%H:%M:%SZ', 'now')");
   if (!st) return st.error();
-  if (auto step = st->step(); !step) return step.error();
-  return st->column<std::string>(0);
+  if (auto step = st->Next(); !step) return step.error();
+  return st->Column<std::string>(0);
 }
 
 }  // namespace
@@ -107,49 +107,48 @@ util::Result<AuditAnchor> AppendChained(sqlite::Connection& c, const AuditEntry&
   auto hash = hasher.Hash(head->Hash,
                           {position, *now, e.Actor, e.Action, e.Entity, e.EntityID, e.Details, e.Changes, e.Reason});
   if (!hash) return hash.error();
-  auto st = c.prepare(
+  auto st = c.Prepare(
       "INSERT INTO audit_log (created_at, actor, action, entity, entity_id, details, changes, reason, chain_pos, "
       "prev_hash, hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!st) return st.error();
-  st->bindAll(*now, e.Actor, e.Action, e.Entity, e.EntityID, e.Details, e.Changes, e.Reason, position, head->Hash,
+  st->BindAll(*now, e.Actor, e.Action, e.Entity, e.EntityID, e.Details, e.Changes, e.Reason, position, head->Hash,
               *hash);
-  if (auto ran = st->run(); !ran) return ran.error();
+  if (auto ran = st->Run(); !ran) return ran.error();
   return AuditAnchor{position, hash->substr(0, 16)};
 }
 
 util::Status ChainExistingAudit(sqlite::Connection& c) {
   auto head = ReadHead(c);
   if (!head) return head.error();
-  auto rows = c.prepare(
+  auto rows = c.Prepare(
       "SELECT id, created_at, actor, action, entity, entity_id, details, changes, reason FROM audit_log "
       "WHERE chain_pos IS NULL ORDER BY id");
   if (!rows) return rows.error();
-  auto update = c.prepare("UPDATE audit_log SET chain_pos = ?, prev_hash = ?, hash = ? WHERE id = ?");
+  auto update = c.Prepare("UPDATE audit_log SET chain_pos = ?, prev_hash = ?, hash = ? WHERE id = ?");
   if (!update) return update.error();
   ChainHasher hasher;
   Head h = std::move(*head);
   int64_t chained = 0;
   for (;;) {
-    auto step = rows->step();
+    auto step = rows->Next();
     if (!step) return step.error();
     if (*step == sqlite::Step::Done) break;
-    const std::string createdAt = rows->column<std::string>(1), actor = rows->column<std::string>(2),
-                      action = rows->column<std::string>(3), entity = rows->column<std::string>(4),
-                      details = rows->column<std::string>(6), changes = rows->column<std::string>(7),
-                      reason = rows->column<std::string>(8);
+    const std::string createdAt = rows->Column<std::string>(1), actor = rows->Column<std::string>(2),
+                      action = rows->Column<std::string>(3), entity = rows->Column<std::string>(4),
+                      details = rows->Column<std::string>(6), changes = rows->Column<std::string>(7),
+                      reason = rows->Column<std::string>(8);
     const int64_t position = h.Position + 1;
     auto hash = hasher.Hash(
-        h.Hash, {position, createdAt, actor, action, entity, rows->column<int64_t>(5), details, changes, reason});
+        h.Hash, {position, createdAt, actor, action, entity, rows->Column<int64_t>(5), details, changes, reason});
     if (!hash) return hash.error();
-    update->reset();
-    if (auto ran = update->bindAll(position, h.Hash, *hash, rows->column<int64_t>(0)).run(); !ran) return ran.error();
+    update->Reset();
+    if (auto ran = update->BindAll(position, h.Hash, *hash, rows->Column<int64_t>(0)).Run(); !ran) return ran.error();
     h = Head{position, std::move(*hash)};
     ++chained;
   }
-  auto mark = c.prepare(
-      "INSERT INTO app_meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+  auto mark = c.Prepare("INSERT INTO app_meta (k, v) VALUES (?, ?) ON CONFLICT (k) DO UPDATE SET v = excluded.v");
   if (!mark) return mark.error();
-  return mark->bindAll(kMetaChainStart, util::format(kChainStartFormat, chained)).run();
+  return mark->BindAll(kMetaChainStart, util::Format(kChainStartFormat, chained)).Run();
 }
 
 util::Result<AuditVerification> VerifyChain(sqlite::Connection& c, std::vector<AuditAnchor> anchors) {
@@ -163,7 +162,7 @@ util::Result<AuditVerification> VerifyChain(sqlite::Connection& c, std::vector<A
     if (!first || position < first->first) first = {position, name};
   };
 
-  auto st = c.prepare(
+  auto st = c.Prepare(
       "SELECT id, chain_pos, created_at, actor, action, entity, entity_id, details, changes, reason, prev_hash, hash "
       "FROM audit_log ORDER BY chain_pos");
   if (!st) return st.error();
@@ -171,24 +170,24 @@ util::Result<AuditVerification> VerifyChain(sqlite::Connection& c, std::vector<A
   std::string prev(kChainGenesis);
   int64_t expected = 1;
   for (;;) {
-    auto step = st->step();
+    auto step = st->Next();
     if (!step) return step.error();
     if (*step == sqlite::Step::Done) break;
     ++v.Checked;
-    const int64_t id = st->column<int64_t>(0);
-    if (st->isNull(1)) {  // slipped in past the chain (NULLs come first)
+    const int64_t id = st->Column<int64_t>(0);
+    if (st->IsNull(1)) {  // slipped in past the chain (NULLs come first)
       broken(0, id);
       continue;
     }
-    const int64_t position = st->column<int64_t>(1);
+    const int64_t position = st->Column<int64_t>(1);
     if (position > expected) v.Gaps.emplace_back(expected, position - 1);
-    const std::string createdAt = st->column<std::string>(2), actor = st->column<std::string>(3),
-                      action = st->column<std::string>(4), entity = st->column<std::string>(5),
-                      details = st->column<std::string>(7), changes = st->column<std::string>(8),
-                      reason = st->column<std::string>(9), prevHash = st->column<std::string>(10),
-                      hash = st->column<std::string>(11);
+    const std::string createdAt = st->Column<std::string>(2), actor = st->Column<std::string>(3),
+                      action = st->Column<std::string>(4), entity = st->Column<std::string>(5),
+                      details = st->Column<std::string>(7), changes = st->Column<std::string>(8),
+                      reason = st->Column<std::string>(9), prevHash = st->Column<std::string>(10),
+                      hash = st->Column<std::string>(11);
     auto recomputed = hasher.Hash(
-        prevHash, {position, createdAt, actor, action, entity, st->column<int64_t>(6), details, changes, reason});
+        prevHash, {position, createdAt, actor, action, entity, st->Column<int64_t>(6), details, changes, reason});
     if (!recomputed) return recomputed.error();
     if (position != expected || prevHash != prev || *recomputed != hash) broken(position, id);
     for (; anchor != anchors.end() && anchor->Record <= position; ++anchor) {

@@ -5,34 +5,34 @@
 
 namespace store {
 
-using detail::readOne;
+using detail::ReadOne;
 
 util::Result<std::string> Store::UserSecretHash(int64_t userID) {
-  return withConn([userID](sqlite::Connection& c) -> util::Result<std::string> {
-    auto st = c.prepare("SELECT secret_hash FROM users WHERE id = ?");
+  return WithConn([userID](sqlite::Connection& c) -> util::Result<std::string> {
+    auto st = c.Prepare("SELECT secret_hash FROM users WHERE id = ?");
     if (!st) return st.error();
-    st->bind(1, userID);
-    return readOne<std::string>(*st, [](const sqlite::Statement& s) { return s.column<std::string>(0); });
+    st->Bind(1, userID);
+    return ReadOne<std::string>(*st, [](const sqlite::Statement& s) { return s.Column<std::string>(0); });
   });
 }
 
 util::Status Store::SetUserSecret(int64_t userID, std::string_view hash, const AuditEntry& audit) {
-  return withAuditedTx(audit, [userID, hash](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("UPDATE users SET secret_hash = ? WHERE id = ?");
+  return WithAuditedTx(audit, [userID, hash](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare("UPDATE users SET secret_hash = ? WHERE id = ?");
     if (!st) return st.error();
-    util::Status ran = st->bindAll(hash, userID).run();
-    if (auto s = mustAffect(ran, c.changes()); !s) return s;
-    return detail::endSessions(c, userID);
+    util::Status ran = st->BindAll(hash, userID).Run();
+    if (auto s = MustAffect(ran, c.Changes()); !s) return s;
+    return detail::EndSessions(c, userID);
   });
 }
 
 util::Status Store::CreateAuthSession(std::string_view tokenHash, int64_t userID, std::time_t expires,
                                       const AuditEntry& audit) {
-  const std::string expiresAt = util::utcTimestamp(expires);
-  return withAuditedTx(audit, [&](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("INSERT INTO auth_sessions (token_hash, user_id, expires_at) VALUES (?, ?, ?)");
+  const std::string expiresAt = util::UtcTimestamp(expires);
+  return WithAuditedTx(audit, [&](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare("INSERT INTO auth_sessions (token_hash, user_id, expires_at) VALUES (?, ?, ?)");
     if (!st) return st.error();
-    return wrapConstraint(st->bindAll(tokenHash, userID, expiresAt).run());
+    return WrapConstraint(st->BindAll(tokenHash, userID, expiresAt).Run());
   });
 }
 
@@ -40,27 +40,27 @@ util::Result<User> Store::SessionUser(std::string_view tokenHash) { return Sessi
 
 util::Result<User> Store::SessionUser(std::string_view tokenHash, std::time_t now) {
   // Both texts have the fixed form, so comparing them as text compares times.
-  const std::string nowText = util::utcTimestamp(now);
-  return withConn([&](sqlite::Connection& c) -> util::Result<User> {
-    if (auto purge = c.prepare("DELETE FROM auth_sessions WHERE expires_at < ?")) {
-      (void)purge->bind(1, nowText).run();  // a failed clean-up does not stop the lookup
+  const std::string nowText = util::UtcTimestamp(now);
+  return WithConn([&](sqlite::Connection& c) -> util::Result<User> {
+    if (auto purge = c.Prepare("DELETE FROM auth_sessions WHERE expires_at < ?")) {
+      (void)purge->Bind(1, nowText).Run();  // a failed clean-up does not stop the lookup
     }
-    auto st = c.prepare(
+    auto st = c.Prepare(
         "SELECT u.id, u.name, u.role, u.active FROM auth_sessions s JOIN users u ON u.id = s.user_id "
         "WHERE s.token_hash = ? AND s.expires_at >= ?");
     if (!st) return st.error();
-    st->bindAll(tokenHash, nowText);
-    return readOne<User>(*st, [](const sqlite::Statement& s) {
-      return User{s.column<int64_t>(0), s.column<std::string>(1), s.column<std::string>(2), s.column<bool>(3)};
+    st->BindAll(tokenHash, nowText);
+    return ReadOne<User>(*st, [](const sqlite::Statement& s) {
+      return User{s.Column<int64_t>(0), s.Column<std::string>(1), s.Column<std::string>(2), s.Column<bool>(3)};
     });
   });
 }
 
 util::Status Store::DeleteAuthSession(std::string_view tokenHash, const AuditEntry& audit) {
-  return withAuditedTx(audit, [tokenHash](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("DELETE FROM auth_sessions WHERE token_hash = ?");
+  return WithAuditedTx(audit, [tokenHash](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare("DELETE FROM auth_sessions WHERE token_hash = ?");
     if (!st) return st.error();
-    return st->bind(1, tokenHash).run();
+    return st->Bind(1, tokenHash).Run();
   });
 }
 

@@ -7,8 +7,8 @@
 
 namespace store {
 
-using detail::readOne;
-using detail::readRows;
+using detail::ReadOne;
+using detail::ReadRows;
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr std::string_view kCharacteristicColumns =
 constexpr std::string_view kInstrumentColumns =
     "id, designation, kind, unit, resolution, range_min, range_max, verified_at, verified_until, note, active";
 
-std::string select(std::string_view columns, std::string_view rest) {
+std::string Select(std::string_view columns, std::string_view rest) {
   std::string sql = "SELECT ";
   sql += columns;
   sql += ' ';
@@ -28,94 +28,94 @@ std::string select(std::string_view columns, std::string_view rest) {
   return sql;
 }
 
-Product readProduct(const sqlite::Statement& st) {
-  return Product{st.column<int64_t>(0), st.column<std::string>(1), st.column<std::string>(2), st.column<bool>(3)};
+Product ReadProduct(const sqlite::Statement& st) {
+  return Product{st.Column<int64_t>(0), st.Column<std::string>(1), st.Column<std::string>(2), st.Column<bool>(3)};
 }
 
-Operation readOperation(const sqlite::Statement& st) {
-  return Operation{st.column<int64_t>(0), st.column<int64_t>(1), st.column<std::string>(2), st.column<std::string>(3),
-                   st.column<bool>(4)};
+Operation ReadOperation(const sqlite::Statement& st) {
+  return Operation{st.Column<int64_t>(0), st.Column<int64_t>(1), st.Column<std::string>(2), st.Column<std::string>(3),
+                   st.Column<bool>(4)};
 }
 
-Characteristic readCharacteristic(const sqlite::Statement& st) {
+Characteristic ReadCharacteristic(const sqlite::Statement& st) {
   Characteristic c;
-  c.ID = st.column<int64_t>(0);
-  c.OperationID = st.column<int64_t>(1);
-  c.Name = st.column<std::string>(2);
-  c.Unit = st.column<std::string>(3);
-  c.Nominal = st.column<std::optional<double>>(4);
-  c.LSL = st.column<std::optional<double>>(5);
-  c.USL = st.column<std::optional<double>>(6);
-  c.DataKind = st.column<std::string>(7);
-  c.SubgroupSize = st.column<int64_t>(8);
-  c.InstrumentID = st.column<std::optional<int64_t>>(9);
-  c.ChartType = st.column<std::string>(10);
-  c.Active = st.column<bool>(11);
-  c.Distribution = st.column<std::string>(12);
+  c.ID = st.Column<int64_t>(0);
+  c.OperationID = st.Column<int64_t>(1);
+  c.Name = st.Column<std::string>(2);
+  c.Unit = st.Column<std::string>(3);
+  c.Nominal = st.Column<std::optional<double>>(4);
+  c.LSL = st.Column<std::optional<double>>(5);
+  c.USL = st.Column<std::optional<double>>(6);
+  c.DataKind = st.Column<std::string>(7);
+  c.SubgroupSize = st.Column<int64_t>(8);
+  c.InstrumentID = st.Column<std::optional<int64_t>>(9);
+  c.ChartType = st.Column<std::string>(10);
+  c.Active = st.Column<bool>(11);
+  c.Distribution = st.Column<std::string>(12);
   return c;
 }
 
-Instrument readInstrument(const sqlite::Statement& st) {
+Instrument ReadInstrument(const sqlite::Statement& st) {
   Instrument i;
-  i.ID = st.column<int64_t>(0);
-  i.Designation = st.column<std::string>(1);
-  i.Kind = st.column<std::string>(2);
-  i.Unit = st.column<std::string>(3);
-  i.Resolution = st.column<std::optional<double>>(4);
-  i.RangeMin = st.column<std::optional<double>>(5);
-  i.RangeMax = st.column<std::optional<double>>(6);
-  i.VerifiedAt = st.column<std::string>(7);
-  i.VerifiedUntil = st.column<std::string>(8);
-  i.Note = st.column<std::string>(9);
-  i.Active = st.column<bool>(10);
+  i.ID = st.Column<int64_t>(0);
+  i.Designation = st.Column<std::string>(1);
+  i.Kind = st.Column<std::string>(2);
+  i.Unit = st.Column<std::string>(3);
+  i.Resolution = st.Column<std::optional<double>>(4);
+  i.RangeMin = st.Column<std::optional<double>>(5);
+  i.RangeMax = st.Column<std::optional<double>>(6);
+  i.VerifiedAt = st.Column<std::string>(7);
+  i.VerifiedUntil = st.Column<std::string>(8);
+  i.Note = st.Column<std::string>(9);
+  i.Active = st.Column<bool>(10);
   return i;
 }
 
 // Binds the eleven passport fields of a characteristic from parameter `first`.
-void bindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
-  st.bind(first, c.Name)
-      .bind(first + 1, c.Unit)
-      .bind(first + 2, c.Nominal)
-      .bind(first + 3, c.LSL)
-      .bind(first + 4, c.USL)
-      .bind(first + 5, c.DataKind)
-      .bind(first + 6, c.SubgroupSize)
-      .bind(first + 7, c.InstrumentID)
-      .bind(first + 8, c.ChartType)
-      .bind(first + 9, c.Active)
-      .bind(first + 10, c.Distribution);
+void BindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
+  st.Bind(first, c.Name)
+      .Bind(first + 1, c.Unit)
+      .Bind(first + 2, c.Nominal)
+      .Bind(first + 3, c.LSL)
+      .Bind(first + 4, c.USL)
+      .Bind(first + 5, c.DataKind)
+      .Bind(first + 6, c.SubgroupSize)
+      .Bind(first + 7, c.InstrumentID)
+      .Bind(first + 8, c.ChartType)
+      .Bind(first + 9, c.Active)
+      .Bind(first + 10, c.Distribution);
 }
 
 constexpr std::string_view kUpdatePassport =
     "UPDATE characteristics SET name = ?, unit = ?, nominal = ?, lsl = ?, usl = ?, data_kind = ?, "
     "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ? WHERE id = ?";
 
-util::Status updatePassport(sqlite::Connection& c, const Characteristic& ch) {
-  auto st = c.prepare(kUpdatePassport);
+util::Status UpdatePassport(sqlite::Connection& c, const Characteristic& ch) {
+  auto st = c.Prepare(kUpdatePassport);
   if (!st) return st.error();
-  bindPassport(*st, 1, ch);
-  util::Status ran = st->bind(12, ch.ID).run();
-  return mustAffect(ran, c.changes());
+  BindPassport(*st, 1, ch);
+  util::Status ran = st->Bind(12, ch.ID).Run();
+  return MustAffect(ran, c.Changes());
 }
 
 // Runs a statement that addresses one row by the id bound as its only
 // parameter, through mustAffect.
-util::Status affectByID(sqlite::Connection& c, std::string_view sql, int64_t id) {
-  auto st = c.prepare(sql);
+util::Status AffectByID(sqlite::Connection& c, std::string_view sql, int64_t id) {
+  auto st = c.Prepare(sql);
   if (!st) return st.error();
-  util::Status ran = st->bind(1, id).run();
-  return mustAffect(ran, c.changes());
+  util::Status ran = st->Bind(1, id).Run();
+  return MustAffect(ran, c.Changes());
 }
 
 // Runs an INSERT through wrapConstraint and gives the new row id.
-util::Result<int64_t> insert(sqlite::Connection& c, sqlite::Statement& st) {
-  if (auto s = wrapConstraint(st.run()); !s) return s.error();
-  return c.lastInsertId();
+util::Result<int64_t> Insert(sqlite::Connection& c, sqlite::Statement& st) {
+  if (auto s = WrapConstraint(st.Run()); !s) return s.error();
+  return c.LastInsertId();
 }
 
 }  // namespace
 
-std::string suggestedChart(const Characteristic& c) {
+std::string SuggestedChart(const Characteristic& c) {
   if (!c.ChartType.empty()) return c.ChartType;
   if (c.DataKind == kDataKindAttribute) return "P";
   if (c.SubgroupSize <= 1) return "XMR";
@@ -126,19 +126,19 @@ std::string suggestedChart(const Characteristic& c) {
 // ---- Products ---------------------------------------------------------------
 
 util::Result<std::vector<Product>> Store::ListProducts() {
-  return withConn([](sqlite::Connection& c) -> util::Result<std::vector<Product>> {
-    auto st = c.prepare(select(kProductColumns, "FROM products ORDER BY name, id"));
+  return WithConn([](sqlite::Connection& c) -> util::Result<std::vector<Product>> {
+    auto st = c.Prepare(Select(kProductColumns, "FROM products ORDER BY name, id"));
     if (!st) return st.error();
-    return readRows<Product>(*st, readProduct);
+    return ReadRows<Product>(*st, ReadProduct);
   });
 }
 
 util::Result<Product> Store::CreateProduct(const Product& p, const AuditEntry& audit) {
-  return withAuditedTx(audit, [&p](sqlite::Connection& c) -> util::Result<Product> {
-    auto st = c.prepare("INSERT INTO products (name, drawing_no, active) VALUES (?, ?, ?)");
+  return WithAuditedTx(audit, [&p](sqlite::Connection& c) -> util::Result<Product> {
+    auto st = c.Prepare("INSERT INTO products (name, drawing_no, active) VALUES (?, ?, ?)");
     if (!st) return st.error();
-    st->bindAll(p.Name, p.DrawingNo, p.Active);
-    auto id = insert(c, *st);
+    st->BindAll(p.Name, p.DrawingNo, p.Active);
+    auto id = Insert(c, *st);
     if (!id) return id.error();
     Product out = p;
     out.ID = *id;
@@ -147,36 +147,36 @@ util::Result<Product> Store::CreateProduct(const Product& p, const AuditEntry& a
 }
 
 util::Status Store::UpdateProduct(const Product& p, const AuditEntry& audit) {
-  return withAuditedTx(audit, [&p](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("UPDATE products SET name = ?, drawing_no = ?, active = ? WHERE id = ?");
+  return WithAuditedTx(audit, [&p](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare("UPDATE products SET name = ?, drawing_no = ?, active = ? WHERE id = ?");
     if (!st) return st.error();
-    util::Status ran = st->bindAll(p.Name, p.DrawingNo, p.Active, p.ID).run();
-    return mustAffect(ran, c.changes());
+    util::Status ran = st->BindAll(p.Name, p.DrawingNo, p.Active, p.ID).Run();
+    return MustAffect(ran, c.Changes());
   });
 }
 
 util::Status Store::DeleteProduct(int64_t id, const AuditEntry& audit) {
-  return withAuditedTx(audit,
-                       [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM products WHERE id = ?", id); });
+  return WithAuditedTx(audit,
+                       [id](sqlite::Connection& c) { return AffectByID(c, "DELETE FROM products WHERE id = ?", id); });
 }
 
 // ---- Operations -------------------------------------------------------------
 
 util::Result<std::vector<Operation>> Store::ListOperations(int64_t productID) {
-  return withConn([productID](sqlite::Connection& c) -> util::Result<std::vector<Operation>> {
-    auto st = c.prepare(select(kOperationColumns, "FROM operations WHERE product_id = ? ORDER BY name, id"));
+  return WithConn([productID](sqlite::Connection& c) -> util::Result<std::vector<Operation>> {
+    auto st = c.Prepare(Select(kOperationColumns, "FROM operations WHERE product_id = ? ORDER BY name, id"));
     if (!st) return st.error();
-    st->bind(1, productID);
-    return readRows<Operation>(*st, readOperation);
+    st->Bind(1, productID);
+    return ReadRows<Operation>(*st, ReadOperation);
   });
 }
 
 util::Result<Operation> Store::CreateOperation(const Operation& o, const AuditEntry& audit) {
-  return withAuditedTx(audit, [&o](sqlite::Connection& c) -> util::Result<Operation> {
-    auto st = c.prepare("INSERT INTO operations (product_id, name, workshop, active) VALUES (?, ?, ?, ?)");
+  return WithAuditedTx(audit, [&o](sqlite::Connection& c) -> util::Result<Operation> {
+    auto st = c.Prepare("INSERT INTO operations (product_id, name, workshop, active) VALUES (?, ?, ?, ?)");
     if (!st) return st.error();
-    st->bindAll(o.ProductID, o.Name, o.Workshop, o.Active);
-    auto id = insert(c, *st);
+    st->BindAll(o.ProductID, o.Name, o.Workshop, o.Active);
+    auto id = Insert(c, *st);
     if (!id) return id.error();
     Operation out = o;
     out.ID = *id;
@@ -185,49 +185,49 @@ util::Result<Operation> Store::CreateOperation(const Operation& o, const AuditEn
 }
 
 util::Status Store::UpdateOperation(const Operation& o, const AuditEntry& audit) {
-  return withAuditedTx(audit, [&o](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("UPDATE operations SET name = ?, workshop = ?, active = ? WHERE id = ?");
+  return WithAuditedTx(audit, [&o](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare("UPDATE operations SET name = ?, workshop = ?, active = ? WHERE id = ?");
     if (!st) return st.error();
-    util::Status ran = st->bindAll(o.Name, o.Workshop, o.Active, o.ID).run();
-    return mustAffect(ran, c.changes());
+    util::Status ran = st->BindAll(o.Name, o.Workshop, o.Active, o.ID).Run();
+    return MustAffect(ran, c.Changes());
   });
 }
 
 util::Status Store::DeleteOperation(int64_t id, const AuditEntry& audit) {
-  return withAuditedTx(
-      audit, [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM operations WHERE id = ?", id); });
+  return WithAuditedTx(
+      audit, [id](sqlite::Connection& c) { return AffectByID(c, "DELETE FROM operations WHERE id = ?", id); });
 }
 
 // ---- Characteristics --------------------------------------------------------
 
 util::Result<std::vector<Characteristic>> Store::ListCharacteristics(int64_t operationID) {
-  return withConn([operationID](sqlite::Connection& c) -> util::Result<std::vector<Characteristic>> {
-    auto st = c.prepare(
-        select(kCharacteristicColumns, "FROM characteristics WHERE operation_id = ? ORDER BY name, id"));
+  return WithConn([operationID](sqlite::Connection& c) -> util::Result<std::vector<Characteristic>> {
+    auto st = c.Prepare(
+        Select(kCharacteristicColumns, "FROM characteristics WHERE operation_id = ? ORDER BY name, id"));
     if (!st) return st.error();
-    st->bind(1, operationID);
-    return readRows<Characteristic>(*st, readCharacteristic);
+    st->Bind(1, operationID);
+    return ReadRows<Characteristic>(*st, ReadCharacteristic);
   });
 }
 
 util::Result<Characteristic> Store::GetCharacteristic(int64_t id) {
-  return withConn([id](sqlite::Connection& c) -> util::Result<Characteristic> {
-    auto st = c.prepare(select(kCharacteristicColumns, "FROM characteristics WHERE id = ?"));
+  return WithConn([id](sqlite::Connection& c) -> util::Result<Characteristic> {
+    auto st = c.Prepare(Select(kCharacteristicColumns, "FROM characteristics WHERE id = ?"));
     if (!st) return st.error();
-    st->bind(1, id);
-    return readOne<Characteristic>(*st, readCharacteristic);
+    st->Bind(1, id);
+    return ReadOne<Characteristic>(*st, ReadCharacteristic);
   });
 }
 
 util::Result<Characteristic> Store::CreateCharacteristic(const Characteristic& ch, const AuditEntry& audit) {
-  return withAuditedTx(audit, [&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
-    auto st = c.prepare(
+  return WithAuditedTx(audit, [&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
+    auto st = c.Prepare(
         "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
         "instrument_id, chart_type, active, distribution) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!st) return st.error();
-    st->bind(1, ch.OperationID);
-    bindPassport(*st, 2, ch);
-    auto id = insert(c, *st);
+    st->Bind(1, ch.OperationID);
+    BindPassport(*st, 2, ch);
+    auto id = Insert(c, *st);
     if (!id) return id.error();
     Characteristic out = ch;
     out.ID = *id;
@@ -236,60 +236,60 @@ util::Result<Characteristic> Store::CreateCharacteristic(const Characteristic& c
 }
 
 util::Status Store::UpdateCharacteristic(const Characteristic& ch) {
-  return withConn([&ch](sqlite::Connection& c) { return updatePassport(c, ch); });
+  return WithConn([&ch](sqlite::Connection& c) { return UpdatePassport(c, ch); });
 }
 
 util::Result<Characteristic> Store::UpdateCharacteristicReturningOld(
     const Characteristic& ch, AuditEntry audit, const std::function<std::string(const Characteristic&)>& details) {
-  return withWriteTx([&](sqlite::Connection& c) -> util::Result<Characteristic> {
-    auto st = c.prepare(select(kCharacteristicColumns, "FROM characteristics WHERE id = ?"));
+  return WithWriteTx([&](sqlite::Connection& c) -> util::Result<Characteristic> {
+    auto st = c.Prepare(Select(kCharacteristicColumns, "FROM characteristics WHERE id = ?"));
     if (!st) return st.error();
-    st->bind(1, ch.ID);
-    auto old = readOne<Characteristic>(*st, readCharacteristic);
+    st->Bind(1, ch.ID);
+    auto old = ReadOne<Characteristic>(*st, ReadCharacteristic);
     if (!old) return old.error();
-    st->reset();  // release the read before writing
-    if (auto s = updatePassport(c, ch); !s) return s.error();
+    st->Reset();  // release the read before writing
+    if (auto s = UpdatePassport(c, ch); !s) return s.error();
     if (!audit.Action.empty()) {
       if (details) audit.Details = details(*old);
-      if (auto s = detail::appendAudit(c, audit); !s) return s.error();
+      if (auto s = detail::AppendAudit(c, audit); !s) return s.error();
     }
     return old;
   });
 }
 
 util::Status Store::DeleteCharacteristic(int64_t id, const AuditEntry& audit) {
-  return withAuditedTx(
-      audit, [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM characteristics WHERE id = ?", id); });
+  return WithAuditedTx(
+      audit, [id](sqlite::Connection& c) { return AffectByID(c, "DELETE FROM characteristics WHERE id = ?", id); });
 }
 
 // ---- Instruments ------------------------------------------------------------
 
 util::Result<std::vector<Instrument>> Store::ListInstruments() {
-  return withConn([](sqlite::Connection& c) -> util::Result<std::vector<Instrument>> {
-    auto st = c.prepare(select(kInstrumentColumns, "FROM instruments ORDER BY designation, id"));
+  return WithConn([](sqlite::Connection& c) -> util::Result<std::vector<Instrument>> {
+    auto st = c.Prepare(Select(kInstrumentColumns, "FROM instruments ORDER BY designation, id"));
     if (!st) return st.error();
-    return readRows<Instrument>(*st, readInstrument);
+    return ReadRows<Instrument>(*st, ReadInstrument);
   });
 }
 
 util::Result<Instrument> Store::GetInstrument(int64_t id) {
-  return withConn([id](sqlite::Connection& c) -> util::Result<Instrument> {
-    auto st = c.prepare(select(kInstrumentColumns, "FROM instruments WHERE id = ?"));
+  return WithConn([id](sqlite::Connection& c) -> util::Result<Instrument> {
+    auto st = c.Prepare(Select(kInstrumentColumns, "FROM instruments WHERE id = ?"));
     if (!st) return st.error();
-    st->bind(1, id);
-    return readOne<Instrument>(*st, readInstrument);
+    st->Bind(1, id);
+    return ReadOne<Instrument>(*st, ReadInstrument);
   });
 }
 
 util::Result<Instrument> Store::CreateInstrument(const Instrument& i, const AuditEntry& audit) {
-  return withAuditedTx(audit, [&i](sqlite::Connection& c) -> util::Result<Instrument> {
-    auto st = c.prepare(
+  return WithAuditedTx(audit, [&i](sqlite::Connection& c) -> util::Result<Instrument> {
+    auto st = c.Prepare(
         "INSERT INTO instruments (designation, kind, unit, resolution, range_min, range_max, verified_at, "
         "verified_until, note, active) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!st) return st.error();
-    st->bindAll(i.Designation, i.Kind, i.Unit, i.Resolution, i.RangeMin, i.RangeMax, i.VerifiedAt, i.VerifiedUntil,
+    st->BindAll(i.Designation, i.Kind, i.Unit, i.Resolution, i.RangeMin, i.RangeMax, i.VerifiedAt, i.VerifiedUntil,
                 i.Note, i.Active);
-    auto id = insert(c, *st);
+    auto id = Insert(c, *st);
     if (!id) return id.error();
     Instrument out = i;
     out.ID = *id;
@@ -298,45 +298,45 @@ util::Result<Instrument> Store::CreateInstrument(const Instrument& i, const Audi
 }
 
 util::Status Store::UpdateInstrument(const Instrument& i, const AuditEntry& audit) {
-  return withAuditedTx(audit, [&i](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare(
+  return WithAuditedTx(audit, [&i](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare(
         "UPDATE instruments SET designation = ?, kind = ?, unit = ?, resolution = ?, range_min = ?, "
         "range_max = ?, verified_at = ?, verified_until = ?, note = ?, active = ? WHERE id = ?");
     if (!st) return st.error();
-    util::Status ran = st->bindAll(i.Designation, i.Kind, i.Unit, i.Resolution, i.RangeMin, i.RangeMax, i.VerifiedAt,
+    util::Status ran = st->BindAll(i.Designation, i.Kind, i.Unit, i.Resolution, i.RangeMin, i.RangeMax, i.VerifiedAt,
                                    i.VerifiedUntil, i.Note, i.Active, i.ID)
-                           .run();
-    return mustAffect(ran, c.changes());
+                           .Run();
+    return MustAffect(ran, c.Changes());
   });
 }
 
 util::Status Store::DeleteInstrument(int64_t id, const AuditEntry& audit) {
-  return withAuditedTx(
-      audit, [id](sqlite::Connection& c) { return affectByID(c, "DELETE FROM instruments WHERE id = ?", id); });
+  return WithAuditedTx(
+      audit, [id](sqlite::Connection& c) { return AffectByID(c, "DELETE FROM instruments WHERE id = ?", id); });
 }
 
 // ---- Tree -------------------------------------------------------------------
 
 util::Result<std::vector<TreeProduct>> Store::Tree() {
-  return withTx([](sqlite::Connection& c) -> util::Result<std::vector<TreeProduct>> {
-    auto ps = c.prepare(select(kProductColumns, "FROM products WHERE active = 1 ORDER BY name, id"));
+  return WithTx([](sqlite::Connection& c) -> util::Result<std::vector<TreeProduct>> {
+    auto ps = c.Prepare(Select(kProductColumns, "FROM products WHERE active = 1 ORDER BY name, id"));
     if (!ps) return ps.error();
-    auto products = readRows<Product>(*ps, readProduct);
+    auto products = ReadRows<Product>(*ps, ReadProduct);
     if (!products) return products.error();
 
-    auto os = c.prepare(select(kOperationColumns, "FROM operations WHERE active = 1 ORDER BY name, id"));
+    auto os = c.Prepare(Select(kOperationColumns, "FROM operations WHERE active = 1 ORDER BY name, id"));
     if (!os) return os.error();
-    auto operations = readRows<Operation>(*os, readOperation);
+    auto operations = ReadRows<Operation>(*os, ReadOperation);
     if (!operations) return operations.error();
 
-    auto cs = c.prepare(select(kCharacteristicColumns, "FROM characteristics WHERE active = 1 ORDER BY name, id"));
+    auto cs = c.Prepare(Select(kCharacteristicColumns, "FROM characteristics WHERE active = 1 ORDER BY name, id"));
     if (!cs) return cs.error();
-    auto characteristics = readRows<Characteristic>(*cs, readCharacteristic);
+    auto characteristics = ReadRows<Characteristic>(*cs, ReadCharacteristic);
     if (!characteristics) return characteristics.error();
 
     std::unordered_map<int64_t, std::vector<TreeCharacteristic>> byOperation;
     for (const Characteristic& ch : *characteristics) {
-      byOperation[ch.OperationID].push_back(TreeCharacteristic{ch, suggestedChart(ch)});
+      byOperation[ch.OperationID].push_back(TreeCharacteristic{ch, SuggestedChart(ch)});
     }
     std::unordered_map<int64_t, std::vector<TreeOperation>> byProduct;
     for (Operation& o : *operations) {

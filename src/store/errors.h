@@ -34,11 +34,11 @@ inline constexpr std::string_view kClosedText = "база данных закр�
 // constraint failed" becomes "<ErrInUse text>: <database message>" of class
 // ErrInUse; every other error (CHECK, NOT NULL, UNIQUE, …) is returned
 // unchanged, without a class added.
-util::Status wrapConstraint(const util::Status& st);
+util::Status WrapConstraint(const util::Status& st);
 
 // For an UPDATE or DELETE that addresses one row by key: `ran` is the
 // statement's outcome, `changes` the rows it changed (Connection::changes()).
 // A failure goes through wrapConstraint; zero rows gives ErrNotFound.
-util::Status mustAffect(const util::Status& ran, int64_t changes);
+util::Status MustAffect(const util::Status& ran, int64_t changes);
 
 }  // namespace store

@@ -14,24 +14,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-util::Error sysError(int err) { return util::Error(std::strerror(err)); }
+util::Error SysError(int err) { return util::Error(std::strerror(err)); }
 
 }  // namespace
 
-bool fileExists(const std::string& path) {
+bool FileExists(const std::string& path) {
   std::error_code ec;
   auto st = fs::status(path, ec);
   return !ec && fs::exists(st) && !fs::is_directory(st);
 }
 
-util::Status removeIfExists(const std::string& path) {
+util::Status RemoveIfExists(const std::string& path) {
   std::error_code ec;
   fs::remove(path, ec);
   if (ec) return util::Error(ec.message());
   return {};
 }
 
-util::Status moveIfExists(const std::string& from, const std::string& to) {
+util::Status MoveIfExists(const std::string& from, const std::string& to) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(from, ec))) return {};
   fs::rename(from, to, ec);
@@ -39,14 +39,14 @@ util::Status moveIfExists(const std::string& from, const std::string& to) {
   return {};
 }
 
-util::Status copyFile(const std::string& source, const std::string& target) {
+util::Status CopyFile(const std::string& source, const std::string& target) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return sysError(errno);
+  if (in < 0) return SysError(errno);
   const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) {
     const int err = errno;
     ::close(in);
-    return sysError(err);
+    return SysError(err);
   }
   util::Status result;
   std::vector<char> buf(1 << 20);
@@ -54,7 +54,7 @@ util::Status copyFile(const std::string& source, const std::string& target) {
     const ssize_t n = ::read(in, buf.data(), buf.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      result = sysError(errno);
+      result = SysError(errno);
       break;
     }
     if (n == 0) break;
@@ -62,15 +62,15 @@ util::Status copyFile(const std::string& source, const std::string& target) {
       const ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
       if (w < 0) {
         if (errno == EINTR) continue;
-        result = sysError(errno);
+        result = SysError(errno);
         break;
       }
       done += w;
     }
     if (!result) break;
   }
-  if (result && ::fsync(out) != 0) result = sysError(errno);
-  if (::close(out) != 0 && result) result = sysError(errno);
+  if (result && ::fsync(out) != 0) result = SysError(errno);
+  if (::close(out) != 0 && result) result = SysError(errno);
   ::close(in);
   return result;
 }

@@ -8,13 +8,13 @@
 namespace store {
 
 // True when the path exists and is not a folder.
-bool fileExists(const std::string& path);
+bool FileExists(const std::string& path);
 // Deletes a file; a missing file is no error.
-util::Status removeIfExists(const std::string& path);
+util::Status RemoveIfExists(const std::string& path);
 // Renames `from` to `to` when `from` exists; otherwise does nothing.
-util::Status moveIfExists(const std::string& from, const std::string& to);
+util::Status MoveIfExists(const std::string& from, const std::string& to);
 // Copies the bytes of source into target (created or emptied, rw-r--r--),
 // flushed to the disk and closed; the first failure, the close included.
-util::Status copyFile(const std::string& source, const std::string& target);
+util::Status CopyFile(const std::string& source, const std::string& target);
 
 }  // namespace store

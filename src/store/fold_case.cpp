@@ -5,7 +5,7 @@
 
 namespace store {
 
-std::string foldCase(std::string_view text) {
+std::string FoldCase(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
@@ -37,6 +37,6 @@ std::string foldCase(std::string_view text) {
   return out;
 }
 
-util::Status defineFoldCase(sqlite::Connection& c) { return c.defineTextFunction("fold_case", foldCase); }
+util::Status DefineFoldCase(sqlite::Connection& c) { return c.DefineTextFunction("fold_case", FoldCase); }
 
 }  // namespace store

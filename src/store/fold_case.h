@@ -12,11 +12,11 @@ namespace store {
 // The text with every character replaced by its Unicode simple case fold
 // (one character for one, so "_" in a LIKE pattern still stands for one
 // character). Bytes that are not valid UTF-8 are kept as they are.
-std::string foldCase(std::string_view text);
+std::string FoldCase(std::string_view text);
 
 // Defines the SQL function fold_case(text) on the connection (the search
 // table's triggers call it); every connection of the store defines it
 // before the migrations run.
-util::Status defineFoldCase(sqlite::Connection& c);
+util::Status DefineFoldCase(sqlite::Connection& c);
 
 }  // namespace store

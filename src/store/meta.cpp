@@ -4,21 +4,21 @@
 namespace store {
 
 util::Result<std::string> Store::GetMeta(std::string_view key) {
-  return withConn([key](sqlite::Connection& c) -> util::Result<std::string> {
-    auto st = c.prepare("SELECT v FROM app_meta WHERE k = ?");
+  return WithConn([key](sqlite::Connection& c) -> util::Result<std::string> {
+    auto st = c.Prepare("SELECT v FROM app_meta WHERE k = ?");
     if (!st) return st.error();
-    auto s = st->bind(1, key).step();
+    auto s = st->Bind(1, key).Next();
     if (!s) return s.error();
     if (*s == sqlite::Step::Done) return std::string();
-    return st->column<std::string>(0);
+    return st->Column<std::string>(0);
   });
 }
 
 util::Status Store::SetMeta(std::string_view key, std::string_view value) {
-  return withConn([key, value](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("INSERT INTO app_meta (k, v) VALUES (?, ?) ON CONFLICT (k) DO UPDATE SET v = excluded.v");
+  return WithConn([key, value](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare("INSERT INTO app_meta (k, v) VALUES (?, ?) ON CONFLICT (k) DO UPDATE SET v = excluded.v");
     if (!st) return st.error();
-    return st->bindAll(key, value).run();
+    return st->BindAll(key, value).Run();
   });
 }
 

@@ -15,32 +15,32 @@ namespace {
 
 // The number before the first underscore of a migration name; leading zeros
 // are allowed, signs are not.
-util::Result<int64_t> versionOf(std::string_view name) {
+util::Result<int64_t> VersionOf(std::string_view name) {
   std::string_view digits = name.substr(0, name.find('_'));
-  if (digits.empty()) return util::errorf("пустой номер в %q", name);
+  if (digits.empty()) return util::Errorf("пустой номер в %q", name);
   int64_t v = 0;
   for (char c : digits) {
-    if (c < '0' || c > '9') return util::errorf("%q не является десятичным числом", digits);
+    if (c < '0' || c > '9') return util::Errorf("%q не является десятичным числом", digits);
     int d = c - '0';
-    if (v > (std::numeric_limits<int64_t>::max() - d) / 10) return util::errorf("число %q слишком велико", digits);
+    if (v > (std::numeric_limits<int64_t>::max() - d) / 10) return util::Errorf("число %q слишком велико", digits);
     v = v * 10 + d;
   }
   return v;
 }
 
-util::Result<bool> isApplied(sqlite::Connection& conn, int64_t version) {
-  auto st = conn.prepare("SELECT COUNT(*) FROM schema_migrations WHERE version = ?");
+util::Result<bool> IsApplied(sqlite::Connection& conn, int64_t version) {
+  auto st = conn.Prepare("SELECT COUNT(*) FROM schema_migrations WHERE version = ?");
   if (!st) return st.error();
-  st->bind(1, version);
-  auto step = st->step();
+  st->Bind(1, version);
+  auto step = st->Next();
   if (!step) return step.error();
-  return st->column<int64_t>(0) > 0;
+  return st->Column<int64_t>(0) > 0;
 }
 
-util::Status recordVersion(sqlite::Connection& conn, int64_t version) {
-  auto st = conn.prepare("INSERT INTO schema_migrations(version) VALUES (?)");
+util::Status RecordVersion(sqlite::Connection& conn, int64_t version) {
+  auto st = conn.Prepare("INSERT INTO schema_migrations(version) VALUES (?)");
   if (!st) return st.error();
-  return st->bind(1, version).run();
+  return st->Bind(1, version).Run();
 }
 
 // The line that splits a script around a step of the program (see migrate.h).
@@ -78,45 +78,45 @@ ScriptParts SplitScript(std::string_view script) {
 
 util::Status RunScript(sqlite::Connection& conn, std::string_view name, std::string_view script) {
   const ScriptParts parts = SplitScript(script);
-  if (auto s = conn.exec(parts.Before); !s) return util::errorf("миграция %s: %w", name, s.error());
+  if (auto s = conn.Exec(parts.Before); !s) return util::Errorf("миграция %s: %w", name, s.error());
   if (parts.Step.empty()) return {};
   auto step = std::find_if(std::begin(kProgramSteps), std::end(kProgramSteps),
                            [&](const ProgramStep& p) { return p.Name == parts.Step; });
   if (step == std::end(kProgramSteps))
-    return util::errorf("миграция %s: неизвестный шаг программы %q", name, parts.Step);
+    return util::Errorf("миграция %s: неизвестный шаг программы %q", name, parts.Step);
   if (auto s = step->Run(conn); !s)
-    return util::errorf("миграция %s: шаг программы %s: %w", name, parts.Step, s.error());
-  if (auto s = conn.exec(parts.After); !s) return util::errorf("миграция %s: %w", name, s.error());
+    return util::Errorf("миграция %s: шаг программы %s: %w", name, parts.Step, s.error());
+  if (auto s = conn.Exec(parts.After); !s) return util::Errorf("миграция %s: %w", name, s.error());
   return {};
 }
 
-util::Status applyOne(sqlite::Connection& conn, std::string_view name, std::string_view script, int64_t version) {
-  auto tx = sqlite::Transaction::begin(conn);
+util::Status ApplyOne(sqlite::Connection& conn, std::string_view name, std::string_view script, int64_t version) {
+  auto tx = sqlite::Transaction::Begin(conn);
   if (!tx) return tx.error();
   // Leaving early destroys the guard, which rolls the transaction back.
   if (auto s = RunScript(conn, name, script); !s) return s;
-  if (auto s = recordVersion(conn, version); !s) return util::errorf("миграция %s (журнал): %w", name, s.error());
-  if (auto s = tx->commit(); !s) return util::errorf("миграция %s (commit): %w", name, s.error());
+  if (auto s = RecordVersion(conn, version); !s) return util::Errorf("миграция %s (журнал): %w", name, s.error());
+  if (auto s = tx->Commit(); !s) return util::Errorf("миграция %s (commit): %w", name, s.error());
   return {};
 }
 
 }  // namespace
 
-util::Status migrate(sqlite::Connection& conn, util::EmbeddedFiles files) {
-  if (auto s = conn.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)"); !s) {
-    return util::errorf("schema_migrations: %w", s.error());
+util::Status Migrate(sqlite::Connection& conn, util::EmbeddedFiles files) {
+  if (auto s = conn.Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)"); !s) {
+    return util::Errorf("schema_migrations: %w", s.error());
   }
   std::vector<util::EmbeddedFile> sorted(files.begin(), files.end());
   std::sort(sorted.begin(), sorted.end(),
-            [](const util::EmbeddedFile& a, const util::EmbeddedFile& b) { return a.path < b.path; });
+            [](const util::EmbeddedFile& a, const util::EmbeddedFile& b) { return a.Path < b.Path; });
 
   for (const util::EmbeddedFile& f : sorted) {
-    auto version = versionOf(f.path);
-    if (!version) return util::errorf("миграция %s: имя должно начинаться с номера: %w", f.path, version.error());
-    auto applied = isApplied(conn, *version);
+    auto version = VersionOf(f.Path);
+    if (!version) return util::Errorf("миграция %s: имя должно начинаться с номера: %w", f.Path, version.error());
+    auto applied = IsApplied(conn, *version);
     if (!applied) return applied.error();
     if (*applied) continue;
-    if (auto s = applyOne(conn, f.path, f.data, *version); !s) return s;
+    if (auto s = ApplyOne(conn, f.Path, f.Data, *version); !s) return s;
   }
   return {};
 }

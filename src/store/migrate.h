@@ -9,7 +9,7 @@
 namespace store {
 
 // The built-in scripts "0001_init.sql" … "0008_session_hashes.sql".
-util::EmbeddedFiles migrationFiles();
+util::EmbeddedFiles MigrationFiles();
 
 // Creates schema_migrations if missing, then applies, in ascending byte order
 // of the names, every script whose version (the decimal number before the
@@ -28,6 +28,6 @@ util::EmbeddedFiles migrationFiles();
 // (журнал): %w"; "миграция %s (commit): %w"; other database errors
 // unchanged.
 // The caller serialises use of `conn`.
-util::Status migrate(sqlite::Connection& conn, util::EmbeddedFiles files);
+util::Status Migrate(sqlite::Connection& conn, util::EmbeddedFiles files);
 
 }  // namespace store

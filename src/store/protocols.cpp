@@ -13,8 +13,8 @@
 
 namespace store {
 
-using detail::readOne;
-using detail::readRows;
+using detail::ReadOne;
+using detail::ReadRows;
 
 namespace {
 
@@ -22,38 +22,38 @@ constexpr std::string_view kSummaryColumns =
     "id, protocol_no, param_name, part_name, operator, batch_no, status, kind, created_at, voided_at, voided_by, "
     "void_reason";
 
-void readSummaryInto(const sqlite::Statement& st, ProtocolSummary& p) {
-  p.ID = st.column<int64_t>(0);
-  p.ProtocolNo = st.column<std::string>(1);
-  p.ParamName = st.column<std::string>(2);
-  p.PartName = st.column<std::string>(3);
-  p.Operator = st.column<std::string>(4);
-  p.BatchNo = st.column<std::string>(5);
-  p.Status = st.column<std::string>(6);
-  p.Kind = st.column<std::string>(7);
-  p.CreatedAt = st.column<std::string>(8);
-  p.VoidedAt = st.column<std::string>(9);
-  p.VoidedBy = st.column<std::string>(10);
-  p.VoidReason = st.column<std::string>(11);
+void ReadSummaryInto(const sqlite::Statement& st, ProtocolSummary& p) {
+  p.ID = st.Column<int64_t>(0);
+  p.ProtocolNo = st.Column<std::string>(1);
+  p.ParamName = st.Column<std::string>(2);
+  p.PartName = st.Column<std::string>(3);
+  p.Operator = st.Column<std::string>(4);
+  p.BatchNo = st.Column<std::string>(5);
+  p.Status = st.Column<std::string>(6);
+  p.Kind = st.Column<std::string>(7);
+  p.CreatedAt = st.Column<std::string>(8);
+  p.VoidedAt = st.Column<std::string>(9);
+  p.VoidedBy = st.Column<std::string>(10);
+  p.VoidReason = st.Column<std::string>(11);
 }
 
-ProtocolSummary readSummary(const sqlite::Statement& st) {
+ProtocolSummary ReadSummary(const sqlite::Statement& st) {
   ProtocolSummary p;
-  readSummaryInto(st, p);
+  ReadSummaryInto(st, p);
   return p;
 }
 
-Protocol readProtocol(const sqlite::Statement& st) {
+Protocol ReadProtocol(const sqlite::Statement& st) {
   Protocol p;
-  readSummaryInto(st, p);
-  p.CharacteristicID = st.column<std::optional<int64_t>>(12);
-  p.SessionID = st.column<std::optional<int64_t>>(13);
-  p.UserID = st.column<std::optional<int64_t>>(14);
-  p.Snapshot = st.column<std::string>(15);
+  ReadSummaryInto(st, p);
+  p.CharacteristicID = st.Column<std::optional<int64_t>>(12);
+  p.SessionID = st.Column<std::optional<int64_t>>(13);
+  p.UserID = st.Column<std::optional<int64_t>>(14);
+  p.Snapshot = st.Column<std::string>(15);
   return p;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
@@ -62,11 +62,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 // "MSA" for a snapshot object whose "chartType" is "GRR" in any letter
 // case; "SPC" for every other snapshot, one that is not JSON included.
-std::string kindFromSnapshot(std::string_view snapshot) {
+std::string KindFromSnapshot(std::string_view snapshot) {
   auto v = nlohmann::json::parse(snapshot, nullptr, false);
   if (v.is_object()) {
     auto it = v.find("chartType");
-    if (it != v.end() && it->is_string() && equalsIgnoringCase(it->get_ref<const std::string&>(), "GRR"))
+    if (it != v.end() && it->is_string() && EqualsIgnoringCase(it->get_ref<const std::string&>(), "GRR"))
       return kKindMSA;
   }
   return kKindSPC;
@@ -76,53 +76,53 @@ std::string kindFromSnapshot(std::string_view snapshot) {
 // that always holds) over the columns created_at and kind, with the texts
 // they bind in order.
 struct Filter {
-  std::string sql = "1 = 1";
-  std::vector<std::string> params;
+  std::string Sql = "1 = 1";
+  std::vector<std::string> Params;
 };
 
-Filter journalFilter(std::string_view from, std::string_view to, std::string_view kind) {
+Filter JournalFilter(std::string_view from, std::string_view to, std::string_view kind) {
   Filter f;
   if (!from.empty()) {
-    f.sql += " AND created_at >= ?";
-    f.params.push_back(from.size() == 10 ? std::string(from) + "T00:00:00Z" : std::string(from));
+    f.Sql += " AND created_at >= ?";
+    f.Params.push_back(from.size() == 10 ? std::string(from) + "T00:00:00Z" : std::string(from));
   }
   if (!to.empty()) {
-    f.sql += " AND created_at <= ?";
-    f.params.push_back(to.size() == 10 ? std::string(to) + "T23:59:59Z" : std::string(to));
+    f.Sql += " AND created_at <= ?";
+    f.Params.push_back(to.size() == 10 ? std::string(to) + "T23:59:59Z" : std::string(to));
   }
-  if (std::string k = util::trimSpace(kind); !k.empty()) {
-    f.sql += " AND kind = ?";
-    f.params.push_back(std::move(k));
+  if (std::string k = util::TrimSpace(kind); !k.empty()) {
+    f.Sql += " AND kind = ?";
+    f.Params.push_back(std::move(k));
   }
   return f;
 }
 
 // Binds the texts from parameter 1 on; returns the next parameter's index.
-int bindTexts(sqlite::Statement& st, const std::vector<std::string>& params) {
+int BindTexts(sqlite::Statement& st, const std::vector<std::string>& params) {
   int i = 1;
-  for (const std::string& p : params) st.bind(i++, p);
+  for (const std::string& p : params) st.Bind(i++, p);
   return i;
 }
 
 // Inserts the protocol and completes `out` with its id and creation time.
 util::Result<Protocol> InsertProtocol(sqlite::Connection& c, Protocol& out) {
-  auto st = c.prepare(
+  auto st = c.Prepare(
       "INSERT INTO protocols (protocol_no, characteristic_id, session_id, user_id, snapshot_json, param_name, "
       "part_name, operator, batch_no, status, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!st) return st.error();
-  st->bindAll(out.ProtocolNo, out.CharacteristicID, out.SessionID, out.UserID, out.Snapshot, out.ParamName,
+  st->BindAll(out.ProtocolNo, out.CharacteristicID, out.SessionID, out.UserID, out.Snapshot, out.ParamName,
               out.PartName, out.Operator, out.BatchNo, out.Status, out.Kind);
-  util::Status ran = st->run();
+  util::Status ran = st->Run();
   if (!ran) {
     if (ran.error().message().find("UNIQUE constraint failed") != std::string::npos)
-      return util::errorf("%w: %s", util::Error(ErrDuplicateNo), out.ProtocolNo);
-    return wrapConstraint(ran).error();
+      return util::Errorf("%w: %s", util::Error(ErrDuplicateNo), out.ProtocolNo);
+    return WrapConstraint(ran).error();
   }
-  out.ID = c.lastInsertId();
-  auto read = c.prepare("SELECT created_at FROM protocols WHERE id = ?");
+  out.ID = c.LastInsertId();
+  auto read = c.Prepare("SELECT created_at FROM protocols WHERE id = ?");
   if (!read) return read.error();
-  read->bind(1, out.ID);
-  auto created = readOne<std::string>(*read, [](const sqlite::Statement& s) { return s.column<std::string>(0); });
+  read->Bind(1, out.ID);
+  auto created = ReadOne<std::string>(*read, [](const sqlite::Statement& s) { return s.Column<std::string>(0); });
   if (!created) return created.error();
   out.CreatedAt = *created;
   return out;
@@ -133,10 +133,10 @@ util::Result<Protocol> InsertProtocol(sqlite::Connection& c, Protocol& out) {
 util::Result<Protocol> Store::CreateProtocol(const Protocol& p, const AuditEntry& audit,
                                              const std::function<std::string(const AuditAnchor&)>& stampAnchor) {
   Protocol out = p;
-  if (out.Kind.empty()) out.Kind = kindFromSnapshot(out.Snapshot);
+  if (out.Kind.empty()) out.Kind = KindFromSnapshot(out.Snapshot);
   if (audit.Action.empty() || !stampAnchor)
-    return withAuditedTx(audit, [&out](sqlite::Connection& c) { return InsertProtocol(c, out); });
-  return withWriteTx([&](sqlite::Connection& c) -> util::Result<Protocol> {
+    return WithAuditedTx(audit, [&out](sqlite::Connection& c) { return InsertProtocol(c, out); });
+  return WithWriteTx([&](sqlite::Connection& c) -> util::Result<Protocol> {
     if (auto inserted = InsertProtocol(c, out); !inserted) return inserted.error();
     AuditEntry e = audit;
     if (e.EntityID == 0) e.EntityID = out.ID;
@@ -144,9 +144,9 @@ util::Result<Protocol> Store::CreateProtocol(const Protocol& p, const AuditEntry
     if (!anchor) return anchor.error();
     if (!*anchor) return out;
     std::string stamped = stampAnchor(**anchor);
-    auto st = c.prepare("UPDATE protocols SET snapshot_json = ? WHERE id = ?");
+    auto st = c.Prepare("UPDATE protocols SET snapshot_json = ? WHERE id = ?");
     if (!st) return st.error();
-    if (auto ran = st->bindAll(stamped, out.ID).run(); !ran) return ran.error();
+    if (auto ran = st->BindAll(stamped, out.ID).Run(); !ran) return ran.error();
     out.Snapshot = std::move(stamped);
     return out;
   });
@@ -155,70 +155,70 @@ util::Result<Protocol> Store::CreateProtocol(const Protocol& p, const AuditEntry
 util::Result<std::vector<ProtocolSummary>> Store::ListProtocols(std::string_view search, std::string_view from,
                                                                 std::string_view to, std::string_view kind,
                                                                 int64_t limit) {
-  Filter f = journalFilter(from, to, kind);
-  if (std::string text = util::trimSpace(search); !text.empty()) {
+  Filter f = JournalFilter(from, to, kind);
+  if (std::string text = util::TrimSpace(search); !text.empty()) {
     // The search table holds the five texts folded; the pattern is folded
     // the same way, so letter case never matters. "%" and "_" stay
     // wildcards.
-    const std::string folded = foldCase(text);
+    const std::string folded = FoldCase(text);
     if (folded.find_first_of("%_") == std::string::npos) {
       // No wildcard: a plain substring test, the same match and faster.
-      f.sql +=
+      f.Sql +=
           " AND (instr(protocol_no, ?) OR instr(param_name, ?) OR instr(part_name, ?) OR instr(operator, ?) OR "
           "instr(batch_no, ?))";
-      f.params.insert(f.params.end(), 5, folded);
+      f.Params.insert(f.Params.end(), 5, folded);
     } else {
-      f.sql +=
+      f.Sql +=
           " AND (protocol_no LIKE ? OR param_name LIKE ? OR part_name LIKE ? OR operator LIKE ? OR batch_no LIKE ?)";
-      f.params.insert(f.params.end(), 5, "%" + folded + "%");
+      f.Params.insert(f.Params.end(), 5, "%" + folded + "%");
     }
   }
   if (limit < 1 || limit > 500) limit = 200;
   // The narrow search table picks the ids (newest first, at most `limit`);
   // only those rows of the journal are read.
-  const std::string sql = util::format(
+  const std::string sql = util::Format(
       "SELECT %s FROM protocols WHERE id IN (SELECT protocol_id FROM protocol_search WHERE %s "
       "ORDER BY protocol_id DESC LIMIT ?) ORDER BY id DESC",
-      kSummaryColumns, f.sql);
-  return withConn([&](sqlite::Connection& c) -> util::Result<std::vector<ProtocolSummary>> {
-    auto st = c.prepare(sql);
+      kSummaryColumns, f.Sql);
+  return WithConn([&](sqlite::Connection& c) -> util::Result<std::vector<ProtocolSummary>> {
+    auto st = c.Prepare(sql);
     if (!st) return st.error();
-    st->bind(bindTexts(*st, f.params), limit);
-    return readRows<ProtocolSummary>(*st, readSummary);
+    st->Bind(BindTexts(*st, f.Params), limit);
+    return ReadRows<ProtocolSummary>(*st, ReadSummary);
   });
 }
 
 util::Result<Protocol> Store::GetProtocol(int64_t id) {
-  return withConn([id](sqlite::Connection& c) -> util::Result<Protocol> {
-    auto st = c.prepare(
-        util::format("SELECT %s, characteristic_id, session_id, user_id, snapshot_json FROM protocols WHERE id = ?",
+  return WithConn([id](sqlite::Connection& c) -> util::Result<Protocol> {
+    auto st = c.Prepare(
+        util::Format("SELECT %s, characteristic_id, session_id, user_id, snapshot_json FROM protocols WHERE id = ?",
                      kSummaryColumns));
     if (!st) return st.error();
-    st->bind(1, id);
-    return readOne<Protocol>(*st, readProtocol);
+    st->Bind(1, id);
+    return ReadOne<Protocol>(*st, ReadProtocol);
   });
 }
 
 util::Status Store::VoidProtocol(int64_t id, std::string_view actor, std::string_view reason, const AuditEntry& audit) {
-  const std::string why = util::trimSpace(reason);
+  const std::string why = util::TrimSpace(reason);
   if (why.empty()) return util::Error(ErrVoidReasonRequired);
-  const std::string who = util::trimSpace(actor);
-  return withAuditedTx(audit, [&](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare(
+  const std::string who = util::TrimSpace(actor);
+  return WithAuditedTx(audit, [&](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare(
         "UPDATE protocols SET voided_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), voided_by = ?, void_reason = ? "
         "WHERE id = ?");
     if (!st) return st.error();
-    util::Status ran = st->bindAll(who, why, id).run();
-    return mustAffect(ran, c.changes());
+    util::Status ran = st->BindAll(who, why, id).Run();
+    return MustAffect(ran, c.Changes());
   });
 }
 
 util::Status Store::UnvoidProtocol(int64_t id, const AuditEntry& audit) {
-  return withAuditedTx(audit, [id](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("UPDATE protocols SET voided_at = '', voided_by = '', void_reason = '' WHERE id = ?");
+  return WithAuditedTx(audit, [id](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare("UPDATE protocols SET voided_at = '', voided_by = '', void_reason = '' WHERE id = ?");
     if (!st) return st.error();
-    util::Status ran = st->bind(1, id).run();
-    return mustAffect(ran, c.changes());
+    util::Status ran = st->Bind(1, id).Run();
+    return MustAffect(ran, c.Changes());
   });
 }
 
@@ -227,32 +227,32 @@ util::Result<ProtocolSummaryReport> Store::SummarizeProtocols(std::string_view f
   ProtocolSummaryReport report;
   report.From = std::string(from);
   report.To = std::string(to);
-  const Filter f = journalFilter(from, to, kind);
+  const Filter f = JournalFilter(from, to, kind);
   // One pass over idx_protocols_by_part, which holds every column needed in
   // the order of the groups: a few rows per product come back and are
   // counted here.
-  const std::string sql = util::format(
+  const std::string sql = util::Format(
       "SELECT part_name, kind, status, voided_at <> '', COUNT(*) FROM protocols INDEXED BY idx_protocols_by_part"
       " WHERE %s GROUP BY part_name, kind, status, voided_at",
-      f.sql);
+      f.Sql);
 
-  return withTx([&](sqlite::Connection& c) -> util::Result<ProtocolSummaryReport> {
-    auto st = c.prepare(sql);
-    if (!st) return util::errorf("сводка за период: %w", st.error());
-    bindTexts(*st, f.params);
+  return WithTx([&](sqlite::Connection& c) -> util::Result<ProtocolSummaryReport> {
+    auto st = c.Prepare(sql);
+    if (!st) return util::Errorf("сводка за период: %w", st.error());
+    BindTexts(*st, f.Params);
     std::map<std::string, ProtocolProductStat> products;  // by name in byte order
     for (;;) {
-      auto step = st->step();
-      if (!step) return util::errorf("сводка за период: %w", step.error());
+      auto step = st->Next();
+      if (!step) return util::Errorf("сводка за период: %w", step.error());
       if (*step == sqlite::Step::Done) break;
-      const int64_t n = st->column<int64_t>(4);
-      if (st->column<bool>(3)) {
+      const int64_t n = st->Column<int64_t>(4);
+      if (st->Column<bool>(3)) {
         report.Voided += n;
         continue;
       }
-      const std::string part = st->column<std::string>(0);
-      const std::string k = st->column<std::string>(1);
-      const std::string status = st->column<std::string>(2);
+      const std::string part = st->Column<std::string>(0);
+      const std::string k = st->Column<std::string>(1);
+      const std::string status = st->Column<std::string>(2);
       report.Total += n;
       if (k == kKindSPC) report.ByKind.SPC += n;
       if (k == kKindMSA) report.ByKind.MSA += n;

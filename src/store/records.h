@@ -122,6 +122,6 @@ struct AuditEntry {
 // The chart type a characteristic's passport calls for: its own ChartType
 // when set; "P" for attribute data; otherwise by subgroup size n: n <= 1
 // "XMR", 2..9 "XR", 10 and more "XS".
-std::string suggestedChart(const Characteristic& c);
+std::string SuggestedChart(const Characteristic& c);
 
 }  // namespace store

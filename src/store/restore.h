@@ -18,7 +18,7 @@
 namespace store {
 
 // P + ".restore-pending".
-std::string pendingRestorePath(const std::string& dbPath);
+std::string PendingRestorePath(const std::string& dbPath);
 
 // Checks that the file is a database of this system: not a folder, the
 // SQLite 3 header, opens read-only, holds the nine tables of the first
@@ -57,9 +57,9 @@ util::Result<bool> CancelPendingRestore(const std::string& dbPath);
 // program works on, written once that database is open, so the record
 // survives the swap of files.
 struct RestoreOutcome {
-  std::string at;
-  std::string outcome;
-  std::string reason;
+  std::string At;
+  std::string Outcome;
+  std::string Reason;
 };
 inline constexpr std::string_view kRestoreApplied = "applied";
 inline constexpr std::string_view kRestoreRefused = "refused";

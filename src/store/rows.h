@@ -13,10 +13,10 @@ namespace store::detail {
 // Steps `st` to its end and reads every row with read(st). A failing step
 // ends the list and returns its error, never a partial list.
 template <class T, class F>
-util::Result<std::vector<T>> readRows(sqlite::Statement& st, F&& read) {
+util::Result<std::vector<T>> ReadRows(sqlite::Statement& st, F&& read) {
   std::vector<T> out;
   for (;;) {
-    auto s = st.step();
+    auto s = st.Next();
     if (!s) return s.error();
     if (*s == sqlite::Step::Done) return out;
     out.push_back(read(st));
@@ -25,8 +25,8 @@ util::Result<std::vector<T>> readRows(sqlite::Statement& st, F&& read) {
 
 // Steps `st` once and reads the row with read(st); no row gives ErrNotFound.
 template <class T, class F>
-util::Result<T> readOne(sqlite::Statement& st, F&& read) {
-  auto s = st.step();
+util::Result<T> ReadOne(sqlite::Statement& st, F&& read) {
+  auto s = st.Next();
   if (!s) return s.error();
   if (*s == sqlite::Step::Done) return ErrNotFound;
   return read(st);
@@ -34,6 +34,6 @@ util::Result<T> readOne(sqlite::Statement& st, F&& read) {
 
 // Deletes every sign-in session of the user (inside the caller's
 // transaction, if any).
-util::Status endSessions(sqlite::Connection& c, int64_t userID);
+util::Status EndSessions(sqlite::Connection& c, int64_t userID);
 
 }  // namespace store::detail

@@ -8,8 +8,8 @@
 
 namespace store {
 
-using detail::readOne;
-using detail::readRows;
+using detail::ReadOne;
+using detail::ReadRows;
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr std::string_view kEventSelect =
 
 // The stored cells: a JSON array of texts; anything else (null, numbers,
 // broken text) reads as no cells, never as a failed read.
-std::vector<std::string> parseCells(const std::string& text) {
+std::vector<std::string> ParseCells(const std::string& text) {
   std::vector<std::string> cells;
   auto v = nlohmann::json::parse(text, nullptr, false);
   if (!v.is_array()) return cells;
@@ -32,132 +32,132 @@ std::vector<std::string> parseCells(const std::string& text) {
   return cells;
 }
 
-Session readSession(const sqlite::Statement& st) {
+Session ReadSession(const sqlite::Statement& st) {
   Session s;
-  s.ID = st.column<int64_t>(0);
-  s.CharacteristicID = st.column<int64_t>(1);
-  s.UserID = st.column<std::optional<int64_t>>(2);
-  s.BatchNo = st.column<std::string>(3);
-  s.Status = st.column<std::string>(4);
-  s.Cells = parseCells(st.column<std::string>(5));
-  s.CreatedAt = st.column<std::string>(6);
-  s.UpdatedAt = st.column<std::string>(7);
+  s.ID = st.Column<int64_t>(0);
+  s.CharacteristicID = st.Column<int64_t>(1);
+  s.UserID = st.Column<std::optional<int64_t>>(2);
+  s.BatchNo = st.Column<std::string>(3);
+  s.Status = st.Column<std::string>(4);
+  s.Cells = ParseCells(st.Column<std::string>(5));
+  s.CreatedAt = st.Column<std::string>(6);
+  s.UpdatedAt = st.Column<std::string>(7);
   return s;
 }
 
-SessionEvent readEvent(const sqlite::Statement& st) {
+SessionEvent ReadEvent(const sqlite::Statement& st) {
   SessionEvent e;
-  e.ID = st.column<int64_t>(0);
-  e.SessionID = st.column<int64_t>(1);
-  e.PointIndex = st.column<int64_t>(2);
-  e.EventType = st.column<std::string>(3);
-  e.Comment = st.column<std::string>(4);
-  e.CreatedBy = st.column<std::string>(5);
-  e.CreatedAt = st.column<std::string>(6);
+  e.ID = st.Column<int64_t>(0);
+  e.SessionID = st.Column<int64_t>(1);
+  e.PointIndex = st.Column<int64_t>(2);
+  e.EventType = st.Column<std::string>(3);
+  e.Comment = st.Column<std::string>(4);
+  e.CreatedBy = st.Column<std::string>(5);
+  e.CreatedAt = st.Column<std::string>(6);
   return e;
 }
 
-util::Result<Session> sessionByID(sqlite::Connection& c, int64_t id) {
-  auto st = c.prepare(std::string(kSessionSelect) + "WHERE id = ?");
+util::Result<Session> SessionByID(sqlite::Connection& c, int64_t id) {
+  auto st = c.Prepare(std::string(kSessionSelect) + "WHERE id = ?");
   if (!st) return st.error();
-  st->bind(1, id);
-  return readOne<Session>(*st, readSession);
+  st->Bind(1, id);
+  return ReadOne<Session>(*st, ReadSession);
 }
 
-util::Result<Session> draftOf(sqlite::Connection& c, int64_t characteristicID) {
-  auto st = c.prepare(std::string(kSessionSelect) +
+util::Result<Session> DraftOf(sqlite::Connection& c, int64_t characteristicID) {
+  auto st = c.Prepare(std::string(kSessionSelect) +
                       "WHERE characteristic_id = ? AND status = 'draft' ORDER BY id DESC LIMIT 1");
   if (!st) return st.error();
-  st->bind(1, characteristicID);
-  return readOne<Session>(*st, readSession);
+  st->Bind(1, characteristicID);
+  return ReadOne<Session>(*st, ReadSession);
 }
 
-util::Result<std::string> encodeCells(const std::vector<std::string>& cells) {
+util::Result<std::string> EncodeCells(const std::vector<std::string>& cells) {
   try {
     return nlohmann::json(cells).dump();
   } catch (const nlohmann::json::exception& e) {
-    return util::errorf("сериализация ячеек: %w", util::Error(e.what()));
+    return util::Errorf("сериализация ячеек: %w", util::Error(e.what()));
   }
 }
 
 }  // namespace
 
 util::Result<Session> Store::DraftByCharacteristic(int64_t characteristicID) {
-  return withConn([characteristicID](sqlite::Connection& c) { return draftOf(c, characteristicID); });
+  return WithConn([characteristicID](sqlite::Connection& c) { return DraftOf(c, characteristicID); });
 }
 
 util::Result<Session> Store::CreateSession(int64_t characteristicID, std::optional<int64_t> userID) {
-  return withConn([&](sqlite::Connection& c) -> util::Result<Session> {
-    auto st = c.prepare("INSERT INTO sessions (characteristic_id, user_id) VALUES (?, ?)");
+  return WithConn([&](sqlite::Connection& c) -> util::Result<Session> {
+    auto st = c.Prepare("INSERT INTO sessions (characteristic_id, user_id) VALUES (?, ?)");
     if (!st) return st.error();
-    util::Status ran = st->bindAll(characteristicID, userID).run();
+    util::Status ran = st->BindAll(characteristicID, userID).Run();
     if (!ran) {
       // The unique rule on drafts decides: the characteristic has one.
       if (ran.error().message().find("UNIQUE constraint failed") != std::string::npos)
-        return draftOf(c, characteristicID);
-      return wrapConstraint(ran).error();
+        return DraftOf(c, characteristicID);
+      return WrapConstraint(ran).error();
     }
-    return sessionByID(c, c.lastInsertId());
+    return SessionByID(c, c.LastInsertId());
   });
 }
 
 util::Status Store::UpdateDraft(int64_t sessionID, const std::vector<std::string>& cells, std::string_view batchNo) {
-  auto text = encodeCells(cells);
+  auto text = EncodeCells(cells);
   if (!text) return text.error();
-  return withConn([&](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("UPDATE sessions SET values_json = ?, batch_no = ? WHERE id = ? AND status = 'draft'");
+  return WithConn([&](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare("UPDATE sessions SET values_json = ?, batch_no = ? WHERE id = ? AND status = 'draft'");
     if (!st) return st.error();
-    util::Status ran = st->bindAll(*text, batchNo, sessionID).run();
-    return mustAffect(ran, c.changes());
+    util::Status ran = st->BindAll(*text, batchNo, sessionID).Run();
+    return MustAffect(ran, c.Changes());
   });
 }
 
 util::Status Store::CompleteSession(int64_t sessionID) {
-  return withConn([sessionID](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("UPDATE sessions SET status = 'done' WHERE id = ? AND status = 'draft'");
+  return WithConn([sessionID](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare("UPDATE sessions SET status = 'done' WHERE id = ? AND status = 'draft'");
     if (!st) return st.error();
-    util::Status ran = st->bind(1, sessionID).run();
-    return mustAffect(ran, c.changes());
+    util::Status ran = st->Bind(1, sessionID).Run();
+    return MustAffect(ran, c.Changes());
   });
 }
 
 util::Result<SessionEvent> Store::AddEvent(const SessionEvent& e, const AuditEntry& audit) {
-  return withAuditedTx(audit, [&e](sqlite::Connection& c) -> util::Result<SessionEvent> {
-    auto status = c.prepare("SELECT status FROM sessions WHERE id = ?");
+  return WithAuditedTx(audit, [&e](sqlite::Connection& c) -> util::Result<SessionEvent> {
+    auto status = c.Prepare("SELECT status FROM sessions WHERE id = ?");
     if (!status) return status.error();
-    status->bind(1, e.SessionID);
-    auto state = readOne<std::string>(*status, [](const sqlite::Statement& st) { return st.column<std::string>(0); });
+    status->Bind(1, e.SessionID);
+    auto state = ReadOne<std::string>(*status, [](const sqlite::Statement& st) { return st.Column<std::string>(0); });
     if (!state) return state.error();
     if (*state != kSessionDraft)
-      return util::errorf("%w: сессия завершена — событие добавить нельзя", util::Error(ErrInUse));
+      return util::Errorf("%w: сессия завершена — событие добавить нельзя", util::Error(ErrInUse));
 
-    auto st = c.prepare(
+    auto st = c.Prepare(
         "INSERT INTO session_events (session_id, point_index, event_type, comment, created_by) VALUES (?, ?, ?, ?, ?)");
     if (!st) return st.error();
-    st->bindAll(e.SessionID, e.PointIndex, e.EventType, e.Comment, e.CreatedBy);
-    if (auto s = wrapConstraint(st->run()); !s) return s.error();
-    auto read = c.prepare(std::string(kEventSelect) + "WHERE id = ?");
+    st->BindAll(e.SessionID, e.PointIndex, e.EventType, e.Comment, e.CreatedBy);
+    if (auto s = WrapConstraint(st->Run()); !s) return s.error();
+    auto read = c.Prepare(std::string(kEventSelect) + "WHERE id = ?");
     if (!read) return read.error();
-    read->bind(1, c.lastInsertId());
-    return readOne<SessionEvent>(*read, readEvent);
+    read->Bind(1, c.LastInsertId());
+    return ReadOne<SessionEvent>(*read, ReadEvent);
   });
 }
 
 util::Result<std::vector<SessionEvent>> Store::ListEvents(int64_t sessionID) {
-  return withConn([sessionID](sqlite::Connection& c) -> util::Result<std::vector<SessionEvent>> {
-    auto st = c.prepare(std::string(kEventSelect) + "WHERE session_id = ? ORDER BY point_index, id");
+  return WithConn([sessionID](sqlite::Connection& c) -> util::Result<std::vector<SessionEvent>> {
+    auto st = c.Prepare(std::string(kEventSelect) + "WHERE session_id = ? ORDER BY point_index, id");
     if (!st) return st.error();
-    st->bind(1, sessionID);
-    return readRows<SessionEvent>(*st, readEvent);
+    st->Bind(1, sessionID);
+    return ReadRows<SessionEvent>(*st, ReadEvent);
   });
 }
 
 util::Status Store::DeleteEvent(int64_t eventID, const AuditEntry& audit) {
-  return withAuditedTx(audit, [eventID](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare("DELETE FROM session_events WHERE id = ?");
+  return WithAuditedTx(audit, [eventID](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare("DELETE FROM session_events WHERE id = ?");
     if (!st) return st.error();
-    util::Status ran = st->bind(1, eventID).run();
-    return mustAffect(ran, c.changes());
+    util::Status ran = st->Bind(1, eventID).Run();
+    return MustAffect(ran, c.Changes());
   });
 }
 

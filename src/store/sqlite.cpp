@@ -10,7 +10,7 @@ namespace store::sqlite {
 
 namespace {
 
-util::Error dbError(sqlite3* db, int rc) {
+util::Error DbError(sqlite3* db, int rc) {
   if (db != nullptr) return util::Error(sqlite3_errmsg(db));
   return util::Error(sqlite3_errstr(rc));
 }
@@ -34,68 +34,68 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
-void Statement::noteBind(int rc) {
+void Statement::NoteBind(int rc) {
   if (rc == SQLITE_OK || bindError_) return;
-  bindError_ = fail(rc);
+  bindError_ = Fail(rc);
 }
 
-Statement& Statement::bindInt(int index, int64_t v) {
-  noteBind(sqlite3_bind_int64(stmt_, index, v));
+Statement& Statement::BindInt(int index, int64_t v) {
+  NoteBind(sqlite3_bind_int64(stmt_, index, v));
   return *this;
 }
 
-Statement& Statement::bindDouble(int index, double v) {
-  noteBind(sqlite3_bind_double(stmt_, index, v));
+Statement& Statement::BindDouble(int index, double v) {
+  NoteBind(sqlite3_bind_double(stmt_, index, v));
   return *this;
 }
 
-Statement& Statement::bindText(int index, std::string_view v) {
+Statement& Statement::BindText(int index, std::string_view v) {
   // A non-null pointer even for the empty text: a null one would bind NULL.
-  noteBind(sqlite3_bind_text64(stmt_, index, v.empty() ? "" : v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  NoteBind(sqlite3_bind_text64(stmt_, index, v.empty() ? "" : v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
   return *this;
 }
 
-Statement& Statement::bindNull(int index) {
-  noteBind(sqlite3_bind_null(stmt_, index));
+Statement& Statement::BindNull(int index) {
+  NoteBind(sqlite3_bind_null(stmt_, index));
   return *this;
 }
 
-util::Error Statement::fail(int rc) {
+util::Error Statement::Fail(int rc) {
   sqlite3* db = sqlite3_db_handle(stmt_);
   code_ = db != nullptr ? sqlite3_extended_errcode(db) : rc;
   if (code_ == SQLITE_OK) code_ = rc;
-  return dbError(db, rc);
+  return DbError(db, rc);
 }
 
-util::Result<Step> Statement::step() {
+util::Result<Step> Statement::Next() {
   if (bindError_) return *bindError_;
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return Step::Row;
   if (rc == SQLITE_DONE) return Step::Done;
-  return fail(rc);
+  return Fail(rc);
 }
 
-util::Status Statement::run() {
+util::Status Statement::Run() {
   for (;;) {
-    auto s = step();
+    auto s = Next();
     if (!s) return s.error();
     if (*s == Step::Done) return {};
   }
 }
 
-void Statement::reset() {
+void Statement::Reset() {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
   bindError_.reset();
 }
 
-bool Statement::isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+bool Statement::IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
-int64_t Statement::columnInt(int col) const { return sqlite3_column_int64(stmt_, col); }
+int64_t Statement::ColumnInt(int col) const { return sqlite3_column_int64(stmt_, col); }
 
-double Statement::columnDouble(int col) const { return sqlite3_column_double(stmt_, col); }
+double Statement::ColumnDouble(int col) const { return sqlite3_column_double(stmt_, col); }
 
-std::string Statement::columnText(int col) const {
+std::string Statement::ColumnText(int col) const {
   const unsigned char* p = sqlite3_column_text(stmt_, col);
   if (p == nullptr) return std::string();
   return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
@@ -103,7 +103,7 @@ std::string Statement::columnText(int col) const {
 
 // --- Connection ---
 
-util::Result<Connection> Connection::open(const std::string& path, OpenMode mode) {
+util::Result<Connection> Connection::Open(const std::string& path, OpenMode mode) {
   int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   // The library may be built to read names starting with "file:" as URIs;
   // "./" keeps such a relative name a plain file name.
@@ -111,7 +111,7 @@ util::Result<Connection> Connection::open(const std::string& path, OpenMode mode
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    util::Error err = dbError(db, rc);
+    util::Error err = DbError(db, rc);
     sqlite3_close_v2(db);
     return err;
   }
@@ -131,27 +131,27 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
-util::Result<Statement> Connection::prepare(std::string_view sql) {
+util::Result<Statement> Connection::Prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
-  if (rc != SQLITE_OK) return dbError(db_, rc);
+  if (rc != SQLITE_OK) return DbError(db_, rc);
   if (stmt == nullptr) return util::Error("пустой SQL-запрос");
   return Statement(stmt);
 }
 
-util::Status Connection::exec(std::string_view script) {
+util::Status Connection::Exec(std::string_view script) {
   const std::string text(script);  // sqlite3_exec needs the terminating zero
   char* msg = nullptr;
   int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &msg);
   if (rc == SQLITE_OK) return {};
-  util::Error err = msg != nullptr ? util::Error(msg) : dbError(db_, rc);
+  util::Error err = msg != nullptr ? util::Error(msg) : DbError(db_, rc);
   sqlite3_free(msg);
   return err;
 }
 
 namespace {
 
-void callTextFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void CallTextFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
   auto* fn = reinterpret_cast<std::string (*)(std::string_view)>(sqlite3_user_data(ctx));
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
@@ -166,33 +166,33 @@ void callTextFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
-util::Status Connection::defineTextFunction(const char* name, std::string (*fn)(std::string_view)) {
+util::Status Connection::DefineTextFunction(const char* name, std::string (*fn)(std::string_view)) {
   int rc = sqlite3_create_function_v2(db_, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                      reinterpret_cast<void*>(fn), callTextFunction, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return dbError(db_, rc);
+                                      reinterpret_cast<void*>(fn), CallTextFunction, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return DbError(db_, rc);
   return {};
 }
 
-int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+int64_t Connection::Changes() const { return sqlite3_changes64(db_); }
 
-int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+int64_t Connection::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
-int Connection::errorCode() const { return sqlite3_extended_errcode(db_); }
+int Connection::ErrorCode() const { return sqlite3_extended_errcode(db_); }
 
-bool Connection::inTransaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+bool Connection::InTransaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
 
-util::Status Connection::close() {
+util::Status Connection::Close() {
   if (db_ == nullptr) return {};
   int rc = sqlite3_close(db_);
-  if (rc != SQLITE_OK) return dbError(db_, rc);
+  if (rc != SQLITE_OK) return DbError(db_, rc);
   db_ = nullptr;
   return {};
 }
 
 // --- Transaction ---
 
-util::Result<Transaction> Transaction::begin(Connection& conn, TxLock lock) {
-  if (auto s = conn.exec(lock == TxLock::Immediate ? "BEGIN IMMEDIATE" : "BEGIN"); !s) return s.error();
+util::Result<Transaction> Transaction::Begin(Connection& conn, TxLock lock) {
+  if (auto s = conn.Exec(lock == TxLock::Immediate ? "BEGIN IMMEDIATE" : "BEGIN"); !s) return s.error();
   return Transaction(&conn);
 }
 
@@ -201,11 +201,11 @@ Transaction::Transaction(Transaction&& other) noexcept
 
 Transaction::~Transaction() {
   // A failed statement may already have ended the transaction by itself.
-  if (conn_ != nullptr && !done_ && conn_->inTransaction()) (void)conn_->exec("ROLLBACK");
+  if (conn_ != nullptr && !done_ && conn_->InTransaction()) (void)conn_->Exec("ROLLBACK");
 }
 
-util::Status Transaction::commit() {
-  if (auto s = conn_->exec("COMMIT"); !s) return s;
+util::Status Transaction::Commit() {
+  if (auto s = conn_->Exec("COMMIT"); !s) return s;
   done_ = true;
   return {};
 }

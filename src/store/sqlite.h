@@ -51,45 +51,45 @@ class Statement {
   // (copied), nullptr as NULL, and an empty std::optional as NULL. A bind
   // failure is kept and returned by the next step()/run(): binds chain.
   template <class T>
-  Statement& bind(int index, const T& value);
+  Statement& Bind(int index, const T& value);
   // Binds the values to parameters 1, 2, … in order.
   template <class... A>
-  Statement& bindAll(const A&... values) {
+  Statement& BindAll(const A&... values) {
     int index = 0;
-    (bind(++index, values), ...);
+    (Bind(++index, values), ...);
     return *this;
   }
 
   // One step: a row is ready, or the statement is done, or an error.
-  util::Result<Step> step();
+  util::Result<Step> Next();
   // Steps until done, discarding rows: for INSERT, UPDATE, DELETE.
-  util::Status run();
+  util::Status Run();
   // Makes the statement ready to run again with all parameters NULL.
-  void reset();
+  void Reset();
 
   // Columns of the current row, counted from 0. column<T> reads int64_t and
   // other integers, bool, double, std::string, and std::optional of these
   // (NULL gives an empty optional; otherwise NULL reads as 0 or "").
-  bool isNull(int col) const;
+  bool IsNull(int col) const;
   template <class T>
-  T column(int col) const;
+  T Column(int col) const;
 
   // Extended result code of the last failure of this statement, 0 if none.
-  int errorCode() const { return code_; }
+  int ErrorCode() const { return code_; }
 
  private:
   friend class Connection;
   explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
 
-  Statement& bindInt(int index, int64_t v);
-  Statement& bindDouble(int index, double v);
-  Statement& bindText(int index, std::string_view v);
-  Statement& bindNull(int index);
-  void noteBind(int rc);
-  int64_t columnInt(int col) const;
-  double columnDouble(int col) const;
-  std::string columnText(int col) const;
-  util::Error fail(int rc);
+  Statement& BindInt(int index, int64_t v);
+  Statement& BindDouble(int index, double v);
+  Statement& BindText(int index, std::string_view v);
+  Statement& BindNull(int index);
+  void NoteBind(int rc);
+  int64_t ColumnInt(int col) const;
+  double ColumnDouble(int col) const;
+  std::string ColumnText(int col) const;
+  util::Error Fail(int rc);
 
   sqlite3_stmt* stmt_ = nullptr;
   std::optional<util::Error> bindError_;
@@ -108,7 +108,7 @@ class Connection {
   // in-memory database). A missing folder is not created. Extended result
   // codes are switched on. Failure: SQLite's message, e.g. "unable to open
   // database file".
-  static util::Result<Connection> open(const std::string& path, OpenMode mode);
+  static util::Result<Connection> Open(const std::string& path, OpenMode mode);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
@@ -117,25 +117,25 @@ class Connection {
   ~Connection();  // closes the handle if still open
 
   // Prepares the first statement of `sql` (the rest is ignored).
-  util::Result<Statement> prepare(std::string_view sql);
+  util::Result<Statement> Prepare(std::string_view sql);
   // Executes every statement of a script in order; stops at the first error.
-  util::Status exec(std::string_view script);
+  util::Status Exec(std::string_view script);
 
   // Defines the SQL function name(text) → text for this connection: a
   // deterministic function of one argument that gives fn(argument) for a
   // text and NULL for NULL (other values are read as their text form).
-  util::Status defineTextFunction(const char* name, std::string (*fn)(std::string_view));
+  util::Status DefineTextFunction(const char* name, std::string (*fn)(std::string_view));
 
   // Rows changed by the most recent INSERT, UPDATE or DELETE.
-  int64_t changes() const;
-  int64_t lastInsertId() const;
+  int64_t Changes() const;
+  int64_t LastInsertId() const;
   // Extended result code of the most recent failure on this connection.
-  int errorCode() const;
-  bool inTransaction() const;
+  int ErrorCode() const;
+  bool InTransaction() const;
 
   // Closes the handle; later calls do nothing. Every Statement must be gone.
-  util::Status close();
-  bool isOpen() const { return db_ != nullptr; }
+  util::Status Close();
+  bool IsOpen() const { return db_ != nullptr; }
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
@@ -152,7 +152,7 @@ enum class TxLock { Deferred, Immediate };
 // (also after a failed COMMIT, so the connection never stays inside it).
 class Transaction {
  public:
-  static util::Result<Transaction> begin(Connection& conn, TxLock lock = TxLock::Deferred);
+  static util::Result<Transaction> Begin(Connection& conn, TxLock lock = TxLock::Deferred);
 
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;
@@ -160,7 +160,7 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
   ~Transaction();
 
-  util::Status commit();
+  util::Status Commit();
 
  private:
   explicit Transaction(Connection* conn) : conn_(conn) {}
@@ -169,37 +169,37 @@ class Transaction {
 };
 
 template <class T>
-Statement& Statement::bind(int index, const T& value) {
+Statement& Statement::Bind(int index, const T& value) {
   if constexpr (detail::IsOptional<T>::value) {
-    return value ? bind(index, *value) : bindNull(index);
+    return value ? Bind(index, *value) : BindNull(index);
   } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
-    return bindNull(index);
+    return BindNull(index);
   } else if constexpr (std::is_integral_v<T>) {
     static_assert(!(std::is_unsigned_v<T> && sizeof(T) >= sizeof(int64_t)),
                   "an unsigned 64-bit value may not fit INTEGER: cast it explicitly");
-    return bindInt(index, static_cast<int64_t>(value));
+    return BindInt(index, static_cast<int64_t>(value));
   } else if constexpr (std::is_floating_point_v<T>) {
-    return bindDouble(index, static_cast<double>(value));
+    return BindDouble(index, static_cast<double>(value));
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-    return bindText(index, std::string_view(value));
+    return BindText(index, std::string_view(value));
   } else {
     static_assert(detail::kAlwaysFalse<T>, "no SQLite binding for this type");
   }
 }
 
 template <class T>
-T Statement::column(int col) const {
+T Statement::Column(int col) const {
   if constexpr (detail::IsOptional<T>::value) {
-    if (isNull(col)) return std::nullopt;
-    return column<typename T::value_type>(col);
+    if (IsNull(col)) return std::nullopt;
+    return Column<typename T::value_type>(col);
   } else if constexpr (std::is_same_v<T, bool>) {
-    return columnInt(col) != 0;
+    return ColumnInt(col) != 0;
   } else if constexpr (std::is_integral_v<T>) {
-    return static_cast<T>(columnInt(col));
+    return static_cast<T>(ColumnInt(col));
   } else if constexpr (std::is_floating_point_v<T>) {
-    return static_cast<T>(columnDouble(col));
+    return static_cast<T>(ColumnDouble(col));
   } else if constexpr (std::is_same_v<T, std::string>) {
-    return columnText(col);
+    return ColumnText(col);
   } else {
     static_assert(detail::kAlwaysFalse<T>, "no SQLite column reading for this type");
   }

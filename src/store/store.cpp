@@ -20,16 +20,16 @@ constexpr std::string_view kConnectionSettings =
 
 }  // namespace
 
-util::Result<std::unique_ptr<Store>> Store::Open(const std::string& path) { return Open(path, migrationFiles()); }
+util::Result<std::unique_ptr<Store>> Store::Open(const std::string& path) { return Open(path, MigrationFiles()); }
 
 util::Result<std::unique_ptr<Store>> Store::Open(const std::string& path, util::EmbeddedFiles migrations) {
   std::string file = path;
   std::replace(file.begin(), file.end(), '\\', '/');
-  auto conn = sqlite::Connection::open(file, sqlite::OpenMode::ReadWriteCreate);
-  if (!conn) return util::errorf("открытие БД %s: %w", path, conn.error());
-  if (auto s = conn->exec(kConnectionSettings); !s) return util::errorf("открытие БД %s: %w", path, s.error());
-  if (auto s = defineFoldCase(*conn); !s) return util::errorf("открытие БД %s: %w", path, s.error());
-  if (auto s = migrate(*conn, migrations); !s) return s.error();  // the connection closes with `conn`
+  auto conn = sqlite::Connection::Open(file, sqlite::OpenMode::ReadWriteCreate);
+  if (!conn) return util::Errorf("открытие БД %s: %w", path, conn.error());
+  if (auto s = conn->Exec(kConnectionSettings); !s) return util::Errorf("открытие БД %s: %w", path, s.error());
+  if (auto s = DefineFoldCase(*conn); !s) return util::Errorf("открытие БД %s: %w", path, s.error());
+  if (auto s = Migrate(*conn, migrations); !s) return s.error();  // the connection closes with `conn`
   return std::unique_ptr<Store>(new Store(path, std::move(conn).value()));
 }
 
@@ -37,34 +37,34 @@ Store::~Store() { (void)Close(); }
 
 util::Status Store::Close() {
   std::lock_guard<std::mutex> lock(mu_);
-  return conn_.close();
+  return conn_.Close();
 }
 
 util::Result<int64_t> Store::SchemaVersion() {
-  auto r = withConn([](sqlite::Connection& c) -> util::Result<int64_t> {
-    auto st = c.prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+  auto r = WithConn([](sqlite::Connection& c) -> util::Result<int64_t> {
+    auto st = c.Prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
     if (!st) return st.error();
-    if (auto s = st->step(); !s) return s.error();
-    return st->column<int64_t>(0);
+    if (auto s = st->Next(); !s) return s.error();
+    return st->Column<int64_t>(0);
   });
-  if (!r) return util::errorf("версия схемы: %w", r.error());
+  if (!r) return util::Errorf("версия схемы: %w", r.error());
   return r;
 }
 
 util::Result<std::vector<std::string>> Store::SchemaShape() {
-  return withConn([](sqlite::Connection& c) -> util::Result<std::vector<std::string>> {
-    auto st = c.prepare(
+  return WithConn([](sqlite::Connection& c) -> util::Result<std::vector<std::string>> {
+    auto st = c.Prepare(
         "SELECT type, name, COALESCE(sql, '') FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
         "ORDER BY type, name");
     if (!st) return st.error();
     std::vector<std::string> shape;
     for (;;) {
-      auto s = st->step();
+      auto s = st->Next();
       if (!s) return s.error();
       if (*s == sqlite::Step::Done) break;
-      std::string line = st->column<std::string>(0) + " " + st->column<std::string>(1) + ":";
+      std::string line = st->Column<std::string>(0) + " " + st->Column<std::string>(1) + ":";
       bool space = true;
-      for (char ch : st->column<std::string>(2)) {
+      for (char ch : st->Column<std::string>(2)) {
         const bool blank = ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
         if (blank) {
           space = true;
@@ -81,22 +81,22 @@ util::Result<std::vector<std::string>> Store::SchemaShape() {
 }
 
 util::Result<ConfigDocument> Store::LoadJSON() {
-  return withConn([](sqlite::Connection& c) -> util::Result<ConfigDocument> {
-    auto st = c.prepare("SELECT json FROM config WHERE id = 1");
+  return WithConn([](sqlite::Connection& c) -> util::Result<ConfigDocument> {
+    auto st = c.Prepare("SELECT json FROM config WHERE id = 1");
     if (!st) return st.error();
-    auto s = st->step();
+    auto s = st->Next();
     if (!s) return s.error();
     if (*s == sqlite::Step::Done) return ConfigDocument{};
-    return ConfigDocument{st->column<std::string>(0), true};
+    return ConfigDocument{st->Column<std::string>(0), true};
   });
 }
 
 util::Status Store::SaveJSON(std::string_view text, const AuditEntry& audit) {
-  return withAuditedTx(audit, [text](sqlite::Connection& c) -> util::Status {
-    auto st = c.prepare(
+  return WithAuditedTx(audit, [text](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare(
         "INSERT INTO config (id, json) VALUES (1, ?) ON CONFLICT (id) DO UPDATE SET json = excluded.json");
     if (!st) return st.error();
-    return st->bind(1, text).run();
+    return st->Bind(1, text).Run();
   });
 }
 

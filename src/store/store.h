@@ -23,13 +23,13 @@
 //
 // The operations of each area (catalogue, users, sessions, protocols, audit,
 // backup) are member functions declared here and defined in one .cpp per
-// area; they reach the connection only through withConn()/withTx() below:
+// area; they reach the connection only through WithConn()/WithTx() below:
 //
 //   util::Status Store::DeleteProduct(int64_t id) {
-//     return withConn([&](sqlite::Connection& c) -> util::Status {
-//       auto st = c.prepare("DELETE FROM products WHERE id = ?");
+//     return WithConn([&](sqlite::Connection& c) -> util::Status {
+//       auto st = c.Prepare("DELETE FROM products WHERE id = ?");
 //       if (!st) return st.error();
-//       util::Status ran = st->bind(1, id).run();
+//       util::Status ran = st->Bind(1, id).Run();
 //       return mustAffect(ran, c.changes());
 //     });
 //   }
@@ -60,7 +60,7 @@ namespace detail {
 // Appends `e` to the audit chain inside the caller's open write transaction
 // (see the audit rule above). Fails only when the transaction itself was
 // lost.
-util::Status appendAudit(sqlite::Connection& c, const AuditEntry& e);
+util::Status AppendAudit(sqlite::Connection& c, const AuditEntry& e);
 // The same, giving the chain's new head; empty when the record was refused
 // and logged.
 util::Result<std::optional<AuditAnchor>> AppendAuditAnchored(sqlite::Connection& c, const AuditEntry& e);
@@ -69,8 +69,8 @@ util::Result<std::optional<AuditAnchor>> AppendAuditAnchored(sqlite::Connection&
 // The configuration document row: `found` is false (and `text` empty) when
 // no document was ever saved.
 struct ConfigDocument {
-  std::string text;
-  bool found = false;
+  std::string Text;
+  bool Found = false;
 };
 
 class Store {
@@ -331,23 +331,23 @@ class Store {
   // kClosedText without calling f. f must finish every Statement it makes
   // and must not call another Store operation (mu_ is not recursive).
   template <class F>
-  auto withConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+  auto WithConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
-  // withConn inside a transaction: committed when f succeeds, rolled back
+  // WithConn inside a transaction: committed when f succeeds, rolled back
   // when f fails; a failed BEGIN or COMMIT is returned unchanged.
   template <class F>
-  auto withTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+  auto WithTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
-  // withTx, with `audit` (when its action is set) appended after f succeeds
+  // WithTx, with `audit` (when its action is set) appended after f succeeds
   // and before the commit. Its entity id, when 0, is the ID of f's result
   // (the new row of a create).
   template <class F>
-  auto withAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+  auto WithAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
-  // withTx with BEGIN IMMEDIATE: the write lock held from the start (every
+  // WithTx with BEGIN IMMEDIATE: the write lock held from the start (every
   // transaction that appends to the audit chain).
   template <class F>
-  auto withWriteTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+  auto WithWriteTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
   friend struct StoreTestAccess;  // tests reach the connection through it
 
@@ -357,50 +357,50 @@ class Store {
 };
 
 template <class F>
-auto Store::withConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+auto Store::WithConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
   std::lock_guard<std::mutex> lock(mu_);
-  if (!conn_.isOpen()) return util::Error(std::string(kClosedText));
+  if (!conn_.IsOpen()) return util::Error(std::string(kClosedText));
   return f(conn_);
 }
 
 template <class F>
-auto Store::withTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+auto Store::WithTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
   using R = std::invoke_result_t<F&, sqlite::Connection&>;
-  return withConn([&f](sqlite::Connection& conn) -> R {
-    auto tx = sqlite::Transaction::begin(conn);
+  return WithConn([&f](sqlite::Connection& conn) -> R {
+    auto tx = sqlite::Transaction::Begin(conn);
     if (!tx) return tx.error();
     R result = f(conn);
     if (!result.ok()) return result;  // the guard rolls back
-    if (auto s = tx->commit(); !s) return s.error();
+    if (auto s = tx->Commit(); !s) return s.error();
     return result;
   });
 }
 
 template <class F>
-auto Store::withWriteTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+auto Store::WithWriteTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
   using R = std::invoke_result_t<F&, sqlite::Connection&>;
-  return withConn([&f](sqlite::Connection& conn) -> R {
-    auto tx = sqlite::Transaction::begin(conn, sqlite::TxLock::Immediate);
+  return WithConn([&f](sqlite::Connection& conn) -> R {
+    auto tx = sqlite::Transaction::Begin(conn, sqlite::TxLock::Immediate);
     if (!tx) return tx.error();
     R result = f(conn);
     if (!result.ok()) return result;  // the guard rolls back
-    if (auto s = tx->commit(); !s) return s.error();
+    if (auto s = tx->Commit(); !s) return s.error();
     return result;
   });
 }
 
 template <class F>
-auto Store::withAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+auto Store::WithAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
   using R = std::invoke_result_t<F&, sqlite::Connection&>;
-  if (audit.Action.empty()) return withTx(std::forward<F>(f));
-  return withWriteTx([&](sqlite::Connection& conn) -> R {
+  if (audit.Action.empty()) return WithTx(std::forward<F>(f));
+  return WithWriteTx([&](sqlite::Connection& conn) -> R {
     R result = f(conn);
     if (!result.ok() || audit.Action.empty()) return result;
     AuditEntry e = audit;
     if constexpr (requires { result->ID; }) {
       if (e.EntityID == 0) e.EntityID = result->ID;
     }
-    if (auto st = detail::appendAudit(conn, e); !st) return st.error();
+    if (auto st = detail::AppendAudit(conn, e); !st) return st.error();
     return result;
   });
 }

@@ -4,40 +4,40 @@
 
 namespace store {
 
-using detail::endSessions;
-using detail::readOne;
-using detail::readRows;
+using detail::EndSessions;
+using detail::ReadOne;
+using detail::ReadRows;
 
 namespace {
 
-User readUser(const sqlite::Statement& st) {
-  return User{st.column<int64_t>(0), st.column<std::string>(1), st.column<std::string>(2), st.column<bool>(3)};
+User ReadUser(const sqlite::Statement& st) {
+  return User{st.Column<int64_t>(0), st.Column<std::string>(1), st.Column<std::string>(2), st.Column<bool>(3)};
 }
 
-util::Result<int64_t> readCount(sqlite::Statement& st) {
-  return readOne<int64_t>(st, [](const sqlite::Statement& s) { return s.column<int64_t>(0); });
+util::Result<int64_t> ReadCount(sqlite::Statement& st) {
+  return ReadOne<int64_t>(st, [](const sqlite::Statement& s) { return s.Column<int64_t>(0); });
 }
 
 // Runs inside the caller's transaction: refuses a change of user `id` when
 // he is the last active administrator. No such user: ErrNotFound.
-util::Status guardLastAdmin(sqlite::Connection& c, int64_t id) {
-  auto st = c.prepare("SELECT role, active FROM users WHERE id = ?");
+util::Status GuardLastAdmin(sqlite::Connection& c, int64_t id) {
+  auto st = c.Prepare("SELECT role, active FROM users WHERE id = ?");
   if (!st) return st.error();
-  st->bind(1, id);
+  st->Bind(1, id);
   struct Current {
-    std::string role;
-    bool active;
+    std::string Role;
+    bool Active;
   };
-  auto cur = readOne<Current>(*st, [](const sqlite::Statement& s) {
-    return Current{s.column<std::string>(0), s.column<bool>(1)};
+  auto cur = ReadOne<Current>(*st, [](const sqlite::Statement& s) {
+    return Current{s.Column<std::string>(0), s.Column<bool>(1)};
   });
   if (!cur) return cur.error();
-  if (cur->role != kRoleAdmin || !cur->active) return {};
+  if (cur->Role != kRoleAdmin || !cur->Active) return {};
 
-  auto others = c.prepare("SELECT COUNT(*) FROM users WHERE id <> ? AND role = 'admin' AND active = 1");
+  auto others = c.Prepare("SELECT COUNT(*) FROM users WHERE id <> ? AND role = 'admin' AND active = 1");
   if (!others) return others.error();
-  others->bind(1, id);
-  auto n = readCount(*others);
+  others->Bind(1, id);
+  auto n = ReadCount(*others);
   if (!n) return n.error();
   if (*n == 0) return ErrLastAdmin;
   return {};
@@ -47,81 +47,81 @@ util::Status guardLastAdmin(sqlite::Connection& c, int64_t id) {
 
 namespace detail {
 
-util::Status endSessions(sqlite::Connection& c, int64_t userID) {
-  auto st = c.prepare("DELETE FROM auth_sessions WHERE user_id = ?");
+util::Status EndSessions(sqlite::Connection& c, int64_t userID) {
+  auto st = c.Prepare("DELETE FROM auth_sessions WHERE user_id = ?");
   if (!st) return st.error();
-  return st->bind(1, userID).run();
+  return st->Bind(1, userID).Run();
 }
 
 }  // namespace detail
 
 util::Result<std::vector<User>> Store::ListUsers() {
-  return withConn([](sqlite::Connection& c) -> util::Result<std::vector<User>> {
-    auto st = c.prepare("SELECT id, name, role, active FROM users ORDER BY name, id");
+  return WithConn([](sqlite::Connection& c) -> util::Result<std::vector<User>> {
+    auto st = c.Prepare("SELECT id, name, role, active FROM users ORDER BY name, id");
     if (!st) return st.error();
-    return readRows<User>(*st, readUser);
+    return ReadRows<User>(*st, ReadUser);
   });
 }
 
 util::Result<User> Store::GetUser(int64_t id) {
-  return withConn([id](sqlite::Connection& c) -> util::Result<User> {
-    auto st = c.prepare("SELECT id, name, role, active FROM users WHERE id = ?");
+  return WithConn([id](sqlite::Connection& c) -> util::Result<User> {
+    auto st = c.Prepare("SELECT id, name, role, active FROM users WHERE id = ?");
     if (!st) return st.error();
-    st->bind(1, id);
-    return readOne<User>(*st, readUser);
+    st->Bind(1, id);
+    return ReadOne<User>(*st, ReadUser);
   });
 }
 
 util::Result<User> Store::CreateUser(const User& u, const AuditEntry& audit) {
-  return withAuditedTx(audit, [&u](sqlite::Connection& c) -> util::Result<User> {
-    auto st = c.prepare("INSERT INTO users (name, role, active) VALUES (?, ?, ?)");
+  return WithAuditedTx(audit, [&u](sqlite::Connection& c) -> util::Result<User> {
+    auto st = c.Prepare("INSERT INTO users (name, role, active) VALUES (?, ?, ?)");
     if (!st) return st.error();
-    if (auto s = wrapConstraint(st->bindAll(u.Name, u.Role, u.Active).run()); !s) return s.error();
+    if (auto s = WrapConstraint(st->BindAll(u.Name, u.Role, u.Active).Run()); !s) return s.error();
     User out = u;
-    out.ID = c.lastInsertId();
+    out.ID = c.LastInsertId();
     return out;
   });
 }
 
 util::Status Store::UpdateUserGuarded(const User& u, const AuditEntry& audit) {
-  return withAuditedTx(audit, [&u](sqlite::Connection& c) -> util::Status {
+  return WithAuditedTx(audit, [&u](sqlite::Connection& c) -> util::Status {
     const bool staysActiveAdmin = u.Role == kRoleAdmin && u.Active;
     if (!staysActiveAdmin) {
-      if (auto s = guardLastAdmin(c, u.ID); !s) return s;
+      if (auto s = GuardLastAdmin(c, u.ID); !s) return s;
     }
-    auto st = c.prepare("UPDATE users SET name = ?, role = ?, active = ? WHERE id = ?");
+    auto st = c.Prepare("UPDATE users SET name = ?, role = ?, active = ? WHERE id = ?");
     if (!st) return st.error();
-    util::Status ran = st->bindAll(u.Name, u.Role, u.Active, u.ID).run();
-    if (auto s = mustAffect(ran, c.changes()); !s) return s;
+    util::Status ran = st->BindAll(u.Name, u.Role, u.Active, u.ID).Run();
+    if (auto s = MustAffect(ran, c.Changes()); !s) return s;
     // A deactivated user is signed out everywhere at once.
-    if (!u.Active) return endSessions(c, u.ID);
+    if (!u.Active) return EndSessions(c, u.ID);
     return {};
   });
 }
 
 util::Status Store::DeleteUserGuarded(int64_t id, const AuditEntry& audit) {
-  return withAuditedTx(audit, [id](sqlite::Connection& c) -> util::Status {
-    if (auto s = guardLastAdmin(c, id); !s) return s;
-    auto st = c.prepare("DELETE FROM users WHERE id = ?");
+  return WithAuditedTx(audit, [id](sqlite::Connection& c) -> util::Status {
+    if (auto s = GuardLastAdmin(c, id); !s) return s;
+    auto st = c.Prepare("DELETE FROM users WHERE id = ?");
     if (!st) return st.error();
-    util::Status ran = st->bind(1, id).run();
-    return mustAffect(ran, c.changes());
+    util::Status ran = st->Bind(1, id).Run();
+    return MustAffect(ran, c.Changes());
   });
 }
 
 util::Result<int64_t> Store::CountUsers() {
-  return withConn([](sqlite::Connection& c) -> util::Result<int64_t> {
-    auto st = c.prepare("SELECT COUNT(*) FROM users");
+  return WithConn([](sqlite::Connection& c) -> util::Result<int64_t> {
+    auto st = c.Prepare("SELECT COUNT(*) FROM users");
     if (!st) return st.error();
-    return readCount(*st);
+    return ReadCount(*st);
   });
 }
 
 util::Result<int64_t> Store::CountActiveAdmins() {
-  return withConn([](sqlite::Connection& c) -> util::Result<int64_t> {
-    auto st = c.prepare("SELECT COUNT(*) FROM users WHERE role = 'admin' AND active = 1");
+  return WithConn([](sqlite::Connection& c) -> util::Result<int64_t> {
+    auto st = c.Prepare("SELECT COUNT(*) FROM users WHERE role = 'admin' AND active = 1");
     if (!st) return st.error();
-    return readCount(*st);
+    return ReadCount(*st);
   });
 }
 

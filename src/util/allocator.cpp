@@ -22,7 +22,7 @@ constexpr bool kOwnAllocator = true;
 constexpr const char* kTunables = "GLIBC_TUNABLES";
 constexpr const char* kHugePages = "glibc.malloc.hugetlb";
 
-std::string readAll(const char* path) {
+std::string ReadAll(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -30,14 +30,14 @@ std::string readAll(const char* path) {
 // Starts the program again with glibc.malloc.hugetlb=1 when the kernel
 // offers huge pages on request and nothing chose otherwise. Returns only
 // when it does not (or cannot) start again.
-void restartWithHugePages() {
+void RestartWithHugePages() {
   const char* tunables = std::getenv(kTunables);
   const std::string current = tunables != nullptr ? tunables : "";
   if (current.find(kHugePages) != std::string::npos) return;
-  if (readAll("/sys/kernel/mm/transparent_hugepage/enabled").find("[madvise]") == std::string::npos) return;
+  if (ReadAll("/sys/kernel/mm/transparent_hugepage/enabled").find("[madvise]") == std::string::npos) return;
 
   // The arguments as the program received them, NUL-separated.
-  const std::string cmdline = readAll("/proc/self/cmdline");
+  const std::string cmdline = ReadAll("/proc/self/cmdline");
   if (cmdline.empty()) return;
   std::vector<std::string> args;
   for (size_t start = 0; start < cmdline.size();) {
@@ -69,15 +69,15 @@ void restartWithHugePages() {
 
 }  // namespace
 
-void tuneAllocator() {
+void TuneAllocator() {
   if (!kOwnAllocator) return;
-  restartWithHugePages();
+  RestartWithHugePages();
   mallopt(M_ARENA_MAX, 1);
   // 32 MiB is the largest mmap threshold glibc accepts on 64-bit systems.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 }
 
-void releaseFreeMemory() { malloc_trim(0); }
+void ReleaseFreeMemory() { malloc_trim(0); }
 
 }  // namespace util

@@ -24,11 +24,11 @@ namespace util {
 //   instead of mapping them again. The memory goes back to the system when
 //   releaseFreeMemory() is called (see http/body.h: after the last large
 //   request of a busy spell).
-void tuneAllocator();
+void TuneAllocator();
 
 // Gives the memory the allocator keeps free back to the system (glibc's
 // malloc_trim). Takes a few milliseconds on a large heap: call it when the
 // process has nothing large under way.
-void releaseFreeMemory();
+void ReleaseFreeMemory();
 
 }  // namespace util

@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Value of each byte in the alphabet, -1 for any other byte.
-const std::array<int8_t, 256>& decodeTable() {
+const std::array<int8_t, 256>& DecodeTable() {
   static const std::array<int8_t, 256> table = [] {
     std::array<int8_t, 256> t{};
     t.fill(-1);
@@ -20,7 +20,7 @@ const std::array<int8_t, 256>& decodeTable() {
   return table;
 }
 
-std::string encode(std::string_view data, bool pad) {
+std::string Encode(std::string_view data, bool pad) {
   std::string out;
   out.reserve((data.size() + 2) / 3 * 4);
   size_t i = 0;
@@ -44,9 +44,9 @@ std::string encode(std::string_view data, bool pad) {
 }
 
 // Decodes unpadded text; a length of 1 modulo 4 cannot come from any input.
-std::optional<std::string> decodeRaw(std::string_view text) {
+std::optional<std::string> DecodeRaw(std::string_view text) {
   if (text.size() % 4 == 1) return std::nullopt;
-  const auto& table = decodeTable();
+  const auto& table = DecodeTable();
   std::string out;
   out.reserve(text.size() / 4 * 3 + 2);
   uint32_t acc = 0;
@@ -66,17 +66,17 @@ std::optional<std::string> decodeRaw(std::string_view text) {
 
 }  // namespace
 
-std::string base64Encode(std::string_view data) { return encode(data, true); }
+std::string Base64Encode(std::string_view data) { return Encode(data, true); }
 
-std::string base64EncodeRaw(std::string_view data) { return encode(data, false); }
+std::string Base64EncodeRaw(std::string_view data) { return Encode(data, false); }
 
-std::optional<std::string> base64Decode(std::string_view text) {
+std::optional<std::string> Base64Decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
   size_t pad = 0;
   while (pad < 2 && pad < text.size() && text[text.size() - 1 - pad] == '=') ++pad;
-  return decodeRaw(text.substr(0, text.size() - pad));  // any other '=' is refused there
+  return DecodeRaw(text.substr(0, text.size() - pad));  // any other '=' is refused there
 }
 
-std::optional<std::string> base64DecodeRaw(std::string_view text) { return decodeRaw(text); }
+std::optional<std::string> Base64DecodeRaw(std::string_view text) { return DecodeRaw(text); }
 
 }  // namespace util

@@ -10,15 +10,15 @@
 namespace util {
 
 // Encodes with "=" padding to a multiple of four characters.
-std::string base64Encode(std::string_view data);
+std::string Base64Encode(std::string_view data);
 // Encodes without padding: 16 bytes → 22 characters, 32 bytes → 43.
-std::string base64EncodeRaw(std::string_view data);
+std::string Base64EncodeRaw(std::string_view data);
 
 // Decode the matching form. Empty (no value) when the text holds a character
 // outside the alphabet (white space included), has an impossible length, or
 // (padded form) its padding is missing or misplaced. Unused low bits of the
 // last character are not checked.
-std::optional<std::string> base64Decode(std::string_view text);
-std::optional<std::string> base64DecodeRaw(std::string_view text);
+std::optional<std::string> Base64Decode(std::string_view text);
+std::optional<std::string> Base64DecodeRaw(std::string_view text);
 
 }  // namespace util

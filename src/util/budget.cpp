@@ -5,12 +5,12 @@
 namespace util {
 
 Budget::Lease::~Lease() {
-  if (budget_ != nullptr) budget_->give(units_);
+  if (budget_ != nullptr) budget_->Give(units_);
 }
 
 Budget::Lease& Budget::Lease::operator=(Lease&& other) noexcept {
   if (this != &other) {
-    if (budget_ != nullptr) budget_->give(units_);
+    if (budget_ != nullptr) budget_->Give(units_);
     budget_ = other.budget_;
     units_ = other.units_;
     other.budget_ = nullptr;
@@ -18,7 +18,7 @@ Budget::Lease& Budget::Lease::operator=(Lease&& other) noexcept {
   return *this;
 }
 
-std::optional<Budget::Lease> Budget::take(size_t n, std::chrono::steady_clock::time_point deadline) {
+std::optional<Budget::Lease> Budget::Take(size_t n, std::chrono::steady_clock::time_point deadline) {
   n = std::min(n, capacity_);
   std::unique_lock<std::mutex> lock(mu_);
   const uint64_t me = nextTicket_++;
@@ -32,17 +32,17 @@ std::optional<Budget::Lease> Budget::take(size_t n, std::chrono::steady_clock::t
   return Lease(this, n);
 }
 
-size_t Budget::inUse() const {
+size_t Budget::InUse() const {
   std::lock_guard<std::mutex> lock(mu_);
   return used_;
 }
 
-size_t Budget::waiting() const {
+size_t Budget::Waiting() const {
   std::lock_guard<std::mutex> lock(mu_);
   return waiting_.size();
 }
 
-void Budget::give(size_t n) {
+void Budget::Give(size_t n) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     used_ -= n;

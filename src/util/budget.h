@@ -25,7 +25,7 @@ class Budget {
     Lease(Lease&& other) noexcept : budget_(other.budget_), units_(other.units_) { other.budget_ = nullptr; }
     Lease& operator=(Lease&& other) noexcept;
     ~Lease();
-    size_t units() const { return units_; }
+    size_t Units() const { return units_; }
 
    private:
     friend class Budget;
@@ -41,15 +41,15 @@ class Budget {
   // Takes n units, n clamped to the capacity (a taker larger than the whole
   // budget waits until it is all free and then holds all of it). Nothing,
   // once the deadline has passed without the units becoming free.
-  std::optional<Lease> take(size_t n, std::chrono::steady_clock::time_point deadline);
+  std::optional<Lease> Take(size_t n, std::chrono::steady_clock::time_point deadline);
 
-  size_t capacity() const { return capacity_; }
-  size_t inUse() const;
+  size_t Capacity() const { return capacity_; }
+  size_t InUse() const;
   // Takers waiting in line.
-  size_t waiting() const;
+  size_t Waiting() const;
 
  private:
-  void give(size_t n);
+  void Give(size_t n);
 
   const size_t capacity_;
   mutable std::mutex mu_;

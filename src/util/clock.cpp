@@ -4,7 +4,7 @@
 
 namespace util {
 
-std::string utcTimestamp(std::time_t t) {
+std::string UtcTimestamp(std::time_t t) {
   std::tm tm{};
   gmtime_r(&t, &tm);
   char buf[32];
@@ -17,14 +17,14 @@ namespace {
 // The precise wall clock, as SQLite's 'now' reads it: std::time may read a
 // coarse clock that lags it by a few milliseconds, so around a second's turn
 // a time taken here after a database write could precede the write's own.
-std::time_t nowSeconds() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
+std::time_t NowSeconds() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
 
 }  // namespace
 
-std::string utcNow() { return utcTimestamp(nowSeconds()); }
+std::string UtcNow() { return UtcTimestamp(NowSeconds()); }
 
-std::string localDateTime() {
-  std::time_t t = nowSeconds();
+std::string LocalDateTime() {
+  std::time_t t = NowSeconds();
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[32];

@@ -7,10 +7,10 @@
 namespace util {
 
 // "YYYY-MM-DDTHH:MM:SSZ" for the given time (UTC, to the second).
-std::string utcTimestamp(std::time_t t);
+std::string UtcTimestamp(std::time_t t);
 // utcTimestamp of now.
-std::string utcNow();
+std::string UtcNow();
 // "YYYY-MM-DD HH:MM:SS" in local time: the prefix of log lines.
-std::string localDateTime();
+std::string LocalDateTime();
 
 }  // namespace util

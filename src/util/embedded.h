@@ -8,8 +8,8 @@
 namespace util {
 
 struct EmbeddedFile {
-  std::string_view path;  // relative, '/'-separated, e.g. "assets/index.js"
-  std::string_view data;
+  std::string_view Path;  // relative, '/'-separated, e.g. "assets/index.js"
+  std::string_view Data;
 };
 
 using EmbeddedFiles = std::span<const EmbeddedFile>;

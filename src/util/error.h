@@ -31,8 +31,8 @@ class Error {
       : message_(cls.message), class_(&cls) {}
 
   const std::string& message() const { return message_; }
-  const ErrorClass* errorClass() const { return class_; }
-  bool is(const ErrorClass& cls) const { return class_ == &cls; }
+  const ErrorClass* Class() const { return class_; }
+  bool Is(const ErrorClass& cls) const { return class_ == &cls; }
 
  private:
   std::string message_;

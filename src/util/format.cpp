@@ -8,9 +8,9 @@
 
 namespace util {
 
-FormatArg::FormatArg(double v) : text_(formatG(v)) {}
+FormatArg::FormatArg(double v) : text_(FormatG(v)) {}
 
-std::string formatArgs(std::string_view fmt, const FormatArg* args, size_t n, const ErrorClass** wrapped) {
+std::string FormatArgs(std::string_view fmt, const FormatArg* args, size_t n, const ErrorClass** wrapped) {
   std::string out;
   out.reserve(fmt.size() + 16);
   size_t next = 0;
@@ -34,21 +34,21 @@ std::string formatArgs(std::string_view fmt, const FormatArg* args, size_t n, co
     const FormatArg& a = args[next++];
     switch (verb) {
       case 'q':
-        out += quote(a.text());
+        out += Quote(a.Text());
         break;
       case 'w':
-        if (wrapped != nullptr && *wrapped == nullptr) *wrapped = a.errorClass();
-        out += a.text();
+        if (wrapped != nullptr && *wrapped == nullptr) *wrapped = a.Class();
+        out += a.Text();
         break;
       default:  // s, d, v
-        out += a.text();
+        out += a.Text();
         break;
     }
   }
   return out;
 }
 
-std::string quote(std::string_view s) {
+std::string Quote(std::string_view s) {
   static const char* hex = "0123456789abcdef";
   std::string out = "\"";
   for (size_t i = 0; i < s.size(); ++i) {
@@ -107,13 +107,13 @@ std::string quote(std::string_view s) {
   return out;
 }
 
-std::string formatG(double v) {
+std::string FormatG(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-  ShortestDigits d = shortestDigits(v);
-  int exp = d.point - 1;  // exponent of the first digit
-  if (exp < -4 || exp >= 6) return formatExponent(d, /*minExpDigits=*/2);
-  return formatPlain(d);
+  ShortestDigits d = ToShortestDigits(v);
+  int exp = d.Point - 1;  // exponent of the first digit
+  if (exp < -4 || exp >= 6) return FormatExponent(d, /*minExpDigits=*/2);
+  return FormatPlain(d);
 }
 
 }  // namespace util

@@ -8,8 +8,8 @@
 
 namespace util {
 
-void logLine(std::string_view message) {
-  std::string line = localDateTime();
+void LogLine(std::string_view message) {
+  std::string line = LocalDateTime();
   line += ' ';
   line += message;
   line += '\n';

@@ -8,11 +8,11 @@
 
 namespace util {
 
-void logLine(std::string_view message);
+void LogLine(std::string_view message);
 
 template <typename... A>
-void logf(std::string_view fmt, const A&... a) {
-  logLine(format(fmt, a...));
+void Logf(std::string_view fmt, const A&... a) {
+  LogLine(Format(fmt, a...));
 }
 
 }  // namespace util

@@ -4,7 +4,7 @@ namespace util {
 
 namespace {
 
-bool keptAsIs(unsigned char c) {
+bool KeptAsIs(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
     case '-':
@@ -25,13 +25,13 @@ bool keptAsIs(unsigned char c) {
 
 }  // namespace
 
-std::string percentEncodeSegment(std::string_view s) {
+std::string PercentEncodeSegment(std::string_view s) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
   for (char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
-    if (keptAsIs(c)) {
+    if (KeptAsIs(c)) {
       out += ch;
       continue;
     }

@@ -10,6 +10,6 @@ namespace util {
 // Letters A–Z and a–z, digits and - _ . ~ $ & + : = @ stay; every other
 // byte (each byte of a multi-byte UTF-8 character too) becomes "%" and two
 // upper-case hexadecimal digits.
-std::string percentEncodeSegment(std::string_view s);
+std::string PercentEncodeSegment(std::string_view s);
 
 }  // namespace util

@@ -5,7 +5,7 @@
 
 namespace util {
 
-ShortestDigits shortestDigits(double v) {
+ShortestDigits ToShortestDigits(double v) {
   ShortestDigits out;
   char buf[64];
   // Scientific shortest form: [-]d[.ddd]e±XX
@@ -13,49 +13,49 @@ ShortestDigits shortestDigits(double v) {
   std::string_view s(buf, static_cast<size_t>(res.ptr - buf));
   size_t i = 0;
   if (s[i] == '-') {
-    out.negative = true;
+    out.Negative = true;
     ++i;
   }
   size_t e = s.find('e');
   for (; i < e; ++i)
-    if (s[i] != '.') out.digits += s[i];
+    if (s[i] != '.') out.Digits += s[i];
   int exp = std::atoi(std::string(s.substr(e + 1)).c_str());
-  while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
-  if (out.digits == "0") {
-    out.point = 1;
+  while (out.Digits.size() > 1 && out.Digits.back() == '0') out.Digits.pop_back();
+  if (out.Digits == "0") {
+    out.Point = 1;
     return out;
   }
-  out.point = exp + 1;
+  out.Point = exp + 1;
   return out;
 }
 
-std::string formatPlain(const ShortestDigits& d) {
-  std::string out = d.negative ? "-" : "";
-  const std::string& g = d.digits;
+std::string FormatPlain(const ShortestDigits& d) {
+  std::string out = d.Negative ? "-" : "";
+  const std::string& g = d.Digits;
   int n = static_cast<int>(g.size());
-  if (d.point <= 0) {
+  if (d.Point <= 0) {
     out += "0.";
-    out.append(static_cast<size_t>(-d.point), '0');
+    out.append(static_cast<size_t>(-d.Point), '0');
     out += g;
-  } else if (d.point >= n) {
+  } else if (d.Point >= n) {
     out += g;
-    out.append(static_cast<size_t>(d.point - n), '0');
+    out.append(static_cast<size_t>(d.Point - n), '0');
   } else {
-    out += g.substr(0, static_cast<size_t>(d.point));
+    out += g.substr(0, static_cast<size_t>(d.Point));
     out += '.';
-    out += g.substr(static_cast<size_t>(d.point));
+    out += g.substr(static_cast<size_t>(d.Point));
   }
   return out;
 }
 
-std::string formatExponent(const ShortestDigits& d, int minExpDigits) {
-  std::string out = d.negative ? "-" : "";
-  out += d.digits[0];
-  if (d.digits.size() > 1) {
+std::string FormatExponent(const ShortestDigits& d, int minExpDigits) {
+  std::string out = d.Negative ? "-" : "";
+  out += d.Digits[0];
+  if (d.Digits.size() > 1) {
     out += '.';
-    out += d.digits.substr(1);
+    out += d.Digits.substr(1);
   }
-  int exp = d.digits == "0" ? 0 : d.point - 1;
+  int exp = d.Digits == "0" ? 0 : d.Point - 1;
   out += 'e';
   out += exp < 0 ? '-' : '+';
   std::string e = std::to_string(exp < 0 ? -exp : exp);

@@ -9,16 +9,16 @@ namespace util {
 // v == ±0.digits × 10^point, digits without leading or trailing zeros
 // ("0" for zero). Only for finite values.
 struct ShortestDigits {
-  bool negative = false;
-  std::string digits;
-  int point = 0;
+  bool Negative = false;
+  std::string Digits;
+  int Point = 0;
 };
 
-ShortestDigits shortestDigits(double v);
+ShortestDigits ToShortestDigits(double v);
 
 // -123.45, 0.00012, 1200 (no exponent).
-std::string formatPlain(const ShortestDigits& d);
+std::string FormatPlain(const ShortestDigits& d);
 // -1.2345e+02; the exponent has at least minExpDigits digits.
-std::string formatExponent(const ShortestDigits& d, int minExpDigits);
+std::string FormatExponent(const ShortestDigits& d, int minExpDigits);
 
 }  // namespace util

@@ -16,8 +16,8 @@
 namespace util {
 
 struct TextLimit {
-  std::string_view what;  // the field as the refusal names it
-  size_t chars;
+  std::string_view What;  // the field as the refusal names it
+  size_t Chars;
 };
 
 namespace limits {
@@ -63,11 +63,11 @@ inline constexpr size_t kClaimedNameChars = 100;
 
 // Error "<what> длиннее <chars> символов" when the text has more characters
 // than the limit; success otherwise.
-Status checkLength(std::string_view text, const TextLimit& limit);
+Status CheckLength(std::string_view text, const TextLimit& limit);
 
 // A text from a header made safe to store and show: malformed UTF-8
 // replaced, control characters and those that change the direction of
 // text removed, cut to at most maxChars characters.
-std::string cleanHeaderText(std::string_view text, size_t maxChars);
+std::string CleanHeaderText(std::string_view text, size_t maxChars);
 
 }  // namespace util

@@ -4,7 +4,7 @@
 
 namespace util {
 
-size_t utf8Length(std::string_view s) {
+size_t Utf8Length(std::string_view s) {
   size_t n = 0;
   for (unsigned char c : s)
     if ((c & 0xC0) != 0x80) ++n;
@@ -14,7 +14,7 @@ size_t utf8Length(std::string_view s) {
 namespace {
 
 // Decodes one code point at s[i]; returns its length, or 0 if malformed.
-size_t decode(std::string_view s, size_t i, uint32_t& cp) {
+size_t Decode(std::string_view s, size_t i, uint32_t& cp) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   size_t len;
   uint32_t min;
@@ -40,7 +40,7 @@ size_t decode(std::string_view s, size_t i, uint32_t& cp) {
   return len;
 }
 
-bool isSpace(uint32_t cp) {
+bool IsSpace(uint32_t cp) {
   switch (cp) {
     case '\t':
     case '\n':
@@ -64,22 +64,22 @@ bool isSpace(uint32_t cp) {
 
 }  // namespace
 
-bool validUtf8(std::string_view s) {
+bool ValidUtf8(std::string_view s) {
   uint32_t cp;
   for (size_t i = 0; i < s.size();) {
-    size_t len = decode(s, i, cp);
+    size_t len = Decode(s, i, cp);
     if (len == 0) return false;
     i += len;
   }
   return true;
 }
 
-std::string toValidUtf8(std::string_view s) {
+std::string ToValidUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   uint32_t cp;
   for (size_t i = 0; i < s.size();) {
-    size_t len = decode(s, i, cp);
+    size_t len = Decode(s, i, cp);
     if (len == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -91,20 +91,20 @@ std::string toValidUtf8(std::string_view s) {
   return out;
 }
 
-std::string trimSpace(std::string_view s) {
+std::string TrimSpace(std::string_view s) {
   size_t begin = 0, end = s.size();
   uint32_t cp;
   while (begin < end) {
-    size_t len = decode(s, begin, cp);
-    if (len == 0 || !isSpace(cp)) break;
+    size_t len = Decode(s, begin, cp);
+    if (len == 0 || !IsSpace(cp)) break;
     begin += len;
   }
   // Walk back to the start of the last code point each time.
   while (end > begin) {
     size_t start = end - 1;
     while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    size_t len = decode(s, start, cp);
-    if (len == 0 || start + len != end || !isSpace(cp)) break;
+    size_t len = Decode(s, start, cp);
+    if (len == 0 || start + len != end || !IsSpace(cp)) break;
     end = start;
   }
   return std::string(s.substr(begin, end - begin));

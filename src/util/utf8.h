@@ -8,14 +8,14 @@
 namespace util {
 
 // Number of code points (each byte that does not continue a sequence counts).
-size_t utf8Length(std::string_view s);
+size_t Utf8Length(std::string_view s);
 // True when s is well-formed UTF-8.
-bool validUtf8(std::string_view s);
+bool ValidUtf8(std::string_view s);
 // s with every malformed byte sequence replaced by U+FFFD.
-std::string toValidUtf8(std::string_view s);
+std::string ToValidUtf8(std::string_view s);
 // s without leading and trailing Unicode white space (ASCII space, tab, line
 // breaks, NBSP and the other Unicode spaces), as a user would expect of a
 // trimmed field.
-std::string trimSpace(std::string_view s);
+std::string TrimSpace(std::string_view s);
 
 }  // namespace util

@@ -20,42 +20,42 @@ constexpr std::string_view kContentSecurityPolicy =
     "font-src 'self' data:; connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'self'; "
     "frame-ancestors 'none'";
 
-void setPageHeaders(http::ResponseWriter& w) {
-  http::Headers& h = w.header();
-  h.set("Content-Security-Policy", std::string(kContentSecurityPolicy));
-  h.set("X-Frame-Options", "DENY");
-  h.set("X-Content-Type-Options", "nosniff");
-  h.set("Referrer-Policy", "same-origin");
+void SetPageHeaders(http::ResponseWriter& w) {
+  http::Headers& h = w.Header();
+  h.Set("Content-Security-Policy", std::string(kContentSecurityPolicy));
+  h.Set("X-Frame-Options", "DENY");
+  h.Set("X-Content-Type-Options", "nosniff");
+  h.Set("Referrer-Policy", "same-origin");
 }
 
 }  // namespace
 
-std::string canonicalName(std::string_view path) {
+std::string CanonicalName(std::string_view path) {
   std::string rooted = "/";
   rooted.append(path);
-  std::string clean = http::cleanPath(rooted);
+  std::string clean = http::CleanPath(rooted);
   while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
   return clean.substr(1);
 }
 
 http::Handler Handler(std::shared_ptr<const http::FileTree> tree) {
   return [tree](http::ResponseWriter& w, http::Request& r) {
-    setPageHeaders(w);
-    const http::FileTree::File* index = tree->file("index.html");
+    SetPageHeaders(w);
+    const http::FileTree::File* index = tree->Find("index.html");
     if (index == nullptr) {
-      w.header().set("Content-Type", "text/plain; charset=utf-8");
-      w.writeHeader(404);
-      w.write(kNotBuilt);
+      w.Header().Set("Content-Type", "text/plain; charset=utf-8");
+      w.WriteHeader(404);
+      w.Write(kNotBuilt);
       return;
     }
-    std::string name = canonicalName(r.path);
-    if (!name.empty() && (tree->file(name) != nullptr || tree->isFolder(name))) {
-      http::serveTreeEntry(w, r, *tree, name);
+    std::string name = CanonicalName(r.Path);
+    if (!name.empty() && (tree->Find(name) != nullptr || tree->IsFolder(name))) {
+      http::ServeTreeEntry(w, r, *tree, name);
       return;
     }
-    w.header().set("Content-Type", "text/html; charset=utf-8");
-    w.writeHeader(200);
-    w.write(index->data);
+    w.Header().Set("Content-Type", "text/html; charset=utf-8");
+    w.WriteHeader(200);
+    w.Write(index->Data);
   };
 }
 

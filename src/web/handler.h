@@ -23,7 +23,7 @@ namespace web {
 
 // The interface files built into this program (empty when it was built
 // without the interface).
-util::EmbeddedFiles interfaceFiles();
+util::EmbeddedFiles InterfaceFiles();
 
 // The handler over a tree; without "index.html" in the tree every request is
 // answered 404 with a plain text naming the interface build command.
@@ -31,6 +31,6 @@ http::Handler Handler(std::shared_ptr<const http::FileTree> tree);
 
 // "/" + path, cleaned, trailing slash removed, leading slash dropped:
 // "/a/../b/" → "b"; "/" → "".
-std::string canonicalName(std::string_view path);
+std::string CanonicalName(std::string_view path);
 
 }  // namespace web

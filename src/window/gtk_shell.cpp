@@ -24,19 +24,19 @@ constexpr int kChildHeight = 1000;
 
 // --- downloads -------------------------------------------------------------
 
-void onDownloadFailed(WebKitDownload*, GError* error, gpointer) {
+void OnDownloadFailed(WebKitDownload*, GError* error, gpointer) {
   // A download cancelled in the save dialog reports itself as failed too.
   if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
-    util::logf("окно: файл не сохранён: %s", error->message != nullptr ? error->message : "");
+    util::Logf("окно: файл не сохранён: %s", error->message != nullptr ? error->message : "");
 }
 
-void onDownloadFinished(WebKitDownload* download, gpointer) {
+void OnDownloadFinished(WebKitDownload* download, gpointer) {
   if (const char* dest = webkit_download_get_destination(download); dest != nullptr)
-    util::logf("окно: файл сохранён: %s", dest);
+    util::Logf("окно: файл сохранён: %s", dest);
 }
 
 // Asks where to save the file; cancelling the dialog cancels the download.
-gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
+gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
   WebKitWebView* view = webkit_download_get_web_view(download);
   GtkWidget* top = view != nullptr ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
@@ -59,14 +59,14 @@ gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointe
   return TRUE;
 }
 
-void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), nullptr);
-  g_signal_connect(download, "failed", G_CALLBACK(onDownloadFailed), nullptr);
-  g_signal_connect(download, "finished", G_CALLBACK(onDownloadFinished), nullptr);
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(OnDownloadFinished), nullptr);
 }
 
 // A response the web view cannot show (a file sent as an attachment) is saved.
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
@@ -76,51 +76,51 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 
 // --- windows opened by the page ---------------------------------------------
 
-void onChildTitle(WebKitWebView* view, GParamSpec*, gpointer win) {
+void OnChildTitle(WebKitWebView* view, GParamSpec*, gpointer win) {
   const char* title = webkit_web_view_get_title(view);
   gtk_window_set_title(GTK_WINDOW(win), title != nullptr ? title : "");
 }
 
-void onChildReady(WebKitWebView* view, gpointer parent) {
+void OnChildReady(WebKitWebView* view, gpointer parent) {
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(win), kChildWidth, kChildHeight);
   gtk_window_set_transient_for(GTK_WINDOW(win), GTK_WINDOW(parent));
   gtk_window_set_destroy_with_parent(GTK_WINDOW(win), TRUE);
-  onChildTitle(view, nullptr, win);
-  g_signal_connect(view, "notify::title", G_CALLBACK(onChildTitle), win);
+  OnChildTitle(view, nullptr, win);
+  g_signal_connect(view, "notify::title", G_CALLBACK(OnChildTitle), win);
   gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
   gtk_widget_show_all(win);
 }
 
 // window.close() from the page closes its window.
-void onChildClose(WebKitWebView* view, gpointer) {
+void OnChildClose(WebKitWebView* view, gpointer) {
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   if (top != nullptr && GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
 }
 
-GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer parent) {
+GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer parent) {
   GtkWidget* child = webkit_web_view_new_with_related_view(view);
-  g_signal_connect(child, "create", G_CALLBACK(onCreate), parent);
-  g_signal_connect(child, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
-  g_signal_connect(child, "ready-to-show", G_CALLBACK(onChildReady), parent);
-  g_signal_connect(child, "close", G_CALLBACK(onChildClose), nullptr);
+  g_signal_connect(child, "create", G_CALLBACK(OnCreate), parent);
+  g_signal_connect(child, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
+  g_signal_connect(child, "ready-to-show", G_CALLBACK(OnChildReady), parent);
+  g_signal_connect(child, "close", G_CALLBACK(OnChildClose), nullptr);
   return child;
 }
 
 // --- the main page ----------------------------------------------------------
 
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) util::logf("окно: интерфейс загружен (%s)", webkit_web_view_get_uri(view));
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) util::Logf("окно: интерфейс загружен (%s)", webkit_web_view_get_uri(view));
 }
 
-gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
-  util::logf("окно: интерфейс не загружен (%s): %s", uri != nullptr ? uri : "", error->message);
+gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  util::Logf("окно: интерфейс не загружен (%s): %s", uri != nullptr ? uri : "", error->message);
   return FALSE;  // the web view shows its own error page
 }
 
 // The page's process died (out of memory, a crash): say so and load it again.
-void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  util::logf("окно: процесс страницы завершился (%s) — страница загружается заново",
+void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  util::Logf("окно: процесс страницы завершился (%s) — страница загружается заново",
              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "превышен предел памяти" : "сбой");
   webkit_web_view_reload(view);
 }
@@ -128,7 +128,7 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 // --- closing ----------------------------------------------------------------
 
 // Ends the main loop, after the loops of dialogs still open have ended.
-gboolean quitMainLoop(gpointer) {
+gboolean QuitMainLoop(gpointer) {
   if (gtk_main_level() == 0) return G_SOURCE_REMOVE;
   gtk_main_quit();
   return G_SOURCE_CONTINUE;
@@ -137,16 +137,16 @@ gboolean quitMainLoop(gpointer) {
 // Closes every window of the program, dialogs included (a print or save
 // dialog runs a loop of its own that would otherwise keep the program
 // alive), then ends the main loop.
-void closeEverything() {
+void CloseEverything() {
   GList* windows = gtk_window_list_toplevels();
   g_list_foreach(
       windows, +[](gpointer w, gpointer) { g_object_ref(w); }, nullptr);
   for (GList* w = windows; w != nullptr; w = w->next) gtk_widget_destroy(GTK_WIDGET(w->data));
   g_list_free_full(windows, g_object_unref);
-  g_idle_add(quitMainLoop, nullptr);
+  g_idle_add(QuitMainLoop, nullptr);
 }
 
-WebKitWebContext* makeContext(const std::string& storageDir) {
+WebKitWebContext* MakeContext(const std::string& storageDir) {
   WebKitWebsiteDataManager* data = storageDir.empty()
                                        ? webkit_website_data_manager_new_ephemeral()
                                        : webkit_website_data_manager_new(
@@ -159,18 +159,18 @@ WebKitWebContext* makeContext(const std::string& storageDir) {
     webkit_cookie_manager_set_persistent_storage(cookies, (storageDir + "/cookies.sqlite").c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
-  g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
+  g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
   return context;
 }
 
 class GtkShell final : public Shell {
  public:
-  util::Status run(const Options& options) override {
+  util::Status Run(const Options& options) override {
     if (!gtk_init_check(nullptr, nullptr)) {
       const char* display = g_getenv("DISPLAY");
       return util::Error(std::string("нет доступа к дисплею ") + (display != nullptr ? display : "(не задан)"));
     }
-    WebKitWebContext* context = makeContext(options.storageDir);
+    WebKitWebContext* context = MakeContext(options.StorageDir);
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(win), std::string(kTitle).c_str());
     gtk_window_set_default_size(GTK_WINDOW(win), kWidth, kHeight);
@@ -181,7 +181,7 @@ class GtkShell final : public Shell {
     win_ = win;
     g_signal_connect(win, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<GtkShell*>(self)->win_ = nullptr;
-                       closeEverything();
+                       CloseEverything();
                      }),
                      this);
 
@@ -193,13 +193,13 @@ class GtkShell final : public Shell {
     // software GL stack costs the page's process about 100 MB and gains
     // nothing for forms and charts.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    g_signal_connect(view, "create", G_CALLBACK(onCreate), win);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
-    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
-    g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), nullptr);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(OnCreate), win);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), nullptr);
     gtk_container_add(GTK_CONTAINER(win), view);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), options.url.c_str());
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), options.Url.c_str());
     gtk_widget_show_all(win);
     gtk_window_present(GTK_WINDOW(win));
 
@@ -212,11 +212,11 @@ class GtkShell final : public Shell {
     return {};
   }
 
-  void close() override {
+  void Close() override {
     closing_ = true;
     g_idle_add(
         +[](gpointer) -> gboolean {
-          closeEverything();
+          CloseEverything();
           return G_SOURCE_REMOVE;
         },
         nullptr);
@@ -229,6 +229,6 @@ class GtkShell final : public Shell {
 
 }  // namespace
 
-std::unique_ptr<Shell> makeGtkShell() { return std::make_unique<GtkShell>(); }
+std::unique_ptr<Shell> MakeGtkShell() { return std::make_unique<GtkShell>(); }
 
 }  // namespace window

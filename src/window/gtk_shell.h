@@ -7,6 +7,6 @@
 
 namespace window {
 
-std::unique_ptr<Shell> makeGtkShell();
+std::unique_ptr<Shell> MakeGtkShell();
 
 }  // namespace window

@@ -10,7 +10,7 @@
 
 namespace window {
 
-util::Result<std::unique_ptr<Shell>> makeShell() {
+util::Result<std::unique_ptr<Shell>> MakeShell() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return util::Error("не найден файл программы: " + ec.message());

@@ -2,5 +2,5 @@
 #include "window/gtk_shell.h"
 
 extern "C" __attribute__((visibility("default"))) window::Shell* kvarta_window_make_shell() {
-  return window::makeGtkShell().release();
+  return window::MakeGtkShell().release();
 }

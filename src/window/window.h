@@ -24,10 +24,10 @@ inline constexpr int kMinHeight = 700;
 
 struct Options {
   // The interface's address, e.g. "http://127.0.0.1:8080/".
-  std::string url;
+  std::string Url;
   // Where the web view keeps cookies, local storage and its cache between
   // runs; empty keeps nothing after the window closes.
-  std::string storageDir;
+  std::string StorageDir;
 };
 
 // One window per process. run() must be called on the main thread.
@@ -36,13 +36,13 @@ class Shell {
   virtual ~Shell() = default;
   // Opens the window and returns when the user has closed it (or close() was
   // called). Fails when no window can be shown (no display, toolkit error).
-  virtual util::Status run(const Options& options) = 0;
+  virtual util::Status Run(const Options& options) = 0;
   // Asks the window to close. Safe from any thread, also before run().
-  virtual void close() = 0;
+  virtual void Close() = 0;
 };
 
 // The window of this platform, from the window module next to the program;
 // fails when the module is missing or cannot be loaded.
-util::Result<std::unique_ptr<Shell>> makeShell();
+util::Result<std::unique_ptr<Shell>> MakeShell();
 
 }  // namespace window

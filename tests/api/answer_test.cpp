@@ -12,44 +12,44 @@
 namespace {
 
 struct Item {
-  std::string name;
+  std::string Name;
   double value = 0;
-  int64_t count = 0;
+  int64_t Count = 0;
 };
 
-util::Status decodeItem(const json::Json& j, Item& out) {
+util::Status DecodeItem(const json::Json& j, Item& out) {
   json::ObjectReader r(j);
-  r.field("name", out.name);
-  r.field("value", out.value);
-  r.field("count", out.count);
-  return r.finish();
+  r.Field("name", out.Name);
+  r.Field("value", out.value);
+  r.Field("count", out.Count);
+  return r.Finish();
 }
 
 struct Answer {
   bool ok;
-  int status;
-  std::string body;
+  int Status;
+  std::string Body;
 };
 
-Answer decode(std::string body, Item& item) {
-  http::Request r = http::Request::make("POST", "/api/x", std::move(body));
+Answer Decode(std::string body, Item& item) {
+  http::Request r = http::Request::Make("POST", "/api/x", std::move(body));
   http::BufferedResponse w;
-  bool ok = api::decodeBody(w, r, [&](const json::Json& j) { return decodeItem(j, item); });
-  return {ok, w.status(), w.body()};
+  bool ok = api::DecodeBody(w, r, [&](const json::Json& j) { return DecodeItem(j, item); });
+  return {ok, w.Status(), w.Body()};
 }
 
 TEST(DecodeBody, FillsTheRecordAndIgnoresWhatFollowsTheFirstValue) {
   Item item;
-  Answer a = decode(R"({"name":"Диаметр","value":10.5} trailing garbage {)", item);
+  Answer a = Decode(R"({"name":"Диаметр","value":10.5} trailing garbage {)", item);
   EXPECT_TRUE(a.ok);
-  EXPECT_EQ(item.name, "Диаметр");
+  EXPECT_EQ(item.Name, "Диаметр");
   EXPECT_EQ(item.value, 10.5);
 }
 
 TEST(DecodeBody, FaultsAnswer400WithTheCause) {
   struct Case {
-    std::string body;
-    const char* cause;  // part of the message after "неверный JSON: "
+    std::string Body;
+    const char* Cause;  // part of the message after "неверный JSON: "
   } cases[] = {
       {"", "пустое тело запроса"},
       {"not json", "parse error"},
@@ -68,13 +68,13 @@ TEST(DecodeBody, FaultsAnswer400WithTheCause) {
   };
   for (const Case& c : cases) {
     Item item;
-    Answer a = decode(c.body, item);
-    EXPECT_FALSE(a.ok) << c.body.substr(0, 40);
-    EXPECT_EQ(a.status, 400);
-    EXPECT_EQ(a.body.rfind("{\"error\":\"неверный JSON: ", 0), 0u) << a.body;
-    json::Json parsed = json::Json::parse(a.body);
-    EXPECT_NE(parsed["error"].get<std::string>().find(c.cause), std::string::npos)
-        << c.body.substr(0, 40) << " → " << a.body;
+    Answer a = Decode(c.Body, item);
+    EXPECT_FALSE(a.ok) << c.Body.substr(0, 40);
+    EXPECT_EQ(a.Status, 400);
+    EXPECT_EQ(a.Body.rfind("{\"error\":\"неверный JSON: ", 0), 0u) << a.Body;
+    json::Json parsed = json::Json::parse(a.Body);
+    EXPECT_NE(parsed["error"].get<std::string>().find(c.Cause), std::string::npos)
+        << c.Body.substr(0, 40) << " → " << a.Body;
   }
 }
 
@@ -82,7 +82,7 @@ TEST(DecodeBody, BodyOfExactlyTheCapIsRead) {
   std::string body = R"({"name":"a"})";
   body.resize(api::kMaxBodyBytes, ' ');
   Item item;
-  EXPECT_TRUE(decode(body, item).ok);
+  EXPECT_TRUE(Decode(body, item).ok);
 }
 
 TEST(WriteJSON, MembersInOrderShortestNumbersAndLineFeed) {
@@ -94,10 +94,10 @@ TEST(WriteJSON, MembersInOrderShortestNumbersAndLineFeed) {
   v["big"] = 1e21;
   v["text"] = "Цех \"1\"\n";
   http::BufferedResponse w;
-  api::writeJSON(w, 201, v);
-  EXPECT_EQ(w.status(), 201);
-  EXPECT_EQ(w.headers().get("Content-Type"), "application/json; charset=utf-8");
-  EXPECT_EQ(w.body(),
+  api::WriteJSON(w, 201, v);
+  EXPECT_EQ(w.Status(), 201);
+  EXPECT_EQ(w.HeaderFields().Get("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(w.Body(),
             "{\"zeta\":0.30000000000000004,\"alpha\":3,\"list\":[],\"tiny\":1e-7,\"big\":1e+21,"
             "\"text\":\"Цех \\\"1\\\"\\n\"}\n");
 }
@@ -106,15 +106,15 @@ TEST(WriteJSON, NonFiniteNumberIsAnEncodingFailure) {
   json::Json v = json::Json::object();
   v["cpk"] = std::nan("");
   http::BufferedResponse w;
-  api::writeJSON(w, 200, v);
-  EXPECT_EQ(w.status(), 500);
-  EXPECT_EQ(w.body(), R"({"error":"внутренняя ошибка кодирования ответа"})");
+  api::WriteJSON(w, 200, v);
+  EXPECT_EQ(w.Status(), 500);
+  EXPECT_EQ(w.Body(), R"({"error":"внутренняя ошибка кодирования ответа"})");
 }
 
 TEST(IDs, PathAndQuery) {
   struct Case {
-    const char* text;
-    std::optional<int64_t> want;
+    const char* Text;
+    std::optional<int64_t> Want;
   } cases[] = {{"7", 7},
                {"0", std::nullopt},
                {"-3", std::nullopt},
@@ -124,78 +124,78 @@ TEST(IDs, PathAndQuery) {
                {"9223372036854775807", INT64_MAX},
                {"9223372036854775808", std::nullopt}};
   for (const Case& c : cases) {
-    http::Request r = http::Request::make("PUT", "/api/products/x");
-    r.pathValues["id"] = c.text;
-    EXPECT_EQ(api::pathID(r), c.want) << c.text;
+    http::Request r = http::Request::Make("PUT", "/api/products/x");
+    r.PathValues["id"] = c.Text;
+    EXPECT_EQ(api::PathID(r), c.Want) << c.Text;
   }
-  http::Request q = http::Request::make("GET", "/api/sessions/draft?characteristicId=12&characteristicId=3");
-  EXPECT_EQ(api::queryID(q, "characteristicId"), 12);
-  EXPECT_EQ(api::queryID(q, "missing"), std::nullopt);
+  http::Request q = http::Request::Make("GET", "/api/sessions/draft?characteristicId=12&characteristicId=3");
+  EXPECT_EQ(api::QueryID(q, "characteristicId"), 12);
+  EXPECT_EQ(api::QueryID(q, "missing"), std::nullopt);
 }
 
 TEST(WriteStoreErr, ClassesMapToStatuses) {
   struct Case {
-    util::Error err;
-    int status;
+    util::Error Err;
+    int Status;
   } cases[] = {
-      {util::errorf("товар 5: %w", util::Error(store::ErrNotFound)), 404},
+      {util::Errorf("товар 5: %w", util::Error(store::ErrNotFound)), 404},
       {util::Error(store::ErrInUse), 409},
       {util::Error(store::ErrDuplicateNo), 409},
-      {util::errorf("пользователь 3: %w", util::Error(store::ErrLastAdmin)), 409},
+      {util::Errorf("пользователь 3: %w", util::Error(store::ErrLastAdmin)), 409},
       {util::Error(store::ErrVoidReasonRequired), 422},
-      {util::errorf("восстановление: %w", util::Error(store::ErrNotBackup)), 422},
+      {util::Errorf("восстановление: %w", util::Error(store::ErrNotBackup)), 422},
       {util::Error(refdata::ErrProtocolKind), 400},
-      {util::errorf("шаг: %v", util::Error(store::ErrNotFound)), 500},  // %v drops the class
+      {util::Errorf("шаг: %v", util::Error(store::ErrNotFound)), 500},  // %v drops the class
       {util::Error("disk I/O error"), 500},
   };
   for (const Case& c : cases) {
     http::BufferedResponse w;
-    api::writeStoreErr(w, c.err);
-    EXPECT_EQ(w.status(), c.status) << c.err.message();
-    EXPECT_EQ(json::Json::parse(w.body())["error"], c.err.message());
+    api::WriteStoreErr(w, c.Err);
+    EXPECT_EQ(w.Status(), c.Status) << c.Err.message();
+    EXPECT_EQ(json::Json::parse(w.Body())["error"], c.Err.message());
   }
 }
 
 TEST(RequirePost, RefusesOtherMethodsWithAllow) {
-  http::Request get = http::Request::make("GET", "/api/compute");
+  http::Request get = http::Request::Make("GET", "/api/compute");
   http::BufferedResponse w;
-  EXPECT_FALSE(api::requirePost(w, get));
-  EXPECT_EQ(w.status(), 405);
-  EXPECT_EQ(w.headers().get("Allow"), "POST");
-  EXPECT_EQ(w.body(), "{\"error\":\"поддерживается только POST\"}\n");
-  http::Request post = http::Request::make("POST", "/api/compute");
+  EXPECT_FALSE(api::RequirePost(w, get));
+  EXPECT_EQ(w.Status(), 405);
+  EXPECT_EQ(w.HeaderFields().Get("Allow"), "POST");
+  EXPECT_EQ(w.Body(), "{\"error\":\"поддерживается только POST\"}\n");
+  http::Request post = http::Request::Make("POST", "/api/compute");
   http::BufferedResponse w2;
-  EXPECT_TRUE(api::requirePost(w2, post));
-  EXPECT_FALSE(w2.wroteHeader());
+  EXPECT_TRUE(api::RequirePost(w2, post));
+  EXPECT_FALSE(w2.WroteHeader());
 }
 
 TEST(ListJSON, EmptyListIsAnArrayAndErrorsGoThroughTheStoreMapping) {
   http::BufferedResponse w;
-  api::listJSON(w, util::Result<std::vector<int>>(std::vector<int>{}), [](int v) { return json::Json(v); });
-  EXPECT_EQ(w.body(), "[]\n");
+  api::ListJSON(w, util::Result<std::vector<int>>(std::vector<int>{}), [](int v) { return json::Json(v); });
+  EXPECT_EQ(w.Body(), "[]\n");
   http::BufferedResponse w2;
-  api::listJSON(w2, util::Result<std::vector<int>>(util::Error(store::ErrNotFound)),
+  api::ListJSON(w2, util::Result<std::vector<int>>(util::Error(store::ErrNotFound)),
                 [](int v) { return json::Json(v); });
-  EXPECT_EQ(w2.status(), 404);
+  EXPECT_EQ(w2.Status(), 404);
 }
 
 TEST(StatusRecorder, RemembersTheFirstStatusAndForwards) {
   http::BufferedResponse inner;
   api::StatusRecorder rec(inner);
-  EXPECT_EQ(rec.status(), 200);
-  api::writeError(rec, 422, "нарушено правило");
-  EXPECT_EQ(rec.status(), 422);
-  EXPECT_EQ(inner.status(), 422);
-  EXPECT_EQ(inner.body(), "{\"error\":\"нарушено правило\"}\n");
+  EXPECT_EQ(rec.Status(), 200);
+  api::WriteError(rec, 422, "нарушено правило");
+  EXPECT_EQ(rec.Status(), 422);
+  EXPECT_EQ(inner.Status(), 422);
+  EXPECT_EQ(inner.Body(), "{\"error\":\"нарушено правило\"}\n");
 }
 
 TEST(Health, AnyMethod) {
   for (const char* m : {"GET", "POST", "DELETE"}) {
-    http::Request r = http::Request::make(m, "/api/health");
+    http::Request r = http::Request::Make(m, "/api/health");
     http::BufferedResponse w;
     api::HealthHandler(w, r);
-    EXPECT_EQ(w.status(), 200);
-    EXPECT_EQ(w.body(), "{\"service\":\"spc-api\",\"status\":\"ok\"}\n");
+    EXPECT_EQ(w.Status(), 200);
+    EXPECT_EQ(w.Body(), "{\"service\":\"spc-api\",\"status\":\"ok\"}\n");
   }
 }
 

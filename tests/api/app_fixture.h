@@ -26,28 +26,28 @@ namespace api_test {
 using Json = nlohmann::ordered_json;
 
 struct Reply {
-  int status = 0;
-  std::string raw;
-  Json body;  // null when the answer is not JSON
-  http::Headers headers;
+  int Status = 0;
+  std::string Raw;
+  Json Body;  // null when the answer is not JSON
+  http::Headers HeaderFields;
 
   // The `error` member of an error answer, "" otherwise.
   std::string error() const {
-    return body.is_object() && body.contains("error") && body["error"].is_string() ? body["error"].get<std::string>()
+    return Body.is_object() && Body.contains("error") && Body["error"].is_string() ? Body["error"].get<std::string>()
                                                                                    : "";
   }
 };
 
 // One request: optional session cookie and extra header fields.
 struct Call {
-  std::string method;
-  std::string target;
-  std::string body;
-  std::string cookie;  // the spc_session token; "" sends no Cookie header
-  std::vector<std::pair<std::string, std::string>> headers;
+  std::string Method;
+  std::string Target;
+  std::string Body;
+  std::string Cookie;  // the spc_session token; "" sends no Cookie header
+  std::vector<std::pair<std::string, std::string>> HeaderFields;
 };
 
-inline util::EmbeddedFiles testInterface() {
+inline util::EmbeddedFiles TestInterface() {
   static const util::EmbeddedFile files[] = {{"index.html", "<!doctype html><title>Kvarta</title>"}};
   return files;
 }
@@ -55,12 +55,12 @@ inline util::EmbeddedFiles testInterface() {
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = store::Store::Open(dir.file("spc.db"));
+    auto opened = store::Store::Open(dir.File("spc.db"));
     ASSERT_TRUE(opened.ok()) << opened.error().message();
     db = std::move(*opened);
     ASSERT_TRUE(refdata::UseBackend(std::make_shared<refdata::BackendOf<store::Store>>(*db)).ok());
-    app = std::make_unique<app::Application>(*db, std::make_shared<const http::FileTree>(testInterface()));
-    handler = app->handler();
+    app = std::make_unique<app::Application>(*db, std::make_shared<const http::FileTree>(TestInterface()));
+    handler = app->AsHandler();
   }
 
   void TearDown() override {
@@ -70,32 +70,32 @@ class AppFixture : public ::testing::Test {
     if (db) (void)db->Close();
   }
 
-  Reply send(const Call& c) const {
-    http::Request r = http::Request::make(c.method, c.target, c.body);
-    if (!c.cookie.empty()) r.headers.add("Cookie", "spc_session=" + c.cookie);
-    for (const auto& [k, v] : c.headers) r.headers.add(k, v);
+  Reply Send(const Call& c) const {
+    http::Request r = http::Request::Make(c.Method, c.Target, c.Body);
+    if (!c.Cookie.empty()) r.HeaderFields.Add("Cookie", "spc_session=" + c.Cookie);
+    for (const auto& [k, v] : c.HeaderFields) r.HeaderFields.Add(k, v);
     http::BufferedResponse w;
     handler(w, r);
-    w.drainFile();  // a streamed body, read as the transport would send it
-    Reply out{w.status(), w.body(), Json(), w.headers()};
-    out.body = Json::parse(out.raw, nullptr, false);
-    if (out.body.is_discarded()) out.body = nullptr;
+    w.DrainFile();  // a streamed body, read as the transport would send it
+    Reply out{w.Status(), w.Body(), Json(), w.HeaderFields()};
+    out.Body = Json::parse(out.Raw, nullptr, false);
+    if (out.Body.is_discarded()) out.Body = nullptr;
     return out;
   }
-  Reply get(const std::string& target, const std::string& cookie = "") const {
-    return send({"GET", target, "", cookie, {}});
+  Reply Get(const std::string& target, const std::string& cookie = "") const {
+    return Send({"GET", target, "", cookie, {}});
   }
-  Reply post(const std::string& target, const Json& body, const std::string& cookie = "") const {
-    return send({"POST", target, body.dump(), cookie, {}});
+  Reply Post(const std::string& target, const Json& body, const std::string& cookie = "") const {
+    return Send({"POST", target, body.dump(), cookie, {}});
   }
-  Reply put(const std::string& target, const Json& body, const std::string& cookie = "") const {
-    return send({"PUT", target, body.dump(), cookie, {}});
+  Reply Put(const std::string& target, const Json& body, const std::string& cookie = "") const {
+    return Send({"PUT", target, body.dump(), cookie, {}});
   }
-  Reply del(const std::string& target, const std::string& cookie = "") const {
-    return send({"DELETE", target, "", cookie, {}});
+  Reply Del(const std::string& target, const std::string& cookie = "") const {
+    return Send({"DELETE", target, "", cookie, {}});
   }
 
-  store::User addUser(const std::string& name, const std::string& role, bool active = true) {
+  store::User AddUser(const std::string& name, const std::string& role, bool active = true) {
     auto u = db->CreateUser({0, name, role, active});
     EXPECT_TRUE(u.ok()) << u.error().message();
     return u.ok() ? *u : store::User{};
@@ -103,7 +103,7 @@ class AppFixture : public ::testing::Test {
 
   // A session of the user valid for `seconds` from now (negative: expired),
   // made straight in the store (which keeps the token's hash).
-  std::string sessionFor(int64_t userID, long seconds = 3600) {
+  std::string SessionFor(int64_t userID, long seconds = 3600) {
     auto token = auth::NewToken();
     EXPECT_TRUE(token.ok());
     auto st = db->CreateAuthSession(*auth::TokenHash(*token), userID, std::time(nullptr) + seconds);
@@ -111,16 +111,16 @@ class AppFixture : public ::testing::Test {
     return *token;
   }
 
-  std::vector<store::AuditEntry> audit(const std::string& entity = "") {
+  std::vector<store::AuditEntry> Audit(const std::string& entity = "") {
     auto list = db->ListAudit(entity, 500, 0);
     EXPECT_TRUE(list.ok());
     return list.ok() ? *list : std::vector<store::AuditEntry>{};
   }
 
   // Runs SQL on the store's own connection.
-  void exec(const std::string& sql) {
-    (void)store::StoreTestAccess::withConn(*db, [&](store::sqlite::Connection& c) -> util::Status {
-      store::testing::execOrFail(c, sql);
+  void Exec(const std::string& sql) {
+    (void)store::StoreTestAccess::WithConn(*db, [&](store::sqlite::Connection& c) -> util::Status {
+      store::testing::ExecOrFail(c, sql);
       return {};
     });
   }

@@ -25,12 +25,12 @@ using api_test::Json;
 using api_test::Reply;
 namespace fs = std::filesystem;
 
-std::string form(const std::string& field, const std::string& content) {
+std::string Form(const std::string& field, const std::string& content) {
   return "--XyZ\r\nContent-Disposition: form-data; name=\"" + field +
          "\"; filename=\"a.spcdb\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n--XyZ--\r\n";
 }
 
-std::string readFile(const std::string& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -57,7 +57,7 @@ class PrivateTempDir : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kPrivateTempDir = ::testing::AddGlobalTestEnvironment(
     new PrivateTempDir);
 
-int tempFolders(const std::string& prefix) {
+int TempFolders(const std::string& prefix) {
   int n = 0;
   for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
     if (e.path().filename().string().rfind(prefix, 0) == 0) ++n;
@@ -68,39 +68,39 @@ class BackupAPI : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    admin = sessionFor(addUser("Админов", "admin").ID);
-    engineer = sessionFor(addUser("Инженеров", "engineer").ID);
+    admin = SessionFor(AddUser("Админов", "admin").ID);
+    engineer = SessionFor(AddUser("Инженеров", "engineer").ID);
   }
-  Reply upload(const std::string& body, const std::string& cookie) {
-    return send({"POST", "/api/restore", body, cookie, {{"Content-Type", "multipart/form-data; boundary=XyZ"}}});
+  Reply Upload(const std::string& body, const std::string& cookie) {
+    return Send({"POST", "/api/restore", body, cookie, {{"Content-Type", "multipart/form-data; boundary=XyZ"}}});
   }
   std::string admin, engineer;
 };
 
 TEST(ContentDisposition, PlainAndEncodedNames) {
-  EXPECT_EQ(api::contentDisposition("Kvarta-data-2024-05-31.spcdb", "Kvarta-данные-2024-05-31.spcdb"),
+  EXPECT_EQ(api::ContentDisposition("Kvarta-data-2024-05-31.spcdb", "Kvarta-данные-2024-05-31.spcdb"),
             "attachment; filename=\"Kvarta-data-2024-05-31.spcdb\"; "
             "filename*=UTF-8''Kvarta-%D0%B4%D0%B0%D0%BD%D0%BD%D1%8B%D0%B5-2024-05-31.spcdb");
 }
 
 TEST_F(BackupAPI, DownloadIsAWholeDatabaseAndLeavesNothingBehind) {
-  exec("INSERT INTO products (name) VALUES ('Вал')");
-  const int before = tempFolders("spc-backup-");
-  auto r = get("/api/backup", admin);
-  ASSERT_EQ(r.status, 200) << r.raw;
-  EXPECT_EQ(r.headers.get("Content-Type"), "application/octet-stream");
-  EXPECT_EQ(r.headers.get("Cache-Control"), "no-store");
-  EXPECT_NE(r.headers.get("Content-Disposition").find("filename*=UTF-8''Kvarta-%D0%B4"), std::string::npos);
-  EXPECT_EQ(r.raw.substr(0, 15), "SQLite format 3");
-  EXPECT_EQ(tempFolders("spc-backup-"), before);
-  auto records = audit("backup");
+  Exec("INSERT INTO products (name) VALUES ('Вал')");
+  const int before = TempFolders("spc-backup-");
+  auto r = Get("/api/backup", admin);
+  ASSERT_EQ(r.Status, 200) << r.Raw;
+  EXPECT_EQ(r.HeaderFields.Get("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(r.HeaderFields.Get("Cache-Control"), "no-store");
+  EXPECT_NE(r.HeaderFields.Get("Content-Disposition").find("filename*=UTF-8''Kvarta-%D0%B4"), std::string::npos);
+  EXPECT_EQ(r.Raw.substr(0, 15), "SQLite format 3");
+  EXPECT_EQ(TempFolders("spc-backup-"), before);
+  auto records = Audit("backup");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Details.rfind("выгружена резервная копия: Kvarta-данные-", 0), 0u);
-  EXPECT_NE(records[0].Details.find(" (" + std::to_string(r.raw.size()) + " байт)"), std::string::npos);
+  EXPECT_NE(records[0].Details.find(" (" + std::to_string(r.Raw.size()) + " байт)"), std::string::npos);
 
   // The copy restores: it is a valid backup with the product in it.
-  const std::string copy = dir.file("copy.spcdb");
-  std::ofstream(copy, std::ios::binary) << r.raw;
+  const std::string copy = dir.File("copy.spcdb");
+  std::ofstream(copy, std::ios::binary) << r.Raw;
   auto version = store::ValidateBackup(copy);
   ASSERT_TRUE(version.ok()) << version.error().message();
   EXPECT_EQ(*version, *db->SchemaVersion());
@@ -109,47 +109,47 @@ TEST_F(BackupAPI, DownloadIsAWholeDatabaseAndLeavesNothingBehind) {
 }
 
 TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
-  EXPECT_EQ(get("/api/backup/info", admin).body["pendingRestore"], false);
+  EXPECT_EQ(Get("/api/backup/info", admin).Body["pendingRestore"], false);
   const struct {
-    std::string body;
-    int status;
+    std::string Body;
+    int Status;
     std::string error;  // its beginning
   } refusals[] = {
-      {form("file", "просто текст, не база данных"), 422, "файл не является базой данных ПК «Kvarta»: "},
-      {form("file", "short"), 422, "файл не является базой данных ПК «Kvarta»: файл пуст или слишком мал"},
-      {form("upload", "x"), 400, "ожидается форма с файлом в поле «file»: "},
+      {Form("file", "просто текст, не база данных"), 422, "файл не является базой данных ПК «Kvarta»: "},
+      {Form("file", "short"), 422, "файл не является базой данных ПК «Kvarta»: файл пуст или слишком мал"},
+      {Form("upload", "x"), 400, "ожидается форма с файлом в поле «file»: "},
   };
   for (const auto& c : refusals) {
-    auto r = upload(c.body, admin);
-    EXPECT_EQ(r.status, c.status) << r.raw;
+    auto r = Upload(c.Body, admin);
+    EXPECT_EQ(r.Status, c.Status) << r.Raw;
     EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << r.error();
   }
-  EXPECT_EQ(get("/api/backup/info", admin).body["pendingRestore"], false);
-  EXPECT_TRUE(audit("backup").empty());
+  EXPECT_EQ(Get("/api/backup/info", admin).Body["pendingRestore"], false);
+  EXPECT_TRUE(Audit("backup").empty());
 
-  auto backup = get("/api/backup", admin);
-  ASSERT_EQ(backup.status, 200);
-  const int folders = tempFolders("spc-restore-");
-  auto accepted = upload(form("file", backup.raw), admin);
-  ASSERT_EQ(accepted.status, 200) << accepted.raw;
-  EXPECT_EQ(accepted.raw, "{\"ok\":true,\"restartRequired\":true}\n");
-  EXPECT_EQ(audit("backup").front().Details, api::kRestoreAcceptedText);
-  EXPECT_EQ(tempFolders("spc-restore-"), folders);
+  auto backup = Get("/api/backup", admin);
+  ASSERT_EQ(backup.Status, 200);
+  const int folders = TempFolders("spc-restore-");
+  auto accepted = Upload(Form("file", backup.Raw), admin);
+  ASSERT_EQ(accepted.Status, 200) << accepted.Raw;
+  EXPECT_EQ(accepted.Raw, "{\"ok\":true,\"restartRequired\":true}\n");
+  EXPECT_EQ(Audit("backup").front().Details, api::kRestoreAcceptedText);
+  EXPECT_EQ(TempFolders("spc-restore-"), folders);
 
-  auto info = get("/api/backup/info", admin);
-  ASSERT_EQ(info.status, 200);
-  EXPECT_EQ(info.body["pendingRestore"], true);
-  EXPECT_EQ(info.body["schemaVersion"], 10);
-  EXPECT_EQ(info.body["dbPath"], fs::absolute(db->Path()).string());
-  EXPECT_GT(info.body["sizeBytes"].get<int64_t>(), 0);
-  EXPECT_EQ(readFile(db->Path() + ".restore-pending"), backup.raw);
+  auto info = Get("/api/backup/info", admin);
+  ASSERT_EQ(info.Status, 200);
+  EXPECT_EQ(info.Body["pendingRestore"], true);
+  EXPECT_EQ(info.Body["schemaVersion"], 10);
+  EXPECT_EQ(info.Body["dbPath"], fs::absolute(db->Path()).string());
+  EXPECT_GT(info.Body["sizeBytes"].get<int64_t>(), 0);
+  EXPECT_EQ(ReadFile(db->Path() + ".restore-pending"), backup.Raw);
 
   for (const std::string& route : {"/api/backup", "/api/backup/info"}) {
-    auto refused = get(route, engineer);
-    EXPECT_EQ(refused.status, 403) << route;
+    auto refused = Get(route, engineer);
+    EXPECT_EQ(refused.Status, 403) << route;
     EXPECT_EQ(refused.error(), "недостаточно прав для этого действия");
   }
-  EXPECT_EQ(upload(form("file", backup.raw), engineer).status, 403);
+  EXPECT_EQ(Upload(Form("file", backup.Raw), engineer).Status, 403);
 }
 
 // Download while another client writes, upload it, restart: the data are
@@ -157,46 +157,46 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
 // A staged restore can be withdrawn by an administrator: the file goes, the
 // withdrawal is audited, and the next start keeps the working data.
 TEST_F(BackupAPI, StagedRestoreIsWithdrawn) {
-  auto withdraw = [&](const std::string& cookie) { return del("/api/restore", cookie); };
+  auto withdraw = [&](const std::string& cookie) { return Del("/api/restore", cookie); };
   auto nothing = withdraw(admin);
-  EXPECT_EQ(nothing.status, 404);
+  EXPECT_EQ(nothing.Status, 404);
   EXPECT_EQ(nothing.error(), api::kNoStagedRestoreText);
 
-  auto backup = get("/api/backup", admin);
-  ASSERT_EQ(upload(form("file", backup.raw), admin).status, 200);
-  EXPECT_EQ(withdraw(engineer).status, 403);
+  auto backup = Get("/api/backup", admin);
+  ASSERT_EQ(Upload(Form("file", backup.Raw), admin).Status, 200);
+  EXPECT_EQ(withdraw(engineer).Status, 403);
   EXPECT_TRUE(fs::exists(db->Path() + ".restore-pending"));
 
   auto done = withdraw(admin);
-  EXPECT_EQ(done.status, 204) << done.raw;
+  EXPECT_EQ(done.Status, 204) << done.Raw;
   EXPECT_FALSE(fs::exists(db->Path() + ".restore-pending"));
-  EXPECT_EQ(get("/api/backup/info", admin).body["pendingRestore"], false);
-  EXPECT_EQ(audit("backup").front().Details, api::kRestoreCancelledText);
-  EXPECT_EQ(withdraw(admin).status, 404);
+  EXPECT_EQ(Get("/api/backup/info", admin).Body["pendingRestore"], false);
+  EXPECT_EQ(Audit("backup").front().Details, api::kRestoreCancelledText);
+  EXPECT_EQ(withdraw(admin).Status, 404);
 }
 
 TEST_F(BackupAPI, RoundTripOverHTTP) {
   std::atomic<bool> stop = false;
   std::thread writer([&] {
-    for (int i = 0; !stop; ++i) post("/api/products", {{"name", "Изделие " + std::to_string(i)}}, engineer);
+    for (int i = 0; !stop; ++i) Post("/api/products", {{"name", "Изделие " + std::to_string(i)}}, engineer);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  auto backup = get("/api/backup", admin);
+  auto backup = Get("/api/backup", admin);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   stop = true;
   writer.join();
-  ASSERT_EQ(backup.status, 200);
-  const std::string copy = dir.file("copy.spcdb");
-  std::ofstream(copy, std::ios::binary) << backup.raw;
+  ASSERT_EQ(backup.Status, 200);
+  const std::string copy = dir.File("copy.spcdb");
+  std::ofstream(copy, std::ios::binary) << backup.Raw;
   std::vector<std::string> atDownload;
   {
-    auto c = store::testing::openRaw(copy);
-    atDownload = store::testing::column(c, "SELECT name FROM products ORDER BY id");
+    auto c = store::testing::OpenRaw(copy);
+    atDownload = store::testing::Column(c, "SELECT name FROM products ORDER BY id");
   }
   ASSERT_FALSE(atDownload.empty());
   EXPECT_LT(atDownload.size(), db->ListProducts()->size());  // writes went on after the copy
 
-  ASSERT_EQ(upload(form("file", backup.raw), admin).status, 200);
+  ASSERT_EQ(Upload(Form("file", backup.Raw), admin).Status, 200);
   const std::string path = db->Path();
   TearDown();  // the program ends
   auto restarted = store::OpenStore(path);
@@ -212,21 +212,21 @@ TEST_F(BackupAPI, RoundTripOverHTTP) {
 }
 
 TEST_F(BackupAPI, UploadOverTheCapIs413) {
-  http::Request r = http::Request::make("POST", "/api/restore", form("file", std::string(api::kMaxRestoreBytes, 'x')));
-  r.headers.add("Content-Type", "multipart/form-data; boundary=XyZ");
-  r.headers.add("Cookie", "spc_session=" + admin);
+  http::Request r = http::Request::Make("POST", "/api/restore", Form("file", std::string(api::kMaxRestoreBytes, 'x')));
+  r.HeaderFields.Add("Content-Type", "multipart/form-data; boundary=XyZ");
+  r.HeaderFields.Add("Cookie", "spc_session=" + admin);
   http::BufferedResponse w;
   handler(w, r);
-  EXPECT_EQ(w.status(), 413);
-  EXPECT_NE(w.body().find("файл больше 256 МБ — восстановление отклонено"), std::string::npos);
+  EXPECT_EQ(w.Status(), 413);
+  EXPECT_NE(w.Body().find("файл больше 256 МБ — восстановление отклонено"), std::string::npos);
 }
 
 // The start-up step: a staged backup replaces the database, which is kept
 // beside it with its journal; a staged text file is moved aside.
 TEST(OpenStore, AppliesAStagedRestoreOrSetsARejectedOneAside) {
   store::testing::TempDir dir;
-  const std::string p = dir.file("spc.db");
-  const std::string backup = dir.file("b.spcdb");
+  const std::string p = dir.File("spc.db");
+  const std::string backup = dir.File("b.spcdb");
   {
     auto s = store::Store::Open(p);
     ASSERT_TRUE(s.ok());
@@ -245,17 +245,17 @@ TEST(OpenStore, AppliesAStagedRestoreOrSetsARejectedOneAside) {
   }
   EXPECT_FALSE(store::HasPendingRestore(p));
   int kept = 0;
-  for (const auto& e : fs::directory_iterator(dir.path()))
+  for (const auto& e : fs::directory_iterator(dir.Path()))
     if (e.path().filename().string().rfind("spc.db.bak-", 0) == 0 && e.path().extension() != ".db-wal") ++kept;
   EXPECT_GE(kept, 1);
 
-  std::ofstream(store::pendingRestorePath(p)) << "не база данных, а просто текст";
+  std::ofstream(store::PendingRestorePath(p)) << "не база данных, а просто текст";
   auto s = store::OpenStore(p);
   ASSERT_TRUE(s.ok()) << s.error().message();
   EXPECT_EQ((*s)->ListProducts()->size(), 1u);
   EXPECT_FALSE(store::HasPendingRestore(p));
   bool rejected = false;
-  for (const auto& e : fs::directory_iterator(dir.path()))
+  for (const auto& e : fs::directory_iterator(dir.Path()))
     rejected |= e.path().filename().string().rfind("spc.db.restore-rejected-", 0) == 0;
   EXPECT_TRUE(rejected);
 }
@@ -264,7 +264,7 @@ TEST(OpenStore, AppliesAStagedRestoreOrSetsARejectedOneAside) {
 class CountingBody : public http::BodyReader {
  public:
   explicit CountingBody(size_t* taken) : taken_(taken) {}
-  util::Result<size_t> read(char* buf, size_t n) override {
+  util::Result<size_t> Read(char* buf, size_t n) override {
     std::fill(buf, buf + n, 'x');
     *taken_ += n;
     return n;
@@ -276,35 +276,35 @@ class CountingBody : public http::BodyReader {
 
 TEST_F(BackupAPI, AnnouncedSizeOverTheCapIsRefusedBeforeReading) {
   size_t taken = 0;
-  http::Request r = http::Request::make("POST", "/api/restore");
-  r.body = std::make_unique<CountingBody>(&taken);
-  r.headers.add("Content-Type", "multipart/form-data; boundary=XyZ");
-  r.headers.add("Content-Length", std::to_string(api::kMaxRestoreBytes + 1));
-  r.headers.add("Cookie", "spc_session=" + admin);
-  const int folders = tempFolders("spc-restore-");
+  http::Request r = http::Request::Make("POST", "/api/restore");
+  r.Body = std::make_unique<CountingBody>(&taken);
+  r.HeaderFields.Add("Content-Type", "multipart/form-data; boundary=XyZ");
+  r.HeaderFields.Add("Content-Length", std::to_string(api::kMaxRestoreBytes + 1));
+  r.HeaderFields.Add("Cookie", "spc_session=" + admin);
+  const int folders = TempFolders("spc-restore-");
   http::BufferedResponse w;
   handler(w, r);
-  EXPECT_EQ(w.status(), 413);
-  EXPECT_NE(w.body().find("файл больше 256 МБ — восстановление отклонено"), std::string::npos);
+  EXPECT_EQ(w.Status(), 413);
+  EXPECT_NE(w.Body().find("файл больше 256 МБ — восстановление отклонено"), std::string::npos);
   EXPECT_EQ(taken, 0u);
-  EXPECT_EQ(tempFolders("spc-restore-"), folders);
+  EXPECT_EQ(TempFolders("spc-restore-"), folders);
 }
 
 TEST_F(BackupAPI, HeadMakesNoCopyAndNoRecord) {
-  auto r = send({"HEAD", "/api/backup", "", admin, {}});
-  EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.raw, "");
-  EXPECT_NE(r.headers.get("Content-Disposition").find("filename*=UTF-8''Kvarta-%D0%B4"), std::string::npos);
-  EXPECT_TRUE(audit("backup").empty());
-  EXPECT_EQ(send({"HEAD", "/api/backup", "", engineer, {}}).status, 403);
+  auto r = Send({"HEAD", "/api/backup", "", admin, {}});
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Raw, "");
+  EXPECT_NE(r.HeaderFields.Get("Content-Disposition").find("filename*=UTF-8''Kvarta-%D0%B4"), std::string::npos);
+  EXPECT_TRUE(Audit("backup").empty());
+  EXPECT_EQ(Send({"HEAD", "/api/backup", "", engineer, {}}).Status, 403);
 }
 
 // A refused upload is reported by the information route with its reason.
 TEST_F(BackupAPI, RefusedUploadIsTheLastRestore) {
-  EXPECT_TRUE(get("/api/backup/info", admin).body["lastRestore"].is_null());
-  auto refused = upload(form("file", "просто текст, не база данных"), admin);
-  ASSERT_EQ(refused.status, 422);
-  auto last = get("/api/backup/info", admin).body["lastRestore"];
+  EXPECT_TRUE(Get("/api/backup/info", admin).Body["lastRestore"].is_null());
+  auto refused = Upload(Form("file", "просто текст, не база данных"), admin);
+  ASSERT_EQ(refused.Status, 422);
+  auto last = Get("/api/backup/info", admin).Body["lastRestore"];
   EXPECT_EQ(last["outcome"], "refused");
   EXPECT_EQ(last["reason"], refused.error());
   EXPECT_EQ(last["at"].get<std::string>().size(), 20u);
@@ -315,18 +315,18 @@ TEST_F(BackupAPI, FailedBackupAnswerNamesNoServerPath) {
   const std::string path = db->Path();
   fs::rename(path, path + ".away");  // the copy's own connection cannot open it
   ::testing::internal::CaptureStderr();
-  auto r = get("/api/backup", admin);
+  auto r = Get("/api/backup", admin);
   const std::string log = ::testing::internal::GetCapturedStderr();
   fs::rename(path + ".away", path);
-  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.Status, 500);
   EXPECT_EQ(r.error(), api::kBackupFailedText);
   EXPECT_NE(log.find("backup.spcdb"), std::string::npos) << log;
 }
 
 TEST_F(BackupAPI, APIAnswersAreNeitherSniffedNorCached) {
-  for (const auto& r : {get("/api/health"), get("/api/backup/info", engineer), get("/api/nothing-here", admin)}) {
-    EXPECT_EQ(r.headers.get("X-Content-Type-Options"), "nosniff") << r.status;
-    EXPECT_EQ(r.headers.get("Cache-Control"), "no-store") << r.status;
+  for (const auto& r : {Get("/api/health"), Get("/api/backup/info", engineer), Get("/api/nothing-here", admin)}) {
+    EXPECT_EQ(r.HeaderFields.Get("X-Content-Type-Options"), "nosniff") << r.Status;
+    EXPECT_EQ(r.HeaderFields.Get("Cache-Control"), "no-store") << r.Status;
   }
 }
 
@@ -345,7 +345,7 @@ TEST(LeftoverTempDirs, OnlyThoseOfAGoneProcessAreRemoved) {
     fs::create_directories(d);
     std::ofstream(d / "incoming.spcdb") << "часть файла";
   }
-  api::removeLeftoverTempDirs();
+  api::RemoveLeftoverTempDirs();
   EXPECT_FALSE(fs::exists(dead));
   EXPECT_FALSE(fs::exists(deadBackup));
   EXPECT_TRUE(fs::exists(alive));

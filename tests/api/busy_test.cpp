@@ -13,36 +13,36 @@ using api_test::AppFixture;
 using api_test::Call;
 
 // A body just past the size that counts as large (whitespace before a value).
-std::string largeBody(const std::string& value) {
-  return std::string(http::LargeBodies::kProcess.largeFrom + 1, ' ') + value;
+std::string LargeBody(const std::string& value) {
+  return std::string(http::LargeBodies::kProcess.LargeFrom + 1, ' ') + value;
 }
 
 TEST_F(AppFixture, LargeBodiesWithoutRoomAnswer503) {
   // Two large requests whose bodies were read hold both places until they end.
   std::vector<http::Request> holders;
   for (int i = 0; i < 2; ++i) {
-    holders.push_back(http::Request::make("POST", "/api/x", largeBody("{}")));
-    ASSERT_TRUE(http::readBody(holders.back(), 1 << 20).ok());
+    holders.push_back(http::Request::Make("POST", "/api/x", LargeBody("{}")));
+    ASSERT_TRUE(http::ReadBody(holders.back(), 1 << 20).ok());
   }
-  ASSERT_EQ(http::LargeBodies::process().requestsInUse(), 2u);
+  ASSERT_EQ(http::LargeBodies::Process().RequestsInUse(), 2u);
 
   const Call calls[] = {
-      {"POST", "/api/auth/login", largeBody(R"({"userId":1,"secret":"1"})"), "", {}},
-      {"POST", "/api/compute", largeBody(R"({"chartType":"XMR","values":[1,2,3]})"), "", {}},
-      {"PUT", "/api/config", largeBody("{}"), "", {}},
-      {"POST", "/api/protocol/next", largeBody(R"({"kind":"SPC"})"), "", {}},
+      {"POST", "/api/auth/login", LargeBody(R"({"userId":1,"secret":"1"})"), "", {}},
+      {"POST", "/api/compute", LargeBody(R"({"chartType":"XMR","values":[1,2,3]})"), "", {}},
+      {"PUT", "/api/config", LargeBody("{}"), "", {}},
+      {"POST", "/api/protocol/next", LargeBody(R"({"kind":"SPC"})"), "", {}},
   };
   for (const Call& c : calls) {
-    auto reply = send(c);
-    EXPECT_EQ(reply.status, 503) << c.target << " " << reply.raw;
-    EXPECT_EQ(reply.error(), "сервер занят — повторите запрос позже") << c.target;
-    EXPECT_EQ(reply.headers.get("Retry-After"), "1") << c.target;
+    auto reply = Send(c);
+    EXPECT_EQ(reply.Status, 503) << c.Target << " " << reply.Raw;
+    EXPECT_EQ(reply.error(), "сервер занят — повторите запрос позже") << c.Target;
+    EXPECT_EQ(reply.HeaderFields.Get("Retry-After"), "1") << c.Target;
   }
 
   holders.clear();
-  EXPECT_EQ(http::LargeBodies::process().active(), 0u);
-  auto served = send(calls[1]);
-  EXPECT_EQ(served.status, 200) << served.raw;
+  EXPECT_EQ(http::LargeBodies::Process().Active(), 0u);
+  auto served = Send(calls[1]);
+  EXPECT_EQ(served.Status, 200) << served.Raw;
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ using api_test::Reply;
 
 TEST(FmtOptF, ShortestFormWithExponentOutsideTheUsualRange) {
   const struct {
-    std::optional<double> v;
-    const char* text;
+    std::optional<double> V;
+    const char* Text;
   } cases[] = {
       {std::nullopt, "—"}, {0.0, "0"},           {10.0, "10"},
       {10.5, "10.5"},      {-0.25, "-0.25"},     {0.1 + 0.2, "0.30000000000000004"},
@@ -29,19 +29,19 @@ TEST(FmtOptF, ShortestFormWithExponentOutsideTheUsualRange) {
       {2.5e-5, "2.5e-05"}, {0.0001, "0.0001"},   {1e21, "1e+21"},
       {-3e-7, "-3e-07"},   {1e100, "1e+100"},
   };
-  for (const auto& c : cases) EXPECT_EQ(api::fmtOptF(c.v), c.text);
+  for (const auto& c : cases) EXPECT_EQ(api::FmtOptF(c.V), c.Text);
 }
 
-store::Characteristic diameter() { return {5, 2, "Диаметр", "мм", 10.25, 10.0, 10.5, "variable", 1, 3, "", true}; }
+store::Characteristic Diameter() { return {5, 2, "Диаметр", "мм", 10.25, 10.0, 10.5, "variable", 1, 3, "", true}; }
 
 TEST(CharDiff, EveryFieldInPassportOrder) {
-  const store::Characteristic a = diameter();
-  EXPECT_EQ(api::charDiff(a, a), "");
+  const store::Characteristic a = Diameter();
+  EXPECT_EQ(api::CharDiff(a, a), "");
 
   store::Characteristic b = a;
   b.USL = 10.6;
   b.InstrumentID.reset();
-  EXPECT_EQ(api::charDiff(a, b), "USL: 10.5 → 10.6; СИ: 3 → —");
+  EXPECT_EQ(api::CharDiff(a, b), "USL: 10.5 → 10.6; СИ: 3 → —");
 
   store::Characteristic all;
   all.OperationID = 99;  // not part of the description
@@ -55,68 +55,68 @@ TEST(CharDiff, EveryFieldInPassportOrder) {
   all.InstrumentID = 4;
   all.ChartType = "XR";
   all.Active = false;
-  EXPECT_EQ(api::charDiff(a, all),
+  EXPECT_EQ(api::CharDiff(a, all),
             "наименование: Диаметр → Длина; единица: мм → см; номинал: 10.25 → —; LSL: 10 → 9; USL: 10.5 → —; "
             "тип признака: variable → attribute; объём подгруппы: 1 → 5; СИ: 3 → 4; тип карты: авто → XR; "
             "активна: да → нет");
-  EXPECT_EQ(api::charDiff(all, a).rfind("наименование: Длина → Диаметр; единица: см → мм; номинал: — → 10.25", 0), 0u);
+  EXPECT_EQ(api::CharDiff(all, a).rfind("наименование: Длина → Диаметр; единица: см → мм; номинал: — → 10.25", 0), 0u);
 }
 
 class Catalog : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    admin = addUser("Администратор", "admin");
-    engineer = addUser("Инженер", "engineer");
-    adminCookie = sessionFor(admin.ID);
-    engineerCookie = sessionFor(engineer.ID);
+    admin = AddUser("Администратор", "admin");
+    engineer = AddUser("Инженер", "engineer");
+    adminCookie = SessionFor(admin.ID);
+    engineerCookie = SessionFor(engineer.ID);
   }
 
-  int64_t newProduct(const std::string& name) {
-    Reply r = post("/api/products", {{"name", name}}, engineerCookie);
-    EXPECT_EQ(r.status, 201) << r.raw;
-    return r.body.value("id", int64_t{0});
+  int64_t NewProduct(const std::string& name) {
+    Reply r = Post("/api/products", {{"name", name}}, engineerCookie);
+    EXPECT_EQ(r.Status, 201) << r.Raw;
+    return r.Body.value("id", int64_t{0});
   }
-  int64_t newOperation(int64_t product, const std::string& name) {
-    Reply r = post("/api/operations", {{"productId", product}, {"name", name}}, engineerCookie);
-    EXPECT_EQ(r.status, 201) << r.raw;
-    return r.body.value("id", int64_t{0});
+  int64_t NewOperation(int64_t product, const std::string& name) {
+    Reply r = Post("/api/operations", {{"productId", product}, {"name", name}}, engineerCookie);
+    EXPECT_EQ(r.Status, 201) << r.Raw;
+    return r.Body.value("id", int64_t{0});
   }
-  Reply newCharacteristic(const Json& body) { return post("/api/characteristics", body, engineerCookie); }
+  Reply NewCharacteristic(const Json& body) { return Post("/api/characteristics", body, engineerCookie); }
 
   store::User admin, engineer;
   std::string adminCookie, engineerCookie;
 };
 
 TEST_F(Catalog, ProductsCreateUpdateDeleteWithTheirAuditRecords) {
-  Reply blank = post("/api/products", {{"name", "   "}}, engineerCookie);
-  EXPECT_EQ(blank.status, 422);
+  Reply blank = Post("/api/products", {{"name", "   "}}, engineerCookie);
+  EXPECT_EQ(blank.Status, 422);
   EXPECT_EQ(blank.error(), "наименование изделия обязательно");
 
-  Reply created = post("/api/products", {{"id", 99}, {"name", " Вал "}, {"drawingNo", "ВЛ-01"}}, engineerCookie);
-  ASSERT_EQ(created.status, 201);
-  const int64_t id = created.body["id"];
+  Reply created = Post("/api/products", {{"id", 99}, {"name", " Вал "}, {"drawingNo", "ВЛ-01"}}, engineerCookie);
+  ASSERT_EQ(created.Status, 201);
+  const int64_t id = created.Body["id"];
   EXPECT_NE(id, 99);
-  EXPECT_EQ(created.body, (Json{{"id", id}, {"name", " Вал "}, {"drawingNo", "ВЛ-01"}, {"active", true}}));
+  EXPECT_EQ(created.Body, (Json{{"id", id}, {"name", " Вал "}, {"drawingNo", "ВЛ-01"}, {"active", true}}));
 
   // A body without `active` deactivates; the answer repeats the body.
-  Reply updated = put("/api/products/" + std::to_string(id), {{"name", "Вал 2"}, {"id", 5}}, engineerCookie);
-  ASSERT_EQ(updated.status, 200);
-  EXPECT_EQ(updated.body, (Json{{"id", id}, {"name", "Вал 2"}, {"drawingNo", ""}, {"active", false}}));
-  EXPECT_EQ(get("/api/products", engineerCookie).body, Json::array({updated.body}));
+  Reply updated = Put("/api/products/" + std::to_string(id), {{"name", "Вал 2"}, {"id", 5}}, engineerCookie);
+  ASSERT_EQ(updated.Status, 200);
+  EXPECT_EQ(updated.Body, (Json{{"id", id}, {"name", "Вал 2"}, {"drawingNo", ""}, {"active", false}}));
+  EXPECT_EQ(Get("/api/products", engineerCookie).Body, Json::array({updated.Body}));
 
-  EXPECT_EQ(put("/api/products/999", {{"name", "Х"}}, engineerCookie).error(), "запись не найдена");
-  EXPECT_EQ(del("/api/products/999", engineerCookie).status, 404);
-  Reply extra = put("/api/products/" + std::to_string(id), {{"name", "X"}, {"extra", 1}}, engineerCookie);
-  EXPECT_EQ(extra.status, 400);
+  EXPECT_EQ(Put("/api/products/999", {{"name", "Х"}}, engineerCookie).error(), "запись не найдена");
+  EXPECT_EQ(Del("/api/products/999", engineerCookie).Status, 404);
+  Reply extra = Put("/api/products/" + std::to_string(id), {{"name", "X"}, {"extra", 1}}, engineerCookie);
+  EXPECT_EQ(extra.Status, 400);
   EXPECT_EQ(extra.error().rfind("неверный JSON: ", 0), 0u);
 
-  Reply gone = del("/api/products/" + std::to_string(id), engineerCookie);
-  EXPECT_EQ(gone.status, 204);
-  EXPECT_EQ(gone.raw, "");
-  EXPECT_EQ(get("/api/products", engineerCookie).raw, "[]\n");
+  Reply gone = Del("/api/products/" + std::to_string(id), engineerCookie);
+  EXPECT_EQ(gone.Status, 204);
+  EXPECT_EQ(gone.Raw, "");
+  EXPECT_EQ(Get("/api/products", engineerCookie).Raw, "[]\n");
 
-  auto trail = audit();
+  auto trail = Audit();
   ASSERT_EQ(trail.size(), 3u);  // refused requests are not audited
   EXPECT_EQ(trail[2].Action + " " + trail[2].Entity + " " + trail[2].Details, "create product  Вал ");
   EXPECT_EQ(trail[1].Action + " " + trail[1].Entity + " " + trail[1].Details, "update product Вал 2");
@@ -128,49 +128,49 @@ TEST_F(Catalog, ProductsCreateUpdateDeleteWithTheirAuditRecords) {
 }
 
 TEST_F(Catalog, SignedInActorWinsOverTheHeader) {
-  Reply r = send({"POST", "/api/products", Json{{"name", "Вал"}}.dump(), engineerCookie, {{"X-User-Name", "Другой"}}});
-  ASSERT_EQ(r.status, 201);
-  EXPECT_EQ(audit()[0].Actor, "Инженер");
+  Reply r = Send({"POST", "/api/products", Json{{"name", "Вал"}}.dump(), engineerCookie, {{"X-User-Name", "Другой"}}});
+  ASSERT_EQ(r.Status, 201);
+  EXPECT_EQ(Audit()[0].Actor, "Инженер");
 }
 
 TEST_F(Catalog, BadIdsAndMissingListParameters) {
   for (const char* id : {"0", "-3", "abc", "1.5", "99999999999999999999"}) {
     for (const char* kind : {"products", "operations", "characteristics", "instruments", "users"}) {
       const std::string path = std::string("/api/") + kind + "/" + id;
-      EXPECT_EQ(put(path, {{"name", "X"}}, adminCookie).error(), "неверный id") << path;
-      EXPECT_EQ(del(path, adminCookie).error(), "неверный id") << path;
+      EXPECT_EQ(Put(path, {{"name", "X"}}, adminCookie).error(), "неверный id") << path;
+      EXPECT_EQ(Del(path, adminCookie).error(), "неверный id") << path;
     }
-    EXPECT_EQ(get(std::string("/api/characteristics/") + id, adminCookie).status, 400);
+    EXPECT_EQ(Get(std::string("/api/characteristics/") + id, adminCookie).Status, 400);
   }
-  EXPECT_EQ(get("/api/operations", adminCookie).error(), "нужен параметр productId");
-  EXPECT_EQ(get("/api/operations?productId=0", adminCookie).error(), "нужен параметр productId");
-  EXPECT_EQ(get("/api/characteristics?operationId=x", adminCookie).error(), "нужен параметр operationId");
-  EXPECT_EQ(get("/api/operations?productId=7", adminCookie).raw, "[]\n");
-  EXPECT_TRUE(audit().empty());
+  EXPECT_EQ(Get("/api/operations", adminCookie).error(), "нужен параметр productId");
+  EXPECT_EQ(Get("/api/operations?productId=0", adminCookie).error(), "нужен параметр productId");
+  EXPECT_EQ(Get("/api/characteristics?operationId=x", adminCookie).error(), "нужен параметр operationId");
+  EXPECT_EQ(Get("/api/operations?productId=7", adminCookie).Raw, "[]\n");
+  EXPECT_TRUE(Audit().empty());
 }
 
 TEST_F(Catalog, OperationRules) {
-  const int64_t product = newProduct("Вал");
-  EXPECT_EQ(post("/api/operations", {{"name", "Токарная"}}, engineerCookie).error(),
+  const int64_t product = NewProduct("Вал");
+  EXPECT_EQ(Post("/api/operations", {{"name", "Токарная"}}, engineerCookie).error(),
             "нужны productId и наименование операции");
-  EXPECT_EQ(post("/api/operations", {{"productId", product}, {"name", " "}}, engineerCookie).status, 422);
-  EXPECT_EQ(post("/api/operations", {{"productId", 999}, {"name", "Токарная"}}, engineerCookie).status, 409);
-  const int64_t op = newOperation(product, "Токарная");
+  EXPECT_EQ(Post("/api/operations", {{"productId", product}, {"name", " "}}, engineerCookie).Status, 422);
+  EXPECT_EQ(Post("/api/operations", {{"productId", 999}, {"name", "Токарная"}}, engineerCookie).Status, 409);
+  const int64_t op = NewOperation(product, "Токарная");
   EXPECT_EQ(
-      put("/api/operations/" + std::to_string(op), {{"productId", product}, {"name", ""}}, engineerCookie).error(),
+      Put("/api/operations/" + std::to_string(op), {{"productId", product}, {"name", ""}}, engineerCookie).error(),
       "наименование операции обязательно");
-  Reply updated = put("/api/operations/" + std::to_string(op),
+  Reply updated = Put("/api/operations/" + std::to_string(op),
                       {{"productId", product}, {"name", "Фрезерная"}, {"workshop", "Цех 2"}, {"active", true}},
                       engineerCookie);
-  EXPECT_EQ(updated.body,
+  EXPECT_EQ(updated.Body,
             (Json{{"id", op}, {"productId", product}, {"name", "Фрезерная"}, {"workshop", "Цех 2"}, {"active", true}}));
-  EXPECT_EQ(audit("operation")[0].Details, "Фрезерная");
+  EXPECT_EQ(Audit("operation")[0].Details, "Фрезерная");
 }
 
 TEST_F(Catalog, CharacteristicDefaultsAndRules) {
-  const int64_t op = newOperation(newProduct("Вал"), "Токарная");
+  const int64_t op = NewOperation(NewProduct("Вал"), "Токарная");
   const struct {
-    Json body;
+    Json Body;
     const char* error;
   } refused[] = {
       {{{"name", "Диаметр"}}, "нужны operationId и наименование характеристики"},
@@ -183,88 +183,88 @@ TEST_F(Catalog, CharacteristicDefaultsAndRules) {
        "distribution должен быть одним из: normal, auto, lognormal, weibull, foldedNormal, rayleigh, boxCox, johnson"},
   };
   for (const auto& c : refused) {
-    Reply r = newCharacteristic(c.body);
-    EXPECT_EQ(r.status, 422) << c.body.dump();
-    EXPECT_EQ(r.error(), c.error) << c.body.dump();
+    Reply r = NewCharacteristic(c.Body);
+    EXPECT_EQ(r.Status, 422) << c.Body.dump();
+    EXPECT_EQ(r.error(), c.error) << c.Body.dump();
   }
-  EXPECT_TRUE(audit("characteristic").empty());
+  EXPECT_TRUE(Audit("characteristic").empty());
 
-  Reply onlyUSL = newCharacteristic({{"operationId", op}, {"name", "Длина"}, {"usl", 2.5e-5}});
-  ASSERT_EQ(onlyUSL.status, 201) << onlyUSL.raw;
-  EXPECT_EQ(onlyUSL.body["dataKind"], "variable");
-  EXPECT_EQ(onlyUSL.body["subgroupSize"], 1);
-  EXPECT_EQ(onlyUSL.body["active"], true);
-  EXPECT_EQ(onlyUSL.body["distribution"], "normal");
-  EXPECT_TRUE(onlyUSL.body["lsl"].is_null());
-  EXPECT_EQ(audit("characteristic")[0].Details, "Длина (LSL —, USL 2.5e-05)");
+  Reply onlyUSL = NewCharacteristic({{"operationId", op}, {"name", "Длина"}, {"usl", 2.5e-5}});
+  ASSERT_EQ(onlyUSL.Status, 201) << onlyUSL.Raw;
+  EXPECT_EQ(onlyUSL.Body["dataKind"], "variable");
+  EXPECT_EQ(onlyUSL.Body["subgroupSize"], 1);
+  EXPECT_EQ(onlyUSL.Body["active"], true);
+  EXPECT_EQ(onlyUSL.Body["distribution"], "normal");
+  EXPECT_TRUE(onlyUSL.Body["lsl"].is_null());
+  EXPECT_EQ(Audit("characteristic")[0].Details, "Длина (LSL —, USL 2.5e-05)");
 
-  Reply read = get("/api/characteristics/" + onlyUSL.body["id"].dump(), engineerCookie);
-  EXPECT_EQ(read.body, onlyUSL.body);
-  EXPECT_EQ(get("/api/characteristics/999", engineerCookie).status, 404);
+  Reply read = Get("/api/characteristics/" + onlyUSL.Body["id"].dump(), engineerCookie);
+  EXPECT_EQ(read.Body, onlyUSL.Body);
+  EXPECT_EQ(Get("/api/characteristics/999", engineerCookie).Status, 404);
 }
 
 TEST_F(Catalog, CharacteristicUpdateRecordsWhatChanged) {
-  const int64_t op = newOperation(newProduct("Вал"), "Токарная");
-  Reply created = newCharacteristic(
+  const int64_t op = NewOperation(NewProduct("Вал"), "Токарная");
+  Reply created = NewCharacteristic(
       {{"operationId", op}, {"name", "Диаметр"}, {"lsl", 10}, {"usl", 10.5}, {"instrumentId", nullptr}});
-  ASSERT_EQ(created.status, 201) << created.raw;
-  EXPECT_EQ(audit("characteristic")[0].Details, "Диаметр (LSL 10, USL 10.5)");
-  const std::string path = "/api/characteristics/" + created.body["id"].dump();
+  ASSERT_EQ(created.Status, 201) << created.Raw;
+  EXPECT_EQ(Audit("characteristic")[0].Details, "Диаметр (LSL 10, USL 10.5)");
+  const std::string path = "/api/characteristics/" + created.Body["id"].dump();
 
-  Json body = created.body;
+  Json body = created.Body;
   body["instrumentId"] = 3;
   ASSERT_TRUE(db->CreateInstrument({0, "ШЦ-1", "", "", {}, {}, {}, "", "", "", true}).ok());
   ASSERT_TRUE(db->CreateInstrument({0, "ШЦ-2", "", "", {}, {}, {}, "", "", "", true}).ok());
   ASSERT_TRUE(db->CreateInstrument({0, "ШЦ-3", "", "", {}, {}, {}, "", "", "", true}).ok());
-  ASSERT_EQ(put(path, body, engineerCookie).status, 200);
+  ASSERT_EQ(Put(path, body, engineerCookie).Status, 200);
 
   body["usl"] = 10.6;
   body["instrumentId"] = nullptr;
-  Reply changed = put(path, body, engineerCookie);
-  ASSERT_EQ(changed.status, 200) << changed.raw;
-  EXPECT_EQ(changed.body, body);
-  EXPECT_EQ(audit("characteristic")[0].Details, "Диаметр: USL: 10.5 → 10.6; СИ: 3 → —");
+  Reply changed = Put(path, body, engineerCookie);
+  ASSERT_EQ(changed.Status, 200) << changed.Raw;
+  EXPECT_EQ(changed.Body, body);
+  EXPECT_EQ(Audit("characteristic")[0].Details, "Диаметр: USL: 10.5 → 10.6; СИ: 3 → —");
 
-  EXPECT_EQ(put(path, body, engineerCookie).status, 200);
-  EXPECT_EQ(audit("characteristic")[0].Details, "Диаметр: без изменений");
+  EXPECT_EQ(Put(path, body, engineerCookie).Status, 200);
+  EXPECT_EQ(Audit("characteristic")[0].Details, "Диаметр: без изменений");
 
   // Defaults apply to updates too, and the answer shows them.
   body.erase("dataKind");
   body.erase("subgroupSize");
   body["chartType"] = "XR";
-  Reply chart = put(path, body, engineerCookie);
-  EXPECT_EQ(chart.body["dataKind"], "variable");
-  EXPECT_EQ(chart.body["subgroupSize"], 1);
-  EXPECT_EQ(audit("characteristic")[0].Details, "Диаметр: тип карты: авто → XR");
+  Reply chart = Put(path, body, engineerCookie);
+  EXPECT_EQ(chart.Body["dataKind"], "variable");
+  EXPECT_EQ(chart.Body["subgroupSize"], 1);
+  EXPECT_EQ(Audit("characteristic")[0].Details, "Диаметр: тип карты: авто → XR");
 
   // The distribution model is kept and its change recorded.
   body["distribution"] = "weibull";
-  Reply model = put(path, body, engineerCookie);
-  EXPECT_EQ(model.body["distribution"], "weibull");
-  EXPECT_EQ(get(path, engineerCookie).body["distribution"], "weibull");
-  EXPECT_EQ(audit("characteristic")[0].Details, "Диаметр: модель распределения: normal → weibull");
+  Reply model = Put(path, body, engineerCookie);
+  EXPECT_EQ(model.Body["distribution"], "weibull");
+  EXPECT_EQ(Get(path, engineerCookie).Body["distribution"], "weibull");
+  EXPECT_EQ(Audit("characteristic")[0].Details, "Диаметр: модель распределения: normal → weibull");
 
-  EXPECT_EQ(put("/api/characteristics/999", body, engineerCookie).status, 404);
-  EXPECT_EQ(audit("characteristic").size(), 6u);
+  EXPECT_EQ(Put("/api/characteristics/999", body, engineerCookie).Status, 404);
+  EXPECT_EQ(Audit("characteristic").size(), 6u);
 }
 
 TEST_F(Catalog, DeletingARecordWithHistoryIsAConflict) {
-  const int64_t op = newOperation(newProduct("Вал"), "Токарная");
-  Reply c = newCharacteristic({{"operationId", op}, {"name", "Диаметр"}});
-  exec("INSERT INTO sessions (characteristic_id) VALUES (" + c.body["id"].dump() + ")");
-  Reply refused = del("/api/characteristics/" + c.body["id"].dump(), engineerCookie);
-  EXPECT_EQ(refused.status, 409);
+  const int64_t op = NewOperation(NewProduct("Вал"), "Токарная");
+  Reply c = NewCharacteristic({{"operationId", op}, {"name", "Диаметр"}});
+  Exec("INSERT INTO sessions (characteristic_id) VALUES (" + c.Body["id"].dump() + ")");
+  Reply refused = Del("/api/characteristics/" + c.Body["id"].dump(), engineerCookie);
+  EXPECT_EQ(refused.Status, 409);
   EXPECT_EQ(refused.error().rfind("удаление невозможно: по этой ветке есть история измерений/протоколы — деактивируйте "
                                   "запись вместо удаления",
                                   0),
             0u)
-      << refused.raw;
-  EXPECT_EQ(del("/api/operations/" + std::to_string(op), engineerCookie).status, 409);
-  EXPECT_TRUE(audit("characteristic").size() == 1u && audit("operation").size() == 1u);
+      << refused.Raw;
+  EXPECT_EQ(Del("/api/operations/" + std::to_string(op), engineerCookie).Status, 409);
+  EXPECT_TRUE(Audit("characteristic").size() == 1u && Audit("operation").size() == 1u);
 }
 
 TEST_F(Catalog, Instruments) {
-  EXPECT_EQ(post("/api/instruments", {{"designation", " "}}, engineerCookie).error(), "обозначение СИ обязательно");
+  EXPECT_EQ(Post("/api/instruments", {{"designation", " "}}, engineerCookie).error(), "обозначение СИ обязательно");
   const Json full = {{"designation", "ШЦ-I-125"},
                      {"kind", "штангенциркуль"},
                      {"unit", "мм"},
@@ -274,18 +274,18 @@ TEST_F(Catalog, Instruments) {
                      {"verifiedAt", "2024-01-10"},
                      {"verifiedUntil", "2025-01-10"},
                      {"note", "инв. 17"}};
-  Reply created = post("/api/instruments", full, engineerCookie);
-  ASSERT_EQ(created.status, 201) << created.raw;
-  Json want = {{"id", created.body["id"]}};
+  Reply created = Post("/api/instruments", full, engineerCookie);
+  ASSERT_EQ(created.Status, 201) << created.Raw;
+  Json want = {{"id", created.Body["id"]}};
   want.update(full);
   want["active"] = true;
-  EXPECT_EQ(created.body, want);
-  EXPECT_EQ(get("/api/instruments", engineerCookie).body, Json::array({want}));
+  EXPECT_EQ(created.Body, want);
+  EXPECT_EQ(Get("/api/instruments", engineerCookie).Body, Json::array({want}));
 
-  Reply updated = put("/api/instruments/" + want["id"].dump(), {{"designation", "ШЦ-II"}}, engineerCookie);
-  EXPECT_EQ(updated.body["resolution"], nullptr);
-  EXPECT_EQ(updated.body["active"], false);
-  auto trail = audit("instrument");
+  Reply updated = Put("/api/instruments/" + want["id"].dump(), {{"designation", "ШЦ-II"}}, engineerCookie);
+  EXPECT_EQ(updated.Body["resolution"], nullptr);
+  EXPECT_EQ(updated.Body["active"], false);
+  auto trail = Audit("instrument");
   ASSERT_EQ(trail.size(), 2u);
   EXPECT_EQ(trail[0].Details, "ШЦ-II");
   EXPECT_EQ(trail[1].Details, "ШЦ-I-125");
@@ -293,35 +293,35 @@ TEST_F(Catalog, Instruments) {
 
 TEST_F(Catalog, UsersAndTheLastAdministrator) {
   for (const char* role : {"Admin", "", "operator"}) {
-    Reply r = post("/api/users", {{"name", "Х"}, {"role", role}}, adminCookie);
-    EXPECT_EQ(r.status, 422) << role;
+    Reply r = Post("/api/users", {{"name", "Х"}, {"role", role}}, adminCookie);
+    EXPECT_EQ(r.Status, 422) << role;
     EXPECT_EQ(r.error(), "нужны имя и роль (controller/engineer/admin)");
   }
-  EXPECT_EQ(post("/api/users", {{"name", " "}, {"role", "admin"}}, adminCookie).status, 422);
+  EXPECT_EQ(Post("/api/users", {{"name", " "}, {"role", "admin"}}, adminCookie).Status, 422);
 
   const std::string self = "/api/users/" + std::to_string(admin.ID);
   for (const Json& body : {Json{{"name", "Администратор"}, {"role", "engineer"}, {"active", true}},
                            Json{{"name", "Администратор"}, {"role", "admin"}}}) {
-    Reply r = put(self, body, adminCookie);
-    EXPECT_EQ(r.status, 409) << body.dump();
+    Reply r = Put(self, body, adminCookie);
+    EXPECT_EQ(r.Status, 409) << body.dump();
     EXPECT_EQ(r.error(), "это последний активный администратор — сначала назначьте другого");
   }
-  EXPECT_EQ(del(self, adminCookie).status, 409);
-  EXPECT_EQ(put(self, {{"name", "Главный"}, {"role", "admin"}, {"active", true}}, adminCookie).status, 200);
+  EXPECT_EQ(Del(self, adminCookie).Status, 409);
+  EXPECT_EQ(Put(self, {{"name", "Главный"}, {"role", "admin"}, {"active", true}}, adminCookie).Status, 200);
 
-  Reply created = post("/api/users", {{"name", "Петров"}, {"role", "controller"}, {"active", false}}, adminCookie);
-  ASSERT_EQ(created.status, 201);
-  EXPECT_EQ(created.body["active"], true);
-  EXPECT_EQ(put("/api/users/999", {{"name", "Х"}, {"role", "controller"}}, adminCookie).status, 404);
-  EXPECT_EQ(del("/api/users/" + created.body["id"].dump(), adminCookie).status, 204);
+  Reply created = Post("/api/users", {{"name", "Петров"}, {"role", "controller"}, {"active", false}}, adminCookie);
+  ASSERT_EQ(created.Status, 201);
+  EXPECT_EQ(created.Body["active"], true);
+  EXPECT_EQ(Put("/api/users/999", {{"name", "Х"}, {"role", "controller"}}, adminCookie).Status, 404);
+  EXPECT_EQ(Del("/api/users/" + created.Body["id"].dump(), adminCookie).Status, 204);
 
   // The user list is open and never carries secrets.
   ASSERT_TRUE(db->SetUserSecret(engineer.ID, "argon2id$v=19$m=8,t=1,p=1$x$y").ok());
-  Reply list = get("/api/users");
-  ASSERT_EQ(list.status, 200);
-  for (const Json& u : list.body) EXPECT_EQ(u.size(), 4u) << u.dump();
+  Reply list = Get("/api/users");
+  ASSERT_EQ(list.Status, 200);
+  for (const Json& u : list.Body) EXPECT_EQ(u.size(), 4u) << u.dump();
 
-  auto trail = audit("user");
+  auto trail = Audit("user");
   ASSERT_EQ(trail.size(), 3u);
   EXPECT_EQ(trail[2].Details, "Главный (admin)");
   EXPECT_EQ(trail[1].Details, "Петров (controller)");
@@ -330,17 +330,17 @@ TEST_F(Catalog, UsersAndTheLastAdministrator) {
 }
 
 TEST_F(Catalog, TreeShowsActiveBranchesWithSuggestedCharts) {
-  EXPECT_EQ(get("/api/tree", engineerCookie).raw, "[]\n");
-  const int64_t shaft = newProduct("Вал");
-  const int64_t hidden = newProduct("Ось");
-  ASSERT_EQ(put("/api/products/" + std::to_string(hidden), {{"name", "Ось"}}, engineerCookie).status, 200);
-  newOperation(hidden, "Скрытая");
-  const int64_t turning = newOperation(shaft, "Токарная");
-  newOperation(shaft, "Фрезерная");
+  EXPECT_EQ(Get("/api/tree", engineerCookie).Raw, "[]\n");
+  const int64_t shaft = NewProduct("Вал");
+  const int64_t hidden = NewProduct("Ось");
+  ASSERT_EQ(Put("/api/products/" + std::to_string(hidden), {{"name", "Ось"}}, engineerCookie).Status, 200);
+  NewOperation(hidden, "Скрытая");
+  const int64_t turning = NewOperation(shaft, "Токарная");
+  NewOperation(shaft, "Фрезерная");
   const struct {
-    const char* name;
-    Json extra;
-    const char* suggested;
+    const char* Name;
+    Json Extra;
+    const char* Suggested;
   } chars[] = {
       {"a1", {{"subgroupSize", 1}}, "XMR"},
       {"a2", {{"subgroupSize", 2}}, "XR"},
@@ -351,21 +351,21 @@ TEST_F(Catalog, TreeShowsActiveBranchesWithSuggestedCharts) {
       {"a7", {{"chartType", "XS"}}, "XS"},
   };
   for (const auto& c : chars) {
-    Json body = {{"operationId", turning}, {"name", c.name}};
-    body.update(c.extra);
-    ASSERT_EQ(newCharacteristic(body).status, 201) << body.dump();
+    Json body = {{"operationId", turning}, {"name", c.Name}};
+    body.update(c.Extra);
+    ASSERT_EQ(NewCharacteristic(body).Status, 201) << body.dump();
   }
 
-  Reply tree = get("/api/tree", engineerCookie);
-  ASSERT_EQ(tree.status, 200);
-  ASSERT_EQ(tree.body.size(), 1u) << tree.raw;
-  const Json& product = tree.body[0];
+  Reply tree = Get("/api/tree", engineerCookie);
+  ASSERT_EQ(tree.Status, 200);
+  ASSERT_EQ(tree.Body.size(), 1u) << tree.Raw;
+  const Json& product = tree.Body[0];
   EXPECT_EQ(product["name"], "Вал");
   ASSERT_EQ(product["operations"].size(), 2u);
   EXPECT_EQ(product["operations"][1]["characteristics"], Json::array());
   const Json& list = product["operations"][0]["characteristics"];
   ASSERT_EQ(list.size(), std::size(chars));
-  for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i]["suggestedChart"], chars[i].suggested) << i;
+  for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i]["suggestedChart"], chars[i].Suggested) << i;
   std::vector<std::string> keys;
   for (auto it = list[0].begin(); it != list[0].end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "operationId", "name", "unit", "nominal", "lsl", "usl", "dataKind",
@@ -378,35 +378,35 @@ TEST_F(Catalog, AuditListingFiltersAndBounds) {
     ASSERT_TRUE(db->AddAudit({0, "", "a", "update", i % 2 == 0 ? "protocol" : "event", i, ""}).ok());
   auto ids = [](const Reply& r) {
     std::vector<int64_t> out;
-    for (const Json& e : r.body) out.push_back(e["id"]);
+    for (const Json& e : r.Body) out.push_back(e["id"]);
     return out;
   };
-  EXPECT_EQ(get("/api/audit?limit=1000", engineerCookie).body.size(), 200u);
-  EXPECT_EQ(get("/api/audit?limit=abc&before=x", engineerCookie).body.size(), 200u);
-  EXPECT_EQ(get("/api/audit?limit=240", engineerCookie).body.size(), 240u);
-  EXPECT_EQ(ids(get("/api/audit?limit=5&before=100&entity=protocol", engineerCookie)),
+  EXPECT_EQ(Get("/api/audit?limit=1000", engineerCookie).Body.size(), 200u);
+  EXPECT_EQ(Get("/api/audit?limit=abc&before=x", engineerCookie).Body.size(), 200u);
+  EXPECT_EQ(Get("/api/audit?limit=240", engineerCookie).Body.size(), 240u);
+  EXPECT_EQ(ids(Get("/api/audit?limit=5&before=100&entity=protocol", engineerCookie)),
             (std::vector<int64_t>{99, 97, 95, 93, 91}));
-  EXPECT_EQ(ids(get("/api/audit?limit=2&before=-4", engineerCookie)), (std::vector<int64_t>{240, 239}));
-  Reply one = get("/api/audit?limit=1", engineerCookie);
+  EXPECT_EQ(ids(Get("/api/audit?limit=2&before=-4", engineerCookie)), (std::vector<int64_t>{240, 239}));
+  Reply one = Get("/api/audit?limit=1", engineerCookie);
   std::vector<std::string> keys;
-  for (auto it = one.body[0].begin(); it != one.body[0].end(); ++it) keys.push_back(it.key());
+  for (auto it = one.Body[0].begin(); it != one.Body[0].end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "createdAt", "actor", "action", "entity", "entityId", "details"}));
-  EXPECT_EQ(get("/api/audit?entity=nothing", engineerCookie).raw, "[]\n");
+  EXPECT_EQ(Get("/api/audit?entity=nothing", engineerCookie).Raw, "[]\n");
 }
 
 TEST_F(AppFixture, AuditedConfigRecordsSuccessfulSavesOnly) {
-  const std::string cookie = sessionFor(addUser("Инженер", "engineer").ID);
-  addUser("Админ", "admin");
+  const std::string cookie = SessionFor(AddUser("Инженер", "engineer").ID);
+  AddUser("Админ", "admin");
   auto send = [&](const char* method, const std::string& body, int want) {
-    Reply r = AppFixture::send({method, "/api/config", body, cookie, {}});
-    EXPECT_EQ(r.status, want) << method << " " << body << ": " << r.raw;
+    Reply r = AppFixture::Send({method, "/api/config", body, cookie, {}});
+    EXPECT_EQ(r.Status, want) << method << " " << body << ": " << r.Raw;
   };
   send("PUT", R"({"ruleSet":"gost"})", 422);
   send("GET", "", 200);
   send("PUT", "{", 400);
-  EXPECT_TRUE(audit("config").empty());
+  EXPECT_TRUE(Audit("config").empty());
   send("PUT", R"({"ruleSet":"WE"})", 200);
-  auto trail = audit("config");
+  auto trail = Audit("config");
   ASSERT_EQ(trail.size(), 1u);
   EXPECT_EQ(trail[0].Actor, "Инженер");
   EXPECT_EQ(trail[0].Action, "update");
@@ -415,12 +415,12 @@ TEST_F(AppFixture, AuditedConfigRecordsSuccessfulSavesOnly) {
 }
 
 TEST_F(Catalog, AFailedAuditRecordIsLoggedAndTheAnswerStands) {
-  exec("CREATE TRIGGER no_audit BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'журнал недоступен'); END");
+  Exec("CREATE TRIGGER no_audit BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'журнал недоступен'); END");
   ::testing::internal::CaptureStderr();
-  Reply r = post("/api/products", {{"name", "Вал"}}, engineerCookie);
+  Reply r = Post("/api/products", {{"name", "Вал"}}, engineerCookie);
   const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(r.status, 201);
-  EXPECT_NE(log.find("аудит: create product#" + r.body["id"].dump() + " не записан: журнал недоступен"),
+  EXPECT_EQ(r.Status, 201);
+  EXPECT_NE(log.find("аудит: create product#" + r.Body["id"].dump() + " не записан: журнал недоступен"),
             std::string::npos)
       << log;
 }

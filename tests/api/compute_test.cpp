@@ -11,16 +11,16 @@
 
 namespace {
 
-using api_test::call;
+using api_test::Call;
 using api_test::EndpointTest;
 using api_test::Json;
-using api_test::keys;
-using api_test::post;
-using api_test::saveConfig;
+using api_test::Keys;
+using api_test::Post;
+using api_test::SaveConfig;
 
 const http::Handler kCompute = api::ComputeHandler;
 
-std::vector<std::string> ruleCodes(const Json& hits) {
+std::vector<std::string> RuleCodes(const Json& hits) {
   std::vector<std::string> out;
   for (const Json& h : hits) out.push_back(h["rule"]);
   return out;
@@ -30,17 +30,17 @@ using ComputeEndpoint = EndpointTest;
 
 TEST_F(ComputeEndpoint, OtherMethodsAre405WithoutAllowHeader) {
   for (const char* method : {"GET", "PUT", "DELETE"}) {
-    auto r = call(kCompute, method, "");
-    EXPECT_EQ(r.status, 405) << method;
-    EXPECT_EQ(r.body, Json({{"error", "поддерживается только POST"}}));
-    EXPECT_FALSE(r.headers.has("Allow"));
+    auto r = Call(kCompute, method, "");
+    EXPECT_EQ(r.Status, 405) << method;
+    EXPECT_EQ(r.Body, Json({{"error", "поддерживается только POST"}}));
+    EXPECT_FALSE(r.HeaderFields.Has("Allow"));
   }
 }
 
 TEST_F(ComputeEndpoint, BadBodiesAre400) {
   struct Case {
-    std::string body;
-    std::string cause;
+    std::string Body;
+    std::string Cause;
   } cases[] = {
       {"", "пустое тело запроса"},
       {"{", "parse error"},
@@ -56,28 +56,28 @@ TEST_F(ComputeEndpoint, BadBodiesAre400) {
       {R"({"chartType":7})", "поле \"chartType\": ожидается строка"},
   };
   for (const Case& c : cases) {
-    auto r = call(kCompute, "POST", c.body);
-    EXPECT_EQ(r.status, 400) << c.body;
-    std::string error = r.body.value("error", "");
+    auto r = Call(kCompute, "POST", c.Body);
+    EXPECT_EQ(r.Status, 400) << c.Body;
+    std::string error = r.Body.value("error", "");
     EXPECT_EQ(error.rfind("неверный JSON: ", 0), 0u) << error;
-    EXPECT_NE(error.find(c.cause), std::string::npos) << c.body << " → " << error;
+    EXPECT_NE(error.find(c.Cause), std::string::npos) << c.Body << " → " << error;
   }
 }
 
 TEST_F(ComputeEndpoint, UnknownChartTypeIs400) {
   for (const char* type : {"xmr", "", "XBAR", "p"}) {
-    auto r = post(kCompute, {{"chartType", type}, {"values", {1, 2, 3}}});
-    EXPECT_EQ(r.status, 400) << type;
-    EXPECT_EQ(r.body["error"], "неизвестный chartType (XMR/XR/XS/MER/P/NP/C/U)");
+    auto r = Post(kCompute, {{"chartType", type}, {"values", {1, 2, 3}}});
+    EXPECT_EQ(r.Status, 400) << type;
+    EXPECT_EQ(r.Body["error"], "неизвестный chartType (XMR/XR/XS/MER/P/NP/C/U)");
   }
-  auto absent = post(kCompute, {{"values", {1, 2, 3}}});
-  EXPECT_EQ(absent.status, 400);
+  auto absent = Post(kCompute, {{"values", {1, 2, 3}}});
+  EXPECT_EQ(absent.Status, 400);
 }
 
 TEST_F(ComputeEndpoint, ChartErrorsAre422WithTheirText) {
   struct Case {
-    Json body;
-    const util::ErrorClass& err;
+    Json Body;
+    const util::ErrorClass& Err;
   } cases[] = {
       {{{"chartType", "XMR"}, {"values", {1}}}, compute::ErrTooFewValues},
       {{{"chartType", "XR"}}, compute::ErrEmptyInput},
@@ -91,39 +91,39 @@ TEST_F(ComputeEndpoint, ChartErrorsAre422WithTheirText) {
       {{{"chartType", "P"}, {"counts", {6, 1}}, {"sampleSizes", {5, 5}}}, compute::ErrAttrOverCount},
   };
   for (const Case& c : cases) {
-    auto r = post(kCompute, c.body);
-    EXPECT_EQ(r.status, 422) << c.body.dump();
-    EXPECT_EQ(r.body["error"], c.err.message) << c.body.dump();
+    auto r = Post(kCompute, c.Body);
+    EXPECT_EQ(r.Status, 422) << c.Body.dump();
+    EXPECT_EQ(r.Body["error"], c.Err.message) << c.Body.dump();
   }
 }
 
 // All values equal inside the tolerance: σ̂ = 0, the five capability figures
 // are infinite or NaN and go out as null; Cpk = +Inf grades "excellent".
 TEST_F(ComputeEndpoint, ZeroSpreadSendsNullCapabilityInTheRecordOrder) {
-  auto r = post(kCompute, {{"chartType", "XMR"}, {"values", {10, 10, 10}}, {"tolerances", {{"usl", 11}, {"lsl", 9}}}});
-  ASSERT_EQ(r.status, 200) << r.raw;
-  EXPECT_EQ(keys(r.body),
+  auto r = Post(kCompute, {{"chartType", "XMR"}, {"values", {10, 10, 10}}, {"tolerances", {{"usl", 11}, {"lsl", 9}}}});
+  ASSERT_EQ(r.Status, 200) << r.Raw;
+  EXPECT_EQ(Keys(r.Body),
             (std::vector<std::string>{"chartType",    "n",           "xValues",   "xBar",      "uclX",
                                       "lclX",         "rValues",     "rBar",      "uclR",      "lclR",
                                       "rLabel",       "sigmaHat",    "cp",        "cpk",       "pp",
                                       "ppk",          "ppmExpected", "normality", "status",    "outOfLimitsX",
                                       "outOfLimitsR", "histogram",   "ruleHitsX", "ruleHitsR", "conclusion"}));
-  EXPECT_EQ(r.body["sigmaHat"], 0);
-  for (const char* m : {"cp", "cpk", "pp", "ppk", "ppmExpected", "lclR"}) EXPECT_TRUE(r.body[m].is_null()) << m;
-  EXPECT_EQ(r.body["status"], "excellent");
-  EXPECT_EQ(r.body["rLabel"], "MR");
-  EXPECT_EQ(r.body["outOfLimitsX"], Json::array());
-  EXPECT_EQ(r.body["ruleHitsX"], Json::array());
-  EXPECT_EQ(r.body["ruleHitsR"], Json::array());
-  EXPECT_EQ(r.body["normality"], Json({{"performed", false},
+  EXPECT_EQ(r.Body["sigmaHat"], 0);
+  for (const char* m : {"cp", "cpk", "pp", "ppk", "ppmExpected", "lclR"}) EXPECT_TRUE(r.Body[m].is_null()) << m;
+  EXPECT_EQ(r.Body["status"], "excellent");
+  EXPECT_EQ(r.Body["rLabel"], "MR");
+  EXPECT_EQ(r.Body["outOfLimitsX"], Json::array());
+  EXPECT_EQ(r.Body["ruleHitsX"], Json::array());
+  EXPECT_EQ(r.Body["ruleHitsR"], Json::array());
+  EXPECT_EQ(r.Body["normality"], Json({{"performed", false},
                                        {"n", 3},
                                        {"a2star", 0},
                                        {"critical", 0.752},
                                        {"normal", true},
                                        {"note", "N < 8 — критерий нормальности не применяется (ТЗ §4.12)"}}));
-  EXPECT_EQ(r.body["histogram"],
+  EXPECT_EQ(r.Body["histogram"],
             Json({{"binCount", 1}, {"bins", {{{"lo", 9.5}, {"hi", 10.5}, {"count", 3}}}}, {"normal", nullptr}}));
-  EXPECT_EQ(r.body["conclusion"],
+  EXPECT_EQ(r.Body["conclusion"],
             conclusion::Join({std::string(conclusion::text::kCpkUndefined), conclusion::ForStability(0, 0)}));
 }
 
@@ -131,9 +131,9 @@ TEST_F(ComputeEndpoint, ZeroSpreadSendsNullCapabilityInTheRecordOrder) {
 // "critical"; without a tolerance there is no grade at all.
 TEST_F(ComputeEndpoint, UndefinedOrMinusInfiniteCpkIsCritical) {
   struct Case {
-    Json body;
-    std::string_view capability;
-    std::string status;
+    Json Body;
+    std::string_view Capability;
+    std::string Status;
   } cases[] = {
       {{{"chartType", "XMR"}, {"values", {0, 0, 0}}}, conclusion::text::kNoTolerance, ""},
       {{{"chartType", "XMR"}, {"values", {5, 5, 5}}, {"tolerances", {{"usl", 4}, {"lsl", 3}}}},
@@ -141,12 +141,12 @@ TEST_F(ComputeEndpoint, UndefinedOrMinusInfiniteCpkIsCritical) {
        "critical"},
   };
   for (const Case& c : cases) {
-    auto r = post(kCompute, c.body);
-    ASSERT_EQ(r.status, 200) << r.raw;
-    EXPECT_TRUE(r.body["cpk"].is_null()) << c.body.dump();
-    EXPECT_EQ(r.body["status"], c.status) << c.body.dump();
-    std::string text = r.body["conclusion"];
-    EXPECT_EQ(text.rfind(std::string(c.capability), 0), 0u) << text;
+    auto r = Post(kCompute, c.Body);
+    ASSERT_EQ(r.Status, 200) << r.Raw;
+    EXPECT_TRUE(r.Body["cpk"].is_null()) << c.Body.dump();
+    EXPECT_EQ(r.Body["status"], c.Status) << c.Body.dump();
+    std::string text = r.Body["conclusion"];
+    EXPECT_EQ(text.rfind(std::string(c.Capability), 0), 0u) << text;
   }
 }
 
@@ -156,36 +156,36 @@ TEST_F(ComputeEndpoint, WithoutToleranceTheConclusionSaysSo) {
   for (const Json& tol : {Json(), Json({{"usl", 2}, {"lsl", 3}}), Json({{"usl", nullptr}, {"lsl", nullptr}})}) {
     Json body = {{"chartType", "XR"}, {"subgroups", {{1, 2, 3}, {2, 3, 5}, {1, 1, 2}}}};
     if (!tol.is_null()) body["tolerances"] = tol;
-    auto r = post(kCompute, body);
-    ASSERT_EQ(r.status, 200) << r.raw;
-    for (const char* m : {"cp", "cpk", "pp", "ppk", "ppmExpected"}) EXPECT_TRUE(r.body[m].is_null()) << m << tol;
-    EXPECT_EQ(r.body["status"], "") << tol;
-    EXPECT_TRUE(r.body["normality"]["performed"]) << tol;
+    auto r = Post(kCompute, body);
+    ASSERT_EQ(r.Status, 200) << r.Raw;
+    for (const char* m : {"cp", "cpk", "pp", "ppk", "ppmExpected"}) EXPECT_TRUE(r.Body[m].is_null()) << m << tol;
+    EXPECT_EQ(r.Body["status"], "") << tol;
+    EXPECT_TRUE(r.Body["normality"]["performed"]) << tol;
   }
-  auto r = post(kCompute, {{"chartType", "XR"}, {"subgroups", {{1, 2, 3}, {2, 3, 5}, {1, 1, 2}}}});
-  ASSERT_EQ(r.status, 200) << r.raw;
-  EXPECT_EQ(r.body["n"], 3);
-  EXPECT_EQ(r.body["rLabel"], "R");
-  std::string text = r.body["conclusion"];
+  auto r = Post(kCompute, {{"chartType", "XR"}, {"subgroups", {{1, 2, 3}, {2, 3, 5}, {1, 1, 2}}}});
+  ASSERT_EQ(r.Status, 200) << r.Raw;
+  EXPECT_EQ(r.Body["n"], 3);
+  EXPECT_EQ(r.Body["rLabel"], "R");
+  std::string text = r.Body["conclusion"];
   EXPECT_EQ(text.rfind("Границы допуска USL/LSL не заданы, поэтому индекс воспроизводимости Cpk не определён.", 0), 0u);
   // 9 values: Sturges gives ⌈log₂9 + 1⌉ = 5 bins, with the normal curve.
-  EXPECT_EQ(r.body["histogram"]["binCount"], 5);
-  EXPECT_EQ(r.body["histogram"]["normal"].size(), 65u);
+  EXPECT_EQ(r.Body["histogram"]["binCount"], 5);
+  EXPECT_EQ(r.Body["histogram"]["normal"].size(), 65u);
 }
 
 TEST_F(ComputeEndpoint, EverySubgroupChartAnswers) {
   struct Case {
-    const char* type;
-    const char* rLabel;
-    double xBar;
+    const char* Type;
+    const char* RLabel;
+    double XBar;
   } cases[] = {{"XR", "R", 4}, {"XS", "S", 4}, {"MER", "R", 3}};
   for (const Case& c : cases) {
-    auto r = post(kCompute, {{"chartType", c.type}, {"subgroups", {{1, 2, 4, 9}, {1, 2, 4, 9}}}, {"bins", 3}});
-    ASSERT_EQ(r.status, 200) << c.type << r.raw;
-    EXPECT_EQ(r.body["chartType"], c.type);
-    EXPECT_EQ(r.body["rLabel"], c.rLabel);
-    EXPECT_DOUBLE_EQ(r.body["xBar"].get<double>(), c.xBar) << c.type;
-    EXPECT_EQ(r.body["histogram"]["binCount"], 3);
+    auto r = Post(kCompute, {{"chartType", c.Type}, {"subgroups", {{1, 2, 4, 9}, {1, 2, 4, 9}}}, {"bins", 3}});
+    ASSERT_EQ(r.Status, 200) << c.Type << r.Raw;
+    EXPECT_EQ(r.Body["chartType"], c.Type);
+    EXPECT_EQ(r.Body["rLabel"], c.RLabel);
+    EXPECT_DOUBLE_EQ(r.Body["xBar"].get<double>(), c.XBar) << c.Type;
+    EXPECT_EQ(r.Body["histogram"]["binCount"], 3);
   }
 }
 
@@ -196,20 +196,20 @@ TEST_F(ComputeEndpoint, StatusAndConclusionFollowTheConfiguredThresholds) {
   for (int i = 0; i < 10; ++i) values.push_back(i % 2 ? 10.1 : 9.9);
   Json body = {{"chartType", "XMR"}, {"values", values}, {"tolerances", {{"nominal", 10}, {"usl", 11}, {"lsl", 9}}}};
 
-  auto before = post(kCompute, body);
-  ASSERT_EQ(before.status, 200) << before.raw;
-  EXPECT_NEAR(before.body["cpk"].get<double>(), 1.88, 0.005);
-  EXPECT_EQ(before.body["status"], "excellent");
+  auto before = Post(kCompute, body);
+  ASSERT_EQ(before.Status, 200) << before.Raw;
+  EXPECT_NEAR(before.Body["cpk"].get<double>(), 1.88, 0.005);
+  EXPECT_EQ(before.Body["status"], "excellent");
 
-  saveConfig([](refdata::Config& c) { c.thresholds = {2.5, 2.0, 1.5}; });
-  auto after = post(kCompute, body);
-  ASSERT_EQ(after.status, 200);
-  EXPECT_EQ(after.body["status"], "warning");
-  std::string text = after.body["conclusion"];
+  SaveConfig([](refdata::Config& c) { c.CapabilityThresholds = {2.5, 2.0, 1.5}; });
+  auto after = Post(kCompute, body);
+  ASSERT_EQ(after.Status, 200);
+  EXPECT_EQ(after.Body["status"], "warning");
+  std::string text = after.Body["conclusion"];
   EXPECT_EQ(text.rfind(std::string(conclusion::text::kCpkWarning), 0), 0u) << text;
 
-  saveConfig([](refdata::Config& c) { c.thresholds = {1.9, 1.88, 1.0}; });
-  EXPECT_EQ(post(kCompute, body).body["status"], "acceptable");
+  SaveConfig([](refdata::Config& c) { c.CapabilityThresholds = {1.9, 1.88, 1.0}; });
+  EXPECT_EQ(Post(kCompute, body).Body["status"], "acceptable");
 }
 
 // Nine points above the centre line, then nine below, each pair 0.1 apart.
@@ -220,79 +220,79 @@ TEST_F(ComputeEndpoint, RuleHitsFollowTheConfiguredRuleSet) {
   Json body = {{"chartType", "XMR"}, {"values", values}, {"tolerances", {{"usl", 11}, {"lsl", 9}}}};
 
   struct Case {
-    const char* ruleSet;  // as saved
-    std::vector<std::string> x;
+    const char* RuleSet;  // as saved
+    std::vector<std::string> X;
   } cases[] = {
       {"GOST", {"G2"}},
       {"WE", {"W4", "W2", "W3"}},
       {"NELSON", {"N2", "N5", "N6", "N8"}},
   };
   for (const Case& c : cases) {
-    saveConfig([&](refdata::Config& cfg) { cfg.ruleSet = c.ruleSet; });
-    auto r = post(kCompute, body);
-    ASSERT_EQ(r.status, 200) << r.raw;
-    EXPECT_EQ(ruleCodes(r.body["ruleHitsX"]), c.x) << c.ruleSet;
-    for (const std::string& code : ruleCodes(r.body["ruleHitsR"])) EXPECT_EQ(code[0], c.ruleSet[0]) << c.ruleSet;
+    SaveConfig([&](refdata::Config& cfg) { cfg.RuleSet = c.RuleSet; });
+    auto r = Post(kCompute, body);
+    ASSERT_EQ(r.Status, 200) << r.Raw;
+    EXPECT_EQ(RuleCodes(r.Body["ruleHitsX"]), c.X) << c.RuleSet;
+    for (const std::string& code : RuleCodes(r.Body["ruleHitsR"])) EXPECT_EQ(code[0], c.RuleSet[0]) << c.RuleSet;
     // Rules are counted once each in the stability part of the conclusion.
-    int beyond = static_cast<int>(r.body["outOfLimitsX"].size() + r.body["outOfLimitsR"].size());
-    int rules = static_cast<int>(r.body["ruleHitsX"].size() + r.body["ruleHitsR"].size());
-    std::string text = r.body["conclusion"];
-    EXPECT_NE(text.find(conclusion::ForStability(beyond, rules)), std::string::npos) << c.ruleSet;
+    int beyond = static_cast<int>(r.Body["outOfLimitsX"].size() + r.Body["outOfLimitsR"].size());
+    int rules = static_cast<int>(r.Body["ruleHitsX"].size() + r.Body["ruleHitsR"].size());
+    std::string text = r.Body["conclusion"];
+    EXPECT_NE(text.find(conclusion::ForStability(beyond, rules)), std::string::npos) << c.RuleSet;
   }
   // The R chart runs only the non-zone rules.
-  saveConfig([](refdata::Config& cfg) { cfg.ruleSet = "NELSON"; });
-  for (const std::string& code : ruleCodes(post(kCompute, body).body["ruleHitsR"]))
+  SaveConfig([](refdata::Config& cfg) { cfg.RuleSet = "NELSON"; });
+  for (const std::string& code : RuleCodes(Post(kCompute, body).Body["ruleHitsR"]))
     EXPECT_TRUE(code == "N2" || code == "N3" || code == "N4") << code;
 }
 
 TEST_F(ComputeEndpoint, UnknownStoredRuleSetActsAsGOST) {
-  api_test::useStoredConfig(R"({"ruleSet":"nelson"})");
+  api_test::UseStoredConfig(R"({"ruleSet":"nelson"})");
   std::vector<double> values(8, 10.0);
   values.push_back(9.0);
-  auto r = post(kCompute, {{"chartType", "XMR"}, {"values", values}});
-  ASSERT_EQ(r.status, 200);
-  EXPECT_EQ(ruleCodes(r.body["ruleHitsX"]), std::vector<std::string>{"G2"});
+  auto r = Post(kCompute, {{"chartType", "XMR"}, {"values", values}});
+  ASSERT_EQ(r.Status, 200);
+  EXPECT_EQ(RuleCodes(r.Body["ruleHitsX"]), std::vector<std::string>{"G2"});
 }
 
 TEST_F(ComputeEndpoint, AttributeAnswerHasExactlyTheChartAndTheConclusion) {
-  auto r = post(kCompute, {{"chartType", "P"},
+  auto r = Post(kCompute, {{"chartType", "P"},
                            {"counts", {1, 2}},
                            {"sampleSizes", {50, 100}},
                            {"values", {1}},
                            {"tolerances", {{"usl", 1}}}});
-  ASSERT_EQ(r.status, 200) << r.raw;
-  EXPECT_EQ(keys(r.body), (std::vector<std::string>{"attribute", "conclusion"}));
-  const Json& a = r.body["attribute"];
-  EXPECT_EQ(keys(a), (std::vector<std::string>{"chartType", "points", "cl", "ucl", "lcl", "capabilityP", "outOfLimits",
+  ASSERT_EQ(r.Status, 200) << r.Raw;
+  EXPECT_EQ(Keys(r.Body), (std::vector<std::string>{"attribute", "conclusion"}));
+  const Json& a = r.Body["attribute"];
+  EXPECT_EQ(Keys(a), (std::vector<std::string>{"chartType", "points", "cl", "ucl", "lcl", "capabilityP", "outOfLimits",
                                                "ruleHits"}));
   EXPECT_EQ(a["lcl"], Json::array({nullptr, nullptr}));
   EXPECT_EQ(a["outOfLimits"], Json::array());
   EXPECT_EQ(a["ruleHits"], Json::array());
-  EXPECT_EQ(r.body["conclusion"],
+  EXPECT_EQ(r.Body["conclusion"],
             "Средний уровень несоответствий: p̄ = 0,0200. Выборок за контрольными границами нет — процесс "
             "статистически управляем.");
 }
 
 TEST_F(ComputeEndpoint, AttributeChartsUseTheirSymbolAndRules) {
   struct Case {
-    Json body;
-    const char* symbol;
+    Json Body;
+    const char* Symbol;
   } cases[] = {
       {{{"chartType", "NP"}, {"counts", {1, 2, 1}}, {"sampleSize", 50}}, "p̄ ="},
       {{{"chartType", "U"}, {"counts", {7, 3}}, {"sampleSizes", {2, 2}}}, "ū ="},
       {{{"chartType", "C"}, {"counts", {5, 5, 5, 5, 5, 5, 5, 1, 1, 1, 1, 1, 1, 1}}}, "c̄ ="},
   };
   for (const Case& c : cases) {
-    auto r = post(kCompute, c.body);
-    ASSERT_EQ(r.status, 200) << r.raw;
-    std::string text = r.body["conclusion"];
-    EXPECT_NE(text.find(c.symbol), std::string::npos) << text;
+    auto r = Post(kCompute, c.Body);
+    ASSERT_EQ(r.Status, 200) << r.Raw;
+    std::string text = r.Body["conclusion"];
+    EXPECT_NE(text.find(c.Symbol), std::string::npos) << text;
   }
   // The c chart with c̄ = 3: its adequacy warning, and G2 on both halves
   // around the centre line.
-  auto c = post(kCompute, cases[2].body);
-  EXPECT_TRUE(c.body["attribute"].contains("adequacyMsg"));
-  EXPECT_EQ(c.body["attribute"]["ruleHits"],
+  auto c = Post(kCompute, cases[2].Body);
+  EXPECT_TRUE(c.Body["attribute"].contains("adequacyMsg"));
+  EXPECT_EQ(c.Body["attribute"]["ruleHits"],
             Json::array(
                 {{{"rule", "G2"}, {"desc", "7 подряд по одну сторону от CL (ГОСТ Р 51814.3)"}, {"indices", {6, 13}}}}));
 }
@@ -300,21 +300,21 @@ TEST_F(ComputeEndpoint, AttributeChartsUseTheirSymbolAndRules) {
 // Inputs at the edge of the number range: an answer that cannot be encoded
 // ends in the encoding failure, never in a partial or wrong body.
 TEST_F(ComputeEndpoint, OverflowingFiguresAnswer500) {
-  auto r = post(kCompute, {{"chartType", "XMR"}, {"values", {1e308, -1e308}}});
-  EXPECT_EQ(r.status, 500);
-  EXPECT_EQ(r.raw, R"({"error":"внутренняя ошибка кодирования ответа"})");
+  auto r = Post(kCompute, {{"chartType", "XMR"}, {"values", {1e308, -1e308}}});
+  EXPECT_EQ(r.Status, 500);
+  EXPECT_EQ(r.Raw, R"({"error":"внутренняя ошибка кодирования ответа"})");
 }
 
 TEST_F(ComputeEndpoint, ExtremeButValidRequestsAnswer) {
   // Bins past the int range are capped by the histogram.
-  auto bins = post(kCompute, {{"chartType", "XMR"}, {"values", {1, 2, 3}}, {"bins", 9000000000000000000LL}});
-  EXPECT_EQ(bins.status, 200);
-  EXPECT_EQ(bins.body["histogram"]["binCount"], 10000);
+  auto bins = Post(kCompute, {{"chartType", "XMR"}, {"values", {1, 2, 3}}, {"bins", 9000000000000000000LL}});
+  EXPECT_EQ(bins.Status, 200);
+  EXPECT_EQ(bins.Body["histogram"]["binCount"], 10000);
   // Counts near the integer limit are summed exactly.
-  auto counts = post(kCompute, {{"chartType", "C"}, {"counts", {INT64_MAX, INT64_MAX}}});
-  EXPECT_EQ(counts.status, 200) << counts.raw;
-  auto negative = post(kCompute, {{"chartType", "XMR"}, {"values", {1, 2}}, {"bins", -5}});
-  EXPECT_EQ(negative.status, 200);
+  auto counts = Post(kCompute, {{"chartType", "C"}, {"counts", {INT64_MAX, INT64_MAX}}});
+  EXPECT_EQ(counts.Status, 200) << counts.Raw;
+  auto negative = Post(kCompute, {{"chartType", "XMR"}, {"values", {1, 2}}, {"bins", -5}});
+  EXPECT_EQ(negative.Status, 200);
 }
 
 }  // namespace

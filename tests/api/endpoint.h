@@ -18,26 +18,26 @@ namespace api_test {
 using Json = nlohmann::ordered_json;
 
 struct Reply {
-  int status = 0;
-  std::string raw;
-  Json body;  // the parsed answer; null when it is not JSON
-  http::Headers headers;
+  int Status = 0;
+  std::string Raw;
+  Json Body;  // the parsed answer; null when it is not JSON
+  http::Headers HeaderFields;
 };
 
-inline Reply call(const http::Handler& handler, const std::string& method, const std::string& body) {
-  http::Request r = http::Request::make(method, "/api/x", body);
+inline Reply Call(const http::Handler& handler, const std::string& method, const std::string& body) {
+  http::Request r = http::Request::Make(method, "/api/x", body);
   http::BufferedResponse w;
   handler(w, r);
-  Reply out{w.status(), w.body(), Json(), w.headers()};
-  out.body = Json::parse(out.raw, nullptr, false);
-  if (out.body.is_discarded()) out.body = nullptr;
+  Reply out{w.Status(), w.Body(), Json(), w.HeaderFields()};
+  out.Body = Json::parse(out.Raw, nullptr, false);
+  if (out.Body.is_discarded()) out.Body = nullptr;
   return out;
 }
 
-inline Reply post(const http::Handler& handler, const Json& body) { return call(handler, "POST", body.dump()); }
+inline Reply Post(const http::Handler& handler, const Json& body) { return Call(handler, "POST", body.dump()); }
 
 // The member names of an object, in order.
-inline std::vector<std::string> keys(const Json& obj) {
+inline std::vector<std::string> Keys(const Json& obj) {
   std::vector<std::string> out;
   for (auto it = obj.begin(); it != obj.end(); ++it) out.push_back(it.key());
   return out;
@@ -45,13 +45,13 @@ inline std::vector<std::string> keys(const Json& obj) {
 
 // Installs a new in-memory configuration document holding `stored` (laid
 // over the defaults on read, not validated).
-inline void useStoredConfig(const std::string& stored = "{}") {
+inline void UseStoredConfig(const std::string& stored = "{}") {
   ASSERT_TRUE(refdata::UseBackend(std::make_shared<refdata::testing::MemoryBackend>(stored)).ok());
 }
 
 // Changes the configuration through Save, as the settings screen does.
 template <class Edit>
-void saveConfig(Edit edit) {
+void SaveConfig(Edit edit) {
   refdata::Config c = refdata::Load();
   edit(c);
   auto saved = refdata::Save(c);
@@ -61,7 +61,7 @@ void saveConfig(Edit edit) {
 // Each test starts from the default document.
 class EndpointTest : public ::testing::Test {
  protected:
-  void SetUp() override { useStoredConfig(); }
+  void SetUp() override { UseStoredConfig(); }
 };
 
 }  // namespace api_test

@@ -18,17 +18,17 @@ class JournalAPI : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    admin = sessionFor(addUser("Админов", "admin").ID);
-    controller = sessionFor(addUser("Иванов", "controller").ID);
-    tablet = sessionFor(addUser("Петров", "controller").ID);
-    exec(
+    admin = SessionFor(AddUser("Админов", "admin").ID);
+    controller = SessionFor(AddUser("Иванов", "controller").ID);
+    tablet = SessionFor(AddUser("Петров", "controller").ID);
+    Exec(
         "INSERT INTO products (name) VALUES ('Вал');"
         "INSERT INTO operations (product_id, name, workshop) VALUES (1, 'Токарная', 'Ц1');"
         "INSERT INTO characteristics (operation_id, name) VALUES (1, 'Диаметр');");
   }
 
-  Reply save(const Json& body) { return post("/api/protocols", body, controller); }
-  std::string stored(int64_t id) {
+  Reply Save(const Json& body) { return Post("/api/protocols", body, controller); }
+  std::string Stored(int64_t id) {
     auto p = db->GetProtocol(id);
     EXPECT_TRUE(p.ok());
     return p.ok() ? p->Snapshot : "";
@@ -38,42 +38,42 @@ class JournalAPI : public AppFixture {
 };
 
 TEST_F(JournalAPI, DraftAcrossTwoClientsIsClosedByItsProtocol) {
-  auto a = post("/api/sessions", {{"characteristicId", 1}}, controller);
-  auto b = post("/api/sessions", {{"characteristicId", 1}, {"userId", nullptr}}, tablet);
-  ASSERT_EQ(a.status, 201) << a.raw;
-  ASSERT_EQ(b.status, 201) << b.raw;
-  const int64_t id = a.body["id"];
-  EXPECT_EQ(b.body["id"], id);
-  EXPECT_EQ(a.body["status"], "draft");
+  auto a = Post("/api/sessions", {{"characteristicId", 1}}, controller);
+  auto b = Post("/api/sessions", {{"characteristicId", 1}, {"userId", nullptr}}, tablet);
+  ASSERT_EQ(a.Status, 201) << a.Raw;
+  ASSERT_EQ(b.Status, 201) << b.Raw;
+  const int64_t id = a.Body["id"];
+  EXPECT_EQ(b.Body["id"], id);
+  EXPECT_EQ(a.Body["status"], "draft");
 
   const std::string path = "/api/sessions/" + std::to_string(id);
-  EXPECT_EQ(put(path, {{"cells", {"12.5", "", "12.7"}}, {"batchNo", "П-7"}}, tablet).status, 204);
-  auto draft = get("/api/sessions/draft?characteristicId=1", controller);
-  ASSERT_EQ(draft.status, 200);
-  EXPECT_EQ(draft.body["cells"], Json({"12.5", "", "12.7"}));
-  EXPECT_EQ(draft.body["batchNo"], "П-7");
-  EXPECT_EQ(put(path, {{"cells", nullptr}, {"batchNo", ""}}, controller).status, 204);
-  EXPECT_EQ(get("/api/sessions/draft?characteristicId=1", controller).body["cells"], Json::array());
+  EXPECT_EQ(Put(path, {{"cells", {"12.5", "", "12.7"}}, {"batchNo", "П-7"}}, tablet).Status, 204);
+  auto draft = Get("/api/sessions/draft?characteristicId=1", controller);
+  ASSERT_EQ(draft.Status, 200);
+  EXPECT_EQ(draft.Body["cells"], Json({"12.5", "", "12.7"}));
+  EXPECT_EQ(draft.Body["batchNo"], "П-7");
+  EXPECT_EQ(Put(path, {{"cells", nullptr}, {"batchNo", ""}}, controller).Status, 204);
+  EXPECT_EQ(Get("/api/sessions/draft?characteristicId=1", controller).Body["cells"], Json::array());
 
-  auto saved = save({{"sessionId", id}, {"paramName", "Диаметр"}, {"snapshot", {{"chartType", "XMR"}}}});
-  ASSERT_EQ(saved.status, 201) << saved.raw;
-  EXPECT_FALSE(saved.body.contains("warning"));
-  EXPECT_EQ(get("/api/sessions/draft?characteristicId=1", controller).status, 404);
-  EXPECT_EQ(put(path, {{"cells", {"1"}}}, controller).status, 404);
-  auto next = post("/api/sessions", {{"characteristicId", 1}}, controller);
-  EXPECT_NE(next.body["id"], id);
+  auto saved = Save({{"sessionId", id}, {"paramName", "Диаметр"}, {"snapshot", {{"chartType", "XMR"}}}});
+  ASSERT_EQ(saved.Status, 201) << saved.Raw;
+  EXPECT_FALSE(saved.Body.contains("warning"));
+  EXPECT_EQ(Get("/api/sessions/draft?characteristicId=1", controller).Status, 404);
+  EXPECT_EQ(Put(path, {{"cells", {"1"}}}, controller).Status, 404);
+  auto next = Post("/api/sessions", {{"characteristicId", 1}}, controller);
+  EXPECT_NE(next.Body["id"], id);
 
   // A second protocol naming the closed session is saved without a warning.
-  auto again = save({{"sessionId", id}, {"paramName", "Диаметр"}, {"snapshot", Json::object()}});
-  EXPECT_EQ(again.status, 201);
-  EXPECT_FALSE(again.body.contains("warning"));
+  auto again = Save({{"sessionId", id}, {"paramName", "Диаметр"}, {"snapshot", Json::object()}});
+  EXPECT_EQ(again.Status, 201);
+  EXPECT_FALSE(again.Body.contains("warning"));
 }
 
 TEST_F(JournalAPI, DraftRefusals) {
   const struct {
-    std::string method, target;
-    Json body;
-    int status;
+    std::string Method, Target;
+    Json Body;
+    int Status;
     std::string error;
   } cases[] = {
       {"GET", "/api/sessions/draft", nullptr, 400, "нужен параметр characteristicId"},
@@ -84,17 +84,17 @@ TEST_F(JournalAPI, DraftRefusals) {
       {"PUT", "/api/sessions/77", Json::object(), 404, "запись не найдена"},
   };
   for (const auto& c : cases) {
-    auto reply = send({c.method, c.target, c.body.is_null() ? "" : c.body.dump(), controller, {}});
-    EXPECT_EQ(reply.status, c.status) << c.method << " " << c.target;
-    EXPECT_EQ(reply.error(), c.error) << c.method << " " << c.target;
+    auto reply = Send({c.Method, c.Target, c.Body.is_null() ? "" : c.Body.dump(), controller, {}});
+    EXPECT_EQ(reply.Status, c.Status) << c.Method << " " << c.Target;
+    EXPECT_EQ(reply.error(), c.error) << c.Method << " " << c.Target;
   }
 }
 
 TEST_F(JournalAPI, EventsOnADraft) {
-  const int64_t session = post("/api/sessions", {{"characteristicId", 1}}, controller).body["id"];
+  const int64_t session = Post("/api/sessions", {{"characteristicId", 1}}, controller).Body["id"];
   const struct {
-    Json body;
-    int status;
+    Json Body;
+    int Status;
     std::string error;
   } cases[] = {
       {{{"sessionId", session}, {"pointIndex", 0}, {"eventType", " Подналадка "}}, 201, ""},
@@ -106,81 +106,81 @@ TEST_F(JournalAPI, EventsOnADraft) {
       {{{"sessionId", 404}, {"eventType", "x"}}, 404, "запись не найдена"},
   };
   for (const auto& c : cases) {
-    auto reply = post("/api/events", c.body, controller);
-    EXPECT_EQ(reply.status, c.status) << c.body.dump() << " " << reply.raw;
-    EXPECT_EQ(reply.error(), c.error) << c.body.dump();
+    auto reply = Post("/api/events", c.Body, controller);
+    EXPECT_EQ(reply.Status, c.Status) << c.Body.dump() << " " << reply.Raw;
+    EXPECT_EQ(reply.error(), c.error) << c.Body.dump();
   }
-  auto list = get("/api/events?sessionId=" + std::to_string(session), controller);
-  ASSERT_EQ(list.status, 200);
-  ASSERT_EQ(list.body.size(), 2u);
-  EXPECT_EQ(list.body[0]["eventType"], "Подналадка");
-  EXPECT_NE(list.body[1]["id"], 55);
-  EXPECT_EQ(get("/api/events", controller).error(), "нужен sessionId");
+  auto list = Get("/api/events?sessionId=" + std::to_string(session), controller);
+  ASSERT_EQ(list.Status, 200);
+  ASSERT_EQ(list.Body.size(), 2u);
+  EXPECT_EQ(list.Body[0]["eventType"], "Подналадка");
+  EXPECT_NE(list.Body[1]["id"], 55);
+  EXPECT_EQ(Get("/api/events", controller).error(), "нужен sessionId");
 
-  auto records = audit("event");
+  auto records = Audit("event");
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records.back().Details, "Подналадка (точка 0, сессия " + std::to_string(session) + ")");
   EXPECT_EQ(records.back().Actor, "Иванов");
 
   ASSERT_TRUE(db->CompleteSession(session).ok());
-  auto late = post("/api/events", {{"sessionId", session}, {"eventType", "x"}}, controller);
-  EXPECT_EQ(late.status, 409);
+  auto late = Post("/api/events", {{"sessionId", session}, {"eventType", "x"}}, controller);
+  EXPECT_EQ(late.Status, 409);
   EXPECT_NE(late.error().find("сессия завершена — событие добавить нельзя"), std::string::npos);
 
-  const int64_t first = list.body[0]["id"];
-  auto removed = del("/api/events/" + std::to_string(first), controller);
-  EXPECT_EQ(removed.status, 200);
-  EXPECT_EQ(removed.raw, "{\"ok\":true}\n");
-  EXPECT_EQ(del("/api/events/" + std::to_string(first), controller).status, 404);
-  EXPECT_EQ(del("/api/events/abc", controller).error(), "некорректный id");
-  EXPECT_EQ(audit("event").front().Action, "delete");
+  const int64_t first = list.Body[0]["id"];
+  auto removed = Del("/api/events/" + std::to_string(first), controller);
+  EXPECT_EQ(removed.Status, 200);
+  EXPECT_EQ(removed.Raw, "{\"ok\":true}\n");
+  EXPECT_EQ(Del("/api/events/" + std::to_string(first), controller).Status, 404);
+  EXPECT_EQ(Del("/api/events/abc", controller).error(), "некорректный id");
+  EXPECT_EQ(Audit("event").front().Action, "delete");
 }
 
 TEST_F(JournalAPI, SavingProtocols) {
-  const std::string month = util::utcNow().substr(0, 4) + "-" + util::utcNow().substr(5, 2);
+  const std::string month = util::UtcNow().substr(0, 4) + "-" + util::UtcNow().substr(5, 2);
   // Drawn numbers by kind; the number stamped into meta; members sorted.
-  auto grr = save({{"paramName", "Диаметр"}, {"workshop", "Ц1"}, {"snapshot", {{"chartType", "grr"}}}});
-  ASSERT_EQ(grr.status, 201) << grr.raw;
-  const std::string msaNo = grr.body["protocolNo"];
+  auto grr = Save({{"paramName", "Диаметр"}, {"workshop", "Ц1"}, {"snapshot", {{"chartType", "grr"}}}});
+  ASSERT_EQ(grr.Status, 201) << grr.Raw;
+  const std::string msaNo = grr.Body["protocolNo"];
   EXPECT_EQ(msaNo, "MSA-Ц1-" + month + "-001");
-  EXPECT_EQ(stored(grr.body["id"]), R"({"chartType":"grr","meta":{"protocolNo":")" + msaNo + R"("}})");
+  EXPECT_EQ(Stored(grr.Body["id"]), R"({"chartType":"grr","meta":{"protocolNo":")" + msaNo + R"("}})");
 
   const std::string body =
       R"({"paramName":"Диаметр","kind":" spc ","snapshot":{ "z" : [1, 2.50], "meta": {"b": 1.0, "a": {"d": 2, "c": 1e2}},)"
       R"( "chartType":"XMR"}})";
-  auto spc = send({"POST", "/api/protocols", body, controller, {}});
-  ASSERT_EQ(spc.status, 201) << spc.raw;
-  const std::string spcNo = spc.body["protocolNo"];
+  auto spc = Send({"POST", "/api/protocols", body, controller, {}});
+  ASSERT_EQ(spc.Status, 201) << spc.Raw;
+  const std::string spcNo = spc.Body["protocolNo"];
   EXPECT_EQ(spcNo, "SPC--" + month + "-001");
-  EXPECT_EQ(stored(spc.body["id"]),
+  EXPECT_EQ(Stored(spc.Body["id"]),
             R"({"chartType":"XMR","meta":{"a":{"c":100,"d":2},"b":1,"protocolNo":")" + spcNo + R"("},"z":[1,2.50]})");
 
   // Other shapes are stored byte for byte; the answer gives the value itself.
   const std::string shapes[] = {"[1,  2]", R"("текст")", "42", R"({"meta":"x","chartType":"GRR"})"};
   for (const std::string& shape : shapes) {
-    auto r = send(
+    auto r = Send(
         {"POST", "/api/protocols", R"({"paramName":"P","kind":"MSA","snapshot":)" + shape + "}", controller, {}});
-    ASSERT_EQ(r.status, 201) << shape << r.raw;
-    EXPECT_EQ(stored(r.body["id"]), shape);
-    auto read = get("/api/protocols/" + std::to_string(int64_t(r.body["id"])), controller);
-    EXPECT_EQ(read.body["snapshot"], Json::parse(shape)) << shape;
-    EXPECT_EQ(read.body["kind"], "MSA");
+    ASSERT_EQ(r.Status, 201) << shape << r.Raw;
+    EXPECT_EQ(Stored(r.Body["id"]), shape);
+    auto read = Get("/api/protocols/" + std::to_string(int64_t(r.Body["id"])), controller);
+    EXPECT_EQ(read.Body["snapshot"], Json::parse(shape)) << shape;
+    EXPECT_EQ(read.Body["kind"], "MSA");
   }
 
   // A number given is kept; a taken one is refused with nothing stored.
-  auto given = save({{"paramName", "P"}, {"protocolNo", "ВХ-1"}, {"snapshot", Json::object()}});
-  ASSERT_EQ(given.status, 201);
-  EXPECT_EQ(given.body["protocolNo"], "ВХ-1");
-  const size_t records = audit("protocol").size();
-  auto taken = save({{"paramName", "P"}, {"protocolNo", "ВХ-1"}, {"snapshot", Json::object()}});
-  EXPECT_EQ(taken.status, 409);
+  auto given = Save({{"paramName", "P"}, {"protocolNo", "ВХ-1"}, {"snapshot", Json::object()}});
+  ASSERT_EQ(given.Status, 201);
+  EXPECT_EQ(given.Body["protocolNo"], "ВХ-1");
+  const size_t records = Audit("protocol").size();
+  auto taken = Save({{"paramName", "P"}, {"protocolNo", "ВХ-1"}, {"snapshot", Json::object()}});
+  EXPECT_EQ(taken.Status, 409);
   EXPECT_EQ(taken.error(), "протокол с таким номером уже существует: ВХ-1");
-  EXPECT_EQ(audit("protocol").size(), records);
-  EXPECT_EQ(audit("protocol").front().Details, "№ ВХ-1 · P");
+  EXPECT_EQ(Audit("protocol").size(), records);
+  EXPECT_EQ(Audit("protocol").front().Details, "№ ВХ-1 · P");
 
   const struct {
-    Json body;
-    int status;
+    Json Body;
+    int Status;
     std::string error;
   } refusals[] = {
       {{{"paramName", "P"}}, 422, "нужны snapshot и paramName"},
@@ -192,50 +192,50 @@ TEST_F(JournalAPI, SavingProtocols) {
       {{{"paramName", "P"}, {"status", 5}, {"snapshot", Json::object()}}, 400, ""},
   };
   for (const auto& c : refusals) {
-    auto reply = save(c.body);
-    EXPECT_EQ(reply.status, c.status) << c.body.dump();
+    auto reply = Save(c.Body);
+    EXPECT_EQ(reply.Status, c.Status) << c.Body.dump();
     if (!c.error.empty()) {
       EXPECT_EQ(reply.error(), c.error);
     }
   }
-  EXPECT_EQ(save({{"paramName", "  "}, {"snapshot", Json::array()}}).status, 201);  // spaces are a name
+  EXPECT_EQ(Save({{"paramName", "  "}, {"snapshot", Json::array()}}).Status, 201);  // spaces are a name
 }
 
 // Deep and large snapshots within the body's limits are stored and read
 // back whole.
 TEST_F(JournalAPI, DeepAndLargeSnapshots) {
   const std::string deep = std::string(60, '[') + "1" + std::string(60, ']');
-  auto a = send({"POST", "/api/protocols", R"({"paramName":"P","snapshot":)" + deep + "}", controller, {}});
-  ASSERT_EQ(a.status, 201) << a.raw;
-  EXPECT_EQ(stored(a.body["id"]), deep);
+  auto a = Send({"POST", "/api/protocols", R"({"paramName":"P","snapshot":)" + deep + "}", controller, {}});
+  ASSERT_EQ(a.Status, 201) << a.Raw;
+  EXPECT_EQ(Stored(a.Body["id"]), deep);
 
   const size_t count = 3'500'000;  // [0,0,…,0]: about 7 MiB
   std::string values = "[";
   for (size_t i = 0; i < count; ++i) values += i ? ",0" : "0";
   values += "]";
   const std::string big = R"({"values":)" + values + R"(,"meta":{"n":[[1,2],{"b":true,"a":null}]}})";
-  auto b = send(
+  auto b = Send(
       {"POST", "/api/protocols", R"({"paramName":"P","protocolNo":"BIG","snapshot":)" + big + "}", controller, {}});
-  ASSERT_EQ(b.status, 201) << b.raw.substr(0, 200);
-  const std::string kept = stored(b.body["id"]);
+  ASSERT_EQ(b.Status, 201) << b.Raw.substr(0, 200);
+  const std::string kept = Stored(b.Body["id"]);
   EXPECT_EQ(kept.substr(0, 53), R"({"meta":{"n":[[1,2],{"a":null,"b":true}],"protocolNo")");
   EXPECT_EQ(kept.size(), big.size() + std::string(R"(,"protocolNo":"BIG")").size());
-  auto read = get("/api/protocols/" + std::to_string(int64_t(b.body["id"])), controller);
-  ASSERT_EQ(read.status, 200);
-  EXPECT_EQ(read.body["snapshot"]["values"].size(), count);
+  auto read = Get("/api/protocols/" + std::to_string(int64_t(b.Body["id"])), controller);
+  ASSERT_EQ(read.Status, 200);
+  EXPECT_EQ(read.Body["snapshot"]["values"].size(), count);
 }
 
 TEST_F(JournalAPI, ListFiltersAndSummary) {
-  exec(
+  Exec(
       "INSERT INTO protocols (protocol_no, snapshot_json, created_at, kind, param_name, status) VALUES"
       " ('A', '{}', '2024-05-01T00:00:00Z', 'SPC', 'Диаметр', 'critical'),"
       " ('B', '{}', '2024-05-31T23:59:59Z', 'MSA', 'Длина', 'grr-acceptable'),"
       " ('C', '{}', '2024-06-01T00:00:00Z', 'SPC', 'Диаметр', 'excellent')");
   auto numbers = [this](const std::string& query) {
-    auto r = get("/api/protocols" + query, controller);
-    EXPECT_EQ(r.status, 200) << query << r.raw;
+    auto r = Get("/api/protocols" + query, controller);
+    EXPECT_EQ(r.Status, 200) << query << r.Raw;
     std::string out;
-    for (const auto& p : r.body) out += p["protocolNo"].get<std::string>();
+    for (const auto& p : r.Body) out += p["protocolNo"].get<std::string>();
     return out;
   };
   EXPECT_EQ(numbers(""), "CBA");
@@ -243,14 +243,14 @@ TEST_F(JournalAPI, ListFiltersAndSummary) {
   EXPECT_EQ(numbers("?kind=%20MSA%20"), "B");
   EXPECT_EQ(numbers("?from=2024-05-01&to=2024-05-31"), "BA");
   EXPECT_EQ(numbers("?query=%D0%94%D0%98%D0%90%D0%9C%D0%95%D0%A2%D0%A0"), "CA");  // ДИАМЕТР
-  auto bad = get("/api/protocols?kind=grr", controller);
-  EXPECT_EQ(bad.status, 400);
+  auto bad = Get("/api/protocols?kind=grr", controller);
+  EXPECT_EQ(bad.Status, 400);
   EXPECT_EQ(bad.error(), "вид протокола должен быть SPC или MSA, получено \"grr\"");
-  EXPECT_EQ(get("/api/protocols/summary?kind=x", controller).status, 400);
+  EXPECT_EQ(Get("/api/protocols/summary?kind=x", controller).Status, 400);
 
-  auto summary = get("/api/protocols/summary?from=2024-05-01&to=2024-05-31", controller);
-  ASSERT_EQ(summary.status, 200);
-  EXPECT_EQ(summary.raw,
+  auto summary = Get("/api/protocols/summary?from=2024-05-01&to=2024-05-31", controller);
+  ASSERT_EQ(summary.Status, 200);
+  EXPECT_EQ(summary.Raw,
             R"({"from":"2024-05-01","to":"2024-05-31","total":2,)"
             R"("byStatus":{"excellent":0,"acceptable":0,"warning":0,"critical":1},"byKind":{"SPC":1,"MSA":1},)"
             R"("grr":{"acceptable":1,"conditional":0,"unacceptable":0},)"
@@ -259,15 +259,15 @@ TEST_F(JournalAPI, ListFiltersAndSummary) {
 }
 
 TEST_F(JournalAPI, VoidingIsForAdministratorsWithAReason) {
-  const int64_t id = save({{"paramName", "P"}, {"protocolNo", "N-1"}, {"snapshot", Json::object()}}).body["id"];
+  const int64_t id = Save({{"paramName", "P"}, {"protocolNo", "N-1"}, {"snapshot", Json::object()}}).Body["id"];
   const std::string base = "/api/protocols/" + std::to_string(id);
-  EXPECT_EQ(post(base + "/void", {{"reason", "ошибка ввода"}}, controller).status, 403);
-  EXPECT_EQ(post(base + "/unvoid", Json::object(), controller).status, 403);
+  EXPECT_EQ(Post(base + "/void", {{"reason", "ошибка ввода"}}, controller).Status, 403);
+  EXPECT_EQ(Post(base + "/unvoid", Json::object(), controller).Status, 403);
 
   const struct {
-    std::string target;
-    std::string reason;
-    int status;
+    std::string Target;
+    std::string Reason;
+    int Status;
     std::string error;
   } cases[] = {
       {base + "/void", "брак", 422, "нужна причина аннулирования (не менее 5 символов)"},
@@ -277,20 +277,20 @@ TEST_F(JournalAPI, VoidingIsForAdministratorsWithAReason) {
       {base + "/void", " брак! ", 204, ""},
   };
   for (const auto& c : cases) {
-    auto reply = post(c.target, {{"reason", c.reason}}, admin);
-    EXPECT_EQ(reply.status, c.status) << c.target << " " << c.reason;
-    EXPECT_EQ(reply.error(), c.error) << c.reason;
+    auto reply = Post(c.Target, {{"reason", c.Reason}}, admin);
+    EXPECT_EQ(reply.Status, c.Status) << c.Target << " " << c.Reason;
+    EXPECT_EQ(reply.error(), c.error) << c.Reason;
   }
-  auto p = get(base, controller);
-  EXPECT_EQ(p.body["voidedBy"], "Админов");
-  EXPECT_EQ(p.body["voidReason"], "брак!");
-  EXPECT_EQ(audit("protocol").front().Details, "аннулирован протокол № N-1: брак!");
+  auto p = Get(base, controller);
+  EXPECT_EQ(p.Body["voidedBy"], "Админов");
+  EXPECT_EQ(p.Body["voidReason"], "брак!");
+  EXPECT_EQ(Audit("protocol").front().Details, "аннулирован протокол № N-1: брак!");
 
-  EXPECT_EQ(post(base + "/unvoid", Json::object(), admin).status, 204);
-  EXPECT_EQ(get(base, controller).body["voidedAt"], "");
-  EXPECT_EQ(audit("protocol").front().Details, "снята пометка аннулирования с протокола № N-1");
-  EXPECT_EQ(post("/api/protocols/99/unvoid", Json::object(), admin).status, 404);
-  EXPECT_EQ(get("/api/protocols/99", controller).status, 404);
+  EXPECT_EQ(Post(base + "/unvoid", Json::object(), admin).Status, 204);
+  EXPECT_EQ(Get(base, controller).Body["voidedAt"], "");
+  EXPECT_EQ(Audit("protocol").front().Details, "снята пометка аннулирования с протокола № N-1");
+  EXPECT_EQ(Post("/api/protocols/99/unvoid", Json::object(), admin).Status, 404);
+  EXPECT_EQ(Get("/api/protocols/99", controller).Status, 404);
 }
 
 }  // namespace

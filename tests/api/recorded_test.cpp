@@ -28,17 +28,17 @@ using api_test::Json;
 using api_test::Reply;
 
 struct Case {
-  std::string label;  // unique within the list
-  Call call;
+  std::string Label;  // unique within the list
+  api_test::Call Call;
 };
 
 // Bodies every reader must refuse or pass alike.
 struct BadBody {
-  const char* label;
-  std::string text;
+  const char* Label;
+  std::string Text;
 };
 
-std::vector<BadBody> badBodies() {
+std::vector<BadBody> BadBodies() {
   return {
       {"empty", ""},
       {"not JSON", "not json"},
@@ -54,13 +54,13 @@ std::vector<BadBody> badBodies() {
   };
 }
 
-Json values(int n, double centre) {
+Json Values(int n, double centre) {
   Json out = Json::array();
   for (int i = 0; i < n; ++i) out.push_back(centre + 0.01 * ((i * 7) % 11));
   return out;
 }
 
-std::vector<Case> cases(const std::string& admin) {
+std::vector<Case> Cases(const std::string& admin) {
   std::vector<Case> out;
   auto add = [&](std::string label, std::string method, std::string target, std::string body, std::string cookie = "") {
     out.push_back({std::move(label), {std::move(method), std::move(target), std::move(body), std::move(cookie), {}}});
@@ -68,7 +68,7 @@ std::vector<Case> cases(const std::string& admin) {
   auto addAs = [&](std::string label, std::string method, std::string target, const Json& body) {
     add(std::move(label), std::move(method), std::move(target), body.dump(), admin);
   };
-  const Json reference = msa_test::referenceStudy();
+  const Json reference = msa_test::ReferenceStudy();
 
   // Every body-reading route: the malformed bodies, then its own wrong types
   // and good bodies below.
@@ -82,7 +82,7 @@ std::vector<Case> cases(const std::string& admin) {
       {"POST", "/api/events"},          {"PUT", "/api/users/1"},
   };
   for (const auto& [method, target] : readers)
-    for (const BadBody& b : badBodies()) add(method + " " + target + ": " + b.label, method, target, b.text, admin);
+    for (const BadBody& b : BadBodies()) add(method + " " + target + ": " + b.Label, method, target, b.Text, admin);
   add("PUT /api/config: over 64 MiB", "PUT", "/api/config", std::string(64 * 1024 * 1024 + 1, ' '), admin);
 
   // Wrong methods.
@@ -101,7 +101,7 @@ std::vector<Case> cases(const std::string& admin) {
 
   // The chart endpoints.
   addAs("compute XMR", "POST", "/api/compute",
-        {{"chartType", "XMR"}, {"values", values(20, 10)}, {"tolerances", {{"usl", 10.3}, {"lsl", 9.8}}}});
+        {{"chartType", "XMR"}, {"values", Values(20, 10)}, {"tolerances", {{"usl", 10.3}, {"lsl", 9.8}}}});
   addAs("compute XR", "POST", "/api/compute",
         {{"chartType", "XR"}, {"subgroups", {{1, 2, 3}, {2, 3, 4}, {3, 2, 1}, {2, 2, 3}}}});
   addAs("compute P", "POST", "/api/compute",
@@ -111,7 +111,7 @@ std::vector<Case> cases(const std::string& admin) {
   addAs("compute values of text", "POST", "/api/compute", {{"chartType", "XMR"}, {"values", {"1"}}});
   addAs("compute bool as number", "POST", "/api/compute", {{"chartType", "NP"}, {"sampleSize", true}});
   addAs("compute fraction as integer", "POST", "/api/compute", {{"chartType", "C"}, {"counts", {1.5}}});
-  addAs("detect values", "POST", "/api/detect", {{"values", values(20, 5)}});
+  addAs("detect values", "POST", "/api/detect", {{"values", Values(20, 5)}});
   addAs("detect both", "POST", "/api/detect", {{"values", {1, 2}}, {"subgroups", {{1, 2}}}});
   addAs("detect lambda text", "POST", "/api/detect", {{"values", {1, 2}}, {"lambda", "0.2"}});
 
@@ -121,14 +121,14 @@ std::vector<Case> cases(const std::string& admin) {
         {{"method", "ANOVA"}, {"data", reference}, {"usl", 2}, {"lsl", -2}});
   addAs("grr unknown method", "POST", "/api/msa/grr", {{"method", "<x>"}, {"data", reference}});
   addAs("grr data ragged", "POST", "/api/msa/grr", {{"method", "ARM"}, {"data", {{{1, 2}}, {{1}}}}});
-  addAs("bias", "POST", "/api/msa/bias", {{"values", values(15, 10)}, {"reference", 10.05}});
+  addAs("bias", "POST", "/api/msa/bias", {{"values", Values(15, 10)}, {"reference", 10.05}});
   addAs("bias reference text", "POST", "/api/msa/bias", {{"values", {1, 2}}, {"reference", "10"}});
   addAs("linearity", "POST", "/api/msa/linearity",
         {{"parts",
           {{{"reference", 2}, {"values", {2.1, 2.0, 1.9}}},
            {{"reference", 4}, {"values", {4.2, 4.0, 4.1}}},
            {{"reference", 6}, {"values", {6.1, 6.3, 6.0}}}}}});
-  addAs("type1", "POST", "/api/msa/type1", {{"values", values(25, 10)}, {"reference", 10.05}, {"usl", 11}, {"lsl", 9}});
+  addAs("type1", "POST", "/api/msa/type1", {{"values", Values(25, 10)}, {"reference", 10.05}, {"usl", 11}, {"lsl", 9}});
   addAs("stability", "POST", "/api/msa/stability",
         {{"groups", {{1, 2, 1.5}, {1.2, 1.8, 1.4}, {1.1, 1.9, 1.6}}}, {"reference", 1.5}});
 
@@ -137,7 +137,7 @@ std::vector<Case> cases(const std::string& admin) {
         {{"meta", {{"protocolNo", "SPC-1"}, {"date", "2024-05-31"}}},
          {"paramName", "Диаметр"},
          {"chartType", "XMR"},
-         {"values", values(20, 10)},
+         {"values", Values(20, 10)},
          {"tolerances", {{"usl", 10.3}, {"lsl", 9.8}}},
          {"unknownMember", {{"ignored", true}}}});
   addAs("report xlsx refused data", "POST", "/api/report/xlsx", {{"chartType", "XMR"}, {"values", {1}}});
@@ -183,33 +183,33 @@ std::vector<Case> cases(const std::string& admin) {
 
 // Texts that change with the day the test runs: timestamps, dates and the
 // current year (inside protocol numbers).
-void maskToday(Json& v, const std::string& year) {
+void MaskToday(Json& v, const std::string& year) {
   static const std::regex kDate(R"(\d{4}-\d{2}-\d{2}(T\d{2}:\d{2}:\d{2}Z)?)");
   if (v.is_string()) {
     std::string s = std::regex_replace(v.get<std::string>(), kDate, "<date>");
     for (size_t at; (at = s.find(year)) != std::string::npos;) s.replace(at, year.size(), "<year>");
     v = s;
   } else if (v.is_structured()) {
-    for (auto& item : v) maskToday(item, year);
+    for (auto& item : v) MaskToday(item, year);
   }
 }
 
-Json answerOf(const Case& c, const Reply& r) {
+Json AnswerOf(const Case& c, const Reply& r) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   gmtime_r(&now, &tm);
   const std::string year = std::to_string(tm.tm_year + 1900);
 
   Json line = Json::object();
-  line["case"] = c.label;
-  line["status"] = r.status;
+  line["case"] = c.Label;
+  line["status"] = r.Status;
   Json headers = Json::object();
   for (const char* name : {"Allow", "Retry-After", "Content-Type", "Content-Disposition"})
-    if (auto v = r.headers.get(name); !v.empty()) headers[name] = v;
+    if (auto v = r.HeaderFields.Get(name); !v.empty()) headers[name] = v;
   line["headers"] = headers;
-  const bool workbook = r.headers.get("Content-Type").find("spreadsheetml") != std::string::npos;
-  Json body = workbook ? Json("<workbook>") : r.body;
-  maskToday(body, year);
+  const bool workbook = r.HeaderFields.Get("Content-Type").find("spreadsheetml") != std::string::npos;
+  Json body = workbook ? Json("<workbook>") : r.Body;
+  MaskToday(body, year);
   line["body"] = body;
   return line;
 }
@@ -217,12 +217,12 @@ Json answerOf(const Case& c, const Reply& r) {
 class RecordedAnswers : public AppFixture {};
 
 TEST_F(RecordedAnswers, AnswerAsRecorded) {
-  const std::string admin = sessionFor(addUser("Админов", "admin").ID);
-  exec(
+  const std::string admin = SessionFor(AddUser("Админов", "admin").ID);
+  Exec(
       "INSERT INTO products (name) VALUES ('Корпус');"
       "INSERT INTO operations (product_id, name, workshop) VALUES (1, 'Токарная', 'Цех 1');");
   std::vector<Json> got;
-  for (const Case& c : cases(admin)) got.push_back(answerOf(c, send(c.call)));
+  for (const Case& c : Cases(admin)) got.push_back(AnswerOf(c, Send(c.Call)));
 
   const std::string path = KVARTA_RECORDED_ANSWERS;
   if (const char* record = std::getenv("KVARTA_RECORD"); record && std::string(record) == "1") {

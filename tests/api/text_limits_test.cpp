@@ -16,7 +16,7 @@ using api_test::Json;
 using api_test::Reply;
 
 // n characters of two bytes each: lengths are counted in characters.
-std::string chars(size_t n) {
+std::string Chars(size_t n) {
   std::string s;
   for (size_t i = 0; i < n; ++i) s += "Ж";
   return s;
@@ -26,8 +26,8 @@ class TextLimits : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    admin = sessionFor(addUser("Админов", "admin").ID);
-    exec(
+    admin = SessionFor(AddUser("Админов", "admin").ID);
+    Exec(
         "INSERT INTO products (name) VALUES ('Вал');"
         "INSERT INTO operations (product_id, name, workshop) VALUES (1, 'Токарная', 'Ц1');"
         "INSERT INTO characteristics (operation_id, name) VALUES (1, 'Диаметр');");
@@ -36,15 +36,15 @@ class TextLimits : public AppFixture {
 };
 
 TEST_F(TextLimits, EachBodyTextAtItsLimitIsTakenOneMoreIsRefused) {
-  const int64_t protocol = post("/api/protocols",
+  const int64_t protocol = Post("/api/protocols",
                                 {{"paramName", "P"}, {"protocolNo", "N-1"}, {"snapshot", Json::object()}}, admin)
-                               .body["id"];
-  const int64_t session = post("/api/sessions", {{"characteristicId", 1}}, admin).body["id"];
+                               .Body["id"];
+  const int64_t session = Post("/api/sessions", {{"characteristicId", 1}}, admin).Body["id"];
   const struct {
-    std::string method, target;
-    std::function<Json(const std::string&)> body;
-    size_t limit;
-    std::string what;
+    std::string Method, Target;
+    std::function<Json(const std::string&)> Body;
+    size_t Limit;
+    std::string What;
   } cases[] = {
       {"POST", "/api/products",
        [](const std::string& t) {
@@ -93,41 +93,41 @@ TEST_F(TextLimits, EachBodyTextAtItsLimitIsTakenOneMoreIsRefused) {
        1000, "Причина аннулирования"},
   };
   for (const auto& c : cases) {
-    const size_t audited = audit().size();
-    auto over = send({c.method, c.target, c.body(chars(c.limit + 1)).dump(), admin, {}});
-    EXPECT_EQ(over.status, 422) << c.target << " " << c.what;
-    EXPECT_EQ(over.error(), c.what + " длиннее " + std::to_string(c.limit) + " символов") << c.target;
-    EXPECT_EQ(audit().size(), audited) << c.target;  // nothing stored, nothing recorded
-    auto at = send({c.method, c.target, c.body(chars(c.limit)).dump(), admin, {}});
-    EXPECT_LT(at.status, 300) << c.target << ": " << at.raw.substr(0, 200);
+    const size_t audited = Audit().size();
+    auto over = Send({c.Method, c.Target, c.Body(Chars(c.Limit + 1)).dump(), admin, {}});
+    EXPECT_EQ(over.Status, 422) << c.Target << " " << c.What;
+    EXPECT_EQ(over.error(), c.What + " длиннее " + std::to_string(c.Limit) + " символов") << c.Target;
+    EXPECT_EQ(Audit().size(), audited) << c.Target;  // nothing stored, nothing recorded
+    auto at = Send({c.Method, c.Target, c.Body(Chars(c.Limit)).dump(), admin, {}});
+    EXPECT_LT(at.Status, 300) << c.Target << ": " << at.Raw.substr(0, 200);
   }
 }
 
 // The configuration document and the numbers drawn from it: a workshop or a
 // template over its limit is refused before any number is built.
 TEST_F(TextLimits, ConfigurationTextsAndProtocolNumbersAreBounded) {
-  auto config = get("/api/config", admin).body;
+  auto config = Get("/api/config", admin).Body;
   const struct {
-    const char* member;
+    const char* Member;
     Json value;
     std::string error;
   } refusals[] = {
-      {"workshops", Json::array({"Ц1", chars(101)}), "Название цеха длиннее 100 символов"},
-      {"protocolTemplate", std::string(17, '{') + chars(84), "Шаблон номера протокола длиннее 100 символов"},
-      {"signCheckerName", chars(101), "Имя в строке подписи длиннее 100 символов"},
+      {"workshops", Json::array({"Ц1", Chars(101)}), "Название цеха длиннее 100 символов"},
+      {"protocolTemplate", std::string(17, '{') + Chars(84), "Шаблон номера протокола длиннее 100 символов"},
+      {"signCheckerName", Chars(101), "Имя в строке подписи длиннее 100 символов"},
   };
   for (const auto& c : refusals) {
     Json doc = config;
-    doc[c.member] = c.value;
-    auto r = put("/api/config", doc, admin);
-    EXPECT_EQ(r.status, 422) << c.member;
+    doc[c.Member] = c.value;
+    auto r = Put("/api/config", doc, admin);
+    EXPECT_EQ(r.Status, 422) << c.Member;
     EXPECT_EQ(r.error(), c.error);
   }
-  const int64_t counter = get("/api/config", admin).body["protocolCounter"];
-  auto refused = post("/api/protocol/next", {{"workshop", chars(101)}}, admin);
-  EXPECT_EQ(refused.status, 422);
+  const int64_t counter = Get("/api/config", admin).Body["protocolCounter"];
+  auto refused = Post("/api/protocol/next", {{"workshop", Chars(101)}}, admin);
+  EXPECT_EQ(refused.Status, 422);
   EXPECT_EQ(refused.error(), "Название цеха длиннее 100 символов");
-  EXPECT_EQ(get("/api/config", admin).body["protocolCounter"], counter);  // nothing drawn
+  EXPECT_EQ(Get("/api/config", admin).Body["protocolCounter"], counter);  // nothing drawn
 
   // Twenty workshops at the limit in a template at its limit: the number
   // would run to thousands of characters and is not drawn.
@@ -135,34 +135,34 @@ TEST_F(TextLimits, ConfigurationTextsAndProtocolNumbersAreBounded) {
   std::string many;
   for (int i = 0; i < 20; ++i) many += "{ЦЕХ}";
   doc["protocolTemplate"] = many;
-  ASSERT_EQ(put("/api/config", doc, admin).status, 200);
-  auto tooLong = post("/api/protocol/next", {{"workshop", chars(100)}}, admin);
-  EXPECT_EQ(tooLong.status, 422);
+  ASSERT_EQ(Put("/api/config", doc, admin).Status, 200);
+  auto tooLong = Post("/api/protocol/next", {{"workshop", Chars(100)}}, admin);
+  EXPECT_EQ(tooLong.Status, 422);
   EXPECT_EQ(tooLong.error(), "Номер протокола длиннее 200 символов");
-  EXPECT_EQ(post("/api/protocol/next", {{"workshop", "Ц1"}}, admin).status, 200);
+  EXPECT_EQ(Post("/api/protocol/next", {{"workshop", "Ц1"}}, admin).Status, 200);
 }
 
 // Stored texts longer than today's limits stay readable.
 TEST_F(TextLimits, OlderLongTextsStayReadable) {
-  exec("UPDATE products SET name = '" + chars(5000) + "' WHERE id = 1");
-  auto tree = get("/api/products", admin);
-  ASSERT_EQ(tree.status, 200);
-  EXPECT_EQ(util::utf8Length(tree.body[0]["name"].get<std::string>()), 5000u);
+  Exec("UPDATE products SET name = '" + Chars(5000) + "' WHERE id = 1");
+  auto tree = Get("/api/products", admin);
+  ASSERT_EQ(tree.Status, 200);
+  EXPECT_EQ(util::Utf8Length(tree.Body[0]["name"].get<std::string>()), 5000u);
 }
 
 // Anyone may claim a name for a failed sign-in: the claim does not reach the
 // audit trail, the account tried does.
 TEST_F(TextLimits, ClaimedNameOfAFailedSignInIsCleanedAndCut) {
-  const int64_t user = addUser("Петров", "controller").ID;
-  ASSERT_TRUE(post("/api/auth/set-secret", {{"userId", user}, {"secret", "1234"}}).status < 300);
+  const int64_t user = AddUser("Петров", "controller").ID;
+  ASSERT_TRUE(Post("/api/auth/set-secret", {{"userId", user}, {"secret", "1234"}}).Status < 300);
   const std::string claimed =
       "\xE2\x80\xAE"
       "Adm\x01in\x7f\xC2\x85\xE2\x81\xA6" +
       std::string(60000, 'x');
-  auto r = send(
+  auto r = Send(
       {"POST", "/api/auth/login", Json{{"userId", user}, {"secret", "0000"}}.dump(), "", {{"X-User-Name", claimed}}});
-  EXPECT_EQ(r.status, 401) << r.raw;
-  auto records = audit("auth");
+  EXPECT_EQ(r.Status, 401) << r.Raw;
+  auto records = Audit("auth");
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.front().Actor, "Петров (не подтверждено входом)");
 }

@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-app::Getenv envOf(std::map<std::string, std::string> vars) {
+app::Getenv EnvOf(std::map<std::string, std::string> vars) {
   return [vars](const char* name) -> std::optional<std::string> {
     auto it = vars.find(name);
     if (it == vars.end()) return std::nullopt;
@@ -29,16 +29,16 @@ class DataPath : public ::testing::Test {
 };
 
 TEST_F(DataPath, SpcDbIsUsedUnchanged) {
-  EXPECT_EQ(app::dbPath(envOf({{"SPC_DB", "C:\\data\\x.db"}, {"HOME", root}})), "C:\\data\\x.db");
+  EXPECT_EQ(app::DbPath(EnvOf({{"SPC_DB", "C:\\data\\x.db"}, {"HOME", root}})), "C:\\data\\x.db");
 }
 
 TEST_F(DataPath, ConfigurationFolderGetsTheDataFolder) {
   std::string xdg = (root / "cfg").string();
-  EXPECT_EQ(app::dbPath(envOf({{"SPC_DB", ""}, {"XDG_CONFIG_HOME", xdg}})), xdg + "/Kvarta/spc.db");
+  EXPECT_EQ(app::DbPath(EnvOf({{"SPC_DB", ""}, {"XDG_CONFIG_HOME", xdg}})), xdg + "/Kvarta/spc.db");
   struct stat st {};
   ASSERT_EQ(::stat((xdg + "/Kvarta").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
-  EXPECT_EQ(app::dbPath(envOf({{"HOME", root.string()}})), (root / ".config/Kvarta/spc.db").string());
+  EXPECT_EQ(app::DbPath(EnvOf({{"HOME", root.string()}})), (root / ".config/Kvarta/spc.db").string());
 }
 
 TEST_F(DataPath, FallsBackToTheBareName) {
@@ -46,14 +46,14 @@ TEST_F(DataPath, FallsBackToTheBareName) {
   std::string blocker = (root / "file").string();
   std::FILE* f = std::fopen(blocker.c_str(), "w");
   std::fclose(f);
-  EXPECT_EQ(app::dbPath(envOf({{"XDG_CONFIG_HOME", blocker}})), "spc.db");
-  EXPECT_EQ(app::dbPath(envOf({})), "spc.db");
+  EXPECT_EQ(app::DbPath(EnvOf({{"XDG_CONFIG_HOME", blocker}})), "spc.db");
+  EXPECT_EQ(app::DbPath(EnvOf({})), "spc.db");
 }
 
 TEST(LanAddress, PortOrDefault) {
-  EXPECT_EQ(app::lanAddress(envOf({{"PORT", "9090"}})), ":9090");
-  EXPECT_EQ(app::lanAddress(envOf({{"PORT", ""}})), ":8080");
-  EXPECT_EQ(app::lanAddress(envOf({})), ":8080");
+  EXPECT_EQ(app::LanAddress(EnvOf({{"PORT", "9090"}})), ":9090");
+  EXPECT_EQ(app::LanAddress(EnvOf({{"PORT", ""}})), ":8080");
+  EXPECT_EQ(app::LanAddress(EnvOf({})), ":8080");
 }
 
 }  // namespace

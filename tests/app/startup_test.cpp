@@ -24,8 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Outcome {
-  int exitCode = -1;
-  std::string log;
+  int ExitCode = -1;
+  std::string Log;
 };
 
 class Startup : public ::testing::Test {
@@ -37,7 +37,7 @@ class Startup : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // Starts the program with the environment given; stderr to a file.
-  pid_t start(const std::vector<std::string>& env) {
+  pid_t Start(const std::vector<std::string>& env) {
     pid_t pid = fork();
     if (pid == 0) {
       std::string logPath = (dir / "log").string();
@@ -57,22 +57,22 @@ class Startup : public ::testing::Test {
     return pid;
   }
 
-  Outcome wait(pid_t pid) {
+  Outcome Wait(pid_t pid) {
     Outcome r;
     int status = 0;
     waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(dir / "log");
     std::stringstream ss;
     ss << in.rdbuf();
-    r.log = ss.str();
+    r.Log = ss.str();
     return r;
   }
 
   fs::path dir;
 };
 
-int freePort() {
+int FreePort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -86,7 +86,7 @@ int freePort() {
 
 // Sends one raw request and reads until the program closes; "" when it
 // cannot connect.
-std::string roundTrip(int port, const std::string& req) {
+std::string RoundTrip(int port, const std::string& req) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -105,21 +105,21 @@ std::string roundTrip(int port, const std::string& req) {
   return out;
 }
 
-bool healthAnswers(int port) {
-  return roundTrip(port, "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+bool HealthAnswers(int port) {
+  return RoundTrip(port, "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
              .find("\"status\":\"ok\"") != std::string::npos;
 }
 
 TEST_F(Startup, MissingDatabaseFolderIsFatalAndNotCreated) {
   fs::path missing = dir / "nowhere" / "spc.db";
-  Outcome r = wait(start({"SPC_DB=" + missing.string(), "PORT=" + std::to_string(freePort())}));
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.log.find(" БД: "), std::string::npos) << r.log;
+  Outcome r = Wait(Start({"SPC_DB=" + missing.string(), "PORT=" + std::to_string(FreePort())}));
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Log.find(" БД: "), std::string::npos) << r.Log;
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
 
 TEST_F(Startup, BusyPortIsFatalHeadless) {
-  int port = freePort();
+  int port = FreePort();
   int holder = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -127,11 +127,11 @@ TEST_F(Startup, BusyPortIsFatalHeadless) {
   a.sin_addr.s_addr = htonl(INADDR_ANY);
   ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   listen(holder, 1);
-  Outcome r = wait(start({"SPC_DB=" + (dir / "spc.db").string(), "PORT=" + std::to_string(port)}));
+  Outcome r = Wait(Start({"SPC_DB=" + (dir / "spc.db").string(), "PORT=" + std::to_string(port)}));
   close(holder);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.log.find("LAN-порт :" + std::to_string(port) + " недоступен ("), std::string::npos) << r.log;
-  EXPECT_NE(r.log.find(") — доступно только окно"), std::string::npos) << r.log;
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Log.find("LAN-порт :" + std::to_string(port) + " недоступен ("), std::string::npos) << r.Log;
+  EXPECT_NE(r.Log.find(") — доступно только окно"), std::string::npos) << r.Log;
 }
 
 TEST_F(Startup, ConfigurationThatCannotBeInstalledIsFatal) {
@@ -147,51 +147,51 @@ TEST_F(Startup, ConfigurationThatCannotBeInstalledIsFatal) {
   ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(h, "DROP TABLE config", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(h);
-  Outcome r = wait(start({"SPC_DB=" + db, "PORT=" + std::to_string(freePort())}));
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.log.find(" конфиг M-REF: "), std::string::npos) << r.log;
+  Outcome r = Wait(Start({"SPC_DB=" + db, "PORT=" + std::to_string(FreePort())}));
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Log.find(" конфиг M-REF: "), std::string::npos) << r.Log;
 }
 
 TEST_F(Startup, ServesUntilSigtermThenClosesTheDatabase) {
-  int port = freePort();
-  pid_t pid = start({"SPC_DB=" + (dir / "spc.db").string(), "PORT=" + std::to_string(port)});
+  int port = FreePort();
+  pid_t pid = Start({"SPC_DB=" + (dir / "spc.db").string(), "PORT=" + std::to_string(port)});
   bool up = false;
   for (int i = 0; i < 200 && !up; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    up = healthAnswers(port);
+    up = HealthAnswers(port);
   }
   EXPECT_TRUE(up);
   kill(pid, SIGTERM);
-  Outcome r = wait(pid);
-  EXPECT_EQ(r.exitCode, 0) << r.log;
+  Outcome r = Wait(pid);
+  EXPECT_EQ(r.ExitCode, 0) << r.Log;
   EXPECT_TRUE(fs::exists(dir / "spc.db"));
   // A cleanly closed WAL database leaves no journal behind.
   EXPECT_FALSE(fs::exists(dir / "spc.db-wal"));
 }
 
 TEST_F(Startup, RefusesCrossSiteWritesAndFramingOfItsPages) {
-  int port = freePort();
-  pid_t pid = start({"SPC_DB=" + (dir / "spc.db").string(), "PORT=" + std::to_string(port)});
+  int port = FreePort();
+  pid_t pid = Start({"SPC_DB=" + (dir / "spc.db").string(), "PORT=" + std::to_string(port)});
   bool up = false;
   for (int i = 0; i < 200 && !up; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    up = healthAnswers(port);
+    up = HealthAnswers(port);
   }
   EXPECT_TRUE(up);
   std::string host = "127.0.0.1:" + std::to_string(port);
-  std::string foreign = roundTrip(port, "POST /api/products HTTP/1.1\r\nHost: " + host +
+  std::string foreign = RoundTrip(port, "POST /api/products HTTP/1.1\r\nHost: " + host +
                                             "\r\nOrigin: http://evil.example\r\nContent-Type: application/json\r\n"
                                             "Content-Length: 2\r\nConnection: close\r\n\r\n{}");
   EXPECT_TRUE(foreign.starts_with("HTTP/1.1 403 Forbidden\r\n")) << foreign;
   EXPECT_TRUE(foreign.ends_with("\r\n\r\n{\"error\":\"запрос с другого сайта отклонён\"}")) << foreign;
-  std::string own = roundTrip(port, "POST /api/products HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
+  std::string own = RoundTrip(port, "POST /api/products HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
                                         "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
                                         "Connection: close\r\n\r\n{}");
   EXPECT_FALSE(own.starts_with("HTTP/1.1 403")) << own;
-  std::string page = roundTrip(port, "GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+  std::string page = RoundTrip(port, "GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
   EXPECT_NE(page.find("\r\nX-Frame-Options: DENY\r\n"), std::string::npos) << page.substr(0, 400);
   kill(pid, SIGTERM);
-  EXPECT_EQ(wait(pid).exitCode, 0);
+  EXPECT_EQ(Wait(pid).ExitCode, 0);
 }
 
 }  // namespace

@@ -22,17 +22,17 @@ namespace {
 const std::string kSalt = "0123456789abcdef";  // 16 bytes
 
 // Derives with the library itself and writes the stored form by hand.
-std::string storedByHand(const std::string& secret, int version, uint32_t m, uint32_t t, uint32_t p,
+std::string StoredByHand(const std::string& secret, int version, uint32_t m, uint32_t t, uint32_t p,
                          size_t keyLen = 32) {
   std::string key(keyLen, '\0');
   EXPECT_EQ(
       argon2id_hash_raw(t, m, p, secret.data(), secret.size(), kSalt.data(), kSalt.size(), key.data(), key.size()),
       ARGON2_OK);
   return "argon2id$v=" + std::to_string(version) + "$m=" + std::to_string(m) + ",t=" + std::to_string(t) +
-         ",p=" + std::to_string(p) + "$" + util::base64EncodeRaw(kSalt) + "$" + util::base64EncodeRaw(key);
+         ",p=" + std::to_string(p) + "$" + util::Base64EncodeRaw(kSalt) + "$" + util::Base64EncodeRaw(key);
 }
 
-bool verifies(const std::string& secret, const std::string& stored) {
+bool Verifies(const std::string& secret, const std::string& stored) {
   auto r = VerifySecret(secret, stored);
   EXPECT_TRUE(r.ok()) << stored << ": " << r.error().message();
   return r.ok() && *r;
@@ -47,9 +47,9 @@ TEST(HashSecret, WritesTheStoredFormWithAFreshSaltAndVerifies) {
   EXPECT_TRUE(std::regex_match(*a, form)) << *a;
   EXPECT_NE(*a, *b);  // a new salt each time
 
-  EXPECT_TRUE(verifies(" 1234 ", *a));
-  EXPECT_FALSE(verifies("1234", *a));  // the secret is taken untrimmed
-  EXPECT_FALSE(verifies(" 1235 ", *a));
+  EXPECT_TRUE(Verifies(" 1234 ", *a));
+  EXPECT_FALSE(Verifies("1234", *a));  // the secret is taken untrimmed
+  EXPECT_FALSE(Verifies(" 1235 ", *a));
 }
 
 TEST(VerifySecret, MatchesKeysDerivedByTheLibraryUnderTheStoredParameters) {
@@ -57,14 +57,14 @@ TEST(VerifySecret, MatchesKeysDerivedByTheLibraryUnderTheStoredParameters) {
   // The production parameters; then small ones, another key length, and a
   // version that is read but not compared.
   const std::string cases[] = {
-      storedByHand(secret, 19, 65536, 1, 4),
-      storedByHand(secret, 19, 64, 2, 1),
-      storedByHand(secret, 19, 32, 1, 2, 16),
-      storedByHand(secret, 16, 64, 1, 1),
+      StoredByHand(secret, 19, 65536, 1, 4),
+      StoredByHand(secret, 19, 64, 2, 1),
+      StoredByHand(secret, 19, 32, 1, 2, 16),
+      StoredByHand(secret, 16, 64, 1, 1),
   };
   for (const std::string& stored : cases) {
-    EXPECT_TRUE(verifies(secret, stored)) << stored;
-    EXPECT_FALSE(verifies("Пароль", stored)) << stored;
+    EXPECT_TRUE(Verifies(secret, stored)) << stored;
+    EXPECT_FALSE(Verifies("Пароль", stored)) << stored;
   }
 }
 
@@ -75,12 +75,12 @@ TEST(VerifySecret, AcceptsTheLibrarysOwnEncoding) {
                                   sizeof encoded),
             ARGON2_OK);
   ASSERT_EQ(encoded[0], '$');
-  EXPECT_TRUE(verifies(secret, encoded + 1));
+  EXPECT_TRUE(Verifies(secret, encoded + 1));
 }
 
 TEST(VerifySecret, MalformedStoredTextsAreBadHash) {
-  const std::string salt = util::base64EncodeRaw(kSalt);
-  const std::string key = util::base64EncodeRaw(std::string(32, 'k'));
+  const std::string salt = util::Base64EncodeRaw(kSalt);
+  const std::string key = util::Base64EncodeRaw(std::string(32, 'k'));
   const std::string tail = "$" + salt + "$" + key;
   const std::string bad[] = {
       "",
@@ -100,14 +100,14 @@ TEST(VerifySecret, MalformedStoredTextsAreBadHash) {
       "argon2id$v=19$m=64,t=0,p=1" + tail,
       "argon2id$v=19$m=64,t=1,p=0" + tail,
       "argon2id$v=19$m=7,t=1,p=1" + tail,
-      "argon2id$v=19$m=64,t=1,p=1$" + util::base64EncodeRaw("short") + "$" + key,
+      "argon2id$v=19$m=64,t=1,p=1$" + util::Base64EncodeRaw("short") + "$" + key,
       "argon2id$v=19$m=64,t=1,p=1$" + salt + "$",  // an empty key would match any secret
-      "argon2id$v=19$m=64,t=1,p=1$" + salt + "$" + util::base64EncodeRaw("abc"),
+      "argon2id$v=19$m=64,t=1,p=1$" + salt + "$" + util::Base64EncodeRaw("abc"),
   };
   for (const std::string& stored : bad) {
     auto r = VerifySecret("1234", stored);
     ASSERT_FALSE(r.ok()) << stored;
-    EXPECT_TRUE(r.error().is(ErrBadHash)) << stored << ": " << r.error().message();
+    EXPECT_TRUE(r.error().Is(ErrBadHash)) << stored << ": " << r.error().message();
     EXPECT_EQ(r.error().message(), "auth: повреждённый формат хэша секрета");
   }
 }
@@ -126,7 +126,7 @@ TEST(DerivationGate, LetsAtMostFourRunAtOnce) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 12; ++i) {
     threads.emplace_back([&] {
-      const auto r = gate.run([&] {
+      const auto r = gate.Run([&] {
         const int now = ++running;
         int seen = peak.load();
         while (now > seen && !peak.compare_exchange_weak(seen, now)) {
@@ -153,17 +153,17 @@ TEST(DerivationGate, RefusesAtOnceWhenTheQueueIsFull) {
   std::atomic<int> ran{0};
   for (int i = 0; i < kAdmitted; ++i)
     threads.emplace_back([&] {
-      EXPECT_TRUE(gate.run([&] {
+      EXPECT_TRUE(gate.Run([&] {
         opened.wait();
         return ++ran;
       }));
     });
-  while (gate.admitted() < kAdmitted) std::this_thread::yield();
-  EXPECT_FALSE(gate.run([] { return 0; }).has_value());
+  while (gate.Admitted() < kAdmitted) std::this_thread::yield();
+  EXPECT_FALSE(gate.Run([] { return 0; }).has_value());
   open.set_value();
   for (auto& t : threads) t.join();
   EXPECT_EQ(ran.load(), kAdmitted);
-  EXPECT_EQ(gate.run([] { return 5; }), 5);  // room again
+  EXPECT_EQ(gate.Run([] { return 5; }), 5);  // room again
 }
 
 TEST(TokenHash, IsTheLowercaseHexSHA256OfTheToken) {

@@ -116,11 +116,11 @@ TEST(AttributeCharts, EdgeCases) {
 }
 
 TEST(AttributeCharts, ValidationOrder) {
-  using Chart = std::function<util::Result<AttributeResult>()>;
+  using ChartFn = std::function<util::Result<AttributeResult>()>;
   struct Case {
-    const char* name;
-    Chart chart;
-    const util::ErrorClass* want;
+    const char* Name;
+    ChartFn Chart;
+    const util::ErrorClass* Want;
   } cases[] = {
       {"P one sample", [] { return ComputeP(Counts{1}, Counts{5}); }, &ErrAttrTooFew},
       {"NP one sample", [] { return ComputeNP(Counts{1}, 0); }, &ErrAttrTooFew},
@@ -188,9 +188,9 @@ TEST(AttributeCharts, ValidationOrder) {
        &ErrAttrOverCount},
   };
   for (const Case& c : cases) {
-    util::Result<AttributeResult> r = c.chart();
-    ASSERT_FALSE(r.ok()) << c.name;
-    EXPECT_TRUE(r.error().is(*c.want)) << c.name << ": " << r.error().message();
+    util::Result<AttributeResult> r = c.Chart();
+    ASSERT_FALSE(r.ok()) << c.Name;
+    EXPECT_TRUE(r.error().Is(*c.Want)) << c.Name << ": " << r.error().message();
   }
   EXPECT_EQ(ComputeC(Counts{1}).error().message(), "compute: нужно не менее 2 выборок");
   EXPECT_EQ(ComputeC(Counts{1, -1}).error().message(), "compute: счётчики должны быть неотрицательными");

@@ -111,16 +111,16 @@ TEST(ComputeMeR, PistonRingsMatchReferenceFigures) {
 }
 
 TEST(Charts, RefuseBadInputWithTheirErrors) {
-  using Chart = std::function<util::Result<Result>(const Subgroups&)>;
-  const Chart xr = [](const Subgroups& s) { return ComputeXR(s, {}); };
-  const Chart xs = [](const Subgroups& s) { return ComputeXS(s, {}); };
-  const Chart mer = [](const Subgroups& s) { return ComputeMeR(s, {}); };
+  using ChartFn = std::function<util::Result<Result>(const Subgroups&)>;
+  const ChartFn xr = [](const Subgroups& s) { return ComputeXR(s, {}); };
+  const ChartFn xs = [](const Subgroups& s) { return ComputeXS(s, {}); };
+  const ChartFn mer = [](const Subgroups& s) { return ComputeMeR(s, {}); };
   const std::vector<double> five{1, 2, 3, 4, 5};
   struct Case {
-    const char* name;
-    Chart chart;
-    Subgroups input;
-    const util::ErrorClass* want;
+    const char* Name;
+    ChartFn Chart;
+    Subgroups Input;
+    const util::ErrorClass* Want;
   } cases[] = {
       {"XR empty", xr, {}, &ErrEmptyInput},
       {"XS empty", xs, {}, &ErrEmptyInput},
@@ -136,14 +136,14 @@ TEST(Charts, RefuseBadInputWithTheirErrors) {
       {"XS 5,5,4", xs, {five, five, {1, 2, 3, 4}}, &ErrUnsupportedNXS},
   };
   for (const Case& c : cases) {
-    util::Result<Result> r = c.chart(c.input);
-    ASSERT_FALSE(r.ok()) << c.name;
-    EXPECT_TRUE(r.error().is(*c.want)) << c.name << ": " << r.error().message();
+    util::Result<Result> r = c.Chart(c.Input);
+    ASSERT_FALSE(r.ok()) << c.Name;
+    EXPECT_TRUE(r.error().Is(*c.Want)) << c.Name << ": " << r.error().message();
   }
   for (const std::vector<double>& values : {std::vector<double>{}, std::vector<double>{5}}) {
     util::Result<Result> r = ComputeXMR(values, {});
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().is(ErrTooFewValues));
+    EXPECT_TRUE(r.error().Is(ErrTooFewValues));
     EXPECT_EQ(r.error().message(), "compute: нужно не менее 2 значений");
   }
   EXPECT_TRUE(ComputeXS({std::vector<double>(25, 1.0)}, {}).ok());
@@ -153,7 +153,7 @@ TEST(Charts, RefuseBadInputWithTheirErrors) {
 }
 
 // Subgroups of size n with ranges and spreads that are not all zero.
-Subgroups spread(int n, int count) {
+Subgroups Spread(int n, int count) {
   Subgroups out;
   for (int j = 0; j < count; ++j) {
     std::vector<double> g;
@@ -165,19 +165,19 @@ Subgroups spread(int n, int count) {
 
 TEST(Charts, LowerLimitOfTheLowerChartExistsOnlyWhereTheFactorsGiveOne) {
   for (auto chart : {&ComputeXR, &ComputeMeR}) {
-    util::Result<Result> six = chart(spread(6, 4), {});
+    util::Result<Result> six = chart(Spread(6, 4), {});
     ASSERT_TRUE(six.ok());
     EXPECT_FALSE(six->LCLR.has_value());
-    util::Result<Result> seven = chart(spread(7, 4), {});
+    util::Result<Result> seven = chart(Spread(7, 4), {});
     ASSERT_TRUE(seven.ok());
     ASSERT_TRUE(seven->LCLR.has_value());
     EXPECT_DOUBLE_EQ(*seven->LCLR, 0.076 * seven->RBar);
   }
-  util::Result<Result> xs5 = ComputeXS(spread(5, 4), {});
+  util::Result<Result> xs5 = ComputeXS(Spread(5, 4), {});
   ASSERT_TRUE(xs5.ok());
   EXPECT_GT(xs5->RBar, 0);
   EXPECT_FALSE(xs5->LCLR.has_value());
-  util::Result<Result> xs6 = ComputeXS(spread(6, 4), {});
+  util::Result<Result> xs6 = ComputeXS(Spread(6, 4), {});
   ASSERT_TRUE(xs6.ok());
   ASSERT_TRUE(xs6->LCLR.has_value());
   EXPECT_GT(*xs6->LCLR, 0);
@@ -194,9 +194,9 @@ TEST(Charts, LowerLimitOfTheLowerChartExistsOnlyWhereTheFactorsGiveOne) {
 TEST(Charts, EqualValuesGiveZeroSigmaAndTheSpecialCapabilityValues) {
   // 0.1 is not exact in binary: the centre must still be exactly 0.1 and σ exactly 0.
   struct Case {
-    double value, lsl, usl;
-    double cp, cpk;  // NaN compared as NaN
-    const char* status;
+    double value, Lsl, Usl;
+    double Cp, Cpk;  // NaN compared as NaN
+    const char* Status;
   } cases[] = {
       {0.1, 0.05, 0.15, kInf, kInf, "excellent"}, {10, 9, 11, kInf, kInf, "excellent"},
       {10, 9, 10, kInf, NAN, "critical"},    // centre on USL
@@ -206,7 +206,7 @@ TEST(Charts, EqualValuesGiveZeroSigmaAndTheSpecialCapabilityValues) {
   };
   const auto same = [](double got, double want) { return std::isnan(want) ? std::isnan(got) : got == want; };
   for (const Case& c : cases) {
-    const Tolerances tol{0, c.usl, c.lsl};
+    const Tolerances tol{0, c.Usl, c.Lsl};
     const std::vector<double> values(10, c.value);
     const std::vector<std::vector<double>> groups(3, std::vector<double>(5, c.value));
     for (util::Result<Result> r :
@@ -219,12 +219,12 @@ TEST(Charts, EqualValuesGiveZeroSigmaAndTheSpecialCapabilityValues) {
       EXPECT_EQ(r->LCLX, r->XBar) << where;
       EXPECT_TRUE(r->OutOfLimitsX.empty()) << where;  // points on the limits are inside
       EXPECT_TRUE(r->OutOfLimitsR.empty()) << where;
-      EXPECT_TRUE(same(r->Cp, c.cp)) << where << " cp " << r->Cp;
-      EXPECT_TRUE(same(r->Cpk, c.cpk)) << where << " cpk " << r->Cpk;
-      EXPECT_TRUE(same(r->Pp, c.cp)) << where << " pp " << r->Pp;
-      EXPECT_TRUE(same(r->Ppk, c.cpk)) << where << " ppk " << r->Ppk;
+      EXPECT_TRUE(same(r->Cp, c.Cp)) << where << " cp " << r->Cp;
+      EXPECT_TRUE(same(r->Cpk, c.Cpk)) << where << " cpk " << r->Cpk;
+      EXPECT_TRUE(same(r->Pp, c.Cp)) << where << " pp " << r->Pp;
+      EXPECT_TRUE(same(r->Ppk, c.Cpk)) << where << " ppk " << r->Ppk;
       EXPECT_TRUE(std::isnan(r->PpmExpected)) << where;
-      EXPECT_EQ(r->Status, c.status) << where;
+      EXPECT_EQ(r->Status, c.Status) << where;
       EXPECT_FALSE(r->Normality.Performed) << where;
     }
   }
@@ -285,36 +285,36 @@ TEST(Charts, MeansAreThePlainArithmeticMean) {
 
 TEST(C4, MatchesTheGammaFormula) {
   struct {
-    int n;
-    double want;
+    int N;
+    double Want;
   } cases[] = {{2, 0.79788456080286536},
                {5, 0.93998560298662519},
                {6, 0.95153286194814459},
                {10, 0.97265927412158824},
                {25, 0.98964037558570308}};
-  for (const auto& c : cases) EXPECT_REL(C4(c.n), c.want, 1e-14);
+  for (const auto& c : cases) EXPECT_REL(C4(c.N), c.Want, 1e-14);
   EXPECT_TRUE(std::isnan(C4(1)));
   EXPECT_TRUE(std::isnan(C4(0)));
 }
 
 TEST(Coefficients, HoldExactlyTheSizesTwoToTen) {
-  EXPECT_EQ(Coefficients.find(1), nullptr);
-  EXPECT_EQ(Coefficients.find(11), nullptr);
-  ASSERT_NE(Coefficients.find(2), nullptr);
-  EXPECT_EQ(Coefficients.find(2)->D4, 3.267);
-  EXPECT_EQ(Coefficients.at(3).A2, 1.023);
-  EXPECT_EQ(Coefficients.at(10).E2, 0.975);
-  EXPECT_EQ(Coefficients.at(7).D3, 0.076);
-  EXPECT_EQ(ATilde2.at(5), 0.691);
-  EXPECT_FALSE(ATilde2.contains(11));
+  EXPECT_EQ(Coefficients.Find(1), nullptr);
+  EXPECT_EQ(Coefficients.Find(11), nullptr);
+  ASSERT_NE(Coefficients.Find(2), nullptr);
+  EXPECT_EQ(Coefficients.Find(2)->D4, 3.267);
+  EXPECT_EQ(Coefficients.At(3).A2, 1.023);
+  EXPECT_EQ(Coefficients.At(10).E2, 0.975);
+  EXPECT_EQ(Coefficients.At(7).D3, 0.076);
+  EXPECT_EQ(ATilde2.At(5), 0.691);
+  EXPECT_FALSE(ATilde2.Contains(11));
 }
 
 TEST(Median, OddEvenAndInputOrderKept) {
   std::vector<double> v{9, 1, 4, 2};
-  EXPECT_EQ(median(v), 3);
+  EXPECT_EQ(Median(v), 3);
   EXPECT_EQ(v, (std::vector<double>{9, 1, 4, 2}));
-  EXPECT_EQ(median(std::vector<double>{5, -1, 3}), 3);
-  EXPECT_TRUE(std::isnan(median({})));
+  EXPECT_EQ(Median(std::vector<double>{5, -1, 3}), 3);
+  EXPECT_TRUE(std::isnan(Median({})));
 }
 
 }  // namespace

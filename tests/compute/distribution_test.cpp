@@ -21,24 +21,24 @@ namespace {
 
 constexpr double kNoLimit = 0;
 
-FittedModel model(Model kind, double a, double b = 0) {
+FittedModel MakeModel(Model kind, double a, double b = 0) {
   FittedModel m;
-  m.model = kind;
+  m.Kind = kind;
   if (kind == Model::Weibull) {
-    m.shape = a;
-    m.scale = b;
+    m.Shape = a;
+    m.Scale = b;
   } else {
-    m.mu = a;
-    m.sigma = b;
+    m.Mu = a;
+    m.Sigma = b;
   }
   return m;
 }
 
-Tolerances upperOnly(double usl) { return {0, usl, kNoLimit, true, false}; }
+Tolerances UpperOnly(double usl) { return {0, usl, kNoLimit, true, false}; }
 
 TEST(NormalQuantile, FullPrecisionAgainstReference) {
   struct {
-    double p, want;
+    double P, Want;
   } cases[] = {
       {0.5, 0},
       {0.975, 1.959963984540054},
@@ -46,37 +46,37 @@ TEST(NormalQuantile, FullPrecisionAgainstReference) {
       {0.99865, 2.9999769927034015},
       {1e-10, -6.361340902404056},
   };
-  for (const auto& c : cases) EXPECT_NEAR(normalQuantile(c.p), c.want, 1e-14 * std::max(1.0, std::fabs(c.want)));
-  EXPECT_EQ(normalQuantile(0), -HUGE_VAL);
-  EXPECT_EQ(normalQuantile(1), HUGE_VAL);
+  for (const auto& c : cases) EXPECT_NEAR(NormalQuantile(c.P), c.Want, 1e-14 * std::max(1.0, std::fabs(c.Want)));
+  EXPECT_EQ(NormalQuantile(0), -HUGE_VAL);
+  EXPECT_EQ(NormalQuantile(1), HUGE_VAL);
 }
 
 TEST(PercentileCapability, IndicesFromExactModelQuantiles) {
   struct {
-    const char* name;
-    FittedModel m;
-    Tolerances tol;
-    double x0135, x50, x99865, ppu, ppl, digits;
+    const char* Name;
+    FittedModel M;
+    Tolerances Tol;
+    double X0135, X50, X99865, Ppu, Ppl, Digits;
   } cases[] = {
-      {"lognormal", model(Model::Lognormal, 0, 0.5), upperOnly(6), 0.223133, 1, 4.48164, 1.43611, NAN, 1e-5},
-      {"weibull", model(Model::Weibull, 2, 1), upperOnly(3), 0.0367548, 0.832555, 2.57054, 1.24711, NAN, 1e-5},
-      {"half-normal", model(Model::FoldedNormal, 0, 1), upperOnly(4), NAN, NAN, NAN, 1.3141, NAN, 1e-4},
-      {"rayleigh", model(Model::Rayleigh, 0, 0.01), upperOnly(0.05), NAN, NAN, NAN, 1.55524, NAN, 1e-5},
-      {"normal", model(Model::Normal, 10, 0.1), {10, 10.4, 9.7}, NAN, 10, NAN, 1.3333, 1.0000, 1e-4},
+      {"lognormal", MakeModel(Model::Lognormal, 0, 0.5), UpperOnly(6), 0.223133, 1, 4.48164, 1.43611, NAN, 1e-5},
+      {"weibull", MakeModel(Model::Weibull, 2, 1), UpperOnly(3), 0.0367548, 0.832555, 2.57054, 1.24711, NAN, 1e-5},
+      {"half-normal", MakeModel(Model::FoldedNormal, 0, 1), UpperOnly(4), NAN, NAN, NAN, 1.3141, NAN, 1e-4},
+      {"rayleigh", MakeModel(Model::Rayleigh, 0, 0.01), UpperOnly(0.05), NAN, NAN, NAN, 1.55524, NAN, 1e-5},
+      {"normal", MakeModel(Model::Normal, 10, 0.1), {10, 10.4, 9.7}, NAN, 10, NAN, 1.3333, 1.0000, 1e-4},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const PercentileIndices r = PercentileCapability(c.m, c.tol);
+    SCOPED_TRACE(c.Name);
+    const PercentileIndices r = PercentileCapability(c.M, c.Tol);
     // Each figure to the digits given: within half a unit of the last.
     const auto near = [&](double got, double want) {
-      if (!std::isnan(want)) EXPECT_NEAR(got, want, 0.5 * c.digits * std::max(1.0, std::fabs(want)));
+      if (!std::isnan(want)) EXPECT_NEAR(got, want, 0.5 * c.Digits * std::max(1.0, std::fabs(want)));
     };
-    near(r.X0135, c.x0135);
-    near(r.X50, c.x50);
-    near(r.X99865, c.x99865);
-    near(r.Ppu, c.ppu);
-    near(r.Ppl, c.ppl);
-    if (std::isnan(c.ppl)) {
+    near(r.X0135, c.X0135);
+    near(r.X50, c.X50);
+    near(r.X99865, c.X99865);
+    near(r.Ppu, c.Ppu);
+    near(r.Ppl, c.Ppl);
+    if (std::isnan(c.Ppl)) {
       EXPECT_TRUE(std::isnan(r.Ppl));
       EXPECT_TRUE(std::isnan(r.Pp));
       EXPECT_EQ(r.Ppk, r.Ppu);
@@ -87,12 +87,12 @@ TEST(PercentileCapability, IndicesFromExactModelQuantiles) {
 }
 
 TEST(PercentileCapability, PpmIsTheModelsTailBeyondEachSetLimit) {
-  const FittedModel ln = model(Model::Lognormal, 0, 0.5);
+  const FittedModel ln = MakeModel(Model::Lognormal, 0, 0.5);
   // Only the upper tail: P(X > 6) = Φ(−ln 6/0.5).
-  EXPECT_NEAR(PercentileCapability(ln, upperOnly(6)).Ppm, std::erfc(std::log(6.0) / 0.5 / std::sqrt(2.0)) / 2 * 1e6,
+  EXPECT_NEAR(PercentileCapability(ln, UpperOnly(6)).Ppm, std::erfc(std::log(6.0) / 0.5 / std::sqrt(2.0)) / 2 * 1e6,
               1e-9);
   // Both: the normal model's two tails beyond ±3σ.
-  const PercentileIndices two = PercentileCapability(model(Model::Normal, 0, 1), {0, 3, -3});
+  const PercentileIndices two = PercentileCapability(MakeModel(Model::Normal, 0, 1), {0, 3, -3});
   EXPECT_NEAR(two.Ppm, 2 * std::erfc(3 / std::sqrt(2.0)) / 2 * 1e6, 1e-9);
   EXPECT_NEAR(two.Pp, 6 / (2 * 2.9999769927034015), 1e-12);
   // No limit at all: nothing is defined.
@@ -103,11 +103,11 @@ TEST(PercentileCapability, PpmIsTheModelsTailBeyondEachSetLimit) {
 
 TEST(BoxCox, SymmetricLogNormalSampleGivesLambdaZero) {
   std::vector<double> v;
-  for (int i = 1; i <= 20; ++i) v.push_back(std::exp(normalQuantile((i - 0.5) / 20)));
+  for (int i = 1; i <= 20; ++i) v.push_back(std::exp(NormalQuantile((i - 0.5) / 20)));
   auto f = FitBoxCox(v);
   ASSERT_TRUE(f) << f.error().message();
-  EXPECT_LT(std::fabs(f->lambda), 1e-6);
-  EXPECT_NEAR(f->mu, 0, 1e-8);
+  EXPECT_LT(std::fabs(f->Lambda), 1e-6);
+  EXPECT_NEAR(f->Mu, 0, 1e-8);
 }
 
 TEST(BoxCox, SquaredNormalValuesGiveLambdaNearHalf) {
@@ -117,17 +117,17 @@ TEST(BoxCox, SquaredNormalValuesGiveLambdaNearHalf) {
   for (double& x : v) x = std::pow(dist(rng), 2);
   auto f = FitBoxCox(v);
   ASSERT_TRUE(f);
-  EXPECT_NEAR(f->lambda, 0.5, 0.3);
+  EXPECT_NEAR(f->Lambda, 0.5, 0.3);
 }
 
 // A sorted sample whose Hazen quantiles at Φ(±z), Φ(±3z) are exactly the
 // model's: the two order statistics around each of those positions hold the
 // model's quantile, the others the model's quantiles at (i − 0.5)/n.
-std::vector<double> exactQuantileSample(const FittedModel& m, double z, int n) {
+std::vector<double> ExactQuantileSample(const FittedModel& m, double z, int n) {
   std::vector<double> v(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = ModelQuantile(m, (i + 0.5) / n);
   for (double k : {-3.0, -1.0, 1.0, 3.0}) {
-    const double q = normalCdf(k * z);
+    const double q = NormalCdf(k * z);
     const double h = n * q + 0.5;
     const size_t at = static_cast<size_t>(std::floor(h)) - 1;
     v[at] = v[at + 1] = ModelQuantile(m, q);
@@ -138,12 +138,12 @@ std::vector<double> exactQuantileSample(const FittedModel& m, double z, int n) {
 TEST(Johnson, QuantileMethodGivesBackFamilyAndParameters) {
   const auto johnson = [](JohnsonFamily f, double gamma, double delta, double xi, double lambda) {
     FittedModel m;
-    m.model = Model::Johnson;
-    m.family = f;
-    m.gamma = gamma;
-    m.delta = delta;
-    m.xi = xi;
-    m.lambda = lambda;
+    m.Kind = Model::Johnson;
+    m.Family = f;
+    m.Gamma = gamma;
+    m.Delta = delta;
+    m.Xi = xi;
+    m.Lambda = lambda;
     return m;
   };
   const FittedModel cases[] = {
@@ -151,16 +151,16 @@ TEST(Johnson, QuantileMethodGivesBackFamilyAndParameters) {
       johnson(JohnsonFamily::SL, -2, 1.25, 5, 1), johnson(JohnsonFamily::SL, -2, 1.25, 5, -1),  // skewed to the left
   };
   for (const FittedModel& want : cases) {
-    SCOPED_TRACE(std::string(JohnsonFamilyCode(want.family)) + (want.lambda < 0 ? " reflected" : ""));
-    const std::vector<double> v = exactQuantileSample(want, 0.5, 400);
+    SCOPED_TRACE(std::string(JohnsonFamilyCode(want.Family)) + (want.Lambda < 0 ? " reflected" : ""));
+    const std::vector<double> v = ExactQuantileSample(want, 0.5, 400);
     ASSERT_TRUE(std::is_sorted(v.begin(), v.end()));
     auto got = FitJohnsonAt(v, 0.5);
     ASSERT_TRUE(got) << got.error().message();
-    EXPECT_EQ(got->family, want.family);
-    EXPECT_NEAR(got->gamma, want.gamma, 1e-8);
-    EXPECT_NEAR(got->delta, want.delta, 1e-8);
-    EXPECT_NEAR(got->xi, want.xi, 1e-8);
-    EXPECT_NEAR(got->lambda, want.lambda, 1e-8);
+    EXPECT_EQ(got->Family, want.Family);
+    EXPECT_NEAR(got->Gamma, want.Gamma, 1e-8);
+    EXPECT_NEAR(got->Delta, want.Delta, 1e-8);
+    EXPECT_NEAR(got->Xi, want.Xi, 1e-8);
+    EXPECT_NEAR(got->Lambda, want.Lambda, 1e-8);
     // The search keeps a fit that covers every value.
     auto searched = FitJohnson(v);
     ASSERT_TRUE(searched) << searched.error().message();
@@ -187,37 +187,37 @@ TEST(Fits, MaximumLikelihoodEquationsHold) {
   // Score equations: Σ x^k ln x / Σ x^k − 1/k = mean ln x; c^k = mean x^k.
   double sxk = 0, sxkl = 0, sl = 0;
   for (double x : v) {
-    sxk += std::pow(x, w->shape);
-    sxkl += std::pow(x, w->shape) * std::log(x);
+    sxk += std::pow(x, w->Shape);
+    sxkl += std::pow(x, w->Shape) * std::log(x);
     sl += std::log(x);
   }
   const double n = static_cast<double>(v.size());
-  EXPECT_NEAR(sxkl / sxk - 1 / w->shape, sl / n, 1e-10);
-  EXPECT_NEAR(std::pow(w->scale, w->shape), sxk / n, 1e-9 * sxk / n);
+  EXPECT_NEAR(sxkl / sxk - 1 / w->Shape, sl / n, 1e-10);
+  EXPECT_NEAR(std::pow(w->Scale, w->Shape), sxk / n, 1e-9 * sxk / n);
 
   auto r = FitRayleigh(v);
   ASSERT_TRUE(r);
   double s2 = 0;
   for (double x : v) s2 += x * x;
-  EXPECT_NEAR(r->sigma, std::sqrt(s2 / (2 * n)), 1e-12);
+  EXPECT_NEAR(r->Sigma, std::sqrt(s2 / (2 * n)), 1e-12);
 
   auto ln = FitLognormal(v);
   ASSERT_TRUE(ln);
-  EXPECT_NEAR(ln->mu, sl / n, 1e-12);
+  EXPECT_NEAR(ln->Mu, sl / n, 1e-12);
 
   // Folded normal: σ² = mean(x²) − μ² at the optimum, and no nearby point is
   // more likely.
   auto fn = FitFoldedNormal(v);
   ASSERT_TRUE(fn);
-  EXPECT_NEAR(fn->sigma * fn->sigma + fn->mu * fn->mu, s2 / n, 1e-9 * s2 / n);
+  EXPECT_NEAR(fn->Sigma * fn->Sigma + fn->Mu * fn->Mu, s2 / n, 1e-9 * s2 / n);
   const auto loglik = [&](double mu, double sigma) {
     double sum = 0;
-    for (double x : v) sum += std::log(normalPdf((x - mu) / sigma) + normalPdf((x + mu) / sigma)) - std::log(sigma);
+    for (double x : v) sum += std::log(NormalPdf((x - mu) / sigma) + NormalPdf((x + mu) / sigma)) - std::log(sigma);
     return sum;
   };
-  const double best = loglik(fn->mu, fn->sigma);
+  const double best = loglik(fn->Mu, fn->Sigma);
   for (double dm : {-1e-3, 1e-3}) {
-    for (double ds : {-1e-3, 0.0, 1e-3}) EXPECT_LE(loglik(fn->mu + dm, fn->sigma + ds), best + 1e-9);
+    for (double ds : {-1e-3, 0.0, 1e-3}) EXPECT_LE(loglik(fn->Mu + dm, fn->Sigma + ds), best + 1e-9);
   }
 }
 
@@ -229,12 +229,12 @@ TEST(Fits, BadSamplesAreRefusedWithTheirReason) {
   const std::vector<double> seven = {1, 2, 3, 4, 5, 6, 7};
   std::vector<double> nineteen;
   for (int i = 1; i <= 19; ++i) nineteen.push_back(i);
-  using Fit = util::Result<FittedModel> (*)(std::span<const double>);
+  using FitFn = util::Result<FittedModel> (*)(std::span<const double>);
   struct {
-    const char* name;
-    Fit fit;
-    const std::vector<double>& values;
-    const util::ErrorClass& want;
+    const char* Name;
+    FitFn Fit;
+    const std::vector<double>& Values;
+    const util::ErrorClass& Want;
   } cases[] = {
       {"lognormal zero", FitLognormal, withZero, ErrFitNonPositive},
       {"weibull zero", FitWeibull, withZero, ErrFitNonPositive},
@@ -249,9 +249,9 @@ TEST(Fits, BadSamplesAreRefusedWithTheirReason) {
       {"johnson nineteen", FitJohnson, nineteen, ErrJohnsonTooFew},
   };
   for (const auto& c : cases) {
-    auto r = c.fit(c.values);
-    ASSERT_FALSE(r) << c.name;
-    EXPECT_TRUE(r.error().is(c.want)) << c.name << ": " << r.error().message();
+    auto r = c.Fit(c.Values);
+    ASSERT_FALSE(r) << c.Name;
+    EXPECT_TRUE(r.error().Is(c.Want)) << c.Name << ": " << r.error().message();
   }
   EXPECT_TRUE(FitFoldedNormal(withZero));  // zero lies in the folded normal's support
   EXPECT_TRUE(FitWeibull(positive));
@@ -260,8 +260,8 @@ TEST(Fits, BadSamplesAreRefusedWithTheirReason) {
 TEST(AndersonDarlingP, TablesCriticalValuesGiveTheirLevels) {
   // D'Agostino & Stephens: the 5 % and 1 % points of the modified statistics.
   struct {
-    Model model;
-    double modified, want;
+    Model Kind;
+    double Modified, Want;
   } cases[] = {
       {Model::Normal, 0.752, 0.05},    {Model::Normal, 1.035, 0.01},   {Model::Weibull, 0.757, 0.05},
       {Model::Weibull, 1.038, 0.01},   {Model::Rayleigh, 1.321, 0.05}, {Model::Rayleigh, 1.959, 0.01},
@@ -269,7 +269,7 @@ TEST(AndersonDarlingP, TablesCriticalValuesGiveTheirLevels) {
   };
   const size_t n = 1000000;  // the modifications vanish
   for (const auto& c : cases) {
-    EXPECT_NEAR(AndersonDarlingP(c.model, c.modified, n), c.want, 0.1 * c.want) << ModelCode(c.model);
+    EXPECT_NEAR(AndersonDarlingP(c.Kind, c.Modified, n), c.Want, 0.1 * c.Want) << ModelCode(c.Kind);
   }
   for (Model m : {Model::Normal, Model::Weibull, Model::Rayleigh}) {
     double last = 1.1;

@@ -80,11 +80,11 @@ TEST(EWMAAndCUSUM, ValidationOrder) {
   const std::vector<double> withInf{1, kInf};
   const auto ewma = [](const std::vector<double>& s, double t, double sg, double lam, double l) {
     util::Result<EWMAResult> r = ComputeEWMA(s, t, sg, lam, l);
-    return r.ok() ? nullptr : r.error().errorClass();
+    return r.ok() ? nullptr : r.error().Class();
   };
   const auto cusum = [](const std::vector<double>& s, double t, double sg, double k, double h) {
     util::Result<CUSUMResult> r = ComputeCUSUM(s, t, sg, k, h);
-    return r.ok() ? nullptr : r.error().errorClass();
+    return r.ok() ? nullptr : r.error().Class();
   };
   EXPECT_EQ(ewma(one, NAN, -1, 0, 0), &ErrTooFewValues);
   EXPECT_EQ(ewma(ok, NAN, 1, 0.2, 3), &ErrNotFiniteIn);

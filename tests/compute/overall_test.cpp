@@ -15,7 +15,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(PpmFromIndices, NormalTailsOnBothSides) {
   struct {
-    double ppu, ppl, want;
+    double Ppu, Ppl, Want;
   } cases[] = {
       {1, 1, 2699.796063260207},      // two tails of 0.00135
       {2, 2, 0.001973175400848959},   // 1 − (1 + erf)/2 as stated, not the exact tail 0.00197317529…
@@ -23,37 +23,37 @@ TEST(PpmFromIndices, NormalTailsOnBothSides) {
       {-1, 1, 1000000.0},             // centre outside: more than half on that side
       {0.5, 1.5, 66810.59894198283},
   };
-  for (const auto& c : cases) EXPECT_REL(PpmFromIndices(c.ppu, c.ppl), c.want, 1e-13);
+  for (const auto& c : cases) EXPECT_REL(PpmFromIndices(c.Ppu, c.Ppl), c.Want, 1e-13);
   EXPECT_EQ(PpmFromIndices(kInf, kInf), 0);
   EXPECT_EQ(PpmFromIndices(3, 3), 0);  // erf rounds to 1: the stated formula gives exactly 0
   EXPECT_TRUE(std::isnan(PpmFromIndices(NAN, 1)));
 }
 
 TEST(LogPhi, LogarithmOfTheNormalDistributionFloored) {
-  EXPECT_REL(logPhi(0), -0.69314718055994531, 1e-15);
-  EXPECT_REL(logPhi(-5), -15.064998393988726, 1e-14);
-  EXPECT_REL(logPhi(3), -0.0013508099647481938, 1e-13);
-  EXPECT_REL(logPhi(-40), -690.77552789821371, 1e-15);  // Φ below 1e-300 is raised to it
-  EXPECT_EQ(logPhi(40), 0);
+  EXPECT_REL(LogPhi(0), -0.69314718055994531, 1e-15);
+  EXPECT_REL(LogPhi(-5), -15.064998393988726, 1e-14);
+  EXPECT_REL(LogPhi(3), -0.0013508099647481938, 1e-13);
+  EXPECT_REL(LogPhi(-40), -690.77552789821371, 1e-15);  // Φ below 1e-300 is raised to it
+  EXPECT_EQ(LogPhi(40), 0);
 }
 
 TEST(AndersonDarling, CorrectedStatisticAgainstReference) {
   struct {
-    std::vector<double> values;
-    double a2star;
-    bool normal;
+    std::vector<double> Values;
+    double A2star;
+    bool Normal;
   } cases[] = {
       {{1, 2, 3, 4, 5, 6, 7, 8}, 0.15127395546221166, true},  // 8 values: the test runs
       {{1, 1, 1, 1, 1, 1, 1, 1, 1, 50}, 3.5208423523272387, false},
       {{0, 0.1, 0.4, 0.9, 1.6, 2.5, 3.6, 4.9, 6.4, 8.1, 10, 12.1}, 0.49926460733806887, true},
   };
   for (const auto& c : cases) {
-    NormalityCheck nc = AndersonDarling(c.values);
+    NormalityCheck nc = AndersonDarling(c.Values);
     EXPECT_TRUE(nc.Performed);
-    EXPECT_EQ(nc.N, static_cast<int>(c.values.size()));
-    EXPECT_REL(nc.A2Star, c.a2star, 1e-12);
+    EXPECT_EQ(nc.N, static_cast<int>(c.Values.size()));
+    EXPECT_REL(nc.A2Star, c.A2star, 1e-12);
     EXPECT_EQ(nc.Critical, 0.752);
-    EXPECT_EQ(nc.Normal, c.normal);
+    EXPECT_EQ(nc.Normal, c.Normal);
     EXPECT_EQ(nc.Note, "");
   }
 }
@@ -93,7 +93,7 @@ TEST(FillOverall, ToleranceSixSigmasWideGivesAbout2700Ppm) {
   const double s = std::sqrt(4.0 / 3);
   Result r;
   r.Cp = 42;  // untouched
-  fillOverall(r, values, {0, 3 * s, -3 * s});
+  FillOverall(r, values, {0, 3 * s, -3 * s});
   EXPECT_REL(r.Pp, 1, 1e-15);
   EXPECT_REL(r.Ppk, 1, 1e-15);
   EXPECT_REL(r.PpmExpected, 2699.7960632601891, 1e-12);
@@ -104,20 +104,20 @@ TEST(FillOverall, ToleranceSixSigmasWideGivesAbout2700Ppm) {
 
 TEST(BuildHistogram, BinCountBySturgesRule) {
   struct {
-    int m;
-    int bins;
+    int M;
+    int Bins;
   } cases[] = {{1, 1}, {2, 2}, {3, 3}, {10, 5}, {64, 7}, {65, 8}, {100, 8}, {1000, 11}};
   for (const auto& c : cases) {
-    std::vector<double> v(c.m);
-    for (int i = 0; i < c.m; ++i) v[i] = i * 0.5;
+    std::vector<double> v(c.M);
+    for (int i = 0; i < c.M; ++i) v[i] = i * 0.5;
     Histogram h = BuildHistogram(v, 0, 0, 0);
-    if (c.m == 1) {
+    if (c.M == 1) {
       EXPECT_EQ(h.BinCount, 1);  // one value: one bin of width 1 centred on it
       continue;
     }
-    EXPECT_EQ(h.BinCount, c.bins) << c.m;
+    EXPECT_EQ(h.BinCount, c.Bins) << c.M;
     ASSERT_TRUE(h.Bins.has_value());
-    EXPECT_EQ(static_cast<int>(h.Bins->size()), c.bins) << c.m;
+    EXPECT_EQ(static_cast<int>(h.Bins->size()), c.Bins) << c.M;
   }
 }
 

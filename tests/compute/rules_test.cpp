@@ -10,15 +10,15 @@ namespace {
 
 using Hits = std::vector<std::pair<std::string, std::vector<int>>>;
 
-Hits flatten(const std::vector<RuleHit>& hits) {
+Hits Flatten(const std::vector<RuleHit>& hits) {
   Hits out;
   for (const RuleHit& h : hits) out.emplace_back(h.Rule, h.Indices);
   return out;
 }
 
-std::vector<double> repeat(double v, int n) { return std::vector<double>(n, v); }
+std::vector<double> Repeat(double v, int n) { return std::vector<double>(n, v); }
 
-std::vector<double> concat(std::vector<double> a, const std::vector<double>& b) {
+std::vector<double> Concat(std::vector<double> a, const std::vector<double>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -34,38 +34,38 @@ TEST(DetectRules, PatternsOfTheThreeSets) {
   for (int i = 0; i < 15; ++i) zoneC.push_back(cycle[i % 4]);
 
   struct Case {
-    const char* name;
-    const char* set;
-    std::vector<double> points;
-    double cl, sigma;
-    Hits want;
+    const char* Name;
+    const char* Set;
+    std::vector<double> Points;
+    double Cl, Sigma;
+    Hits Want;
   } cases[] = {
-      {"GOST 8 above", "GOST", repeat(1, 8), 0, 0, {{"G2", {6, 7}}}},
-      {"GOST run broken by a point on CL", "GOST", concat(concat(repeat(1, 6), {0}), repeat(1, 6)), 0, 0, {}},
+      {"GOST 8 above", "GOST", Repeat(1, 8), 0, 0, {{"G2", {6, 7}}}},
+      {"GOST run broken by a point on CL", "GOST", Concat(Concat(Repeat(1, 6), {0}), Repeat(1, 6)), 0, 0, {}},
       {"GOST rising 7", "GOST", {1, 2, 3, 4, 5, 6, 7}, 4, 0, {{"G3", {6}}}},
       {"GOST equal pair breaks the chain", "GOST", {1, 2, 3, 3, 4, 5, 6, 7}, 4, 0, {}},
       {"GOST falling 8", "GOST", {8, 7, 6, 5, 4, 3, 2, 1}, 4.5, 0, {{"G3", {6, 7}}}},
-      {"lower-case nelson is GOST", "nelson", repeat(1, 8), 0, 0, {{"G2", {6, 7}}}},
-      {"empty set name is GOST", "", repeat(1, 8), 0, 0, {{"G2", {6, 7}}}},
+      {"lower-case nelson is GOST", "nelson", Repeat(1, 8), 0, 0, {{"G2", {6, 7}}}},
+      {"empty set name is GOST", "", Repeat(1, 8), 0, 0, {{"G2", {6, 7}}}},
       {"NELSON 14 alternating", "NELSON", alternating14, 0.5, 0, {{"N4", {13}}}},
       {"NELSON 15 in zone C", "NELSON", zoneC, 0, 1, {{"N7", {14}}}},
       {"NELSON 8 outside zone C", "NELSON", alternatingWide, 0, 1, {{"N8", {7}}}},
       {"NELSON order",
        "NELSON",
-       repeat(2.5, 9),
+       Repeat(2.5, 9),
        0,
        1,
        {{"N2", {8}}, {"N5", {2, 3, 4, 5, 6, 7, 8}}, {"N6", {4, 5, 6, 7, 8}}, {"N8", {7, 8}}}},
-      {"NELSON without sigma runs no zone rule", "NELSON", repeat(2.5, 9), 0, 0, {{"N2", {8}}}},
-      {"WE sigma 0: only W4", "WE", repeat(3, 8), 0, 0, {{"W4", {7}}}},
-      {"WE order", "WE", repeat(2.5, 8), 0, 1, {{"W4", {7}}, {"W2", {2, 3, 4, 5, 6, 7}}, {"W3", {4, 5, 6, 7}}}},
+      {"NELSON without sigma runs no zone rule", "NELSON", Repeat(2.5, 9), 0, 0, {{"N2", {8}}}},
+      {"WE sigma 0: only W4", "WE", Repeat(3, 8), 0, 0, {{"W4", {7}}}},
+      {"WE order", "WE", Repeat(2.5, 8), 0, 1, {{"W4", {7}}, {"W2", {2, 3, 4, 5, 6, 7}}, {"W3", {4, 5, 6, 7}}}},
       {"WE two of three exactly at 2σ", "WE", {2, 0, 2}, 0, 1, {{"W2", {2}}}},
       {"WE one on each side", "WE", {2, 0, -2}, 0, 1, {}},
       {"WE four of five below 1σ", "WE", {-1, -1, 0, -1.5, -1}, 0, 1, {{"W3", {4}}}},
       {"no points", "NELSON", {}, 0, 1, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(flatten(DetectRules(c.points, c.set, c.cl, c.sigma)), c.want) << c.name;
+    EXPECT_EQ(Flatten(DetectRules(c.Points, c.Set, c.Cl, c.Sigma)), c.Want) << c.Name;
   }
 }
 
@@ -74,7 +74,7 @@ TEST(DetectRules, DescriptionsAreTheFixedTexts) {
   ASSERT_EQ(g.size(), 2u);
   EXPECT_EQ(g[0].Desc, "7 подряд по одну сторону от CL (ГОСТ Р 51814.3)");
   EXPECT_EQ(g[1].Desc, "7 подряд монотонно возрастают/убывают (ГОСТ Р 51814.3)");
-  std::vector<RuleHit> n = DetectRules(repeat(2.5, 9), "NELSON", 0, 1);
+  std::vector<RuleHit> n = DetectRules(Repeat(2.5, 9), "NELSON", 0, 1);
   ASSERT_EQ(n.size(), 4u);
   EXPECT_EQ(n[1].Desc, "2 из 3 подряд в зоне A и дальше (одна сторона)");
   EXPECT_EQ(n[3].Desc, "8 подряд вне зоны C (смесь)");
@@ -82,15 +82,15 @@ TEST(DetectRules, DescriptionsAreTheFixedTexts) {
 
 TEST(Scanners, RunsAndWindows) {
   // A run of L ≥ n reports its last L − n + 1 positions; a side change restarts it.
-  EXPECT_EQ(runsSameSide(std::vector<double>{1, 1, 1, -1, -1, -1, -1}, 3, 0), (std::vector<int>{2, 5, 6}));
+  EXPECT_EQ(RunsSameSide(std::vector<double>{1, 1, 1, -1, -1, -1, -1}, 3, 0), (std::vector<int>{2, 5, 6}));
   // A zero step clears the direction: the next step starts a new chain of 2.
-  EXPECT_EQ(monotonicRuns(std::vector<double>{1, 2, 2, 3, 4}, 3), (std::vector<int>{4}));
+  EXPECT_EQ(MonotonicRuns(std::vector<double>{1, 2, 2, 3, 4}, 3), (std::vector<int>{4}));
   // A zero step ends an alternation.
-  EXPECT_EQ(alternatingRuns(std::vector<double>{0, 1, 0, 0, 1, 0, 1}, 4), (std::vector<int>{6}));
+  EXPECT_EQ(AlternatingRuns(std::vector<double>{0, 1, 0, 0, 1, 0, 1}, 4), (std::vector<int>{6}));
   // Overlapping windows are each reported by their last position.
-  EXPECT_EQ(kOfNBeyond(std::vector<double>{3, 3, 0, 3, 0, 3}, 2, 3, 0, 1, 2), (std::vector<int>{2, 3, 5}));
-  EXPECT_TRUE(kOfNBeyond(std::vector<double>{3, 3}, 1, 0, 0, 1, 2).empty());
-  EXPECT_TRUE(kOfNBeyond(std::vector<double>{3, 3}, 2, 3, 0, 1, 2).empty());  // shorter than a window
+  EXPECT_EQ(KOfNBeyond(std::vector<double>{3, 3, 0, 3, 0, 3}, 2, 3, 0, 1, 2), (std::vector<int>{2, 3, 5}));
+  EXPECT_TRUE(KOfNBeyond(std::vector<double>{3, 3}, 1, 0, 0, 1, 2).empty());
+  EXPECT_TRUE(KOfNBeyond(std::vector<double>{3, 3}, 2, 3, 0, 1, 2).empty());  // shorter than a window
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 namespace compute::detail {
 namespace {
 
-std::vector<double> sorted(const std::vector<double>& v) {
+std::vector<double> Sorted(const std::vector<double>& v) {
   SortedValues s(v);
   std::vector<double> out;
-  for (size_t i = 0; i < s.size(); ++i) out.push_back(s[i]);
+  for (size_t i = 0; i < s.Size(); ++i) out.push_back(s[i]);
   return out;
 }
 
@@ -31,15 +31,15 @@ TEST(SortedValues, AgreesWithStdSortOnLongAndShortLists) {
     }
     std::vector<double> want = v;
     std::sort(want.begin(), want.end());
-    EXPECT_EQ(sorted(v), want) << n;
+    EXPECT_EQ(Sorted(v), want) << n;
   }
   // Every key sharing its leading digits (the passes are skipped).
   std::vector<double> narrow;
   for (int i = 0; i < 5000; ++i) narrow.push_back(74 + ((i * 7919) % 5003) * 1e-6);
   std::vector<double> want = narrow;
   std::sort(want.begin(), want.end());
-  EXPECT_EQ(sorted(narrow), want);
-  EXPECT_EQ(sorted(std::vector<double>(5000, -2.5)), std::vector<double>(5000, -2.5));
+  EXPECT_EQ(Sorted(narrow), want);
+  EXPECT_EQ(Sorted(std::vector<double>(5000, -2.5)), std::vector<double>(5000, -2.5));
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ const std::string kUndefined =
 
 TEST(NumRu, FixedPointCorrectlyRoundedWithDecimalComma) {
   struct {
-    double v;
-    int decimals;
-    const char* want;
+    double V;
+    int Decimals;
+    const char* Want;
   } cases[] = {
       {8.5, 2, "8,50"},
       {0.0375, 4, "0,0375"},
@@ -55,17 +55,17 @@ TEST(NumRu, FixedPointCorrectlyRoundedWithDecimalComma) {
       {1e21, 0, "1000000000000000000000"},
       {0.1, 20, "0,10000000000000000555"},
   };
-  for (const auto& c : cases) EXPECT_EQ(numRu(c.v, c.decimals), c.want) << c.v;
-  EXPECT_EQ(numRu(kInf, 2), "—");
-  EXPECT_EQ(numRu(-kInf, 2), "—");
-  EXPECT_EQ(numRu(NAN, 0), "—");
-  EXPECT_EQ(numRu(-1.7976931348623157e308, 0).size(), 310u);
+  for (const auto& c : cases) EXPECT_EQ(NumRu(c.V, c.Decimals), c.Want) << c.V;
+  EXPECT_EQ(NumRu(kInf, 2), "—");
+  EXPECT_EQ(NumRu(-kInf, 2), "—");
+  EXPECT_EQ(NumRu(NAN, 0), "—");
+  EXPECT_EQ(NumRu(-1.7976931348623157e308, 0).size(), 310u);
 }
 
 TEST(NormalizeThresholds, InvalidTriplesFallBackTogether) {
   struct {
-    double e, a, w;
-    bool kept;
+    double E, A, W;
+    bool Kept;
   } cases[] = {
       {1.67, 1.33, 1.0, true},  {2, 2, 2, true},         {3, 1.5, 0.01, true},   {1.0, 1.33, 1.67, false},
       {1.67, 1.33, 0, false},   {1.67, 1.33, -1, false}, {NAN, 1.33, 1, false},  {1.67, NAN, 1, false},
@@ -73,23 +73,23 @@ TEST(NormalizeThresholds, InvalidTriplesFallBackTogether) {
       {1.5, 1.6, 1, false},
   };
   for (const auto& c : cases) {
-    Thresholds t = normalizeThresholds(c.e, c.a, c.w);
-    if (c.kept) {
-      EXPECT_EQ(t.excellent, c.e);
-      EXPECT_EQ(t.acceptable, c.a);
-      EXPECT_EQ(t.warning, c.w);
+    Thresholds t = NormalizeThresholds(c.E, c.A, c.W);
+    if (c.Kept) {
+      EXPECT_EQ(t.Excellent, c.E);
+      EXPECT_EQ(t.Acceptable, c.A);
+      EXPECT_EQ(t.Warning, c.W);
     } else {
-      EXPECT_EQ(t.excellent, 1.67) << c.e << " " << c.a << " " << c.w;
-      EXPECT_EQ(t.acceptable, 1.33);
-      EXPECT_EQ(t.warning, 1.0);
+      EXPECT_EQ(t.Excellent, 1.67) << c.E << " " << c.A << " " << c.W;
+      EXPECT_EQ(t.Acceptable, 1.33);
+      EXPECT_EQ(t.Warning, 1.0);
     }
   }
 }
 
 TEST(ForCapability, GradesWithThresholdsInclusive) {
   struct {
-    double cpk, e, a, w;
-    const std::string* want;
+    double Cpk, E, A, W;
+    const std::string* Want;
   } cases[] = {
       {1.67, 1.67, 1.33, 1.0, &kExcellent},  {1.669, 1.67, 1.33, 1.0, &kAcceptable},
       {1.33, 1.67, 1.33, 1.0, &kAcceptable}, {1.0, 1.67, 1.33, 1.0, &kWarning},
@@ -100,7 +100,7 @@ TEST(ForCapability, GradesWithThresholdsInclusive) {
       {NAN, 1.67, 1.33, 1.0, &kUndefined},   {kInf, 1.67, 1.33, 1.0, &kUndefined},
       {-kInf, NAN, NAN, NAN, &kUndefined},
   };
-  for (const auto& c : cases) EXPECT_EQ(ForCapability(c.cpk, c.e, c.a, c.w), *c.want) << c.cpk;
+  for (const auto& c : cases) EXPECT_EQ(ForCapability(c.Cpk, c.E, c.A, c.W), *c.Want) << c.Cpk;
   EXPECT_EQ(ForCapability(1.4, kDefaultThresholds), kAcceptable);
 }
 
@@ -131,20 +131,20 @@ TEST(ForAttribute, LevelAndSamplesBeyond) {
 }
 
 TEST(PctWithBaseAndNdc, Parts) {
-  EXPECT_EQ(pctWithBase(8.5, "по полю допуска"), "8,50 % по полю допуска");
-  EXPECT_EQ(pctWithBase(8.5, ""), "8,50 %");
-  EXPECT_EQ(pctWithBase(12.34, " \t "), "12,34 %");
-  EXPECT_EQ(pctWithBase(NAN, " по полю допуска "), "— % по полю допуска");
+  EXPECT_EQ(PctWithBase(8.5, "по полю допуска"), "8,50 % по полю допуска");
+  EXPECT_EQ(PctWithBase(8.5, ""), "8,50 %");
+  EXPECT_EQ(PctWithBase(12.34, " \t "), "12,34 %");
+  EXPECT_EQ(PctWithBase(NAN, " по полю допуска "), "— % по полю допуска");
 
-  EXPECT_EQ(ndcSentence(0, true),
+  EXPECT_EQ(NdcSentence(0, true),
             "Погрешность измерения не обнаружена, поэтому число различимых категорий ndc не "
             "ограничено — система уверенно разделяет детали по величине параметра. ");
-  EXPECT_EQ(ndcSentence(-2, true), ndcSentence(0, true));
-  EXPECT_EQ(ndcSentence(7, true),
+  EXPECT_EQ(NdcSentence(-2, true), NdcSentence(0, true));
+  EXPECT_EQ(NdcSentence(7, true),
             "Число различимых категорий ndc = 7 — система уверенно разделяет детали по величине "
             "параметра. ");
-  EXPECT_EQ(ndcSentence(3, false), "Число различимых категорий ndc = 3. ");
-  EXPECT_EQ(ndcSentence(0, false), "Число различимых категорий ndc = 0. ");
+  EXPECT_EQ(NdcSentence(3, false), "Число различимых категорий ndc = 3. ");
+  EXPECT_EQ(NdcSentence(0, false), "Число различимых категорий ndc = 0. ");
 }
 
 TEST(ForGRR, VerdictsAndTheNdcCriterion) {

@@ -4,23 +4,12 @@
 // one of them printed.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { DEMO_PIN, DEMO_USERS, seedDemo } from "./lib/demo.mjs";
-import { signInByTerminal, useProgram } from "./lib/session.mjs";
+import { DEMO_USERS, seedDemo } from "./lib/demo.mjs";
+import { GRR_ROWS, openWorkspace, P_ROWS, pasteInto, section, signInAdmin, tsv, XMR_VALUES } from "./lib/demo-screens.mjs";
+import { useProgram } from "./lib/session.mjs";
 
-const XMR_VALUES = ["19,991", "19,988", "19,993", "19,990", "19,986", "19,992", "19,989", "19,994"];
-// Lines of the p chart's grid: sample size nᵢ, nonconforming Dᵢ.
-const P_ROWS = [[50, 2], [50, 3], [48, 1], [50, 4], [52, 2], [50, 3]];
-// 5 parts × 2 operators × 2 trials: columns A1 A2 B1 B2.
-const GRR_ROWS = [
-  [10.1, 10.2, 10.15, 10.1],
-  [10.4, 10.5, 10.45, 10.5],
-  [9.9, 9.8, 9.85, 9.9],
-  [10.2, 10.25, 10.2, 10.3],
-  [10.0, 10.05, 10.1, 10.0],
-];
 const GRR_PARAM = "Толщина стенки";
 const SEARCH = "Поиск: №, параметр, изделие, контролёр, партия";
-const tsv = (rows) => rows.map((r) => r.map((v) => String(v).replace(".", ",")).join("\t")).join("\r\n");
 
 /** Numbers of the protocols the screens saved, by kind. */
 const saved = {};
@@ -30,35 +19,6 @@ const env = useProgram(async (api) => {
   assert.equal(chars["Диаметр Ø20h7"].subgroupSize, 1); // an X-MR chart
   assert.equal(chars["Дефекты покрытия"].dataKind, "attribute"); // a p chart by default
 });
-
-async function signIn() {
-  const page = await env.newPage();
-  await page.goto(`${env.url}/`);
-  await signInByTerminal(page, new RegExp(`^${DEMO_USERS.admin}`), DEMO_PIN);
-  await page.getByText("Что измеряем?").waitFor();
-  return page;
-}
-
-const section = (page, name) => page.getByRole("navigation", { name: "Разделы" }).getByRole("button", { name, exact: true });
-
-/** Opens a characteristic's workspace through the picker. */
-async function openWorkspace(page, product, operation, characteristic) {
-  await page.getByRole("button", { name: new RegExp(`^${product}`) }).click();
-  await page.getByRole("button", { name: new RegExp(`^${operation}`) }).click();
-  await page.getByRole("button", { name: new RegExp(`^${characteristic}`) }).click();
-  await page.getByRole("button", { name: "НАЧАТЬ ИЗМЕРЕНИЯ" }).click();
-  await page.getByRole("button", { name: "+ строка" }).waitFor();
-}
-
-/** Pastes tab-separated text into the focused cell, as Ctrl+V from a spreadsheet does. */
-async function pasteInto(page, cell, text) {
-  await cell.focus();
-  await page.evaluate((t) => {
-    const data = new DataTransfer();
-    data.setData("text/plain", t);
-    document.activeElement.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-  }, text);
-}
 
 /** Clicks an export button that saves the protocol; answers the number the screen reports and the downloaded file's name. */
 async function saveByExport(page, button) {
@@ -92,7 +52,7 @@ async function findAndOpen(page, kind, query, no) {
 
 describe("protocols saved through their screens, found in the journal", () => {
   it("the workspace saves an X-MR protocol with its workbook", async () => {
-    const page = await signIn();
+    const page = await signInAdmin(env);
     await openWorkspace(page, "Вал приводной", "Токарная чистовая", "Диаметр Ø20h7");
     await page.getByLabel("1.1", { exact: true }).click();
     for (const v of XMR_VALUES) {
@@ -107,7 +67,7 @@ describe("protocols saved through their screens, found in the journal", () => {
   });
 
   it("the workspace saves a p-chart protocol from pasted sizes and counts", async () => {
-    const page = await signIn();
+    const page = await signInAdmin(env);
     await openWorkspace(page, "Корпус редуктора", "Фрезерная", "Дефекты покрытия");
     await pasteInto(page, page.getByLabel("1.1", { exact: true }), tsv(P_ROWS));
     await page.getByText(`Вставлено строк: ${P_ROWS.length}`).waitFor();
@@ -119,7 +79,7 @@ describe("protocols saved through their screens, found in the journal", () => {
   });
 
   it("the MSA section saves a pasted gauge R&R study", async () => {
-    const page = await signIn();
+    const page = await signInAdmin(env);
     await section(page, "MSA").click();
     await page.getByRole("tab", { name: "Gage R&R" }).waitFor();
     await page.getByRole("button", { name: "Очистить" }).click();
@@ -141,7 +101,7 @@ describe("protocols saved through their screens, found in the journal", () => {
 
   it("the journal finds each by kind and search, redraws it from its snapshot and prints it", async () => {
     assert.deepEqual(Object.keys(saved).sort(), ["grr", "p", "xmr"], "the protocols of the tests above");
-    const page = await signIn();
+    const page = await signInAdmin(env);
     await openJournal(page);
     const tail = (param, unit) => new RegExp(`· ${DEMO_USERS.admin} · партия .+ · ${param}, ${unit}$`);
 

@@ -12,23 +12,14 @@ import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
-import { DEMO_PIN, DEMO_USERS, seedDemo } from "./lib/demo.mjs";
-import { signInByTerminal, useProgram } from "./lib/session.mjs";
+import { seedDemo } from "./lib/demo.mjs";
+import { GRR_ROWS, openWorkspace, P_ROWS, pasteInto, section, signInAdmin, tsv, XMR_VALUES } from "./lib/demo-screens.mjs";
+import { useProgram } from "./lib/session.mjs";
 
 const GOLDEN = path.join(import.meta.dirname, "golden", "protocol-output.json");
 const DUMP = path.join(import.meta.dirname, "lib", "workbook-dump.py");
 const RECORD = process.env.KVARTA_RECORD === "1";
 
-const XMR_VALUES = ["19,991", "19,988", "19,993", "19,990", "19,986", "19,992", "19,989", "19,994"];
-const P_ROWS = [[50, 2], [50, 3], [48, 1], [50, 4], [52, 2], [50, 3]];
-const GRR_ROWS = [
-  [10.1, 10.2, 10.15, 10.1],
-  [10.4, 10.5, 10.45, 10.5],
-  [9.9, 9.8, 9.85, 9.9],
-  [10.2, 10.25, 10.2, 10.3],
-  [10.0, 10.05, 10.1, 10.0],
-];
-const tsv = (rows) => rows.map((r) => r.map((v) => String(v).replace(".", ",")).join("\t")).join("\r\n");
 
 /**
  * The members the workbook routes read (meta: its own list). The server
@@ -108,33 +99,6 @@ function recordRequests(page) {
   return log;
 }
 
-async function signIn() {
-  const page = await env.newPage();
-  await page.goto(`${env.url}/`);
-  await signInByTerminal(page, new RegExp(`^${DEMO_USERS.admin}`), DEMO_PIN);
-  await page.getByText("Что измеряем?").waitFor();
-  return page;
-}
-
-const section = (page, name) => page.getByRole("navigation", { name: "Разделы" }).getByRole("button", { name, exact: true });
-
-async function openWorkspace(page, product, operation, characteristic) {
-  await page.getByRole("button", { name: new RegExp(`^${product}`) }).click();
-  await page.getByRole("button", { name: new RegExp(`^${operation}`) }).click();
-  await page.getByRole("button", { name: new RegExp(`^${characteristic}`) }).click();
-  await page.getByRole("button", { name: "НАЧАТЬ ИЗМЕРЕНИЯ" }).click();
-  await page.getByRole("button", { name: "+ строка" }).waitFor();
-}
-
-async function pasteInto(page, cell, text) {
-  await cell.focus();
-  await page.evaluate((t) => {
-    const data = new DataTransfer();
-    data.setData("text/plain", t);
-    document.activeElement.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-  }, text);
-}
-
 /** Clicks a print button; answers the printed page's text. */
 async function printed(page, button) {
   const popup = page.waitForEvent("popup");
@@ -189,7 +153,7 @@ const recording = {};
 
 describe("a protocol's print, workbook and requests, from its screen and from the journal", () => {
   it("an X-MR protocol with a process event", async () => {
-    const page = await signIn();
+    const page = await signInAdmin(env);
     await openWorkspace(page, "Вал приводной", "Токарная чистовая", "Диаметр Ø20h7");
     await page.getByLabel("1.1", { exact: true }).click();
     for (const v of XMR_VALUES) {
@@ -208,7 +172,7 @@ describe("a protocol's print, workbook and requests, from its screen and from th
   });
 
   it("a p-chart protocol", async () => {
-    const page = await signIn();
+    const page = await signInAdmin(env);
     await openWorkspace(page, "Корпус редуктора", "Фрезерная", "Дефекты покрытия");
     await pasteInto(page, page.getByLabel("1.1", { exact: true }), tsv(P_ROWS));
     await page.getByText("Атрибутивный контроль · P-карта", { exact: false }).waitFor();
@@ -220,7 +184,7 @@ describe("a protocol's print, workbook and requests, from its screen and from th
   });
 
   it("a gauge R&R protocol", async () => {
-    const page = await signIn();
+    const page = await signInAdmin(env);
     await section(page, "MSA").click();
     await page.getByRole("tab", { name: "Gage R&R" }).waitFor();
     await page.getByRole("button", { name: "Очистить" }).click();

@@ -11,7 +11,7 @@ namespace {
 class ChunkedBody : public http::BodyReader {
  public:
   ChunkedBody(std::string data, size_t step) : data_(std::move(data)), step_(step) {}
-  util::Result<size_t> read(char* buf, size_t n) override {
+  util::Result<size_t> Read(char* buf, size_t n) override {
     size_t k = std::min({n, step_, data_.size() - pos_});
     std::copy_n(data_.data() + pos_, k, buf);
     pos_ += k;
@@ -24,19 +24,19 @@ class ChunkedBody : public http::BodyReader {
   size_t pos_ = 0;
 };
 
-std::string form(const std::string& field, const std::string& content) {
+std::string Form(const std::string& field, const std::string& content) {
   return "preamble\r\n--XyZ\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhello\r\n"
          "--XyZ\r\nContent-Disposition: form-data; name=\"" +
          field + "\"; filename=\"копия.spcdb\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content +
          "\r\n--XyZ--\r\n";
 }
 
-util::Result<http::ReceivedFile> receive(const std::string& body, size_t step, std::string& got, size_t cap = 1 << 30) {
-  http::Request r = http::Request::make("POST", "/api/restore");
-  r.headers.set("Content-Type", "multipart/form-data; boundary=XyZ");
-  r.body = std::make_unique<ChunkedBody>(body, step);
-  http::capBody(r, cap);
-  return http::receiveFormFile(r, "file", [&](std::string_view chunk) {
+util::Result<http::ReceivedFile> Receive(const std::string& body, size_t step, std::string& got, size_t cap = 1 << 30) {
+  http::Request r = http::Request::Make("POST", "/api/restore");
+  r.HeaderFields.Set("Content-Type", "multipart/form-data; boundary=XyZ");
+  r.Body = std::make_unique<ChunkedBody>(body, step);
+  http::CapBody(r, cap);
+  return http::ReceiveFormFile(r, "file", [&](std::string_view chunk) {
     got.append(chunk);
     return util::Status();
   });
@@ -48,42 +48,42 @@ TEST(Multipart, StreamsTheFilePartWhateverTheReadSizes) {
                         "\r\n";
   for (size_t step : {1u, 7u, 64u, 70000u}) {
     std::string got;
-    auto r = receive(form("file", content), step, got);
+    auto r = Receive(Form("file", content), step, got);
     ASSERT_TRUE(r.ok()) << step << ": " << r.error().message();
-    EXPECT_EQ(r->fileName, "копия.spcdb");
+    EXPECT_EQ(r->FileName, "копия.spcdb");
     EXPECT_EQ(got, content) << step;
-    EXPECT_EQ(r->size, content.size());
+    EXPECT_EQ(r->Size, content.size());
   }
 }
 
 TEST(Multipart, RefusesFormsWithoutTheField) {
   std::string got;
-  auto r = receive(form("upload", "data"), 5, got);
+  auto r = Receive(Form("upload", "data"), 5, got);
   ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().is(http::ErrBadForm));
+  EXPECT_TRUE(r.error().Is(http::ErrBadForm));
   EXPECT_NE(r.error().message().find("\"file\""), std::string::npos);
 
-  http::Request notForm = http::Request::make("POST", "/api/restore", "{}");
-  notForm.headers.set("Content-Type", "application/json");
-  auto r2 = http::receiveFormFile(notForm, "file", [](std::string_view) { return util::Status(); });
+  http::Request notForm = http::Request::Make("POST", "/api/restore", "{}");
+  notForm.HeaderFields.Set("Content-Type", "application/json");
+  auto r2 = http::ReceiveFormFile(notForm, "file", [](std::string_view) { return util::Status(); });
   ASSERT_FALSE(r2.ok());
-  EXPECT_TRUE(r2.error().is(http::ErrBadForm));
+  EXPECT_TRUE(r2.error().Is(http::ErrBadForm));
 }
 
 TEST(Multipart, CapErrorPassesThrough) {
   std::string got;
-  auto r = receive(form("file", std::string(5000, 'a')), 100, got, 1000);
+  auto r = Receive(Form("file", std::string(5000, 'a')), 100, got, 1000);
   ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().is(http::ErrBodyTooLarge));
+  EXPECT_TRUE(r.error().Is(http::ErrBodyTooLarge));
 }
 
 TEST(Multipart, TruncatedFormIsRefused) {
-  std::string body = form("file", "abc");
+  std::string body = Form("file", "abc");
   body.resize(body.size() - 12);  // cut inside the closing delimiter
   std::string got;
-  auto r = receive(body, 3, got);
+  auto r = Receive(body, 3, got);
   ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().is(http::ErrBadForm));
+  EXPECT_TRUE(r.error().Is(http::ErrBadForm));
 }
 
 }  // namespace

@@ -6,11 +6,11 @@ namespace {
 
 TEST(OriginGuard, RefusesWritesToTheAPIFromAnotherSite) {
   struct Case {
-    const char* method;
-    const char* target;
-    std::vector<const char*> origins;
-    const char* host;
-    bool refused;
+    const char* Method;
+    const char* Target;
+    std::vector<const char*> Origins;
+    const char* Host;
+    bool Refused;
   } cases[] = {
       {"POST", "/api/protocols", {"http://evil.example"}, "kvarta:8080", true},
       {"DELETE", "/api/products/1", {"http://evil.example"}, "kvarta:8080", true},
@@ -41,21 +41,21 @@ TEST(OriginGuard, RefusesWritesToTheAPIFromAnotherSite) {
     bool called = false;
     auto h = http::OriginGuard([&](http::ResponseWriter& w, http::Request&) {
       called = true;
-      w.writeHeader(204);
+      w.WriteHeader(204);
     });
-    http::Request r = http::Request::make(c.method, c.target, "{}");
-    if (*c.host) r.headers.add("Host", c.host);
-    for (const char* o : c.origins) r.headers.add("Origin", o);
+    http::Request r = http::Request::Make(c.Method, c.Target, "{}");
+    if (*c.Host) r.HeaderFields.Add("Host", c.Host);
+    for (const char* o : c.Origins) r.HeaderFields.Add("Origin", o);
     http::BufferedResponse w;
     h(w, r);
-    std::string what = std::string(c.method) + " " + c.target + " " + c.host;
-    EXPECT_EQ(called, !c.refused) << what;
-    if (c.refused) {
-      EXPECT_EQ(w.status(), 403) << what;
-      EXPECT_EQ(w.headers().get("Content-Type"), "application/json; charset=utf-8");
-      EXPECT_EQ(w.body(), R"({"error":"запрос с другого сайта отклонён"})");
+    std::string what = std::string(c.Method) + " " + c.Target + " " + c.Host;
+    EXPECT_EQ(called, !c.Refused) << what;
+    if (c.Refused) {
+      EXPECT_EQ(w.Status(), 403) << what;
+      EXPECT_EQ(w.HeaderFields().Get("Content-Type"), "application/json; charset=utf-8");
+      EXPECT_EQ(w.Body(), R"({"error":"запрос с другого сайта отклонён"})");
     } else {
-      EXPECT_EQ(w.status(), 204) << what;
+      EXPECT_EQ(w.Status(), 204) << what;
     }
   }
 }

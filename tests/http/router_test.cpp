@@ -13,39 +13,39 @@ using Router = http::Router<Tag>;
 constexpr Tag kOn = Tag::Declared;
 
 // Each handler answers with its own name and the {id} it saw.
-http::Handler named(std::string name) {
-  return [name](http::ResponseWriter& w, http::Request& r) { w.write(name + "|" + r.pathValue("id")); };
+http::Handler Named(std::string name) {
+  return [name](http::ResponseWriter& w, http::Request& r) { w.Write(name + "|" + r.PathValue("id")); };
 }
 
 struct Routed {
-  int status;
-  std::string body;
-  std::string location;
+  int Status;
+  std::string Body;
+  std::string Location;
 };
 
-Routed route(const Router& router, std::string method, std::string target) {
-  http::Request r = http::Request::make(std::move(method), std::move(target));
+Routed Route(const Router& router, std::string method, std::string target) {
+  http::Request r = http::Request::Make(std::move(method), std::move(target));
   http::BufferedResponse w;
-  router.serve(w, r);
-  return {w.status(), w.body(), w.headers().get("Location")};
+  router.Serve(w, r);
+  return {w.Status(), w.Body(), w.HeaderFields().Get("Location")};
 }
 
 TEST(Router, MostSpecificPatternWins) {
   Router router;
-  router.handle("/", kOn, named("interface"));
-  router.handle("/api/health", kOn, named("health"));
-  router.handle("GET /api/protocols", kOn, named("list"));
-  router.handle("POST /api/protocols", kOn, named("create"));
-  router.handle("GET /api/protocols/summary", kOn, named("summary"));
-  router.handle("GET /api/protocols/{id}", kOn, named("get"));
-  router.handle("POST /api/protocols/{id}/void", kOn, named("void"));
-  router.handle("/api/config", kOn, named("config-any"));
-  router.handle("GET /api/config", kOn, named("config-get"));
+  router.Handle("/", kOn, Named("interface"));
+  router.Handle("/api/health", kOn, Named("health"));
+  router.Handle("GET /api/protocols", kOn, Named("list"));
+  router.Handle("POST /api/protocols", kOn, Named("create"));
+  router.Handle("GET /api/protocols/summary", kOn, Named("summary"));
+  router.Handle("GET /api/protocols/{id}", kOn, Named("get"));
+  router.Handle("POST /api/protocols/{id}/void", kOn, Named("void"));
+  router.Handle("/api/config", kOn, Named("config-any"));
+  router.Handle("GET /api/config", kOn, Named("config-get"));
 
   struct Case {
-    const char* method;
-    const char* target;
-    const char* want;
+    const char* Method;
+    const char* Target;
+    const char* Want;
   } cases[] = {
       {"GET", "/api/protocols/summary", "summary|"},  // literal beats {id}
       {"GET", "/api/protocols/17", "get|17"},
@@ -63,26 +63,26 @@ TEST(Router, MostSpecificPatternWins) {
       {"GET", "/api/unknown", "interface|"},
   };
   for (const Case& c : cases) {
-    Routed got = route(router, c.method, c.target);
-    EXPECT_EQ(got.status, 200) << c.method << " " << c.target;
-    EXPECT_EQ(got.body, c.want) << c.method << " " << c.target;
+    Routed got = Route(router, c.Method, c.Target);
+    EXPECT_EQ(got.Status, 200) << c.Method << " " << c.Target;
+    EXPECT_EQ(got.Body, c.Want) << c.Method << " " << c.Target;
   }
 }
 
 TEST(Router, UncleanPathsAreRedirectedToTheCleanOne) {
   Router router;
-  router.handle("/", kOn, named("interface"));
-  Routed got = route(router, "GET", "/api//health/./x/../?a=1");
-  EXPECT_EQ(got.status, 301);
-  EXPECT_EQ(got.location, "/api/health/?a=1");
+  router.Handle("/", kOn, Named("interface"));
+  Routed got = Route(router, "GET", "/api//health/./x/../?a=1");
+  EXPECT_EQ(got.Status, 301);
+  EXPECT_EQ(got.Location, "/api/health/?a=1");
 }
 
 TEST(Router, RedirectsStayOnThisHostAndRepeatNothingRaw) {
   Router router;
-  router.handle("/", kOn, named("interface"));
+  router.Handle("/", kOn, Named("interface"));
   struct Case {
-    const char* target;
-    const char* location;
+    const char* Target;
+    const char* Location;
   } cases[] = {
       {"/./\\evil.example/x", "/evil.example/x"},
       {"/./%5Cevil.example/x", "/evil.example/x"},
@@ -94,41 +94,41 @@ TEST(Router, RedirectsStayOnThisHostAndRepeatNothingRaw) {
       {"/a/./?q=%22&r=\"<b>", "/a/?q=%22&r=\"<b>"},
   };
   for (const Case& c : cases) {
-    http::Request r = http::Request::make("GET", c.target);
+    http::Request r = http::Request::Make("GET", c.Target);
     http::BufferedResponse w;
-    router.serve(w, r);
-    EXPECT_EQ(w.status(), 301) << c.target;
-    EXPECT_EQ(w.headers().get("Location"), c.location) << c.target;
-    EXPECT_EQ(w.body(), "<a href=\"" + http::htmlEscape(c.location) + "\">Moved Permanently</a>.\n") << c.target;
-    EXPECT_EQ(w.body().find('<', 1), w.body().find("</a>")) << w.body();
+    router.Serve(w, r);
+    EXPECT_EQ(w.Status(), 301) << c.Target;
+    EXPECT_EQ(w.HeaderFields().Get("Location"), c.Location) << c.Target;
+    EXPECT_EQ(w.Body(), "<a href=\"" + http::HtmlEscape(c.Location) + "\">Moved Permanently</a>.\n") << c.Target;
+    EXPECT_EQ(w.Body().find('<', 1), w.Body().find("</a>")) << w.Body();
   }
 }
 
 TEST(Router, NothingMatchesIs404) {
   Router router;
-  router.handle("GET /api/tree", kOn, named("tree"));
-  EXPECT_EQ(route(router, "GET", "/x").status, 404);
-  EXPECT_EQ(route(router, "GET", "/api/tree/1").status, 404);
+  router.Handle("GET /api/tree", kOn, Named("tree"));
+  EXPECT_EQ(Route(router, "GET", "/x").Status, 404);
+  EXPECT_EQ(Route(router, "GET", "/api/tree/1").Status, 404);
 }
 
 // A path that patterns of other methods match more specifically than any
 // pattern serving the method: 405 with those methods, each once, in Allow.
 TEST(Router, AnotherMethodOfAKnownPathIs405) {
   Router router;
-  router.handle("/", kOn, named("interface"));
-  router.handle("GET /api/protocols", kOn, named("list"));
-  router.handle("POST /api/protocols", kOn, named("create"));
-  router.handle("GET /api/protocols/summary", kOn, named("summary"));
-  router.handle("GET /api/protocols/{id}", kOn, named("get"));
-  router.handle("DELETE /api/protocols/{id}", kOn, named("delete"));
-  router.handle("GET /api/config", kOn, named("config-get"));
-  router.handle("/api/config", kOn, named("config-any"));
+  router.Handle("/", kOn, Named("interface"));
+  router.Handle("GET /api/protocols", kOn, Named("list"));
+  router.Handle("POST /api/protocols", kOn, Named("create"));
+  router.Handle("GET /api/protocols/summary", kOn, Named("summary"));
+  router.Handle("GET /api/protocols/{id}", kOn, Named("get"));
+  router.Handle("DELETE /api/protocols/{id}", kOn, Named("delete"));
+  router.Handle("GET /api/config", kOn, Named("config-get"));
+  router.Handle("/api/config", kOn, Named("config-any"));
 
   struct Case {
-    const char* method;
-    const char* target;
-    int status;
-    const char* allow;
+    const char* Method;
+    const char* Target;
+    int Status;
+    const char* Allow;
   } cases[] = {
       {"PATCH", "/api/protocols", 405, "GET, POST"},
       {"POST", "/api/protocols/summary", 405, "GET, DELETE"},  // both patterns match the path
@@ -138,35 +138,35 @@ TEST(Router, AnotherMethodOfAKnownPathIs405) {
       {"PATCH", "/api/protocols/7/x", 200, ""},
   };
   for (const Case& c : cases) {
-    http::Request r = http::Request::make(c.method, c.target);
+    http::Request r = http::Request::Make(c.Method, c.Target);
     http::BufferedResponse w;
-    router.serve(w, r);
-    EXPECT_EQ(w.status(), c.status) << c.method << " " << c.target;
-    EXPECT_EQ(w.headers().get("Allow"), c.allow) << c.method << " " << c.target;
+    router.Serve(w, r);
+    EXPECT_EQ(w.Status(), c.Status) << c.Method << " " << c.Target;
+    EXPECT_EQ(w.HeaderFields().Get("Allow"), c.Allow) << c.Method << " " << c.Target;
   }
-  const http::RouteTable::Match m = router.match("PATCH", "/api/protocols");
-  EXPECT_EQ(m.route, std::optional<size_t>(0));  // "/" would serve it, but less specifically
-  EXPECT_EQ(m.allow, (std::vector<size_t>{1, 2}));
+  const http::RouteTable::Match m = router.Lookup("PATCH", "/api/protocols");
+  EXPECT_EQ(m.Route, std::optional<size_t>(0));  // "/" would serve it, but less specifically
+  EXPECT_EQ(m.Allow, (std::vector<size_t>{1, 2}));
 }
 
 TEST(RouterDeathTest, ARouteWithoutItsDeclarationStopsTheProgram) {
   Router router;
-  EXPECT_DEATH(router.handle("GET /api/tree", Tag{}, named("tree")), "без уровня доступа");
+  EXPECT_DEATH(router.Handle("GET /api/tree", Tag{}, Named("tree")), "без уровня доступа");
 }
 
 TEST(CleanPath, ResolvesDotsAndKeepsTrailingSlash) {
-  EXPECT_EQ(http::cleanPath("/a/b/../c"), "/a/c");
-  EXPECT_EQ(http::cleanPath("/../../etc/passwd"), "/etc/passwd");
-  EXPECT_EQ(http::cleanPath("//a//b/"), "/a/b/");
-  EXPECT_EQ(http::cleanPath("/"), "/");
-  EXPECT_EQ(http::cleanPath(""), "/");
+  EXPECT_EQ(http::CleanPath("/a/b/../c"), "/a/c");
+  EXPECT_EQ(http::CleanPath("/../../etc/passwd"), "/etc/passwd");
+  EXPECT_EQ(http::CleanPath("//a//b/"), "/a/b/");
+  EXPECT_EQ(http::CleanPath("/"), "/");
+  EXPECT_EQ(http::CleanPath(""), "/");
 }
 
 TEST(Request, QueryValuesAreDecoded) {
-  http::Request r = http::Request::make("GET", "/api/audit?entity=user&q=%D0%A6%D0%B5%D1%85+1&q=2");
-  EXPECT_EQ(r.query("entity"), "user");
-  EXPECT_EQ(r.queryValues("q"), (std::vector<std::string>{"Цех 1", "2"}));
-  EXPECT_FALSE(r.hasQuery("missing"));
+  http::Request r = http::Request::Make("GET", "/api/audit?entity=user&q=%D0%A6%D0%B5%D1%85+1&q=2");
+  EXPECT_EQ(r.Query("entity"), "user");
+  EXPECT_EQ(r.QueryValues("q"), (std::vector<std::string>{"Цех 1", "2"}));
+  EXPECT_FALSE(r.HasQuery("missing"));
 }
 
 }  // namespace

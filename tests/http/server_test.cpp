@@ -21,7 +21,7 @@ namespace {
 
 // A client socket from `source` (any 127/8 address is loopback) to the
 // server; reads wait at most 5 s.
-int connectFrom(uint16_t port, const char* source = "127.0.0.1") {
+int ConnectFrom(uint16_t port, const char* source = "127.0.0.1") {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in from{};
   from.sin_family = AF_INET;
@@ -38,7 +38,7 @@ int connectFrom(uint16_t port, const char* source = "127.0.0.1") {
 }
 
 // Sends all of data; false when the connection failed on the way.
-bool sendAll(int fd, std::string_view data) {
+bool SendAll(int fd, std::string_view data) {
   size_t sent = 0;
   while (sent < data.size()) {
     ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
@@ -50,7 +50,7 @@ bool sendAll(int fd, std::string_view data) {
 
 // Reads until the server closes or `expect` has arrived. `closed` tells
 // whether the end was a close (not the 5 s read timeout).
-std::string readAnswer(int fd, const std::string& expect = "", bool* closed = nullptr) {
+std::string ReadAnswer(int fd, const std::string& expect = "", bool* closed = nullptr) {
   std::string out;
   char buf[4096];
   for (;;) {
@@ -67,39 +67,39 @@ std::string readAnswer(int fd, const std::string& expect = "", bool* closed = nu
 
 class Loopback : public ::testing::Test {
  protected:
-  void start(http::Handler handler, http::ServerLimits limits = {}) {
-    auto s = http::Server::listen("127.0.0.1:0", std::move(handler), limits);
+  void Start(http::Handler handler, http::ServerLimits limits = {}) {
+    auto s = http::Server::Listen("127.0.0.1:0", std::move(handler), limits);
     ASSERT_TRUE(s.ok()) << s.error().message();
     server = std::move(*s);
-    thread = std::thread([this] { (void)server->serve(); });
+    thread = std::thread([this] { (void)server->Serve(); });
   }
   void SetUp() override {
-    start([](http::ResponseWriter& w, http::Request& r) {
-      if (r.path == "/echo") {
-        auto body = http::readBody(r, 1000);
+    Start([](http::ResponseWriter& w, http::Request& r) {
+      if (r.Path == "/echo") {
+        auto body = http::ReadBody(r, 1000);
         if (!body) {
-          w.writeHeader(400);
-          w.write(body.error().message());
+          w.WriteHeader(400);
+          w.Write(body.error().message());
           return;
         }
-        w.header().set("Content-Type", "text/plain");
-        w.write(r.method + " " + r.path + " " + r.query("q") + " " + *body);
+        w.Header().Set("Content-Type", "text/plain");
+        w.Write(r.Method + " " + r.Path + " " + r.Query("q") + " " + *body);
         return;
       }
-      w.writeHeader(204);
+      w.WriteHeader(204);
     });
   }
   void TearDown() override {
-    server->stop();
+    server->Stop();
     thread.join();
   }
 
   // Sends raw bytes on a new connection and reads until the server closes it
   // or `expect` has arrived.
-  std::string exchange(const std::string& request, const std::string& expect = "") {
-    int fd = connectFrom(server->port());
-    sendAll(fd, request);  // the server may close early on an over-size body
-    std::string out = readAnswer(fd, expect);
+  std::string Exchange(const std::string& request, const std::string& expect = "") {
+    int fd = ConnectFrom(server->Port());
+    SendAll(fd, request);  // the server may close early on an over-size body
+    std::string out = ReadAnswer(fd, expect);
     ::close(fd);
     return out;
   }
@@ -112,7 +112,7 @@ TEST_F(Loopback, ServesKeepAliveRequestsOnOneConnection) {
   std::string two =
       "POST /echo?q=%D0%96 HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"
       "GET /other HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-  std::string out = exchange(two);
+  std::string out = Exchange(two);
   EXPECT_NE(out.find("HTTP/1.1 200 OK"), std::string::npos) << out;
   EXPECT_NE(out.find("POST /echo Ж hello"), std::string::npos) << out;
   EXPECT_NE(out.find("HTTP/1.1 204 No Content"), std::string::npos) << out;
@@ -122,7 +122,7 @@ TEST_F(Loopback, HeadAnswersTheLengthOfTheGetWithoutItsBody) {
   // The handler writes its body for HEAD as for GET ("HEAD /echo  ", 12
   // bytes); the length is sent, the body is not, and the next request on
   // the connection is still read correctly.
-  std::string out = exchange(
+  std::string out = Exchange(
       "HEAD /echo HTTP/1.1\r\nHost: x\r\n\r\n"
       "GET /other HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_NE(out.find("Content-Length: 12\r\n"), std::string::npos) << out;
@@ -132,20 +132,20 @@ TEST_F(Loopback, HeadAnswersTheLengthOfTheGetWithoutItsBody) {
 
 TEST_F(Loopback, OverCapBodyIsRefusedAndTheConnectionClosed) {
   std::string req = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'a');
-  std::string out = exchange(req);
+  std::string out = Exchange(req);
   EXPECT_NE(out.find("HTTP/1.1 400"), std::string::npos) << out.substr(0, 200);
   EXPECT_NE(out.find("Connection: close"), std::string::npos);
 }
 
 TEST_F(Loopback, ExpectContinueIsAnswered) {
-  std::string out = exchange(
+  std::string out = Exchange(
       "POST /echo HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
   EXPECT_NE(out.find("HTTP/1.1 100 Continue"), std::string::npos) << out;
   EXPECT_NE(out.find("POST /echo  ok"), std::string::npos) << out;
 }
 
 TEST_F(Loopback, OversizeHeaderIsRefused) {
-  std::string out = exchange("GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(70000, 'b') + "\r\n\r\n");
+  std::string out = Exchange("GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(70000, 'b') + "\r\n\r\n");
   EXPECT_NE(out.find("HTTP/1.1 431"), std::string::npos) << out.substr(0, 100);
 }
 
@@ -153,11 +153,11 @@ TEST_F(Loopback, AnAnswerToAnUnreadBodyIsReadBeforeTheClose) {
   // The handler answers 204 without reading the 16 MB body. A client that
   // sends it all before reading must neither be reset while sending nor
   // lose the answer.
-  int fd = connectFrom(server->port());
+  int fd = ConnectFrom(server->Port());
   std::string body(16 << 20, 'x');
-  bool sent = sendAll(
+  bool sent = SendAll(
       fd, "POST /other HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-  std::string out = readAnswer(fd);
+  std::string out = ReadAnswer(fd);
   ::close(fd);
   EXPECT_TRUE(sent);
   EXPECT_NE(out.find("HTTP/1.1 204 No Content"), std::string::npos) << out;
@@ -166,26 +166,26 @@ TEST_F(Loopback, AnAnswerToAnUnreadBodyIsReadBeforeTheClose) {
 class Failing : public Loopback {
  protected:
   void SetUp() override {
-    start([](http::ResponseWriter& w, http::Request& r) {
-      if (r.path == "/ok") {
-        w.writeHeader(204);
-      } else if (r.path == "/std") {
+    Start([](http::ResponseWriter& w, http::Request& r) {
+      if (r.Path == "/ok") {
+        w.WriteHeader(204);
+      } else if (r.Path == "/std") {
         throw std::runtime_error("сбой");
-      } else if (r.path == "/alloc") {
+      } else if (r.Path == "/alloc") {
         throw std::bad_alloc();
-      } else if (r.path == "/other") {
+      } else if (r.Path == "/other") {
         throw 42;
-      } else if (r.path == "/partial") {
-        w.header().set("Content-Type", "text/csv");
-        w.writeHeader(200);
-        w.write("half written;");
+      } else if (r.Path == "/partial") {
+        w.Header().Set("Content-Type", "text/csv");
+        w.WriteHeader(200);
+        w.Write("half written;");
         throw std::runtime_error("сбой");
-      } else if (r.path == "/crlf") {
-        w.header().set("Location", "/a\r\nSet-Cookie: x=1");
-        w.writeHeader(301);
-      } else if (r.path == "/long") {
-        w.header().set("X-Long", std::string(70000, 'v'));
-        w.write("long");
+      } else if (r.Path == "/crlf") {
+        w.Header().Set("Location", "/a\r\nSet-Cookie: x=1");
+        w.WriteHeader(301);
+      } else if (r.Path == "/long") {
+        w.Header().Set("X-Long", std::string(70000, 'v'));
+        w.Write("long");
       }
     });
   }
@@ -194,7 +194,7 @@ class Failing : public Loopback {
 TEST_F(Failing, ThrowsAndUnsendableAnswersBecome500AndTheConnectionGoesOn) {
   for (const char* path : {"/std", "/alloc", "/other", "/partial", "/crlf", "/long"}) {
     ::testing::internal::CaptureStderr();
-    std::string out = exchange(std::string("GET ") + path +
+    std::string out = Exchange(std::string("GET ") + path +
                                " HTTP/1.1\r\nHost: x\r\n\r\n"
                                "GET /ok HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     std::string log = ::testing::internal::GetCapturedStderr();
@@ -209,7 +209,7 @@ TEST_F(Failing, ThrowsAndUnsendableAnswersBecome500AndTheConnectionGoesOn) {
     EXPECT_NE(log.find(std::string("GET \"") + path + "\": "), std::string::npos) << log;
   }
   ::testing::internal::CaptureStderr();
-  exchange("GET /std HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  Exchange("GET /std HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("http: обработчик GET \"/std\": сбой"), std::string::npos);
 }
 
@@ -217,25 +217,25 @@ class Limited : public Loopback {
  protected:
   void SetUp() override {
     http::ServerLimits limits;
-    limits.maxConnections = 3;
-    limits.maxPerAddress = 2;
-    limits.headTimeout = std::chrono::milliseconds(1500);
-    limits.stallTimeout = std::chrono::milliseconds(1500);
-    start(
+    limits.MaxConnections = 3;
+    limits.MaxPerAddress = 2;
+    limits.HeadTimeout = std::chrono::milliseconds(1500);
+    limits.StallTimeout = std::chrono::milliseconds(1500);
+    Start(
         [](http::ResponseWriter& w, http::Request& r) {
-          if (r.path == "/echo") {
-            auto body = http::readBody(r, 1000);
-            w.writeHeader(body ? 200 : 400);
+          if (r.Path == "/echo") {
+            auto body = http::ReadBody(r, 1000);
+            w.WriteHeader(body ? 200 : 400);
             return;
           }
-          w.writeHeader(204);
+          w.WriteHeader(204);
         },
         limits);
   }
-  std::string get(const char* source) {
-    int fd = connectFrom(server->port(), source);
-    sendAll(fd, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    std::string out = readAnswer(fd);
+  std::string Get(const char* source) {
+    int fd = ConnectFrom(server->Port(), source);
+    SendAll(fd, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string out = ReadAnswer(fd);
     ::close(fd);
     return out;
   }
@@ -245,20 +245,20 @@ class Limited : public Loopback {
 // not depend on when a served connection's thread ends.
 TEST_F(Limited, OneAddressCannotTakeEveryConnection) {
   // Two idle connections fill 127.0.0.1's share; another device is served.
-  int a = connectFrom(server->port(), "127.0.0.1");
-  int b = connectFrom(server->port(), "127.0.0.1");
-  std::string refused = get("127.0.0.1");
+  int a = ConnectFrom(server->Port(), "127.0.0.1");
+  int b = ConnectFrom(server->Port(), "127.0.0.1");
+  std::string refused = Get("127.0.0.1");
   EXPECT_TRUE(refused.starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << refused;
   EXPECT_TRUE(refused.ends_with("too many connections from this address")) << refused;
-  EXPECT_TRUE(get("127.0.0.2").starts_with("HTTP/1.1 204"));
+  EXPECT_TRUE(Get("127.0.0.2").starts_with("HTTP/1.1 204"));
   for (int fd : {a, b}) ::close(fd);
 }
 
 TEST_F(Limited, NoConnectionPastTheTotal) {
-  int a = connectFrom(server->port(), "127.0.0.1");
-  int b = connectFrom(server->port(), "127.0.0.1");
-  int c = connectFrom(server->port(), "127.0.0.2");
-  std::string full = get("127.0.0.3");
+  int a = ConnectFrom(server->Port(), "127.0.0.1");
+  int b = ConnectFrom(server->Port(), "127.0.0.1");
+  int c = ConnectFrom(server->Port(), "127.0.0.2");
+  std::string full = Get("127.0.0.3");
   EXPECT_TRUE(full.starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << full;
   EXPECT_TRUE(full.ends_with("too many connections")) << full;
   for (int fd : {a, b, c}) ::close(fd);
@@ -266,30 +266,30 @@ TEST_F(Limited, NoConnectionPastTheTotal) {
 
 TEST_F(Limited, TricklingHeadIsCutAtTheDeadline) {
   // A byte every 100 ms restarts no timer: the head has 1.5 s in all.
-  int fd = connectFrom(server->port());
-  sendAll(fd, "GET / HTTP/1.1\r\nX-Slow: ");
+  int fd = ConnectFrom(server->Port());
+  SendAll(fd, "GET / HTTP/1.1\r\nX-Slow: ");
   bool answered = false;
   for (int i = 0; i < 50 && !answered; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!sendAll(fd, "a")) break;
+    if (!SendAll(fd, "a")) break;
     char c;
     answered = ::recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK) >= 0;
   }
-  std::string out = readAnswer(fd);
+  std::string out = ReadAnswer(fd);
   ::close(fd);
   EXPECT_TRUE(out.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << out;
 }
 
 TEST_F(Limited, IdleConnectionsAndStalledBodiesEnd) {
-  int idle = connectFrom(server->port());
+  int idle = ConnectFrom(server->Port());
   bool closed = false;
-  EXPECT_EQ(readAnswer(idle, "", &closed), "");  // closed quietly, no 408
+  EXPECT_EQ(ReadAnswer(idle, "", &closed), "");  // closed quietly, no 408
   EXPECT_TRUE(closed);
   ::close(idle);
 
-  int fd = connectFrom(server->port());
-  sendAll(fd, "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
-  std::string out = readAnswer(fd, "", &closed);
+  int fd = ConnectFrom(server->Port());
+  SendAll(fd, "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
+  std::string out = ReadAnswer(fd, "", &closed);
   ::close(fd);
   EXPECT_TRUE(out.starts_with("HTTP/1.1 400")) << out;
   EXPECT_TRUE(closed);
@@ -299,20 +299,20 @@ TEST(ServerShutdown, WaitsForRequestsInFlightAndClosesIdleConnections) {
   std::mutex mu;
   std::condition_variable cv;
   bool entered = false, release = false;
-  auto s = http::Server::listen("127.0.0.1:0", [&](http::ResponseWriter& w, http::Request&) {
+  auto s = http::Server::Listen("127.0.0.1:0", [&](http::ResponseWriter& w, http::Request&) {
     std::unique_lock lock(mu);
     entered = true;
     cv.notify_all();
     cv.wait(lock, [&] { return release; });
-    w.write("done");
+    w.Write("done");
   });
   ASSERT_TRUE(s.ok());
   std::unique_ptr<http::Server> server = std::move(*s);
-  std::thread serving([&] { (void)server->serve(); });
+  std::thread serving([&] { (void)server->Serve(); });
 
-  int idle = connectFrom(server->port());
-  int busy = connectFrom(server->port());
-  sendAll(busy, "GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+  int idle = ConnectFrom(server->Port());
+  int busy = ConnectFrom(server->Port());
+  SendAll(busy, "GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
   {
     std::unique_lock lock(mu);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return entered; }));
@@ -320,12 +320,12 @@ TEST(ServerShutdown, WaitsForRequestsInFlightAndClosesIdleConnections) {
   std::atomic<bool> returned{false};
   size_t left = 99;
   std::thread stopping([&] {
-    left = server->shutdown(std::chrono::seconds(5));
+    left = server->Shutdown(std::chrono::seconds(5));
     returned = true;
   });
   serving.join();  // no longer accepting
   bool closed = false;
-  EXPECT_EQ(readAnswer(idle, "", &closed), "");
+  EXPECT_EQ(ReadAnswer(idle, "", &closed), "");
   EXPECT_TRUE(closed);  // the idle connection did not wait for the busy one
   EXPECT_FALSE(returned);
   {
@@ -333,7 +333,7 @@ TEST(ServerShutdown, WaitsForRequestsInFlightAndClosesIdleConnections) {
     release = true;
     cv.notify_all();
   }
-  std::string out = readAnswer(busy);
+  std::string out = ReadAnswer(busy);
   ::close(busy);
   stopping.join();
   EXPECT_EQ(left, 0u);
@@ -344,12 +344,12 @@ TEST(ServerShutdown, WaitsForRequestsInFlightAndClosesIdleConnections) {
 }
 
 TEST(Server, BusyPortFailsToListen) {
-  auto first = http::Server::listen("127.0.0.1:0", [](http::ResponseWriter&, http::Request&) {});
+  auto first = http::Server::Listen("127.0.0.1:0", [](http::ResponseWriter&, http::Request&) {});
   ASSERT_TRUE(first.ok());
-  auto second = http::Server::listen("127.0.0.1:" + std::to_string((*first)->port()),
+  auto second = http::Server::Listen("127.0.0.1:" + std::to_string((*first)->Port()),
                                      [](http::ResponseWriter&, http::Request&) {});
   EXPECT_FALSE(second.ok());
-  EXPECT_FALSE(http::Server::listen(":notaport", [](http::ResponseWriter&, http::Request&) {}).ok());
+  EXPECT_FALSE(http::Server::Listen(":notaport", [](http::ResponseWriter&, http::Request&) {}).ok());
 }
 
 }  // namespace
@@ -368,35 +368,35 @@ TEST(FileBodyTransfer, StreamsTheFileAndReportsTheOutcome) {
   std::mutex mu;
   std::condition_variable cv;
   std::vector<std::string> outcomes;
-  auto s = http::Server::listen("127.0.0.1:0", [&](http::ResponseWriter& w, http::Request&) {
-    w.header().set("Content-Type", "application/octet-stream");
-    w.sendFile(http::FileBody(path, content.size(), [&](const util::Status& st) {
+  auto s = http::Server::Listen("127.0.0.1:0", [&](http::ResponseWriter& w, http::Request&) {
+    w.Header().Set("Content-Type", "application/octet-stream");
+    w.SendFile(http::FileBody(path, content.size(), [&](const util::Status& st) {
       std::lock_guard lock(mu);
       outcomes.push_back(st ? "ok" : "error");
       cv.notify_all();
     }));
   });
   ASSERT_TRUE(s.ok()) << s.error().message();
-  std::thread serving([&] { (void)(*s)->serve(); });
+  std::thread serving([&] { (void)(*s)->Serve(); });
 
-  int c = connectFrom((*s)->port());
-  sendAll(c, "GET /f HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-  std::string out = readAnswer(c, "");
+  int c = ConnectFrom((*s)->Port());
+  SendAll(c, "GET /f HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  std::string out = ReadAnswer(c, "");
   ::close(c);
   EXPECT_NE(out.find("Content-Length: " + std::to_string(content.size()) + "\r\n"), std::string::npos);
   EXPECT_TRUE(out.ends_with("\r\n\r\n" + content));
 
   // A client that leaves after the head: the transfer ends in an error.
-  c = connectFrom((*s)->port());
-  sendAll(c, "GET /f HTTP/1.1\r\nHost: x\r\n\r\n");
-  readAnswer(c, "\r\n\r\n");
+  c = ConnectFrom((*s)->Port());
+  SendAll(c, "GET /f HTTP/1.1\r\nHost: x\r\n\r\n");
+  ReadAnswer(c, "\r\n\r\n");
   ::close(c);
   {
     std::unique_lock lock(mu);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return outcomes.size() == 2; }));
     EXPECT_EQ(outcomes, (std::vector<std::string>{"ok", "error"}));
   }
-  (*s)->stop();
+  (*s)->Stop();
   serving.join();
   ::unlink(tmpl);
 }

@@ -9,7 +9,7 @@ namespace {
 
 using json::Json;
 
-std::string repeat(std::string_view unit, size_t n) {
+std::string Repeat(std::string_view unit, size_t n) {
   std::string out;
   out.reserve(unit.size() * n);
   for (size_t i = 0; i < n; ++i) out += unit;
@@ -17,17 +17,17 @@ std::string repeat(std::string_view unit, size_t n) {
 }
 
 // "[0,0,…,0]" with n zeros.
-std::string zeros(size_t n) { return "[" + repeat("0,", n - 1) + "0]"; }
+std::string Zeros(size_t n) { return "[" + Repeat("0,", n - 1) + "0]"; }
 
 TEST(ReadFirst, ReadsOneValueAndIgnoresTheRest) {
-  auto v = json::readFirst(R"(  {"a":[1,2.5,"x",true,null],"b":{"c":-3}} trailing {)");
+  auto v = json::ReadFirst(R"(  {"a":[1,2.5,"x",true,null],"b":{"c":-3}} trailing {)");
   ASSERT_TRUE(v.ok()) << v.error().message();
   EXPECT_EQ(v->dump(), R"({"a":[1,2.5,"x",true,null],"b":{"c":-3}})");
 }
 
 TEST(ReadFirst, EmptyAndBrokenTexts) {
   struct Case {
-    std::string text;
+    std::string Text;
     std::string message;
   };
   const Case cases[] = {
@@ -37,8 +37,8 @@ TEST(ReadFirst, EmptyAndBrokenTexts) {
       {"{\"a\" 1}", "syntax error while parsing object separator - unexpected number literal; expected ':'"},
   };
   for (const Case& c : cases) {
-    auto v = json::readFirst(c.text);
-    ASSERT_FALSE(v.ok()) << c.text;
+    auto v = json::ReadFirst(c.Text);
+    ASSERT_FALSE(v.ok()) << c.Text;
     EXPECT_NE(v.error().message().find(c.message), std::string::npos) << v.error().message();
     EXPECT_EQ(v.error().message().find("[json.exception"), std::string::npos) << v.error().message();
   }
@@ -47,7 +47,7 @@ TEST(ReadFirst, EmptyAndBrokenTexts) {
 // Members are kept in their order; a repeated member keeps its first place
 // and takes the last value, in small objects and in indexed large ones.
 TEST(ReadFirst, RepeatedMembersKeepTheirPlaceAndTakeTheLastValue) {
-  auto small = json::readFirst(R"({"b":1,"a":2,"b":[3],"c":4})");
+  auto small = json::ReadFirst(R"({"b":1,"a":2,"b":[3],"c":4})");
   ASSERT_TRUE(small.ok());
   EXPECT_EQ(small->dump(), R"({"b":[3],"a":2,"c":4})");
 
@@ -60,20 +60,20 @@ TEST(ReadFirst, RepeatedMembersKeepTheirPlaceAndTakeTheLastValue) {
   text += R"("k7":"seven","k99":{"x":1}})";
   expected["k7"] = "seven";
   expected["k99"] = Json{{"x", 1}};
-  auto large = json::readFirst(text);
+  auto large = json::ReadFirst(text);
   ASSERT_TRUE(large.ok());
   EXPECT_EQ(large->dump(), expected.dump());
 }
 
 TEST(ReadFirst, DepthLimit) {
-  const std::string deepest = repeat("[", 64) + repeat("]", 64);
-  auto ok = json::readFirst(deepest);
+  const std::string deepest = Repeat("[", 64) + Repeat("]", 64);
+  auto ok = json::ReadFirst(deepest);
   ASSERT_TRUE(ok.ok()) << ok.error().message();
 
   const std::string kDepth = "вложенность массивов и объектов глубже 64 уровней";
   for (const std::string& text :
-       {repeat("[", 65) + repeat("]", 65), repeat("{\"a\":", 65) + "0" + repeat("}", 65), repeat("[", 1 << 20)}) {
-    auto v = json::readFirst(text);
+       {Repeat("[", 65) + Repeat("]", 65), Repeat("{\"a\":", 65) + "0" + Repeat("}", 65), Repeat("[", 1 << 20)}) {
+    auto v = json::ReadFirst(text);
     ASSERT_FALSE(v.ok());
     EXPECT_EQ(v.error().message(), kDepth);
   }
@@ -84,25 +84,25 @@ TEST(ReadFirst, DepthLimit) {
 TEST(ReadFirst, UnitLimitCountsBoxedValuesFourTimes) {
   const json::ReadLimits limits{64, 40};
   struct Case {
-    std::string text;
+    std::string Text;
     bool ok;
   };
   const Case cases[] = {
-      {zeros(36), true},  // 36 numbers + the array
-      {zeros(37), false},
-      {"[" + repeat("\"\",", 8) + "\"\"]", true},  // 9 strings + the array
-      {"[" + repeat("[],", 9) + "[]]", false},     // 10 arrays + the array
+      {Zeros(36), true},  // 36 numbers + the array
+      {Zeros(37), false},
+      {"[" + Repeat("\"\",", 8) + "\"\"]", true},  // 9 strings + the array
+      {"[" + Repeat("[],", 9) + "[]]", false},     // 10 arrays + the array
       // 4 + (4+1) + (4+4+2) + (4+4+(4+4)) + (4+1) = 40
       {R"({"a":1,"b":[1,2],"c":{"d":"e","f":1}})", true},
       {R"({"a":1,"b":[1,2],"c":{"d":"e","f":[]}})", false},
-      {zeros(1 << 19), false},
-      {"[" + repeat("{},", 1 << 18) + "{}]", false},
+      {Zeros(1 << 19), false},
+      {"[" + Repeat("{},", 1 << 18) + "{}]", false},
   };
   for (const Case& c : cases) {
-    auto v = json::readFirst(c.text, limits);
-    EXPECT_EQ(v.ok(), c.ok) << c.text.substr(0, 60);
+    auto v = json::ReadFirst(c.Text, limits);
+    EXPECT_EQ(v.ok(), c.ok) << c.Text.substr(0, 60);
     if (!c.ok && !v.ok()) {
-      EXPECT_EQ(v.error().message(), json::unitsMessage(limits));
+      EXPECT_EQ(v.error().message(), json::UnitsMessage(limits));
     }
   }
 }
@@ -110,11 +110,11 @@ TEST(ReadFirst, UnitLimitCountsBoxedValuesFourTimes) {
 // The default limits admit a chart of 10^6 values as a flat list and as
 // subgroups of two.
 TEST(ReadFirst, LargeChartsFitTheDefaultLimits) {
-  auto flat = json::readFirst("{\"values\":" + zeros(1'000'000) + "}");
+  auto flat = json::ReadFirst("{\"values\":" + Zeros(1'000'000) + "}");
   ASSERT_TRUE(flat.ok()) << flat.error().message();
   EXPECT_EQ(flat->at("values").size(), 1'000'000u);
 
-  auto pairs = json::readFirst("{\"subgroups\":[" + repeat("[1,2],", 499'999) + "[1,2]]}");
+  auto pairs = json::ReadFirst("{\"subgroups\":[" + Repeat("[1,2],", 499'999) + "[1,2]]}");
   ASSERT_TRUE(pairs.ok()) << pairs.error().message();
   EXPECT_EQ(pairs->at("subgroups").size(), 500'000u);
 }
@@ -122,13 +122,13 @@ TEST(ReadFirst, LargeChartsFitTheDefaultLimits) {
 // dispose frees nested trees (deep and wide) and leaves the value null, so
 // a handler can drop a large answer before the connection moves on.
 TEST(Dispose, LeavesNullForAnyTree) {
-  auto deep = json::readFirst(repeat("[", 64) + repeat("]", 64));
+  auto deep = json::ReadFirst(Repeat("[", 64) + Repeat("]", 64));
   ASSERT_TRUE(deep.ok()) << deep.error().message();
-  auto wide = json::readFirst(R"({"a":[[1,{"b":[2,3]}],{}],"c":"x","d":{"e":[]}})");
+  auto wide = json::ReadFirst(R"({"a":[[1,{"b":[2,3]}],{}],"c":"x","d":{"e":[]}})");
   ASSERT_TRUE(wide.ok()) << wide.error().message();
   Json scalar = 5;
   for (Json* v : {&*deep, &*wide, &scalar}) {
-    json::dispose(*v);
+    json::Dispose(*v);
     EXPECT_TRUE(v->is_null());
   }
 }

@@ -11,7 +11,7 @@
 namespace msa {
 namespace {
 
-using msa_test::referenceStudy;
+using msa_test::ReferenceStudy;
 
 const Tolerance kTol{2.5, -2.5};
 
@@ -20,7 +20,7 @@ const Tolerance kTol{2.5, -2.5};
 // EV 0.20188, AV 0.22963, GRR 0.30575, PV 1.10456, TV 1.14610, %GRR 26.68,
 // ndc 5.
 TEST(ComputeARM, ReferenceStudy) {
-  auto r = ComputeARM(referenceStudy(), std::nullopt);
+  auto r = ComputeARM(ReferenceStudy(), std::nullopt);
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->Method, "ARM");
   EXPECT_REL(r->EV, 0.20185666666666667, 1e-9);
@@ -57,7 +57,7 @@ TEST(ComputeARM, ReferenceStudy) {
 // appraisers 3.1673, interaction 0.3590, equipment 2.7589; the interaction
 // (MS 0.01994 < 0.04598) is pooled. Digits from an independent evaluation.
 TEST(ComputeANOVA, ReferenceStudy) {
-  auto r = ComputeANOVA(referenceStudy(), std::nullopt);
+  auto r = ComputeANOVA(ReferenceStudy(), std::nullopt);
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->Method, "ANOVA");
   EXPECT_REL(r->MSParts, 9.8179927160493827, 1e-9);
@@ -85,24 +85,24 @@ TEST(ComputeANOVA, ReferenceStudy) {
 }
 
 TEST(GRR, ToleranceShare) {
-  auto arm = ComputeARM(referenceStudy(), kTol);
+  auto arm = ComputeARM(ReferenceStudy(), kTol);
   ASSERT_TRUE(arm.ok());
   ASSERT_TRUE(arm->PctGRRTol.has_value());
   EXPECT_REL(*arm->PctGRRTol, 36.691961478532633, 1e-9);
   EXPECT_EQ(arm->VerdictTol, "unacceptable");
-  auto anova = ComputeANOVA(referenceStudy(), kTol);
+  auto anova = ComputeANOVA(ReferenceStudy(), kTol);
   ASSERT_TRUE(anova.ok());
   EXPECT_REL(*anova->PctGRRTol, 36.284582678748562, 1e-9);
 }
 
 TEST(GRR, ToleranceErrors) {
   for (auto compute : {ComputeARM, ComputeANOVA}) {
-    auto r = compute(referenceStudy(), Tolerance{1, 1});
+    auto r = compute(ReferenceStudy(), Tolerance{1, 1});
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().is(ErrTolerance));
-    r = compute(referenceStudy(), Tolerance{std::numeric_limits<double>::quiet_NaN(), 0});
+    EXPECT_TRUE(r.error().Is(ErrTolerance));
+    r = compute(ReferenceStudy(), Tolerance{std::numeric_limits<double>::quiet_NaN(), 0});
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().is(ErrNotFinite));
+    EXPECT_TRUE(r.error().Is(ErrNotFinite));
   }
 }
 
@@ -111,7 +111,7 @@ TEST(GRR, ShapeErrorsPassThrough) {
   for (auto compute : {ComputeARM, ComputeANOVA}) {
     auto r = compute(eleven, std::nullopt);
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().is(ErrDims));
+    EXPECT_TRUE(r.error().Is(ErrDims));
   }
 }
 
@@ -123,12 +123,12 @@ TEST(GRR, AllEqualIsDegenerateEvenWithInvertedTolerance) {
     for (const auto& tol : {std::optional<Tolerance>{}, std::optional<Tolerance>{{0, 1}}}) {
       auto r = compute(d, tol);
       ASSERT_FALSE(r.ok());
-      EXPECT_TRUE(r.error().is(ErrDegenerate)) << r.error().message();
+      EXPECT_TRUE(r.error().Is(ErrDegenerate)) << r.error().message();
     }
   }
 }
 
-StudyData exactRepeats(bool operatorsAgree) {
+StudyData ExactRepeats(bool operatorsAgree) {
   const double parts[] = {0.1, 0.7, 1.3, 2.9, 0.3};
   StudyData d;
   for (double v : parts) {
@@ -143,12 +143,12 @@ StudyData exactRepeats(bool operatorsAgree) {
 }
 
 TEST(GRR, ExactRepeatsGiveNoRepeatability) {
-  auto arm = ComputeARM(exactRepeats(false), std::nullopt);
+  auto arm = ComputeARM(ExactRepeats(false), std::nullopt);
   ASSERT_TRUE(arm.ok());
   EXPECT_EQ(arm->EV, 0);
   EXPECT_GT(arm->AV, 0);
   EXPECT_EQ(arm->GRR, arm->AV);
-  auto anova = ComputeANOVA(exactRepeats(false), std::nullopt);
+  auto anova = ComputeANOVA(ExactRepeats(false), std::nullopt);
   ASSERT_TRUE(anova.ok());
   EXPECT_EQ(anova->MSError, 0);
   EXPECT_GT(anova->AV, 0);
@@ -156,7 +156,7 @@ TEST(GRR, ExactRepeatsGiveNoRepeatability) {
 
 TEST(GRR, PerfectGaugeHasNoGaugeVariation) {
   for (auto compute : {ComputeARM, ComputeANOVA}) {
-    auto r = compute(exactRepeats(true), std::nullopt);
+    auto r = compute(ExactRepeats(true), std::nullopt);
     ASSERT_TRUE(r.ok()) << r.error().message();
     SCOPED_TRACE(r->Method);
     EXPECT_EQ(r->EV, 0);
@@ -174,12 +174,12 @@ TEST(GRR, PerfectGaugeHasNoGaugeVariation) {
 // 2 parts × 2 operators × 2 trials with integer values: cell means 11, 9 /
 // 19, 21 (interaction ±1, SS_PO = 8 on 1 df) and every cell spread ±e around
 // its mean (SS_E = 8e² on 4 df). e = 2 makes MS_PO = MS_E = 8 exactly.
-StudyData interactionStudy(double e) {
+StudyData InteractionStudy(double e) {
   return {{{11 - e, 11 + e}, {9 - e, 9 + e}}, {{19 - e, 19 + e}, {21 - e, 21 + e}}};
 }
 
 TEST(ComputeANOVA, PoolsWhenInteractionEqualsError) {
-  auto r = ComputeANOVA(interactionStudy(2), std::nullopt);
+  auto r = ComputeANOVA(InteractionStudy(2), std::nullopt);
   ASSERT_TRUE(r.ok());
   EXPECT_DOUBLE_EQ(r->MSInteraction, 8);
   EXPECT_DOUBLE_EQ(r->MSError, 8);
@@ -196,7 +196,7 @@ TEST(ComputeANOVA, PoolsWhenInteractionEqualsError) {
 
 TEST(ComputeANOVA, KeepsInteractionAboveError) {
   // e = 1.99: MS_E = 2 · 1.99² = 7.9202 just below MS_PO = 8.
-  auto r = ComputeANOVA(interactionStudy(1.99), std::nullopt);
+  auto r = ComputeANOVA(InteractionStudy(1.99), std::nullopt);
   ASSERT_TRUE(r.ok());
   EXPECT_FALSE(r->Pooled);
   EXPECT_NEAR(r->MSError, 7.9202, 1e-12);
@@ -207,7 +207,7 @@ TEST(ComputeANOVA, KeepsInteractionAboveError) {
   EXPECT_GT(r->PctINT, 0);
 }
 
-GRRResult components(double grr, double pv, double tv) {
+GRRResult Components(double grr, double pv, double tv) {
   GRRResult r;
   r.GRR = grr;
   r.EV = grr;
@@ -218,8 +218,8 @@ GRRResult components(double grr, double pv, double tv) {
 
 TEST(Finish, VerdictBoundaries) {
   struct Case {
-    double grr, tv;
-    const char* want;
+    double Grr, Tv;
+    const char* Want;
   } cases[] = {
       {0.999, 10, "acceptable"},
       {1, 10, "conditional"},  // exactly 10 %
@@ -227,48 +227,48 @@ TEST(Finish, VerdictBoundaries) {
       {3.001, 10, "unacceptable"},  // exactly 30 %, 30.01 %
   };
   for (const auto& c : cases) {
-    GRRResult r = components(c.grr, 1, c.tv);
-    ASSERT_TRUE(finish(r, std::nullopt).ok());
-    EXPECT_EQ(r.VerdictTV, c.want) << r.PctGRR;
+    GRRResult r = Components(c.Grr, 1, c.Tv);
+    ASSERT_TRUE(Finish(r, std::nullopt).ok());
+    EXPECT_EQ(r.VerdictTV, c.Want) << r.PctGRR;
     // The tolerance share is graded the same way: width 6·tv makes it equal.
-    r = components(c.grr, 1, c.tv);
-    ASSERT_TRUE(finish(r, Tolerance{6 * c.tv, 0}).ok());
+    r = Components(c.Grr, 1, c.Tv);
+    ASSERT_TRUE(Finish(r, Tolerance{6 * c.Tv, 0}).ok());
     EXPECT_DOUBLE_EQ(*r.PctGRRTol, r.PctGRR);
-    EXPECT_EQ(r.VerdictTol, c.want);
+    EXPECT_EQ(r.VerdictTol, c.Want);
   }
 }
 
 TEST(Finish, NDCFloorAndRequirement) {
   struct Case {
-    double pv;
-    int floor;
+    double Pv;
+    int Floor;
     bool ok;
   } cases[] = {{4.99, 4, false}, {5.0, 5, true}};
   for (const auto& c : cases) {
-    GRRResult r = components(1.41, c.pv, 10);
-    ASSERT_TRUE(finish(r, std::nullopt).ok());
-    EXPECT_DOUBLE_EQ(r.NDC, c.pv);
-    EXPECT_EQ(r.NDCFloor, c.floor);
+    GRRResult r = Components(1.41, c.Pv, 10);
+    ASSERT_TRUE(Finish(r, std::nullopt).ok());
+    EXPECT_DOUBLE_EQ(r.NDC, c.Pv);
+    EXPECT_EQ(r.NDCFloor, c.Floor);
     EXPECT_EQ(r.NDCOk, c.ok);
   }
   // A near-perfect gauge: NDC beyond any int saturates the floor.
-  GRRResult r = components(1e-12, 1, 1);
-  ASSERT_TRUE(finish(r, std::nullopt).ok());
+  GRRResult r = Components(1e-12, 1, 1);
+  ASSERT_TRUE(Finish(r, std::nullopt).ok());
   EXPECT_EQ(r.NDCFloor, std::numeric_limits<int>::max());
   EXPECT_TRUE(r.NDCOk);
 }
 
 TEST(Finish, DegenerateBeforeTolerance) {
-  GRRResult r = components(0, 0, 0);
-  auto st = finish(r, Tolerance{0, 1});
+  GRRResult r = Components(0, 0, 0);
+  auto st = Finish(r, Tolerance{0, 1});
   ASSERT_FALSE(st.ok());
-  EXPECT_TRUE(st.error().is(ErrDegenerate));
+  EXPECT_TRUE(st.error().Is(ErrDegenerate));
 }
 
 TEST(ApplyThresholds, RegradesWithConfiguredThresholds) {
   // %GRR 15, ndc 4: the fixed grading says conditional and not met.
-  GRRResult r = components(1.41, 4.5, 9.4);
-  ASSERT_TRUE(finish(r, Tolerance{9.4 * 6, 0}).ok());
+  GRRResult r = Components(1.41, 4.5, 9.4);
+  ASSERT_TRUE(Finish(r, Tolerance{9.4 * 6, 0}).ok());
   ASSERT_NEAR(r.PctGRR, 15, 1e-12);
   EXPECT_EQ(r.VerdictTV, "conditional");
   EXPECT_EQ(r.NDCFloor, 4);
@@ -283,8 +283,8 @@ TEST(ApplyThresholds, RegradesWithConfiguredThresholds) {
 
   // Without tolerance VerdictTol stays empty; GRR = 0 with parts differing
   // meets ndc whatever the minimum.
-  GRRResult perfect = components(0, 2, 2);
-  ASSERT_TRUE(finish(perfect, std::nullopt).ok());
+  GRRResult perfect = Components(0, 2, 2);
+  ASSERT_TRUE(Finish(perfect, std::nullopt).ok());
   perfect.ApplyThresholds({10, 30, 1000});
   EXPECT_TRUE(perfect.NDCOk);
   EXPECT_EQ(perfect.VerdictTol, "");
@@ -292,31 +292,31 @@ TEST(ApplyThresholds, RegradesWithConfiguredThresholds) {
 
 TEST(ComputeRange, D2StarByPartCount) {
   struct Case {
-    size_t g;
-    double d2;  // 0 when refused
-    const util::ErrorClass* err;
+    size_t G;
+    double D2;  // 0 when refused
+    const util::ErrorClass* Err;
   } cases[] = {
       {2, 1.28, nullptr},      {10, 1.16, nullptr},     {16, 1.128, nullptr},
       {40, 1.128, nullptr},    {11, 0, &ErrRangeD2Gap}, {12, 0, &ErrRangeD2Gap},
       {15, 0, &ErrRangeD2Gap}, {1, 0, &ErrRangeDims},   {0, 0, &ErrRangeDims},
   };
   for (const auto& c : cases) {
-    std::vector<double> a(c.g, 1.0), b(c.g, 1.5);
+    std::vector<double> a(c.G, 1.0), b(c.G, 1.5);
     auto r = ComputeRange(a, b, std::nullopt);
-    if (c.err) {
-      ASSERT_FALSE(r.ok()) << c.g;
-      EXPECT_TRUE(r.error().is(*c.err)) << c.g;
+    if (c.Err) {
+      ASSERT_FALSE(r.ok()) << c.G;
+      EXPECT_TRUE(r.error().Is(*c.Err)) << c.G;
       continue;
     }
-    ASSERT_TRUE(r.ok()) << c.g;
-    EXPECT_EQ(r->D2Star, c.d2);
+    ASSERT_TRUE(r.ok()) << c.G;
+    EXPECT_EQ(r->D2Star, c.D2);
     EXPECT_DOUBLE_EQ(r->RBar, 0.5);
-    EXPECT_DOUBLE_EQ(r->GRR, 0.5 / c.d2);
+    EXPECT_DOUBLE_EQ(r->GRR, 0.5 / c.D2);
   }
   std::vector<double> five(5, 1.0), six(6, 1.0);
   auto r = ComputeRange(five, six, std::nullopt);
   ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().is(ErrRangeDims));
+  EXPECT_TRUE(r.error().Is(ErrRangeDims));
 }
 
 TEST(ComputeRange, KnownAnswerWithTolerance) {
@@ -343,28 +343,28 @@ TEST(ComputeRange, RefusesBadTolerancesAndValues) {
   const std::vector<double> a = {1.0, 2.0}, b = {1.5, 1.75};
   auto r = ComputeRange(a, b, Tolerance{1, 2});
   ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().is(ErrTolerance));
+  EXPECT_TRUE(r.error().Is(ErrTolerance));
   const std::vector<double> bad = {1.0, std::numeric_limits<double>::infinity()};
   r = ComputeRange(a, bad, std::nullopt);
   ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().is(ErrNotFinite));
+  EXPECT_TRUE(r.error().Is(ErrNotFinite));
   const std::vector<double> huge = {1e308, -1e308}, neg = {-1e308, 1e308};
   r = ComputeRange(huge, neg, std::nullopt);
   ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().is(ErrOverflow));
+  EXPECT_TRUE(r.error().Is(ErrOverflow));
 }
 
 TEST(ResolutionOf, DistinctValuesAndSmallestGap) {
   const std::vector<double> three = {1.05, 1.00, 1.02, 1.00};
-  auto r = resolutionOf(three);
-  EXPECT_EQ(r.distinct, 3);
-  ASSERT_TRUE(r.resolution.has_value());
-  EXPECT_NEAR(*r.resolution, 0.02, 1e-12);
+  auto r = ResolutionOf(three);
+  EXPECT_EQ(r.Distinct, 3);
+  ASSERT_TRUE(r.Resolution.has_value());
+  EXPECT_NEAR(*r.Resolution, 0.02, 1e-12);
 
   const std::vector<double> same = {2.5, 2.5, 2.5};
-  r = resolutionOf(same);
-  EXPECT_EQ(r.distinct, 1);
-  EXPECT_FALSE(r.resolution.has_value());
+  r = ResolutionOf(same);
+  EXPECT_EQ(r.Distinct, 1);
+  EXPECT_FALSE(r.Resolution.has_value());
 }
 
 }  // namespace

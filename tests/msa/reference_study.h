@@ -6,7 +6,7 @@
 
 namespace msa_test {
 
-inline msa::StudyData referenceStudy() {
+inline msa::StudyData ReferenceStudy() {
   // Rows: appraiser, trial; columns: parts 1 … 10.
   static const double kRows[3][3][10] = {
       {{0.29, -0.56, 1.34, 0.47, -0.80, 0.02, 0.59, -0.31, 2.26, -1.36},
@@ -29,9 +29,9 @@ inline msa::StudyData referenceStudy() {
 }
 
 // Tolerance `rel` relative to |expected| (absolute for expected 0).
-inline double relTol(double expected, double rel) {
+inline double RelTol(double expected, double rel) {
   return rel * (expected == 0 ? 1.0 : (expected < 0 ? -expected : expected));
 }
-#define EXPECT_REL(actual, expected, rel) EXPECT_NEAR((actual), (expected), ::msa_test::relTol((expected), (rel)))
+#define EXPECT_REL(actual, expected, rel) EXPECT_NEAR((actual), (expected), ::msa_test::RelTol((expected), (rel)))
 
 }  // namespace msa_test

@@ -11,56 +11,56 @@
 namespace msa {
 namespace {
 
-using msa_test::referenceStudy;
+using msa_test::ReferenceStudy;
 
-StudyData filled(int p, int o, int r, double v = 1.0) {
+StudyData Filled(int p, int o, int r, double v = 1.0) {
   return StudyData(p, std::vector<std::vector<double>>(o, std::vector<double>(r, v)));
 }
 
 TEST(Dims, AcceptsSupportedShapes) {
   for (auto [p, o, r] : {std::tuple{10, 3, 3}, {2, 2, 2}, {5, 3, 2}}) {
-    auto d = dims(filled(p, o, r));
+    auto d = StudyDims(Filled(p, o, r));
     ASSERT_TRUE(d.ok()) << p << "×" << o << "×" << r;
-    EXPECT_EQ(d->parts, p);
-    EXPECT_EQ(d->operators, o);
-    EXPECT_EQ(d->trials, r);
+    EXPECT_EQ(d->Parts, p);
+    EXPECT_EQ(d->Operators, o);
+    EXPECT_EQ(d->Trials, r);
   }
 }
 
 TEST(Dims, RefusesOutOfRangeAndRaggedStudies) {
-  StudyData fewerOps = filled(3, 3, 2);
+  StudyData fewerOps = Filled(3, 3, 2);
   fewerOps[2].pop_back();
-  StudyData moreOps = filled(3, 2, 2);
+  StudyData moreOps = Filled(3, 2, 2);
   moreOps[1].push_back({1, 1});
-  StudyData shortCell = filled(3, 3, 3);
+  StudyData shortCell = Filled(3, 3, 3);
   shortCell[1][2].pop_back();
-  StudyData shortFirstPart = filled(3, 3, 3);
+  StudyData shortFirstPart = Filled(3, 3, 3);
   shortFirstPart[0][1].pop_back();
   struct Case {
-    const char* name;
-    StudyData data;
-    const util::ErrorClass& want;
+    const char* Name;
+    StudyData Data;
+    const util::ErrorClass& Want;
   } cases[] = {
       {"no parts", {}, ErrDims},
-      {"1 part", filled(1, 3, 3), ErrDims},
-      {"11 parts", filled(11, 3, 3), ErrDims},
-      {"1 operator", filled(5, 1, 3), ErrDims},
-      {"4 operators", filled(5, 4, 3), ErrDims},
-      {"1 trial", filled(5, 3, 1), ErrDims},
-      {"4 trials", filled(5, 3, 4), ErrDims},
+      {"1 part", Filled(1, 3, 3), ErrDims},
+      {"11 parts", Filled(11, 3, 3), ErrDims},
+      {"1 operator", Filled(5, 1, 3), ErrDims},
+      {"4 operators", Filled(5, 4, 3), ErrDims},
+      {"1 trial", Filled(5, 3, 1), ErrDims},
+      {"4 trials", Filled(5, 3, 4), ErrDims},
       {"part with 2 of 3 operators", fewerOps, ErrRagged},
       {"part with 3 of 2 operators", moreOps, ErrRagged},
       {"cell with 2 of 3 trials", shortCell, ErrRagged},
       {"first part's second operator short", shortFirstPart, ErrRagged},
   };
   for (const auto& c : cases) {
-    auto d = dims(c.data);
-    ASSERT_FALSE(d.ok()) << c.name;
-    EXPECT_TRUE(d.error().is(c.want)) << c.name << ": " << d.error().message();
+    auto d = StudyDims(c.Data);
+    ASSERT_FALSE(d.ok()) << c.Name;
+    EXPECT_TRUE(d.error().Is(c.Want)) << c.Name << ": " << d.error().message();
     // The sheet refuses the same way.
-    auto s = BuildSheet(c.data);
-    ASSERT_FALSE(s.ok()) << c.name;
-    EXPECT_TRUE(s.error().is(c.want)) << c.name;
+    auto s = BuildSheet(c.Data);
+    ASSERT_FALSE(s.ok()) << c.Name;
+    EXPECT_TRUE(s.error().Is(c.Want)) << c.Name;
   }
 }
 
@@ -68,7 +68,7 @@ TEST(Dims, RefusesOutOfRangeAndRaggedStudies) {
 // reference study; the printed method gives R̿ 0.3417, X̿diff 0.4446,
 // Rp 3.511, appraiser averages 0.1903 / 0.0683 / −0.2543.
 TEST(BuildSheet, ReferenceStudy) {
-  auto s = BuildSheet(referenceStudy());
+  auto s = BuildSheet(ReferenceStudy());
   ASSERT_TRUE(s.ok()) << s.error().message();
   EXPECT_EQ(s->Parts, 10);
   EXPECT_EQ(s->Operators, 3);
@@ -116,7 +116,7 @@ TEST(BuildSheet, ReferenceStudy) {
 }
 
 TEST(BuildSheet, TwoTrialsUseFactorsOfN2) {
-  StudyData d = filled(2, 2, 2);
+  StudyData d = Filled(2, 2, 2);
   d[0] = {{1, 2}, {1, 1}};
   d[1] = {{5, 5}, {5, 5}};
   auto s = BuildSheet(d);
@@ -132,33 +132,33 @@ TEST(BuildSheet, TwoTrialsUseFactorsOfN2) {
 }
 
 TEST(BuildSheet, RefusesNonFiniteAndOverflow) {
-  StudyData nan = filled(3, 2, 2);
+  StudyData nan = Filled(3, 2, 2);
   nan[2][1][1] = std::numeric_limits<double>::quiet_NaN();
   auto s = BuildSheet(nan);
   ASSERT_FALSE(s.ok());
-  EXPECT_TRUE(s.error().is(ErrNotFinite));
+  EXPECT_TRUE(s.error().Is(ErrNotFinite));
 
-  StudyData inf = filled(3, 2, 2);
+  StudyData inf = Filled(3, 2, 2);
   inf[0][0][0] = -std::numeric_limits<double>::infinity();
   s = BuildSheet(inf);
   ASSERT_FALSE(s.ok());
-  EXPECT_TRUE(s.error().is(ErrNotFinite));
+  EXPECT_TRUE(s.error().Is(ErrNotFinite));
 
   // Finite values whose range is beyond the doubles.
-  StudyData huge = filled(3, 2, 2);
+  StudyData huge = Filled(3, 2, 2);
   huge[1][0] = {1e308, -1e308};
   s = BuildSheet(huge);
   ASSERT_FALSE(s.ok());
-  EXPECT_TRUE(s.error().is(ErrOverflow));
+  EXPECT_TRUE(s.error().Is(ErrOverflow));
 }
 
 TEST(OperatorLabel, NamesLettersAndNumbers) {
   const std::vector<std::string> names = {"  Иванов ", " \t ", ""};
   struct Case {
-    int i;
-    const char* want;
+    int I;
+    const char* Want;
   } cases[] = {{0, "Иванов"}, {1, "B"}, {2, "C"}, {3, "D"}, {25, "Z"}, {26, "#27"}};
-  for (const auto& c : cases) EXPECT_EQ(OperatorLabel(names, c.i), c.want) << c.i;
+  for (const auto& c : cases) EXPECT_EQ(OperatorLabel(names, c.I), c.Want) << c.I;
   EXPECT_EQ(OperatorLabel({}, 0), "A");
 }
 

@@ -19,7 +19,7 @@ using Groups = std::vector<std::vector<double>>;
 // beyond), UCL_MR = 3.267·1.6 ≈ 5.23 (moving range 7 at position 9 is
 // beyond). The ten first values all lie below X̄ and the nine first moving
 // ranges below MR̄.
-Groups spikeSeries() {
+Groups SpikeSeries() {
   Groups g;
   for (int i = 0; i < 10; ++i) g.push_back({static_cast<double>(i % 2)});
   g.push_back({8});
@@ -27,7 +27,7 @@ Groups spikeSeries() {
 }
 
 TEST(ComputeStability, SingleValuesGiveIndividualsChartAndOrderedSignals) {
-  auto r = ComputeStability(spikeSeries(), 0.5, "GOST");
+  auto r = ComputeStability(SpikeSeries(), 0.5, "GOST");
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->Chart.ChartType, "XMR");
   EXPECT_EQ(r->Chart.RValues.size(), 10u);  // moving ranges
@@ -63,29 +63,29 @@ TEST(ComputeStability, SingleValuesGiveIndividualsChartAndOrderedSignals) {
 
 TEST(ComputeStability, RuleSetSelectsRules) {
   struct Case {
-    const char* set;
-    std::vector<int> x, r;  // positions of the same-side rule on X and R
-    const char* code;
+    const char* Set;
+    std::vector<int> X, R;  // positions of the same-side rule on X and R
+    const char* Code;
   } cases[] = {
       {"WE", {7, 8, 9}, {7, 8}, "W4"},
       {"NELSON", {8, 9}, {8}, "N2"},
       {"nelson", {6, 7, 8, 9}, {6, 7, 8}, "G2"},
   };
   for (const auto& c : cases) {
-    auto r = ComputeStability(spikeSeries(), std::nullopt, c.set);
-    ASSERT_TRUE(r.ok()) << c.set;
-    ASSERT_EQ(r->Signals.size(), 4u) << c.set;
-    EXPECT_EQ(r->Signals[2].Rule, c.code) << c.set;
-    EXPECT_EQ(r->Signals[2].Indices, c.x) << c.set;
-    EXPECT_EQ(r->Signals[3].Rule, c.code) << c.set;
-    EXPECT_EQ(r->Signals[3].Indices, c.r) << c.set;
+    auto r = ComputeStability(SpikeSeries(), std::nullopt, c.Set);
+    ASSERT_TRUE(r.ok()) << c.Set;
+    ASSERT_EQ(r->Signals.size(), 4u) << c.Set;
+    EXPECT_EQ(r->Signals[2].Rule, c.Code) << c.Set;
+    EXPECT_EQ(r->Signals[2].Indices, c.X) << c.Set;
+    EXPECT_EQ(r->Signals[3].Rule, c.Code) << c.Set;
+    EXPECT_EQ(r->Signals[3].Indices, c.R) << c.Set;
     EXPECT_FALSE(r->Reference.has_value());
   }
 }
 
 // Groups of 5 with means alternating 10.25 / 10.5 and every range 0.5
 // (binary fractions, so every range is exactly R̄): no limit, no rule.
-Groups steadyGroups(int count) {
+Groups SteadyGroups(int count) {
   Groups g;
   for (int j = 0; j < count; ++j) {
     const double b = j % 2 == 0 ? 10 : 10.25;
@@ -95,7 +95,7 @@ Groups steadyGroups(int count) {
 }
 
 TEST(ComputeStability, SteadyGroupsAreStableWithoutCapability) {
-  auto r = ComputeStability(steadyGroups(20), std::nullopt, "GOST");
+  auto r = ComputeStability(SteadyGroups(20), std::nullopt, "GOST");
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->Chart.ChartType, "XR");
   EXPECT_EQ(r->Chart.N, 5);
@@ -114,7 +114,7 @@ TEST(ComputeStability, SteadyGroupsAreStableWithoutCapability) {
   EXPECT_EQ(c.Normality.Note, "");
   EXPECT_EQ(c.Histogram.BinCount, 0);
 
-  auto short19 = ComputeStability(steadyGroups(19), std::nullopt, "GOST");
+  auto short19 = ComputeStability(SteadyGroups(19), std::nullopt, "GOST");
   ASSERT_TRUE(short19.ok());
   EXPECT_FALSE(short19->SchemeOk);
 }
@@ -123,10 +123,10 @@ TEST(ComputeStability, RefusesBadInput) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
-    const char* name;
-    Groups groups;
-    std::optional<double> ref;
-    const util::ErrorClass& want;
+    const char* Name;
+    Groups Data;
+    std::optional<double> Ref;
+    const util::ErrorClass& Want;
   } cases[] = {
       {"no groups", {}, std::nullopt, ErrStabilityDims},
       {"one group", {{1, 2, 3}}, std::nullopt, ErrStabilityDims},
@@ -139,9 +139,9 @@ TEST(ComputeStability, RefusesBadInput) {
       {"values beyond the doubles", {{1e308}, {-1e308}, {1e308}}, std::nullopt, ErrOverflow},
   };
   for (const auto& c : cases) {
-    auto r = ComputeStability(c.groups, c.ref, "GOST");
-    ASSERT_FALSE(r.ok()) << c.name;
-    EXPECT_TRUE(r.error().is(c.want)) << c.name << ": " << r.error().message();
+    auto r = ComputeStability(c.Data, c.Ref, "GOST");
+    ASSERT_FALSE(r.ok()) << c.Name;
+    EXPECT_TRUE(r.error().Is(c.Want)) << c.Name << ": " << r.error().message();
   }
 }
 

@@ -82,11 +82,11 @@ TEST(ComputeBias, ShareOfTolerance) {
 TEST(ComputeBias, RefusesBadInput) {
   const std::vector<double> ok = {1, 2, 3};
   struct Case {
-    const char* name;
-    std::vector<double> values;
-    std::optional<Tolerance> tol;
-    double ref;
-    const util::ErrorClass& want;
+    const char* Name;
+    std::vector<double> Values;
+    std::optional<Tolerance> Tol;
+    double Ref;
+    const util::ErrorClass& Want;
   } cases[] = {
       {"one value", {1}, std::nullopt, 0, ErrBiasN},
       {"no values", {}, std::nullopt, 0, ErrBiasN},
@@ -98,13 +98,13 @@ TEST(ComputeBias, RefusesBadInput) {
       {"tolerance too narrow", {1, 2}, Tolerance{1e-307, 0}, 0, ErrOverflow},
   };
   for (const auto& c : cases) {
-    auto r = ComputeBias(c.values, c.tol, c.ref);
-    ASSERT_FALSE(r.ok()) << c.name;
-    EXPECT_TRUE(r.error().is(c.want)) << c.name << ": " << r.error().message();
+    auto r = ComputeBias(c.Values, c.Tol, c.Ref);
+    ASSERT_FALSE(r.ok()) << c.Name;
+    EXPECT_TRUE(r.error().Is(c.Want)) << c.Name << ": " << r.error().message();
   }
 }
 
-std::vector<LinearityPart> publishedLinearity() {
+std::vector<LinearityPart> PublishedLinearity() {
   return {
       {2, {2.70, 2.50, 2.40, 2.50, 2.70, 2.30, 2.50, 2.50, 2.40, 2.40, 2.60, 2.40}},
       {4, {5.10, 3.90, 4.20, 5.00, 3.80, 3.90, 3.90, 3.90, 3.90, 4.00, 4.10, 3.80}},
@@ -118,7 +118,7 @@ std::vector<LinearityPart> publishedLinearity() {
 // Printed: slope −0.1317, intercept 0.7367, s 0.2395, |t| slope 12.04,
 // t intercept 10.16, t(58) 2.0017; part biases 0.4917 … −0.6167.
 TEST(ComputeLinearity, PublishedExample) {
-  auto r = ComputeLinearity(publishedLinearity());
+  auto r = ComputeLinearity(PublishedLinearity());
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->N, 60);
   EXPECT_EQ(r->DF, 58);
@@ -139,18 +139,18 @@ TEST(ComputeLinearity, PublishedExample) {
 }
 
 TEST(ComputeLinearity, StudyPlan) {
-  auto parts = publishedLinearity();
+  auto parts = PublishedLinearity();
   parts.pop_back();  // 4 parts
   auto r = ComputeLinearity(parts);
   ASSERT_TRUE(r.ok());
   EXPECT_FALSE(r->SchemeOk);
-  parts = publishedLinearity();
+  parts = PublishedLinearity();
   parts[2].Values.resize(9);  // one part with 9 measurements
   r = ComputeLinearity(parts);
   ASSERT_TRUE(r.ok());
   EXPECT_FALSE(r->SchemeOk);
   // Entries with the same reference count separately.
-  parts = publishedLinearity();
+  parts = PublishedLinearity();
   parts[4].Reference = 8;
   r = ComputeLinearity(parts);
   ASSERT_TRUE(r.ok());
@@ -186,9 +186,9 @@ TEST(ComputeLinearity, PointsOnTheLine) {
 
 TEST(ComputeLinearity, RefusesBadInput) {
   struct Case {
-    const char* name;
-    std::vector<LinearityPart> parts;
-    const util::ErrorClass& want;
+    const char* Name;
+    std::vector<LinearityPart> Parts;
+    const util::ErrorClass& Want;
   } cases[] = {
       {"no parts", {}, ErrLinParts},
       {"one distinct reference", {{1, {1, 1}}, {1, {2}}}, ErrLinParts},
@@ -200,9 +200,9 @@ TEST(ComputeLinearity, RefusesBadInput) {
       {"references beyond the doubles", {{-1e308, {0, 0}}, {1e308, {0}}}, ErrOverflow},
   };
   for (const auto& c : cases) {
-    auto r = ComputeLinearity(c.parts);
-    ASSERT_FALSE(r.ok()) << c.name;
-    EXPECT_TRUE(r.error().is(c.want)) << c.name << ": " << r.error().message();
+    auto r = ComputeLinearity(c.Parts);
+    ASSERT_FALSE(r.ok()) << c.Name;
+    EXPECT_TRUE(r.error().Is(c.Want)) << c.Name << ": " << r.error().message();
   }
 }
 
@@ -269,10 +269,10 @@ TEST(ComputeType1, PerfectRepeatability) {
 TEST(ComputeType1, RefusesBadInput) {
   const std::vector<double> ok = {1, 2, 3};
   struct Case {
-    const char* name;
-    std::vector<double> values;
-    double ref, usl, lsl, k, l;
-    const util::ErrorClass& want;
+    const char* Name;
+    std::vector<double> Values;
+    double Ref, Usl, Lsl, K, L;
+    const util::ErrorClass& Want;
   } cases[] = {
       {"one value", {1}, 0, 2, 0, 0, 0, ErrType1N},
       {"infinite value", {1, -kInf}, 0, 2, 0, 0, 0, ErrNotFinite},
@@ -284,9 +284,9 @@ TEST(ComputeType1, RefusesBadInput) {
       {"spread beyond the doubles", {1e308, -1e308}, 0, 2, 0, 0, 0, ErrOverflow},
   };
   for (const auto& c : cases) {
-    auto r = ComputeType1(c.values, c.ref, c.usl, c.lsl, c.k, c.l);
-    ASSERT_FALSE(r.ok()) << c.name;
-    EXPECT_TRUE(r.error().is(c.want)) << c.name << ": " << r.error().message();
+    auto r = ComputeType1(c.Values, c.Ref, c.Usl, c.Lsl, c.K, c.L);
+    ASSERT_FALSE(r.ok()) << c.Name;
+    EXPECT_TRUE(r.error().Is(c.Want)) << c.Name << ": " << r.error().message();
   }
 }
 

@@ -9,7 +9,7 @@
 namespace refdata {
 namespace {
 
-std::string stored(const Config& c) {
+std::string Stored(const Config& c) {
   auto text = EncodeStored(c);
   EXPECT_TRUE(text.ok()) << text.error().message();
   return text ? *text : std::string();
@@ -57,22 +57,22 @@ const char* const kDefaultText = R"({
   "signCheckerName": ""
 })";
 
-TEST(ConfigEncoding, DefaultDocumentIsStoredIndentedInMemberOrder) { EXPECT_EQ(stored(DefaultConfig()), kDefaultText); }
+TEST(ConfigEncoding, DefaultDocumentIsStoredIndentedInMemberOrder) { EXPECT_EQ(Stored(DefaultConfig()), kDefaultText); }
 
 TEST(ConfigEncoding, StoredTextReadsBackToTheSameDocument) {
   Config c = DefaultConfig();
-  c.workshops = std::vector<std::string>{"Цех \"А\"\n", "x\\y"};
-  c.units.reset();
-  c.thresholds = {2.5, 1.25e-7, -3};
-  c.protocolCounter = 9007199254740993;  // not exact as a double
-  c.signCheckerName = "Иванов И. И.";
-  const std::string text = stored(c);
-  EXPECT_EQ(stored(LayOverText(Config{}, text)), text);
-  EXPECT_EQ(LayOverText(Config{}, text).protocolCounter, 9007199254740993);
+  c.Workshops = std::vector<std::string>{"Цех \"А\"\n", "x\\y"};
+  c.Units.reset();
+  c.CapabilityThresholds = {2.5, 1.25e-7, -3};
+  c.ProtocolCounter = 9007199254740993;  // not exact as a double
+  c.SignCheckerName = "Иванов И. И.";
+  const std::string text = Stored(c);
+  EXPECT_EQ(Stored(LayOverText(Config{}, text)), text);
+  EXPECT_EQ(LayOverText(Config{}, text).ProtocolCounter, 9007199254740993);
 }
 
 TEST(ConfigEncoding, EmptyDocumentHasNullListsAndEmptyEventTypes) {
-  const std::string compact = *json::write(ToJson(Config{}));
+  const std::string compact = *json::Write(ToJson(Config{}));
   EXPECT_EQ(compact, R"({"workshops":null,"operators":null,"units":null,"thresholds":{"excellent":0,"acceptable":0,)"
                      R"("warning":0},"grr":{"acceptPct":0,"conditionalPct":0,"minNdc":0},"eventTypes":[],)"
                      R"("protocolTemplate":"","protocolCounter":0,"protocolTemplateMsa":"","protocolCounterMsa":0,)"
@@ -83,14 +83,14 @@ TEST(LayOverText, ReplacesListsWholeAndEntersThresholdsMemberByMember) {
   Config c = LayOverText(DefaultConfig(),
                          R"({"units":["мм"],"thresholds":{"excellent":2},"grr":{"minNdc":7},"ruleSet":"WE",)"
                          R"("workshops":null,"unknown":{"deep":[1,2]}})");
-  EXPECT_EQ(c.units, std::vector<std::string>{"мм"});
-  EXPECT_FALSE(c.workshops.has_value());
-  EXPECT_EQ(c.thresholds.excellent, 2);
-  EXPECT_EQ(c.thresholds.acceptable, 1.33);
-  EXPECT_EQ(c.grr.acceptPct, 10);
-  EXPECT_EQ(c.grr.minNdc, 7);
-  EXPECT_EQ(c.ruleSet, "WE");
-  EXPECT_EQ(c.eventTypes, DefaultConfig().eventTypes);
+  EXPECT_EQ(c.Units, std::vector<std::string>{"мм"});
+  EXPECT_FALSE(c.Workshops.has_value());
+  EXPECT_EQ(c.CapabilityThresholds.Excellent, 2);
+  EXPECT_EQ(c.CapabilityThresholds.Acceptable, 1.33);
+  EXPECT_EQ(c.Grr.AcceptPct, 10);
+  EXPECT_EQ(c.Grr.MinNdc, 7);
+  EXPECT_EQ(c.RuleSet, "WE");
+  EXPECT_EQ(c.EventTypes, DefaultConfig().EventTypes);
 }
 
 TEST(LayOverText, WrongTypedMembersKeepTheirValueWhileOthersApply) {
@@ -98,38 +98,38 @@ TEST(LayOverText, WrongTypedMembersKeepTheirValueWhileOthersApply) {
                          R"({"workshops":"Цех 9","units":["мм",5],"thresholds":{"excellent":"2","warning":0.5},)"
                          R"("grr":7,"protocolCounter":1.5,"protocolCounterMsa":12,"ruleSet":["WE"],)"
                          R"("signCheckerName":"Петров"})");
-  EXPECT_EQ(c.workshops, DefaultConfig().workshops);
-  EXPECT_EQ(c.units, DefaultConfig().units);
-  EXPECT_EQ(c.thresholds.excellent, 1.67);
-  EXPECT_EQ(c.thresholds.warning, 0.5);
-  EXPECT_EQ(c.grr.minNdc, 5);
-  EXPECT_EQ(c.protocolCounter, 0);
-  EXPECT_EQ(c.protocolCounterMsa, 12);
-  EXPECT_EQ(c.ruleSet, "GOST");
-  EXPECT_EQ(c.signCheckerName, "Петров");
+  EXPECT_EQ(c.Workshops, DefaultConfig().Workshops);
+  EXPECT_EQ(c.Units, DefaultConfig().Units);
+  EXPECT_EQ(c.CapabilityThresholds.Excellent, 1.67);
+  EXPECT_EQ(c.CapabilityThresholds.Warning, 0.5);
+  EXPECT_EQ(c.Grr.MinNdc, 5);
+  EXPECT_EQ(c.ProtocolCounter, 0);
+  EXPECT_EQ(c.ProtocolCounterMsa, 12);
+  EXPECT_EQ(c.RuleSet, "GOST");
+  EXPECT_EQ(c.SignCheckerName, "Петров");
 }
 
 TEST(LayOverText, TextThatIsNotOneJsonObjectChangesNothing) {
   for (const char* text : {"", "   ", "{\"ruleSet\":\"WE\"", "{\"ruleSet\":\"WE\"} trailing", "[1,2]", "null", "\"WE\"",
                            "{\"protocolCounter\":1e400}"}) {
-    EXPECT_EQ(stored(LayOverText(DefaultConfig(), text)), kDefaultText) << text;
+    EXPECT_EQ(Stored(LayOverText(DefaultConfig(), text)), kDefaultText) << text;
   }
 }
 
 TEST(DecodeRequest, StartsFromTheEmptyDocumentAndIgnoresUnknownMembers) {
   auto c = DecodeRequest(Json::parse(R"({"ruleSet":"NELSON","extra":1,"grr":{"acceptPct":5,"other":true}})"));
   ASSERT_TRUE(c.ok()) << c.error().message();
-  EXPECT_EQ(c->ruleSet, "NELSON");
-  EXPECT_EQ(c->grr.acceptPct, 5);
-  EXPECT_EQ(c->grr.conditionalPct, 0);
-  EXPECT_FALSE(c->workshops.has_value());
-  EXPECT_TRUE(c->eventTypes.empty());
+  EXPECT_EQ(c->RuleSet, "NELSON");
+  EXPECT_EQ(c->Grr.AcceptPct, 5);
+  EXPECT_EQ(c->Grr.ConditionalPct, 0);
+  EXPECT_FALSE(c->Workshops.has_value());
+  EXPECT_TRUE(c->EventTypes.empty());
   EXPECT_TRUE(DecodeRequest(Json(nullptr)).ok());
 }
 
 TEST(DecodeRequest, WrongTypesAreRefusedNamingTheMember) {
   struct Case {
-    const char* body;
+    const char* Body;
     const char* error;
   } cases[] = {
       {R"([1])", "тело запроса: ожидается объект, получено: массив"},
@@ -143,78 +143,78 @@ TEST(DecodeRequest, WrongTypesAreRefusedNamingTheMember) {
       {R"({"ruleSet":1})", "поле \"ruleSet\": ожидается строка, получено: число"},
   };
   for (const Case& c : cases) {
-    auto r = DecodeRequest(Json::parse(c.body));
-    ASSERT_FALSE(r.ok()) << c.body;
-    EXPECT_EQ(r.error().message(), c.error) << c.body;
+    auto r = DecodeRequest(Json::parse(c.Body));
+    ASSERT_FALSE(r.ok()) << c.Body;
+    EXPECT_EQ(r.error().message(), c.error) << c.Body;
   }
 }
 
-Config valid() {
+Config Valid() {
   Config c;
-  c.thresholds = {1.67, 1.33, 1.0};
-  c.grr = {10, 30, 5};
+  c.CapabilityThresholds = {1.67, 1.33, 1.0};
+  c.Grr = {10, 30, 5};
   return c;
 }
 
 TEST(Normalize, ValidationErrorsInTheirOrder) {
   struct Case {
-    const char* name;
-    void (*change)(Config&);
+    const char* Name;
+    void (*Change)(Config&);
     const util::ErrorClass& error;
   } cases[] = {
       {"thresholds rise",
        [](Config& c) {
-         c.thresholds = {1.33, 1.67, 1.0};
+         c.CapabilityThresholds = {1.33, 1.67, 1.0};
        },
        ErrThresholdsOrder},
       {"warning above acceptable",
        [](Config& c) {
-         c.thresholds = {1.67, 1.0, 1.33};
+         c.CapabilityThresholds = {1.67, 1.0, 1.33};
        },
        ErrThresholdsOrder},
       {"order before GRR",
        [](Config& c) {
-         c.thresholds = {0, 1, 0};
-         c.grr = {0, 0, 1};
-         c.ruleSet = "x";
+         c.CapabilityThresholds = {0, 1, 0};
+         c.Grr = {0, 0, 1};
+         c.RuleSet = "x";
        },
        ErrThresholdsOrder},
       {"acceptPct equals conditionalPct",
        [](Config& c) {
-         c.grr = {30, 30, 5};
+         c.Grr = {30, 30, 5};
        },
        ErrGRRPercent},
       {"acceptPct zero",
        [](Config& c) {
-         c.grr = {0, 30, 5};
+         c.Grr = {0, 30, 5};
        },
        ErrGRRPercent},
       {"percent before minNdc",
        [](Config& c) {
-         c.grr = {-1, 30, 0};
+         c.Grr = {-1, 30, 0};
        },
        ErrGRRPercent},
       {"minNdc zero",
        [](Config& c) {
-         c.grr = {10, 30, 0};
+         c.Grr = {10, 30, 0};
        },
        ErrGRRMinNdc},
       {"minNdc before ruleSet",
        [](Config& c) {
-         c.grr = {10, 30, -2};
-         c.ruleSet = "x";
+         c.Grr = {10, 30, -2};
+         c.RuleSet = "x";
        },
        ErrGRRMinNdc},
-      {"ruleSet lower case", [](Config& c) { c.ruleSet = "gost"; }, ErrRuleSet},
-      {"ruleSet padded", [](Config& c) { c.ruleSet = " WE"; }, ErrRuleSet},
+      {"ruleSet lower case", [](Config& c) { c.RuleSet = "gost"; }, ErrRuleSet},
+      {"ruleSet padded", [](Config& c) { c.RuleSet = " WE"; }, ErrRuleSet},
   };
   for (const Case& tc : cases) {
-    Config c = valid();
-    tc.change(c);
+    Config c = Valid();
+    tc.Change(c);
     auto r = Normalize(c);
-    ASSERT_FALSE(r.ok()) << tc.name;
-    EXPECT_TRUE(r.error().is(tc.error)) << tc.name << ": " << r.error().message();
-    EXPECT_EQ(r.error().message(), tc.error.message) << tc.name;
+    ASSERT_FALSE(r.ok()) << tc.Name;
+    EXPECT_TRUE(r.error().Is(tc.error)) << tc.Name << ": " << r.error().message();
+    EXPECT_EQ(r.error().message(), tc.error.message) << tc.Name;
   }
 }
 
@@ -222,31 +222,31 @@ TEST(Normalize, EmptyDocumentGetsDefaultsExceptListsThresholdsAndCounters) {
   auto r = Normalize(Config{});
   ASSERT_TRUE(r.ok()) << r.error().message();
   Config want = DefaultConfig();
-  want.workshops.reset();
-  want.operators.reset();
-  want.units.reset();
-  want.thresholds = {0, 0, 0};
-  EXPECT_EQ(stored(*r), stored(want));
+  want.Workshops.reset();
+  want.Operators.reset();
+  want.Units.reset();
+  want.CapabilityThresholds = {0, 0, 0};
+  EXPECT_EQ(Stored(*r), Stored(want));
 }
 
 TEST(Normalize, BlankTextsTakeDefaultsAndOthersStayAsSent) {
-  Config c = valid();
-  c.protocolTemplate = " \t ";
-  c.protocolTemplateMsa = "  M-{NNN} ";
-  c.signAuthorRole = "\u00a0";
-  c.signCheckerRole = " Контролёр";
-  c.ruleSet = "WE";
-  c.protocolCounter = -4;
-  c.operators = std::vector<std::string>{};
+  Config c = Valid();
+  c.ProtocolTemplate = " \t ";
+  c.ProtocolTemplateMsa = "  M-{NNN} ";
+  c.SignAuthorRole = "\u00a0";
+  c.SignCheckerRole = " Контролёр";
+  c.RuleSet = "WE";
+  c.ProtocolCounter = -4;
+  c.Operators = std::vector<std::string>{};
   auto r = Normalize(c);
   ASSERT_TRUE(r.ok()) << r.error().message();
-  EXPECT_EQ(r->protocolTemplate, kDefaultProtocolTemplate);
-  EXPECT_EQ(r->protocolTemplateMsa, "  M-{NNN} ");
-  EXPECT_EQ(r->signAuthorRole, kDefaultSignAuthorRole);
-  EXPECT_EQ(r->signCheckerRole, " Контролёр");
-  EXPECT_EQ(r->ruleSet, "WE");
-  EXPECT_EQ(r->protocolCounter, -4);
-  EXPECT_EQ(r->operators, std::vector<std::string>{});
+  EXPECT_EQ(r->ProtocolTemplate, kDefaultProtocolTemplate);
+  EXPECT_EQ(r->ProtocolTemplateMsa, "  M-{NNN} ");
+  EXPECT_EQ(r->SignAuthorRole, kDefaultSignAuthorRole);
+  EXPECT_EQ(r->SignCheckerRole, " Контролёр");
+  EXPECT_EQ(r->RuleSet, "WE");
+  EXPECT_EQ(r->ProtocolCounter, -4);
+  EXPECT_EQ(r->Operators, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ using testing::MemoryBackend;
 
 TEST(NormalizeKind, AcceptsSpcAndMsaInAnyCaseAndQuotesAnythingElse) {
   struct Case {
-    const char* in;
-    const char* kind;  // nullptr: refused
+    const char* In;
+    const char* Kind;  // nullptr: refused
     const char* error;
   } cases[] = {
       {"", "SPC", nullptr},
@@ -34,25 +34,25 @@ TEST(NormalizeKind, AcceptsSpcAndMsaInAnyCaseAndQuotesAnythingElse) {
       {"S PC", nullptr, R"(вид протокола должен быть SPC или MSA, получено "S PC")"},
   };
   for (const Case& c : cases) {
-    auto r = normalizeKind(c.in);
-    if (c.kind != nullptr) {
-      ASSERT_TRUE(r.ok()) << c.in;
-      EXPECT_EQ(*r, c.kind);
+    auto r = NormalizeKind(c.In);
+    if (c.Kind != nullptr) {
+      ASSERT_TRUE(r.ok()) << c.In;
+      EXPECT_EQ(*r, c.Kind);
     } else {
-      ASSERT_FALSE(r.ok()) << c.in;
+      ASSERT_FALSE(r.ok()) << c.In;
       EXPECT_EQ(r.error().message(), c.error);
-      EXPECT_TRUE(r.error().is(ErrProtocolKind));
+      EXPECT_TRUE(r.error().Is(ErrProtocolKind));
     }
   }
 }
 
 TEST(FormatProtocolNo, ReplacesPlaceholdersInOnePass) {
   struct Case {
-    const char* tmpl;
-    const char* workshop;
-    int year, month;
-    int64_t counter;
-    const char* want;
+    const char* Tmpl;
+    const char* Workshop;
+    int Year, Month;
+    int64_t Counter;
+    const char* Want;
   } cases[] = {
       {"SPC-{ЦЕХ}-{ГГГГ}-{ММ}-{NNN}", " Цех 2 ", 2024, 5, 42, "SPC-Цех 2-2024-05-042"},
       {"SPC-{ЦЕХ}-{ГГГГ}-{ММ}-{NNN}", "", 2024, 12, 1, "SPC--2024-12-001"},
@@ -66,7 +66,7 @@ TEST(FormatProtocolNo, ReplacesPlaceholdersInOnePass) {
       {"  A-{NNN} ", "", 2024, 5, -4, "  A--04 "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatProtocolNo(c.tmpl, c.workshop, c.year, c.month, c.counter), c.want) << c.tmpl;
+    EXPECT_EQ(FormatProtocolNo(c.Tmpl, c.Workshop, c.Year, c.Month, c.Counter), c.Want) << c.Tmpl;
   }
 }
 
@@ -77,11 +77,11 @@ class Draw : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(cache.UseBackend(backend).ok()); }
 
-  void saveCounters(int64_t spc, int64_t msa, std::string tmpl = kDefaultProtocolTemplate.data()) {
+  void SaveCounters(int64_t spc, int64_t msa, std::string tmpl = kDefaultProtocolTemplate.data()) {
     Config c = cache.Load();
-    c.protocolCounter = spc;
-    c.protocolCounterMsa = msa;
-    c.protocolTemplate = std::move(tmpl);
+    c.ProtocolCounter = spc;
+    c.ProtocolCounterMsa = msa;
+    c.ProtocolTemplate = std::move(tmpl);
     ASSERT_TRUE(cache.Save(c).ok());
   }
 
@@ -91,68 +91,68 @@ class Draw : public ::testing::Test {
 };
 
 TEST_F(Draw, AdvancesAndStoresTheCounterOfItsKindOnly) {
-  saveCounters(41, 7);
+  SaveCounters(41, 7);
   auto n = cache.NextProtocolNoKind("Цех 2", "SPC");
   ASSERT_TRUE(n.ok()) << n.error().message();
   EXPECT_EQ(*n, "SPC-Цех 2-2024-05-042");
-  Config storedDoc = LayOverText(Config{}, *backend->text());
-  EXPECT_EQ(storedDoc.protocolCounter, 42);
-  EXPECT_EQ(storedDoc.protocolCounterMsa, 7);
+  Config storedDoc = LayOverText(Config{}, *backend->Text());
+  EXPECT_EQ(storedDoc.ProtocolCounter, 42);
+  EXPECT_EQ(storedDoc.ProtocolCounterMsa, 7);
 
   n = cache.NextProtocolNoKind("", " msa ");
   ASSERT_TRUE(n.ok());
   EXPECT_EQ(*n, "MSA--2024-05-008");
-  EXPECT_EQ(cache.Load().protocolCounter, 42);
-  EXPECT_EQ(cache.Load().protocolCounterMsa, 8);
+  EXPECT_EQ(cache.Load().ProtocolCounter, 42);
+  EXPECT_EQ(cache.Load().ProtocolCounterMsa, 8);
 
   n = cache.NextProtocolNoKind("", "GRR");
   ASSERT_FALSE(n.ok());
-  EXPECT_TRUE(n.error().is(ErrProtocolKind));
-  EXPECT_EQ(backend->saves(), 4) << "takeover, save, two draws";
+  EXPECT_TRUE(n.error().Is(ErrProtocolKind));
+  EXPECT_EQ(backend->Saves(), 4) << "takeover, save, two draws";
 }
 
 TEST_F(Draw, TemplateCases) {
-  saveCounters(999, 0);
+  SaveCounters(999, 0);
   EXPECT_EQ(*cache.NextProtocolNoKind("", "SPC"), "SPC--2024-05-1000");
 
-  saveCounters(0, 0, "{NNN}");
+  SaveCounters(0, 0, "{NNN}");
   EXPECT_EQ(*cache.NextProtocolNoKind("Цех 1", ""), "001");
   EXPECT_EQ(*cache.NextProtocolNoKind("Цех 1", ""), "002");
 
   // Blank templates stored without Save's normalisation (a takeover file).
-  backend->setText(R"({"protocolTemplate":"   ","protocolTemplateMsa":"","protocolCounter":5})");
+  backend->SetText(R"({"protocolTemplate":"   ","protocolTemplateMsa":"","protocolCounter":5})");
   ASSERT_TRUE(cache.UseBackend(backend).ok());
   EXPECT_EQ(*cache.NextProtocolNoKind("Ц", "SPC"), "SPC-Ц-2024-05-006");
   EXPECT_EQ(*cache.NextProtocolNoKind("Ц", "MSA"), "MSA-Ц-2024-05-001");
-  EXPECT_EQ(cache.Load().protocolTemplate, "   ") << "the stored template itself is not replaced";
+  EXPECT_EQ(cache.Load().ProtocolTemplate, "   ") << "the stored template itself is not replaced";
 }
 
 TEST_F(Draw, LoweredCountersRepeatNumbers) {
-  saveCounters(10, 0);
+  SaveCounters(10, 0);
   EXPECT_EQ(*cache.NextProtocolNoKind("", "SPC"), "SPC--2024-05-011");
-  saveCounters(9, 0);
+  SaveCounters(9, 0);
   EXPECT_EQ(*cache.NextProtocolNoKind("", "SPC"), "SPC--2024-05-010");
   EXPECT_EQ(*cache.NextProtocolNoKind("", "SPC"), "SPC--2024-05-011");
 }
 
 TEST_F(Draw, FailedStoreKeepsTheOldCounter) {
-  saveCounters(3, 0);
-  backend->failSave(true);
+  SaveCounters(3, 0);
+  backend->FailSave(true);
   auto n = cache.NextProtocolNoKind("", "SPC");
   ASSERT_FALSE(n.ok());
   EXPECT_EQ(n.error().message(), "database is locked");
-  EXPECT_EQ(cache.Load().protocolCounter, 3);
-  backend->failSave(false);
-  EXPECT_EQ(LayOverText(Config{}, *backend->text()).protocolCounter, 3);
+  EXPECT_EQ(cache.Load().ProtocolCounter, 3);
+  backend->FailSave(false);
+  EXPECT_EQ(LayOverText(Config{}, *backend->Text()).ProtocolCounter, 3);
   EXPECT_EQ(*cache.NextProtocolNoKind("", "SPC"), "SPC--2024-05-004");
 }
 
 TEST_F(Draw, CounterAtTheLargestIntegerIsRefusedNotWrapped) {
-  saveCounters(std::numeric_limits<int64_t>::max(), 0);
+  SaveCounters(std::numeric_limits<int64_t>::max(), 0);
   auto n = cache.NextProtocolNoKind("", "SPC");
   ASSERT_FALSE(n.ok());
   EXPECT_EQ(n.error().message(), "счётчик номеров SPC исчерпан");
-  EXPECT_EQ(cache.Load().protocolCounter, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(cache.Load().ProtocolCounter, std::numeric_limits<int64_t>::max());
 }
 
 TEST_F(Draw, ConcurrentDrawsGetDistinctConsecutiveNumbers) {
@@ -177,8 +177,8 @@ TEST_F(Draw, ConcurrentDrawsGetDistinctConsecutiveNumbers) {
   for (int i = 0; i < kThreads * kEach; ++i) {
     EXPECT_EQ(numbers[i], FormatProtocolNo(kDefaultProtocolTemplate, "", 2024, 5, i + 1));
   }
-  EXPECT_EQ(cache.Load().protocolCounter, kThreads * kEach);
-  EXPECT_EQ(LayOverText(Config{}, *backend->text()).protocolCounter, kThreads * kEach);
+  EXPECT_EQ(cache.Load().ProtocolCounter, kThreads * kEach);
+  EXPECT_EQ(LayOverText(Config{}, *backend->Text()).ProtocolCounter, kThreads * kEach);
 }
 
 TEST(ProcessDraw, UsesTheLocalClockAndTheProcessDocument) {
@@ -191,7 +191,7 @@ TEST(ProcessDraw, UsesTheLocalClockAndTheProcessDocument) {
   localtime_r(&now, &local);
   ASSERT_TRUE(n.ok());
   EXPECT_EQ(*n, FormatProtocolNo(kDefaultProtocolTemplateMsa, "Цех 3", local.tm_year + 1900, local.tm_mon + 1, 1));
-  EXPECT_EQ(Load().protocolCounterMsa, 1);
+  EXPECT_EQ(Load().ProtocolCounterMsa, 1);
 }
 
 }  // namespace

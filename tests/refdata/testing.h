@@ -35,27 +35,27 @@ class MemoryBackend : public Backend {
     return {};
   }
 
-  std::optional<std::string> text() {
+  std::optional<std::string> Text() {
     std::lock_guard lock(mu_);
     return text_;
   }
-  void setText(std::string text) {
+  void SetText(std::string text) {
     std::lock_guard lock(mu_);
     text_ = std::move(text);
   }
-  void failLoad(bool f) {
+  void FailLoad(bool f) {
     std::lock_guard lock(mu_);
     failLoad_ = f;
   }
-  void failSave(bool f) {
+  void FailSave(bool f) {
     std::lock_guard lock(mu_);
     failSave_ = f;
   }
-  int saves() {
+  int Saves() {
     std::lock_guard lock(mu_);
     return saves_;
   }
-  int loads() {
+  int Loads() {
     std::lock_guard lock(mu_);
     return loads_;
   }
@@ -77,7 +77,7 @@ class ConfigFolder {
     std::string tmpl = (std::filesystem::temp_directory_path() / "kvarta-refdata-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
     path_ = tmpl;
-    setenv("SPC_CONFIG", file().c_str(), 1);
+    setenv("SPC_CONFIG", File().c_str(), 1);
   }
   ~ConfigFolder() {
     unsetenv("SPC_CONFIG");
@@ -87,14 +87,14 @@ class ConfigFolder {
   ConfigFolder(const ConfigFolder&) = delete;
   ConfigFolder& operator=(const ConfigFolder&) = delete;
 
-  std::string file() const { return (path_ / "spc-config.json").string(); }
-  void write(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
-  std::optional<std::string> read() const {
-    std::ifstream in(file(), std::ios::binary);
+  std::string File() const { return (path_ / "spc-config.json").string(); }
+  void Write(const std::string& text) const { std::ofstream(File(), std::ios::binary) << text; }
+  std::optional<std::string> Read() const {
+    std::ifstream in(File(), std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& Path() const { return path_; }
 
  private:
   std::filesystem::path path_;

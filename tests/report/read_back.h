@@ -18,7 +18,7 @@ namespace report_test {
 
 using Json = nlohmann::ordered_json;
 
-inline void chunk(std::string& out, const std::string& type, const std::string& data) {
+inline void Chunk(std::string& out, const std::string& type, const std::string& data) {
   auto be32 = [&](uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((v >> s) & 0xFF);
   };
@@ -30,7 +30,7 @@ inline void chunk(std::string& out, const std::string& type, const std::string& 
 
 // A whole PNG of w × h pixels of one colour; with a resolution in pixels per
 // metre when dpm is not 0.
-inline std::string png(uint32_t w, uint32_t h, uint32_t dpm = 0) {
+inline std::string Png(uint32_t w, uint32_t h, uint32_t dpm = 0) {
   std::string raw;
   for (uint32_t y = 0; y < h; ++y) {
     raw += '\0';
@@ -45,16 +45,16 @@ inline std::string png(uint32_t w, uint32_t h, uint32_t dpm = 0) {
     for (int s = 24; s >= 0; s -= 8) ihdr += static_cast<char>((v >> s) & 0xFF);
   ihdr += std::string("\x08\x02\x00\x00\x00", 5);
   std::string out = "\x89PNG\r\n\x1a\n";
-  chunk(out, "IHDR", ihdr);
+  Chunk(out, "IHDR", ihdr);
   if (dpm != 0) {
     std::string phys;
     for (uint32_t v : {dpm, dpm})
       for (int s = 24; s >= 0; s -= 8) phys += static_cast<char>((v >> s) & 0xFF);
     phys += '\x01';
-    chunk(out, "pHYs", phys);
+    Chunk(out, "pHYs", phys);
   }
-  chunk(out, "IDAT", packed);
-  chunk(out, "IEND", "");
+  Chunk(out, "IDAT", packed);
+  Chunk(out, "IEND", "");
   return out;
 }
 
@@ -62,15 +62,15 @@ inline std::string png(uint32_t w, uint32_t h, uint32_t dpm = 0) {
 // check of `check` passed, otherwise what it printed.
 // With KVARTA_KEEP_WORKBOOKS set to a folder, each checked workbook is also
 // kept there as <check>.xlsx (tools/render-workbook shows them).
-inline std::string readBack(const std::string& bytes, const std::string& check, const Json& facts = Json::object()) {
+inline std::string ReadBack(const std::string& bytes, const std::string& check, const Json& facts = Json::object()) {
   if (const char* keep = std::getenv("KVARTA_KEEP_WORKBOOKS"))
     std::ofstream(std::string(keep) + "/" + check + ".xlsx", std::ios::binary) << bytes;
   store::testing::TempDir dir;
-  std::ofstream(dir.file("book.xlsx"), std::ios::binary) << bytes;
-  std::ofstream(dir.file("facts.json")) << facts.dump();
-  const std::string log = dir.file("log.txt");
+  std::ofstream(dir.File("book.xlsx"), std::ios::binary) << bytes;
+  std::ofstream(dir.File("facts.json")) << facts.dump();
+  const std::string log = dir.File("log.txt");
   const std::string cmd = "/usr/bin/python3 " + std::string(KVARTA_WORKBOOK_CHECKER) + " " + check + " " +
-                          dir.file("book.xlsx") + " " + dir.file("facts.json") + " > " + log + " 2>&1";
+                          dir.File("book.xlsx") + " " + dir.File("facts.json") + " > " + log + " 2>&1";
   const int rc = std::system(cmd.c_str());
   std::stringstream text;
   text << std::ifstream(log).rdbuf();

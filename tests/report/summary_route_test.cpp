@@ -13,7 +13,7 @@ using api_test::Json;
 
 class SummaryRoute : public AppFixture {
  protected:
-  int64_t protocol(const std::string& no, const std::string& part, const std::string& status, const std::string& kind) {
+  int64_t Protocol(const std::string& no, const std::string& part, const std::string& status, const std::string& kind) {
     store::Protocol p;
     p.ProtocolNo = no;
     p.PartName = part;
@@ -27,25 +27,25 @@ class SummaryRoute : public AppFixture {
 };
 
 TEST_F(SummaryRoute, CountsComeFromTheJournalAndControllersAreRefused) {
-  addUser("Администратор", "admin");
-  const std::string engineer = sessionFor(addUser("Инженер 1", "engineer").ID);
-  const std::string controller = sessionFor(addUser("Контролёр 1", "controller").ID);
-  protocol("SPC-1", "A", "critical", "SPC");
-  protocol("SPC-2", "A", "excellent", "SPC");
-  protocol("MSA-1", "B", "grr-conditional", "MSA");
-  ASSERT_TRUE(db->VoidProtocol(protocol("SPC-3", "A", "critical", "SPC"), "Администратор", "ошибка ввода").ok());
+  AddUser("Администратор", "admin");
+  const std::string engineer = SessionFor(AddUser("Инженер 1", "engineer").ID);
+  const std::string controller = SessionFor(AddUser("Контролёр 1", "controller").ID);
+  Protocol("SPC-1", "A", "critical", "SPC");
+  Protocol("SPC-2", "A", "excellent", "SPC");
+  Protocol("MSA-1", "B", "grr-conditional", "MSA");
+  ASSERT_TRUE(db->VoidProtocol(Protocol("SPC-3", "A", "critical", "SPC"), "Администратор", "ошибка ввода").ok());
 
   const Json body = {{"meta", {{"operator", "Инженер 1"}, {"date", "2024-06-01"}}},
                      {"summary", {{"total", 1000}, {"voided", 50}, {"byProduct", {{{"partName", "Z"}}}}}}};
-  auto refused = post("/api/report/summary", body, controller);
-  EXPECT_EQ(refused.status, 403);
+  auto refused = Post("/api/report/summary", body, controller);
+  EXPECT_EQ(refused.Status, 403);
 
-  auto r = post("/api/report/summary", body, engineer);
-  ASSERT_EQ(r.status, 200) << r.raw.substr(0, 300);
+  auto r = Post("/api/report/summary", body, engineer);
+  ASSERT_EQ(r.Status, 200) << r.Raw.substr(0, 300);
   const Json want = {{"B7", 3},  {"F7", 1},  {"B12", 1},   {"B15", 1},      {"B16", 2},    {"A20", "A"},
                      {"B20", 2}, {"C20", 1}, {"A21", "B"}, {"B21", 1},      {"C21", 0},    {"B25", 0},
                      {"B26", 1}, {"B27", 0}, {"B28", 1},   {"C12", "50,0"}, {"C14", "0,0"}};
-  EXPECT_EQ(report_test::readBack(r.raw, "cell", want), "");
+  EXPECT_EQ(report_test::ReadBack(r.Raw, "cell", want), "");
 }
 
 }  // namespace

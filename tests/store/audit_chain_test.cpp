@@ -53,11 +53,11 @@ class AuditChainTest : public AreaTest {
     ASSERT_TRUE(saved.ok()) << saved.error().message();
     ASSERT_EQ(anchor.Record, 7);
     ASSERT_EQ(anchor.Hash16.size(), 16u);
-    EXPECT_EQ(text("SELECT json_extract(snapshot_json, '$.auditAnchor.record') FROM protocols"), "7");
+    EXPECT_EQ(Text("SELECT json_extract(snapshot_json, '$.auditAnchor.record') FROM protocols"), "7");
     anchor_ = anchor;
   }
   // What someone holding the file does first.
-  void dropTriggers() { exec("DROP TRIGGER audit_log_no_update; DROP TRIGGER audit_log_no_delete"); }
+  void dropTriggers() { Exec("DROP TRIGGER audit_log_no_update; DROP TRIGGER audit_log_no_delete"); }
   AuditVerification verify(std::vector<AuditAnchor> paper = {}) {
     auto v = store_->VerifyAuditChain(std::move(paper));
     EXPECT_TRUE(v.ok()) << v.error().message();
@@ -71,12 +71,12 @@ TEST_F(AuditChainTest, AnIntactChainChecksEveryRecordAndMatchesItsAnchors) {
   EXPECT_EQ(v.Checked, 7);
   EXPECT_EQ(v.FirstBroken, std::nullopt);
   EXPECT_EQ(v.Gaps, Gaps{});
-  EXPECT_EQ(text("SELECT prev_hash FROM audit_log WHERE chain_pos = 1"), kChainGenesis);
+  EXPECT_EQ(Text("SELECT prev_hash FROM audit_log WHERE chain_pos = 1"), kChainGenesis);
 }
 
 TEST_F(AuditChainTest, TheDatabaseRefusesToChangeOrDeleteARecord) {
   auto conn = [&](const std::string& sql) {
-    return StoreTestAccess::withConn(*store_, [&](sqlite::Connection& c) { return c.exec(sql); });
+    return StoreTestAccess::WithConn(*store_, [&](sqlite::Connection& c) { return c.Exec(sql); });
   };
   auto edited = conn("UPDATE audit_log SET details = 'иное' WHERE id = 3");
   ASSERT_FALSE(edited.ok());
@@ -109,10 +109,10 @@ TEST_F(AuditChainTest, EachTamperingIsFoundWithTheFirstBrokenRecordNamed) {
     SCOPED_TRACE(tc.name);
     // A fresh database for each case.
     store_.reset();
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dir_.file("kvarta.db") + suffix);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dir_.File("kvarta.db") + suffix);
     SetUp();
     dropTriggers();
-    exec(tc.sql);
+    Exec(tc.sql);
     const AuditVerification v = verify();
     EXPECT_EQ(v.FirstBroken, tc.firstBroken);
     EXPECT_EQ(v.Gaps, tc.gaps);
@@ -123,7 +123,7 @@ TEST_F(AuditChainTest, EachTamperingIsFoundWithTheFirstBrokenRecordNamed) {
 // still finds the cut.
 TEST_F(AuditChainTest, APaperAnchorFindsATailCutWithItsProtocol) {
   dropTriggers();
-  exec("DELETE FROM protocols; DELETE FROM audit_log WHERE chain_pos >= 5");
+  Exec("DELETE FROM protocols; DELETE FROM audit_log WHERE chain_pos >= 5");
   EXPECT_EQ(verify().FirstBroken, std::nullopt);  // the chain alone cannot tell
   const AuditVerification v = verify({anchor_});
   EXPECT_EQ(v.FirstBroken, 5);
@@ -140,7 +140,7 @@ TEST_F(AuditChainTest, ParallelWritersOnSeparateConnectionsLeaveOneChain) {
   std::vector<std::string> errors(kWriters);
   for (int w = 0; w < kWriters; ++w) {
     threads.emplace_back([&, w] {
-      auto s = Store::Open(dir_.file("kvarta.db"));
+      auto s = Store::Open(dir_.File("kvarta.db"));
       if (!s.ok()) {
         errors[w] = s.error().message();
         return;
@@ -163,15 +163,15 @@ TEST_F(AuditChainTest, ParallelWritersOnSeparateConnectionsLeaveOneChain) {
 // in id order from the genesis, and the triggers come after.
 TEST(AuditChainMigration, ExistingRowsAreChainedBeforeTheTriggersExist) {
   testing::TempDir dir;
-  const std::string path = dir.file("old.db");
+  const std::string path = dir.File("old.db");
   std::vector<util::EmbeddedFile> before;
-  for (const auto& f : migrationFiles())
-    if (f.path < std::string_view("0014")) before.push_back(f);
+  for (const auto& f : MigrationFiles())
+    if (f.Path < std::string_view("0014")) before.push_back(f);
   {
     auto old = Store::Open(path, before);
     ASSERT_TRUE(old.ok()) << old.error().message();
-    ASSERT_TRUE(StoreTestAccess::withConn(**old, [](sqlite::Connection& c) {
-                  return c.exec(
+    ASSERT_TRUE(StoreTestAccess::WithConn(**old, [](sqlite::Connection& c) {
+                  return c.Exec(
                       "INSERT INTO audit_log (id, actor, action, entity, details) VALUES "
                       "(4, 'Анна', 'create', 'product', 'Вал'), (9, '', 'login', 'auth', 'вход'), "
                       "(2, 'Борис', 'delete', 'product', '')");
@@ -183,8 +183,8 @@ TEST(AuditChainMigration, ExistingRowsAreChainedBeforeTheTriggersExist) {
   ASSERT_TRUE(v.ok()) << v.error().message();
   EXPECT_EQ(v->Checked, 3);
   EXPECT_EQ(v->FirstBroken, std::nullopt);
-  auto order = StoreTestAccess::withConn(**s, [](sqlite::Connection& c) -> util::Result<std::vector<std::string>> {
-    return testing::column(c, "SELECT id FROM audit_log ORDER BY chain_pos");
+  auto order = StoreTestAccess::WithConn(**s, [](sqlite::Connection& c) -> util::Result<std::vector<std::string>> {
+    return testing::Column(c, "SELECT id FROM audit_log ORDER BY chain_pos");
   });
   EXPECT_EQ(*order, (std::vector<std::string>{"2", "4", "9"}));
   EXPECT_EQ(*(*s)->GetMeta("audit_chain_start"), "записи до начала цепочки, сцеплены при переходе: 3");

@@ -15,8 +15,8 @@ class AuditTest : public AreaTest {
  protected:
   // 600 entries: ids 1..600, entity "protocol" on every third id
   // (3, 6, …), "product" on the others.
-  void fill() {
-    exec(
+  void Fill() {
+    Exec(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
         "INSERT INTO audit_log (action, entity, entity_id) "
         "SELECT 'create', CASE WHEN i % 3 = 0 THEN 'protocol' ELSE 'product' END, i FROM n");
@@ -44,12 +44,12 @@ TEST_F(AuditTest, AddTakesIdAndTimeFromTheDatabase) {
 }
 
 TEST_F(AuditTest, ListFiltersAndBounds) {
-  fill();
+  Fill();
   struct Case {
-    std::string entity;
-    int64_t limit, before;
-    size_t wantSize;
-    int64_t wantFirst;  // id of the first (newest) entry
+    std::string Entity;
+    int64_t Limit, Before;
+    size_t WantSize;
+    int64_t WantFirst;  // id of the first (newest) entry
   };
   const Case cases[] = {
       {"", 0, 0, 200, 600},        {"", -5, 0, 200, 600},       {"", 501, 0, 200, 600}, {"", 500, 0, 500, 600},
@@ -57,30 +57,30 @@ TEST_F(AuditTest, ListFiltersAndBounds) {
       {"protocol", 0, 40, 13, 39}, {"protocol", 5, 100, 5, 99}, {"event", 0, 0, 0, 0},
   };
   for (const Case& tc : cases) {
-    const std::string what = "entity=" + tc.entity + " limit=" + std::to_string(tc.limit) +
-                             " before=" + std::to_string(tc.before);
-    auto list = store_->ListAudit(tc.entity, tc.limit, tc.before);
+    const std::string what = "entity=" + tc.Entity + " limit=" + std::to_string(tc.Limit) +
+                             " before=" + std::to_string(tc.Before);
+    auto list = store_->ListAudit(tc.Entity, tc.Limit, tc.Before);
     ASSERT_TRUE(list.ok()) << what << ": " << list.error().message();
-    ASSERT_EQ(list->size(), tc.wantSize) << what;
+    ASSERT_EQ(list->size(), tc.WantSize) << what;
     if (list->empty()) continue;
-    EXPECT_EQ(list->front().ID, tc.wantFirst) << what;
+    EXPECT_EQ(list->front().ID, tc.WantFirst) << what;
     for (size_t i = 0; i < list->size(); ++i) {
       const AuditEntry& e = (*list)[i];
       if (i > 0) {
         EXPECT_LT(e.ID, (*list)[i - 1].ID) << what;  // newest first
       }
-      if (!tc.entity.empty()) {
-        EXPECT_EQ(e.Entity, tc.entity) << what;
+      if (!tc.Entity.empty()) {
+        EXPECT_EQ(e.Entity, tc.Entity) << what;
       }
-      if (tc.before >= 1) {
-        EXPECT_LT(e.ID, tc.before) << what;
+      if (tc.Before >= 1) {
+        EXPECT_LT(e.ID, tc.Before) << what;
       }
     }
   }
 }
 
 TEST_F(AuditTest, PagingBackWithTheSmallestIdReachesTheStart) {
-  fill();
+  Fill();
   int64_t before = 0;
   size_t seen = 0;
   for (;;) {
@@ -106,25 +106,25 @@ TEST_F(AuditTest, AChangeAndItsRecordAreStoredTogether) {
   EXPECT_EQ((*trail)[0].Actor, "Анна");
 
   // A change that fails writes no record.
-  EXPECT_TRUE(store_->DeleteProduct(999, {0, "", "Анна", "delete", "product", 999, ""}).error().is(ErrNotFound));
-  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log"), 1);
+  EXPECT_TRUE(store_->DeleteProduct(999, {0, "", "Анна", "delete", "product", 999, ""}).error().Is(ErrNotFound));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log"), 1);
 
   // A record that takes the whole transaction down takes the change with it.
-  exec("CREATE TRIGGER audit_gone BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ROLLBACK, 'журнал недоступен'); END");
+  Exec("CREATE TRIGGER audit_gone BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ROLLBACK, 'журнал недоступен'); END");
   auto lost = store_->CreateProduct(Product{0, "Ось", "", true}, note);
   ASSERT_FALSE(lost.ok());
-  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE name = 'Ось'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM products WHERE name = 'Ось'"), 0);
   EXPECT_FALSE(store_->UpdateProduct(Product{created->ID, "Вал-2", "", true}, note).ok());
-  EXPECT_EQ(text("SELECT name FROM products"), "Вал");
+  EXPECT_EQ(Text("SELECT name FROM products"), "Вал");
 }
 
 TEST_F(AuditTest, ARefusedRecordIsLoggedAndTheChangeStands) {
-  exec("CREATE TRIGGER audit_refused BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'журнал недоступен'); END");
+  Exec("CREATE TRIGGER audit_refused BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'журнал недоступен'); END");
   ::testing::internal::CaptureStderr();
   auto created = store_->CreateProduct(Product{0, "Вал", "", true}, {0, "", "Анна", "create", "product", 0, "Вал"});
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(created.ok()) << created.error().message();
-  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM products"), 1);
   EXPECT_NE(log.find("аудит: create product#" + std::to_string(created->ID) + " не записан: журнал недоступен"),
             std::string::npos)
       << log;
@@ -141,7 +141,7 @@ TEST_F(MetaTest, MissingKeyIsEmptyAndSetReplaces) {
   ASSERT_TRUE(store_->SetMeta("backup.last", "2024-06-01T08:00:00Z").ok());
   ASSERT_TRUE(store_->SetMeta("other", "x").ok());
   EXPECT_EQ(*store_->GetMeta("backup.last"), "2024-06-01T08:00:00Z");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM app_meta WHERE k = 'backup.last'"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM app_meta WHERE k = 'backup.last'"), 1);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class AuthSessionsTest : public AreaTest {};
 constexpr std::time_t kNoon = 1717164180;
 
 TEST_F(AuthSessionsTest, SecretHashIsEmptyUntilSetAndMissingUsersAreNotFound) {
-  const int64_t id = user("Иван", kRoleController);
+  const int64_t id = AddUser("Иван", kRoleController);
   auto h = store_->UserSecretHash(id);
   ASSERT_TRUE(h.ok());
   EXPECT_EQ(*h, "");
@@ -27,14 +27,14 @@ TEST_F(AuthSessionsTest, SecretHashIsEmptyUntilSetAndMissingUsersAreNotFound) {
   ASSERT_TRUE(store_->SetUserSecret(id, "").ok());  // reset
   EXPECT_EQ(*store_->UserSecretHash(id), "");
 
-  EXPECT_TRUE(store_->UserSecretHash(404).error().is(ErrNotFound));
-  EXPECT_TRUE(store_->SetUserSecret(404, "x").error().is(ErrNotFound));
+  EXPECT_TRUE(store_->UserSecretHash(404).error().Is(ErrNotFound));
+  EXPECT_TRUE(store_->SetUserSecret(404, "x").error().Is(ErrNotFound));
 }
 
 TEST_F(AuthSessionsTest, SessionIsValidThroughItsExpirySecondAndRemovedAfterIt) {
-  const int64_t id = user("Иван", kRoleController, false);
+  const int64_t id = AddUser("Иван", kRoleController, false);
   ASSERT_TRUE(store_->CreateAuthSession("tok", id, kNoon).ok());
-  EXPECT_EQ(text("SELECT expires_at FROM auth_sessions"), "2024-05-31T14:03:00Z");
+  EXPECT_EQ(Text("SELECT expires_at FROM auth_sessions"), "2024-05-31T14:03:00Z");
 
   for (std::time_t at : {kNoon - 43200, kNoon}) {
     auto u = store_->SessionUser("tok", at);
@@ -46,46 +46,46 @@ TEST_F(AuthSessionsTest, SessionIsValidThroughItsExpirySecondAndRemovedAfterIt) 
   }
   auto late = store_->SessionUser("tok", kNoon + 1);
   ASSERT_FALSE(late.ok());
-  EXPECT_TRUE(late.error().is(ErrNotFound));
-  EXPECT_EQ(count("SELECT COUNT(*) FROM auth_sessions"), 0);
+  EXPECT_TRUE(late.error().Is(ErrNotFound));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM auth_sessions"), 0);
   // Even going back in time does not bring it back.
-  EXPECT_TRUE(store_->SessionUser("tok", kNoon).error().is(ErrNotFound));
+  EXPECT_TRUE(store_->SessionUser("tok", kNoon).error().Is(ErrNotFound));
 }
 
 TEST_F(AuthSessionsTest, AnyLookupRemovesTheExpiredSessionsOfAllUsers) {
-  const int64_t a = user("Анна", kRoleAdmin);
-  const int64_t b = user("Борис", kRoleEngineer);
+  const int64_t a = AddUser("Анна", kRoleAdmin);
+  const int64_t b = AddUser("Борис", kRoleEngineer);
   ASSERT_TRUE(store_->CreateAuthSession("a-old", a, kNoon - 1).ok());
   ASSERT_TRUE(store_->CreateAuthSession("b-old", b, kNoon - 3600).ok());
   ASSERT_TRUE(store_->CreateAuthSession("b-live", b, kNoon + 3600).ok());
 
-  EXPECT_TRUE(store_->SessionUser("no-such-token", kNoon).error().is(ErrNotFound));
-  EXPECT_EQ(text("SELECT group_concat(token_hash) FROM auth_sessions"), "b-live");
+  EXPECT_TRUE(store_->SessionUser("no-such-token", kNoon).error().Is(ErrNotFound));
+  EXPECT_EQ(Text("SELECT group_concat(token_hash) FROM auth_sessions"), "b-live");
   EXPECT_EQ(store_->SessionUser("b-live", kNoon)->ID, b);
 }
 
 TEST_F(AuthSessionsTest, SessionOfAMissingUserIsInUseAndDeleteIsIdempotent) {
   util::Status s = store_->CreateAuthSession("tok", 404, kNoon);
   ASSERT_FALSE(s.ok());
-  EXPECT_TRUE(s.error().is(ErrInUse));
+  EXPECT_TRUE(s.error().Is(ErrInUse));
 
-  const int64_t id = user("Иван", kRoleController);
+  const int64_t id = AddUser("Иван", kRoleController);
   ASSERT_TRUE(store_->CreateAuthSession("tok", id, std::time(nullptr) + 60).ok());
   EXPECT_TRUE(store_->SessionUser("tok").ok());  // the real clock
   ASSERT_TRUE(store_->DeleteAuthSession("tok").ok());
-  EXPECT_TRUE(store_->SessionUser("tok").error().is(ErrNotFound));
+  EXPECT_TRUE(store_->SessionUser("tok").error().Is(ErrNotFound));
   EXPECT_TRUE(store_->DeleteAuthSession("tok").ok());
 }
 
 }  // namespace
 TEST_F(AuthSessionsTest, NewSecretOrDeactivationEndsTheUsersSessions) {
-  const int64_t id = user("Иван", kRoleController);
-  const int64_t other = user("Анна", kRoleAdmin);
+  const int64_t id = AddUser("Иван", kRoleController);
+  const int64_t other = AddUser("Анна", kRoleAdmin);
   const std::time_t later = std::time(nullptr) + 3600;
   ASSERT_TRUE(store_->CreateAuthSession("a", id, later).ok());
   ASSERT_TRUE(store_->CreateAuthSession("b", other, later).ok());
   ASSERT_TRUE(store_->SetUserSecret(id, "").ok());  // reset
-  EXPECT_TRUE(store_->SessionUser("a").error().is(ErrNotFound));
+  EXPECT_TRUE(store_->SessionUser("a").error().Is(ErrNotFound));
   EXPECT_TRUE(store_->SessionUser("b").ok());
 
   ASSERT_TRUE(store_->CreateAuthSession("c", id, later).ok());
@@ -93,7 +93,7 @@ TEST_F(AuthSessionsTest, NewSecretOrDeactivationEndsTheUsersSessions) {
   EXPECT_TRUE(store_->SessionUser("c").ok());  // still active: kept
   ASSERT_TRUE(store_->UpdateUserGuarded({id, "Иван", kRoleController, false}).ok());
   ASSERT_TRUE(store_->UpdateUserGuarded({id, "Иван", kRoleController, true}).ok());
-  EXPECT_TRUE(store_->SessionUser("c").error().is(ErrNotFound));
+  EXPECT_TRUE(store_->SessionUser("c").error().Is(ErrNotFound));
 }
 
 }  // namespace store

@@ -11,11 +11,11 @@ namespace store {
 namespace {
 
 using testing::AreaTest;
-using testing::statusOf;
+using testing::StatusOf;
 
 class CatalogTest : public AreaTest {};
 
-std::vector<std::string> names(const std::vector<Product>& ps) {
+std::vector<std::string> Names(const std::vector<Product>& ps) {
   std::vector<std::string> out;
   for (const auto& p : ps) out.push_back(p.Name);
   return out;
@@ -28,14 +28,14 @@ TEST_F(CatalogTest, CreatedRecordsComeBackWithNewIdsAndListsAreOrderedByBytes) {
   EXPECT_EQ(p->Name, "вал");
   EXPECT_EQ(p->DrawingNo, "ВАЛ.01");
   EXPECT_FALSE(p->Active);  // the flag is stored as given
-  product("Вал");
-  product("b");
-  product("B");
+  AddProduct("Вал");
+  AddProduct("b");
+  AddProduct("B");
 
   auto list = store_->ListProducts();
   ASSERT_TRUE(list.ok());
   // Capital before small, Latin before Cyrillic; inactive rows included.
-  EXPECT_EQ(names(*list), (std::vector<std::string>{"B", "b", "Вал", "вал"}));
+  EXPECT_EQ(Names(*list), (std::vector<std::string>{"B", "b", "Вал", "вал"}));
   EXPECT_TRUE(store_->ListOperations(p->ID)->empty());
 }
 
@@ -43,14 +43,14 @@ TEST_F(CatalogTest, CharacteristicAndInstrumentKeepAbsentAndZeroNumbersApart) {
   auto inst = store_->CreateInstrument(
       Instrument{0, "ШЦ-1", "штангенциркуль", "мм", 0.01, std::nullopt, 150, "2024-01-10", "2025-01-10", "", true});
   ASSERT_TRUE(inst.ok()) << inst.error().message();
-  Characteristic c = passport(operation(product("Вал"), "Токарная"), "Диаметр");
+  Characteristic c = Passport(AddOperation(AddProduct("Вал"), "Токарная"), "Диаметр");
   c.Unit = "мм";
   c.LSL = 0;
   c.USL = 10.5;
   c.InstrumentID = inst->ID;
   c.ChartType = "XR";
   c.SubgroupSize = 5;
-  const int64_t id = characteristic(c);
+  const int64_t id = AddCharacteristic(c);
 
   auto got = store_->GetCharacteristic(id);
   ASSERT_TRUE(got.ok()) << got.error().message();
@@ -60,7 +60,7 @@ TEST_F(CatalogTest, CharacteristicAndInstrumentKeepAbsentAndZeroNumbersApart) {
   EXPECT_EQ(got->InstrumentID, inst->ID);
   EXPECT_EQ(got->SubgroupSize, 5);
   EXPECT_EQ(got->ChartType, "XR");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM characteristics WHERE nominal IS NULL"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM characteristics WHERE nominal IS NULL"), 1);
 
   auto gi = store_->GetInstrument(inst->ID);
   ASSERT_TRUE(gi.ok());
@@ -72,29 +72,29 @@ TEST_F(CatalogTest, CharacteristicAndInstrumentKeepAbsentAndZeroNumbersApart) {
 }
 
 TEST_F(CatalogTest, CreateUnderAMissingParentIsInUse) {
-  const int64_t op = operation(product("Вал"), "Токарная");
-  Characteristic withMissingInstrument = passport(op, "Диаметр");
+  const int64_t op = AddOperation(AddProduct("Вал"), "Токарная");
+  Characteristic withMissingInstrument = Passport(op, "Диаметр");
   withMissingInstrument.InstrumentID = 777;
 
   const std::vector<std::pair<std::string, std::function<util::Status()>>> cases = {
       {"operation",
        [&] {
-         return statusOf(store_->CreateOperation(Operation{0, 777, "x", "", true}));
+         return StatusOf(store_->CreateOperation(Operation{0, 777, "x", "", true}));
        }},
-      {"characteristic", [&] { return statusOf(store_->CreateCharacteristic(passport(777, "x"))); }},
-      {"instrument link", [&] { return statusOf(store_->CreateCharacteristic(withMissingInstrument)); }},
+      {"characteristic", [&] { return StatusOf(store_->CreateCharacteristic(Passport(777, "x"))); }},
+      {"instrument link", [&] { return StatusOf(store_->CreateCharacteristic(withMissingInstrument)); }},
   };
   for (const auto& [name, run] : cases) {
     util::Status s = run();
     ASSERT_FALSE(s.ok()) << name;
-    EXPECT_TRUE(s.error().is(ErrInUse)) << name << ": " << s.error().message();
+    EXPECT_TRUE(s.error().Is(ErrInUse)) << name << ": " << s.error().message();
     EXPECT_EQ(s.error().message(), std::string(ErrInUse.message) + ": FOREIGN KEY constraint failed") << name;
   }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM characteristics"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM characteristics"), 0);
 }
 
 TEST_F(CatalogTest, MissingIdsAreNotFound) {
-  Characteristic c = passport(1, "x");
+  Characteristic c = Passport(1, "x");
   c.ID = 404;
   const std::vector<std::pair<std::string, std::function<util::Status()>>> cases = {
       {"UpdateProduct",
@@ -108,10 +108,10 @@ TEST_F(CatalogTest, MissingIdsAreNotFound) {
        }},
       {"DeleteOperation", [&] { return store_->DeleteOperation(404); }},
       {"UpdateCharacteristic", [&] { return store_->UpdateCharacteristic(c); }},
-      {"UpdateCharacteristicReturningOld", [&] { return statusOf(store_->UpdateCharacteristicReturningOld(c)); }},
-      {"GetCharacteristic", [&] { return statusOf(store_->GetCharacteristic(404)); }},
+      {"UpdateCharacteristicReturningOld", [&] { return StatusOf(store_->UpdateCharacteristicReturningOld(c)); }},
+      {"GetCharacteristic", [&] { return StatusOf(store_->GetCharacteristic(404)); }},
       {"DeleteCharacteristic", [&] { return store_->DeleteCharacteristic(404); }},
-      {"GetInstrument", [&] { return statusOf(store_->GetInstrument(404)); }},
+      {"GetInstrument", [&] { return StatusOf(store_->GetInstrument(404)); }},
       {"UpdateInstrument",
        [&] {
          return store_->UpdateInstrument(Instrument{404, "x", "", "", {}, {}, {}, "", "", "", true});
@@ -121,14 +121,14 @@ TEST_F(CatalogTest, MissingIdsAreNotFound) {
   for (const auto& [name, run] : cases) {
     util::Status s = run();
     ASSERT_FALSE(s.ok()) << name;
-    EXPECT_TRUE(s.error().is(ErrNotFound)) << name << ": " << s.error().message();
+    EXPECT_TRUE(s.error().Is(ErrNotFound)) << name << ": " << s.error().message();
   }
 }
 
 TEST_F(CatalogTest, UpdatesChangeTheirFieldsButNeverTheParentLink) {
-  const int64_t p1 = product("Вал");
-  const int64_t p2 = product("Втулка");
-  const int64_t op = operation(p1, "Токарная");
+  const int64_t p1 = AddProduct("Вал");
+  const int64_t p2 = AddProduct("Втулка");
+  const int64_t op = AddOperation(p1, "Токарная");
   ASSERT_TRUE(store_->UpdateOperation(Operation{op, p2, "Шлифовальная", "Цех 2", false}).ok());
   auto ops = store_->ListOperations(p1);
   ASSERT_TRUE(ops.ok());
@@ -139,9 +139,9 @@ TEST_F(CatalogTest, UpdatesChangeTheirFieldsButNeverTheParentLink) {
   EXPECT_FALSE((*ops)[0].Active);
   EXPECT_TRUE(store_->ListOperations(p2)->empty());
 
-  const int64_t op2 = operation(p2, "Фрезерная");
-  Characteristic c = passport(op, "Диаметр");
-  c.ID = characteristic(c);
+  const int64_t op2 = AddOperation(p2, "Фрезерная");
+  Characteristic c = Passport(op, "Диаметр");
+  c.ID = AddCharacteristic(c);
   c.OperationID = op2;
   c.Name = "Длина";
   ASSERT_TRUE(store_->UpdateCharacteristic(c).ok());
@@ -153,10 +153,10 @@ TEST_F(CatalogTest, UpdatesChangeTheirFieldsButNeverTheParentLink) {
 TEST_F(CatalogTest, UpdateReturningOldGivesThePreviousStateAndStoresTheNew) {
   auto inst = store_->CreateInstrument(Instrument{0, "МК-25", "", "", {}, {}, {}, "", "", "", true});
   ASSERT_TRUE(inst.ok());
-  Characteristic before = passport(operation(product("Вал"), "Токарная"), "Диаметр");
+  Characteristic before = Passport(AddOperation(AddProduct("Вал"), "Токарная"), "Диаметр");
   before.USL = 10.5;
   before.InstrumentID = inst->ID;
-  before.ID = characteristic(before);
+  before.ID = AddCharacteristic(before);
 
   Characteristic after = before;
   after.USL = 10.6;
@@ -175,22 +175,22 @@ TEST_F(CatalogTest, UpdateReturningOldGivesThePreviousStateAndStoresTheNew) {
 }
 
 TEST_F(CatalogTest, FailedUpdateReturningOldChangesNothing) {
-  Characteristic c = passport(operation(product("Вал"), "Токарная"), "Диаметр");
-  c.ID = characteristic(c);
+  Characteristic c = Passport(AddOperation(AddProduct("Вал"), "Токарная"), "Диаметр");
+  c.ID = AddCharacteristic(c);
 
   Characteristic badInstrument = c;
   badInstrument.Name = "другое";
   badInstrument.InstrumentID = 777;
   auto r = store_->UpdateCharacteristicReturningOld(badInstrument);
   ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().is(ErrInUse)) << r.error().message();
+  EXPECT_TRUE(r.error().Is(ErrInUse)) << r.error().message();
 
   Characteristic badSize = c;
   badSize.Name = "другое";
   badSize.SubgroupSize = 0;  // CHECK rule: no class
   r = store_->UpdateCharacteristicReturningOld(badSize);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().errorClass(), nullptr);
+  EXPECT_EQ(r.error().Class(), nullptr);
   EXPECT_NE(r.error().message().find("CHECK constraint failed"), std::string::npos) << r.error().message();
 
   EXPECT_EQ(store_->GetCharacteristic(c.ID)->Name, "Диаметр");
@@ -200,11 +200,11 @@ TEST_F(CatalogTest, FailedUpdateReturningOldChangesNothing) {
 
 // Where the delete starts, over a characteristic with history.
 TEST_F(CatalogTest, DeleteBlockedByHistoryAtEveryLevelDeletesNothing) {
-  const int64_t p = product("Вал");
-  const int64_t op = operation(p, "Токарная");
-  const int64_t ch = characteristic(op, "Диаметр");
-  characteristic(op, "Длина");
-  measure(ch);
+  const int64_t p = AddProduct("Вал");
+  const int64_t op = AddOperation(p, "Токарная");
+  const int64_t ch = AddCharacteristic(op, "Диаметр");
+  AddCharacteristic(op, "Длина");
+  Measure(ch);
 
   const std::vector<std::pair<std::string, std::function<util::Status()>>> cases = {
       {"product", [&] { return store_->DeleteProduct(p); }},
@@ -214,44 +214,44 @@ TEST_F(CatalogTest, DeleteBlockedByHistoryAtEveryLevelDeletesNothing) {
   for (const auto& [name, run] : cases) {
     util::Status s = run();
     ASSERT_FALSE(s.ok()) << name;
-    EXPECT_TRUE(s.error().is(ErrInUse)) << name;
+    EXPECT_TRUE(s.error().Is(ErrInUse)) << name;
     EXPECT_EQ(s.error().message().rfind("удаление невозможно: по этой ветке есть история", 0), 0u) << name;
   }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM operations"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM characteristics"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM products"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM operations"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM characteristics"), 2);
 }
 
 TEST_F(CatalogTest, DeletesWithoutHistoryCascadeAndClearLinks) {
   auto inst = store_->CreateInstrument(Instrument{0, "МК-25", "", "", {}, {}, {}, "", "", "", true});
   ASSERT_TRUE(inst.ok());
-  const int64_t p = product("Вал");
-  const int64_t op = operation(p, "Токарная");
-  Characteristic c = passport(op, "Диаметр");
+  const int64_t p = AddProduct("Вал");
+  const int64_t op = AddOperation(p, "Токарная");
+  Characteristic c = Passport(op, "Диаметр");
   c.InstrumentID = inst->ID;
-  const int64_t ch = characteristic(c);
-  characteristic(operation(p, "Фрезерная"), "Длина");
-  exec("INSERT INTO protocols (protocol_no, characteristic_id, snapshot_json) VALUES ('П-1', " + std::to_string(ch) +
+  const int64_t ch = AddCharacteristic(c);
+  AddCharacteristic(AddOperation(p, "Фрезерная"), "Длина");
+  Exec("INSERT INTO protocols (protocol_no, characteristic_id, snapshot_json) VALUES ('П-1', " + std::to_string(ch) +
        ", '{}')");
 
   ASSERT_TRUE(store_->DeleteInstrument(inst->ID).ok());
   EXPECT_FALSE(store_->GetCharacteristic(ch)->InstrumentID.has_value());
 
   ASSERT_TRUE(store_->DeleteCharacteristic(ch).ok());
-  EXPECT_EQ(count("SELECT COUNT(*) FROM protocols WHERE characteristic_id IS NULL"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM protocols WHERE characteristic_id IS NULL"), 1);
 
   ASSERT_TRUE(store_->DeleteProduct(p).ok());
-  EXPECT_EQ(count("SELECT COUNT(*) FROM operations"), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM characteristics"), 0);
-  EXPECT_TRUE(store_->DeleteProduct(p).error().is(ErrNotFound));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM operations"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM characteristics"), 0);
+  EXPECT_TRUE(store_->DeleteProduct(p).error().Is(ErrNotFound));
 }
 
 TEST(SuggestedChart, FollowsThePassport) {
   struct Case {
-    std::string dataKind;
-    int64_t subgroup;
-    std::string chartType;
-    std::string want;
+    std::string DataKind;
+    int64_t Subgroup;
+    std::string ChartType;
+    std::string Want;
   };
   const Case cases[] = {
       {"variable", 1, "", "XMR"},     {"variable", 2, "", "XR"},   {"variable", 9, "", "XR"},
@@ -260,10 +260,10 @@ TEST(SuggestedChart, FollowsThePassport) {
   };
   for (const Case& tc : cases) {
     Characteristic c;
-    c.DataKind = tc.dataKind;
-    c.SubgroupSize = tc.subgroup;
-    c.ChartType = tc.chartType;
-    EXPECT_EQ(suggestedChart(c), tc.want) << tc.dataKind << " n=" << tc.subgroup << " type=" << tc.chartType;
+    c.DataKind = tc.DataKind;
+    c.SubgroupSize = tc.Subgroup;
+    c.ChartType = tc.ChartType;
+    EXPECT_EQ(SuggestedChart(c), tc.Want) << tc.DataKind << " n=" << tc.Subgroup << " type=" << tc.ChartType;
   }
 }
 
@@ -274,25 +274,25 @@ TEST_F(CatalogTest, TreeOfAnEmptyCatalogueIsEmpty) {
 }
 
 TEST_F(CatalogTest, TreeShowsActiveBranchesOrderedWithSuggestedCharts) {
-  const int64_t val = product("Вал");
-  const int64_t op1 = operation(val, "Токарная");
-  const int64_t op2 = operation(val, "Сверлильная");
-  Characteristic len = passport(op1, "Длина");
+  const int64_t val = AddProduct("Вал");
+  const int64_t op1 = AddOperation(val, "Токарная");
+  const int64_t op2 = AddOperation(val, "Сверлильная");
+  Characteristic len = Passport(op1, "Длина");
   len.SubgroupSize = 5;
-  characteristic(len);
-  Characteristic pores = passport(op1, "Брак");
+  AddCharacteristic(len);
+  Characteristic pores = Passport(op1, "Брак");
   pores.DataKind = kDataKindAttribute;
-  characteristic(pores);
-  Characteristic off = passport(op1, "Биение");
+  AddCharacteristic(pores);
+  Characteristic off = Passport(op1, "Биение");
   off.Active = false;
-  characteristic(off);
+  AddCharacteristic(off);
   (void)op2;
 
-  const int64_t onlyInactiveOps = product("Болт");
-  characteristic(operation(onlyInactiveOps, "Резьба", false), "Шаг");
+  const int64_t onlyInactiveOps = AddProduct("Болт");
+  AddCharacteristic(AddOperation(onlyInactiveOps, "Резьба", false), "Шаг");
 
-  const int64_t hidden = product("Гайка", false);
-  characteristic(operation(hidden, "Токарная"), "Диаметр");
+  const int64_t hidden = AddProduct("Гайка", false);
+  AddCharacteristic(AddOperation(hidden, "Токарная"), "Диаметр");
 
   auto tree = store_->Tree();
   ASSERT_TRUE(tree.ok()) << tree.error().message();

@@ -18,34 +18,34 @@ using testing::TempDir;
 class JournalStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto s = Store::Open(dir_.file("spc.db"));
+    auto s = Store::Open(dir_.File("spc.db"));
     ASSERT_TRUE(s.ok()) << s.error().message();
     store_ = std::move(s).value();
-    exec(
+    Exec(
         "INSERT INTO products (name) VALUES ('Вал');"
         "INSERT INTO operations (product_id, name) VALUES (1, 'Токарная');"
         "INSERT INTO characteristics (operation_id, name) VALUES (1, 'Диаметр'), (1, 'Длина');");
   }
 
-  void exec(const std::string& sql) {
-    auto st = StoreTestAccess::withConn(*store_, [&](sqlite::Connection& c) { return c.exec(sql); });
+  void Exec(const std::string& sql) {
+    auto st = StoreTestAccess::WithConn(*store_, [&](sqlite::Connection& c) { return c.Exec(sql); });
     ASSERT_TRUE(st.ok()) << st.error().message();
   }
-  int64_t scalar(const std::string& sql) {
-    auto r = StoreTestAccess::withConn(
-        *store_, [&](sqlite::Connection& c) -> util::Result<int64_t> { return testing::scalar(c, sql); });
+  int64_t Scalar(const std::string& sql) {
+    auto r = StoreTestAccess::WithConn(
+        *store_, [&](sqlite::Connection& c) -> util::Result<int64_t> { return testing::Scalar(c, sql); });
     return r.ok() ? *r : -1;
   }
 
   // A protocol stored straight in the table, with its creation time.
-  void protocolAt(const std::string& no, const std::string& createdAt, const std::string& kind = "SPC",
+  void ProtocolAt(const std::string& no, const std::string& createdAt, const std::string& kind = "SPC",
                   const std::string& part = "", const std::string& status = "", const std::string& voidedAt = "") {
-    exec(
+    Exec(
         "INSERT INTO protocols (protocol_no, snapshot_json, created_at, kind, part_name, status, voided_at) VALUES ('" +
         no + "', '{}', '" + createdAt + "', '" + kind + "', '" + part + "', '" + status + "', '" + voidedAt + "')");
   }
 
-  std::vector<std::string> numbers(const util::Result<std::vector<ProtocolSummary>>& list) {
+  std::vector<std::string> Numbers(const util::Result<std::vector<ProtocolSummary>>& list) {
     EXPECT_TRUE(list.ok()) << list.error().message();
     std::vector<std::string> out;
     if (list.ok())
@@ -63,7 +63,7 @@ TEST_F(JournalStore, OneDraftPerCharacteristicUntilItIsDone) {
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_EQ(second->ID, first->ID);
   EXPECT_FALSE(second->UserID.has_value());
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sessions"), 1);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sessions"), 1);
 
   ASSERT_TRUE(store_->UpdateDraft(first->ID, {"12.5", "", "12.7"}, "П-7").ok());
   auto draft = store_->DraftByCharacteristic(1);
@@ -73,23 +73,23 @@ TEST_F(JournalStore, OneDraftPerCharacteristicUntilItIsDone) {
   EXPECT_EQ(draft->Status, kSessionDraft);
 
   ASSERT_TRUE(store_->CompleteSession(first->ID).ok());
-  EXPECT_TRUE(store_->CompleteSession(first->ID).error().is(ErrNotFound));
-  EXPECT_TRUE(store_->UpdateDraft(first->ID, {"1"}, "").error().is(ErrNotFound));
-  EXPECT_TRUE(store_->DraftByCharacteristic(1).error().is(ErrNotFound));
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sessions WHERE values_json = '[\"12.5\",\"\",\"12.7\"]'"), 1);
+  EXPECT_TRUE(store_->CompleteSession(first->ID).error().Is(ErrNotFound));
+  EXPECT_TRUE(store_->UpdateDraft(first->ID, {"1"}, "").error().Is(ErrNotFound));
+  EXPECT_TRUE(store_->DraftByCharacteristic(1).error().Is(ErrNotFound));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sessions WHERE values_json = '[\"12.5\",\"\",\"12.7\"]'"), 1);
 
   auto next = store_->CreateSession(1, std::nullopt);
   ASSERT_TRUE(next.ok());
   EXPECT_NE(next->ID, first->ID);
   EXPECT_TRUE(next->Cells.empty());
 
-  EXPECT_TRUE(store_->CreateSession(99, std::nullopt).error().is(ErrInUse));
+  EXPECT_TRUE(store_->CreateSession(99, std::nullopt).error().Is(ErrInUse));
 }
 
 TEST_F(JournalStore, StoredCellsThatAreNotTextsReadAsNone) {
   for (const char* stored : {"null", "[1,2]", "[\"a\",", "{}"}) {
-    exec("DELETE FROM sessions");
-    exec(std::string("INSERT INTO sessions (characteristic_id, values_json) VALUES (2, '") + stored + "')");
+    Exec("DELETE FROM sessions");
+    Exec(std::string("INSERT INTO sessions (characteristic_id, values_json) VALUES (2, '") + stored + "')");
     auto s = store_->DraftByCharacteristic(2);
     ASSERT_TRUE(s.ok()) << stored;
     EXPECT_TRUE(s->Cells.empty()) << stored;
@@ -110,19 +110,19 @@ TEST_F(JournalStore, EventsOnlyOnDraftsListedByPointThenOrderAdded) {
   for (const auto& e : *list) order.emplace_back(e.PointIndex, e.ID);
   EXPECT_EQ(order, (std::vector<std::pair<int64_t, int64_t>>{{0, 2}, {3, 1}, {3, 3}}));
 
-  EXPECT_TRUE(store_->AddEvent({0, 99, 0, "x", "", "", ""}).error().is(ErrNotFound));
+  EXPECT_TRUE(store_->AddEvent({0, 99, 0, "x", "", "", ""}).error().Is(ErrNotFound));
   ASSERT_TRUE(store_->CompleteSession(s->ID).ok());
   auto late = store_->AddEvent({0, s->ID, 0, "x", "", "", ""});
   ASSERT_FALSE(late.ok());
-  EXPECT_TRUE(late.error().is(ErrInUse));
+  EXPECT_TRUE(late.error().Is(ErrInUse));
   EXPECT_EQ(late.error().message(), std::string(ErrInUse.message) + ": сессия завершена — событие добавить нельзя");
   EXPECT_TRUE(store_->DeleteEvent(1).ok());  // whatever the session's state
-  EXPECT_TRUE(store_->DeleteEvent(1).error().is(ErrNotFound));
+  EXPECT_TRUE(store_->DeleteEvent(1).error().Is(ErrNotFound));
 }
 
 TEST_F(JournalStore, ProtocolKindNumberAndSnapshot) {
   struct Case {
-    std::string kind, snapshot, want;
+    std::string Kind, Snapshot, Want;
   } cases[] = {
       {"", R"({"chartType":"grr"})", "MSA"},
       {"", "not json", "SPC"},
@@ -133,54 +133,54 @@ TEST_F(JournalStore, ProtocolKindNumberAndSnapshot) {
   for (const Case& c : cases) {
     Protocol p;
     p.ProtocolNo = "N-" + std::to_string(++n);
-    p.Kind = c.kind;
-    p.Snapshot = c.snapshot;
+    p.Kind = c.Kind;
+    p.Snapshot = c.Snapshot;
     p.ParamName = "Диаметр";
     auto saved = store_->CreateProtocol(p, {0, "", "Иванов", "create", "protocol", 0, "№ " + p.ProtocolNo});
     ASSERT_TRUE(saved.ok()) << saved.error().message();
-    EXPECT_EQ(saved->Kind, c.want) << c.snapshot;
+    EXPECT_EQ(saved->Kind, c.Want) << c.Snapshot;
     EXPECT_GT(saved->ID, 0);
     EXPECT_FALSE(saved->CreatedAt.empty());
     auto read = store_->GetProtocol(saved->ID);
     ASSERT_TRUE(read.ok());
-    EXPECT_EQ(read->Snapshot, c.snapshot);
-    EXPECT_EQ(read->Kind, c.want);
+    EXPECT_EQ(read->Snapshot, c.Snapshot);
+    EXPECT_EQ(read->Kind, c.Want);
   }
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_log WHERE entity = 'protocol' AND entity_id > 0"), 4);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM audit_log WHERE entity = 'protocol' AND entity_id > 0"), 4);
 
   Protocol dup;
   dup.ProtocolNo = "N-1";
   dup.Snapshot = "{}";
   auto taken = store_->CreateProtocol(dup, {0, "", "Иванов", "create", "protocol", 0, "№ N-1"});
   ASSERT_FALSE(taken.ok());
-  EXPECT_TRUE(taken.error().is(ErrDuplicateNo));
+  EXPECT_TRUE(taken.error().Is(ErrDuplicateNo));
   EXPECT_EQ(taken.error().message(), std::string(ErrDuplicateNo.message) + ": N-1");
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM protocols"), 4);
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_log"), 4);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM protocols"), 4);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM audit_log"), 4);
 
   dup.ProtocolNo = "N-9";
   dup.CharacteristicID = 99;
-  EXPECT_TRUE(store_->CreateProtocol(dup).error().is(ErrInUse));
-  EXPECT_TRUE(store_->GetProtocol(99).error().is(ErrNotFound));
+  EXPECT_TRUE(store_->CreateProtocol(dup).error().Is(ErrInUse));
+  EXPECT_TRUE(store_->GetProtocol(99).error().Is(ErrNotFound));
 }
 
 TEST_F(JournalStore, ListFiltersLimitsAndOrder) {
-  protocolAt("A", "2024-04-30T23:59:59Z");
-  protocolAt("B", "2024-05-01T00:00:00Z", "MSA");
-  protocolAt("C", "2024-05-31T23:59:59Z");
-  protocolAt("D", "2024-06-01T00:00:00Z");
+  ProtocolAt("A", "2024-04-30T23:59:59Z");
+  ProtocolAt("B", "2024-05-01T00:00:00Z", "MSA");
+  ProtocolAt("C", "2024-05-31T23:59:59Z");
+  ProtocolAt("D", "2024-06-01T00:00:00Z");
   struct Case {
-    std::string from, to, kind;
-    std::vector<std::string> want;
+    std::string From, To, Kind;
+    std::vector<std::string> Want;
   } cases[] = {
       {"", "", "", {"D", "C", "B", "A"}},           {"2024-05-01", "2024-05-31", "", {"C", "B"}},
       {"2024-05-01", "2024-05-31", " SPC ", {"C"}}, {"", "", "MSA", {"B"}},
       {"", "", "   ", {"D", "C", "B", "A"}},        {"2024-05-31T23:59:59Z", "", "", {"D", "C"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(numbers(store_->ListProtocols("", c.from, c.to, c.kind, 0)), c.want) << c.from << ".." << c.to;
+    EXPECT_EQ(Numbers(store_->ListProtocols("", c.From, c.To, c.Kind, 0)), c.Want) << c.From << ".." << c.To;
 
-  exec(
+  Exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
       " INSERT INTO protocols (protocol_no, snapshot_json) SELECT 'X-' || i, '{}' FROM n");
   for (auto [limit, want] : {std::pair<int64_t, size_t>{0, 200}, {1000, 200}, {500, 500}, {7, 7}}) {
@@ -205,8 +205,8 @@ TEST_F(JournalStore, SearchIgnoresLetterCaseCyrillicIncluded) {
   add("SPC-ЦЕХ1-001", "Диаметр", "Вал", "Иванов", "П-7");
   add("MSA-002", "Length", "ВТУЛКА", "Петров", "b_1");
   struct Case {
-    std::string search;
-    std::vector<std::string> want;
+    std::string Search;
+    std::vector<std::string> Want;
   } cases[] = {
       {"диаметр", {"SPC-ЦЕХ1-001"}},
       {"ВАЛ", {"SPC-ЦЕХ1-001"}},
@@ -221,18 +221,18 @@ TEST_F(JournalStore, SearchIgnoresLetterCaseCyrillicIncluded) {
       {"   ", {"MSA-002", "SPC-ЦЕХ1-001"}},
       {"Сидоров", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(numbers(store_->ListProtocols(c.search, "", "", "", 0)), c.want) << c.search;
+  for (const Case& c : cases) EXPECT_EQ(Numbers(store_->ListProtocols(c.Search, "", "", "", 0)), c.Want) << c.Search;
 }
 
 TEST_F(JournalStore, FoldCaseIsOneCharacterForOne) {
-  EXPECT_EQ(foldCase("ДИАМЕТР Ёж Shaft_%"), "диаметр ёж shaft_%");
-  EXPECT_EQ(foldCase("\xff\xfeА"), "\xff\xfeа");  // broken bytes kept
+  EXPECT_EQ(FoldCase("ДИАМЕТР Ёж Shaft_%"), "диаметр ёж shaft_%");
+  EXPECT_EQ(FoldCase("\xff\xfeА"), "\xff\xfeа");  // broken bytes kept
 }
 
 TEST_F(JournalStore, VoidAndUnvoid) {
-  protocolAt("A", "2024-05-01T00:00:00Z");
-  EXPECT_TRUE(store_->VoidProtocol(1, "Админ", "   ").error().is(ErrVoidReasonRequired));
-  EXPECT_TRUE(store_->VoidProtocol(9, "Админ", "ошибка").error().is(ErrNotFound));
+  ProtocolAt("A", "2024-05-01T00:00:00Z");
+  EXPECT_TRUE(store_->VoidProtocol(1, "Админ", "   ").error().Is(ErrVoidReasonRequired));
+  EXPECT_TRUE(store_->VoidProtocol(9, "Админ", "ошибка").error().Is(ErrNotFound));
   ASSERT_TRUE(store_->VoidProtocol(1, "  Админ ", "  ошибка ввода  ").ok());
   auto p = store_->GetProtocol(1);
   ASSERT_TRUE(p.ok());
@@ -243,7 +243,7 @@ TEST_F(JournalStore, VoidAndUnvoid) {
   ASSERT_TRUE(store_->UnvoidProtocol(1).ok());  // in force stays in force
   p = store_->GetProtocol(1);
   EXPECT_EQ(p->VoidedAt + p->VoidedBy + p->VoidReason, "");
-  EXPECT_TRUE(store_->UnvoidProtocol(9).error().is(ErrNotFound));
+  EXPECT_TRUE(store_->UnvoidProtocol(9).error().Is(ErrNotFound));
 }
 
 TEST_F(JournalStore, PeriodSummary) {
@@ -254,12 +254,12 @@ TEST_F(JournalStore, PeriodSummary) {
   EXPECT_EQ(empty->Total + empty->Voided + empty->ByKind.SPC + empty->ByStatus.Critical, 0);
   EXPECT_TRUE(empty->ByProduct.empty());
 
-  protocolAt("1", "2024-05-02T10:00:00Z", "SPC", "A", "critical");
-  protocolAt("2", "2024-05-03T10:00:00Z", "SPC", "A", "excellent");
-  protocolAt("3", "2024-05-04T10:00:00Z", "MSA", "B", "grr-conditional");
-  protocolAt("4", "2024-05-05T10:00:00Z", "SPC", "A", "critical", "2024-05-06T00:00:00Z");
-  protocolAt("5", "2024-06-01T00:00:00Z", "SPC", "C", "critical");  // outside the period
-  protocolAt("6", "2024-05-07T10:00:00Z", "SPC", "", "warning");    // no part name
+  ProtocolAt("1", "2024-05-02T10:00:00Z", "SPC", "A", "critical");
+  ProtocolAt("2", "2024-05-03T10:00:00Z", "SPC", "A", "excellent");
+  ProtocolAt("3", "2024-05-04T10:00:00Z", "MSA", "B", "grr-conditional");
+  ProtocolAt("4", "2024-05-05T10:00:00Z", "SPC", "A", "critical", "2024-05-06T00:00:00Z");
+  ProtocolAt("5", "2024-06-01T00:00:00Z", "SPC", "C", "critical");  // outside the period
+  ProtocolAt("6", "2024-05-07T10:00:00Z", "SPC", "", "warning");    // no part name
   auto r = store_->SummarizeProtocols("2024-05-01", "2024-05-31", "");
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->Total, 4);
@@ -291,12 +291,12 @@ TEST_F(JournalStore, PeriodSummary) {
 // upgrade.
 TEST(JournalUpgrade, EarlierProtocolsAreSearchable) {
   TempDir dir;
-  const std::string path = dir.file("old.db");
+  const std::string path = dir.File("old.db");
   {
-    auto s = Store::Open(path, migrationFiles().first(8));
+    auto s = Store::Open(path, MigrationFiles().first(8));
     ASSERT_TRUE(s.ok()) << s.error().message();
-    auto st = StoreTestAccess::withConn(**s, [](sqlite::Connection& c) {
-      return c.exec("INSERT INTO protocols (protocol_no, snapshot_json, part_name) VALUES ('OLD-1', '{}', 'ВАЛ')");
+    auto st = StoreTestAccess::WithConn(**s, [](sqlite::Connection& c) {
+      return c.Exec("INSERT INTO protocols (protocol_no, snapshot_json, part_name) VALUES ('OLD-1', '{}', 'ВАЛ')");
     });
     ASSERT_TRUE(st.ok()) << st.error().message();
   }

@@ -12,38 +12,38 @@
 namespace store {
 namespace {
 
-using testing::column;
-using testing::openRaw;
-using testing::scalar;
+using testing::Column;
+using testing::OpenRaw;
+using testing::Scalar;
 using testing::TempDir;
 using Files = std::vector<util::EmbeddedFile>;
 
 // Every built-in version, as the journal lists them.
 std::vector<std::string> AllVersions() {
   std::vector<std::string> out;
-  for (const auto& f : migrationFiles()) out.push_back(std::to_string(std::stoll(std::string(f.path.substr(0, 4)))));
+  for (const auto& f : MigrationFiles()) out.push_back(std::to_string(std::stoll(std::string(f.Path.substr(0, 4)))));
   return out;
 }
 
-std::vector<std::string> versions(const std::string& path) {
-  sqlite::Connection c = openRaw(path);
-  return column(c, "SELECT version FROM schema_migrations ORDER BY version");
+std::vector<std::string> Versions(const std::string& path) {
+  sqlite::Connection c = OpenRaw(path);
+  return Column(c, "SELECT version FROM schema_migrations ORDER BY version");
 }
 
-bool hasTable(const std::string& path, const std::string& table) {
-  sqlite::Connection c = openRaw(path);
-  return scalar(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'") == 1;
+bool HasTable(const std::string& path, const std::string& table) {
+  sqlite::Connection c = OpenRaw(path);
+  return Scalar(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'") == 1;
 }
 
 class MigrateTest : public ::testing::Test {
  protected:
   TempDir dir_;
-  const std::string path_ = dir_.file("kvarta.db");
+  const std::string path_ = dir_.File("kvarta.db");
 };
 
 TEST_F(MigrateTest, BuiltInScriptsAreInOrderFromTheFirstSchema) {
   std::vector<std::string> names;
-  for (const auto& f : migrationFiles()) names.emplace_back(f.path);
+  for (const auto& f : MigrationFiles()) names.emplace_back(f.Path);
   const std::vector<std::string> first = {"0001_init.sql",           "0002_protocol_summary.sql",
                                           "0003_draft_unique.sql",   "0004_events.sql",
                                           "0005_audit.sql",          "0006_auth.sql",
@@ -63,7 +63,7 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
     ASSERT_TRUE(v.ok());
     EXPECT_EQ(*v, testing::LatestVersion());
   }
-  EXPECT_EQ(versions(path_), AllVersions());
+  EXPECT_EQ(Versions(path_), AllVersions());
   // A second run of any built-in script would fail (its tables exist).
   auto again = Store::Open(path_);
   ASSERT_TRUE(again.ok()) << again.error().message();
@@ -72,46 +72,46 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
 
 TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
   {
-    auto s = Store::Open(path_, migrationFiles().first(3));
+    auto s = Store::Open(path_, MigrationFiles().first(3));
     ASSERT_TRUE(s.ok()) << s.error().message();
     EXPECT_EQ(*(*s)->SchemaVersion(), 3);
   }
-  EXPECT_FALSE(hasTable(path_, "session_events"));
+  EXPECT_FALSE(HasTable(path_, "session_events"));
   auto s = Store::Open(path_);
   ASSERT_TRUE(s.ok()) << s.error().message();
-  EXPECT_EQ(versions(path_), AllVersions());
-  EXPECT_TRUE(hasTable(path_, "session_events"));
-  EXPECT_TRUE(hasTable(path_, "app_meta"));
+  EXPECT_EQ(Versions(path_), AllVersions());
+  EXPECT_TRUE(HasTable(path_, "session_events"));
+  EXPECT_TRUE(HasTable(path_, "app_meta"));
 }
 
 TEST_F(MigrateTest, FailureInsideAMigrationKeepsTheEarlierOnesAndRollsItselfBack) {
-  Files files(migrationFiles().begin(), migrationFiles().end());
-  files[4].data = "CREATE TABLE audit_log (id INTEGER);\nINSERT INTO no_such_table VALUES (1);\n";
+  Files files(MigrationFiles().begin(), MigrationFiles().end());
+  files[4].Data = "CREATE TABLE audit_log (id INTEGER);\nINSERT INTO no_such_table VALUES (1);\n";
   auto s = Store::Open(path_, files);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().message(), "миграция 0005_audit.sql: no such table: no_such_table");
-  EXPECT_EQ(s.error().errorClass(), nullptr);
-  EXPECT_EQ(versions(path_), (std::vector<std::string>{"1", "2", "3", "4"}));
-  EXPECT_FALSE(hasTable(path_, "audit_log"));
-  EXPECT_FALSE(hasTable(path_, "auth_sessions"));  // the runner stopped at 5
+  EXPECT_EQ(s.error().Class(), nullptr);
+  EXPECT_EQ(Versions(path_), (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_FALSE(HasTable(path_, "audit_log"));
+  EXPECT_FALSE(HasTable(path_, "auth_sessions"));  // the runner stopped at 5
 
   // The next start tries again.
   auto fixed = Store::Open(path_);
   ASSERT_TRUE(fixed.ok()) << fixed.error().message();
-  EXPECT_EQ(versions(path_), AllVersions());
+  EXPECT_EQ(Versions(path_), AllVersions());
 }
 
 TEST_F(MigrateTest, NameWithoutLeadingNumberStopsTheRunner) {
   const char* names[] = {"init.sql", "_0001.sql", "+1_plus.sql", "0x1_hex.sql", "99999999999999999999_big.sql"};
   int n = 0;
   for (const char* name : names) {
-    const std::string path = dir_.file("bad" + std::to_string(++n) + ".db");
+    const std::string path = dir_.File("bad" + std::to_string(++n) + ".db");
     const Files files = {{name, "CREATE TABLE t (v INTEGER);"}};
     auto s = Store::Open(path, files);
     ASSERT_FALSE(s.ok()) << name;
     EXPECT_EQ(s.error().message().rfind(std::string("миграция ") + name + ": имя должно начинаться с номера: ", 0), 0u)
         << s.error().message();
-    EXPECT_FALSE(hasTable(path, "t")) << name;
+    EXPECT_FALSE(HasTable(path, "t")) << name;
   }
 }
 
@@ -126,8 +126,8 @@ TEST_F(MigrateTest, VersionIgnoresLeadingZerosAndNamesApplyInByteOrder) {
   const Files renamed = {{"01_create.sql", "CREATE TABLE a (v INTEGER);"}, {"2_fill.sql", "INSERT INTO a VALUES (3);"}};
   auto s = Store::Open(path_, renamed);
   ASSERT_TRUE(s.ok()) << s.error().message();
-  sqlite::Connection c = openRaw(path_);
-  EXPECT_EQ(column(c, "SELECT v FROM a ORDER BY rowid"), (std::vector<std::string>{"1", "2"}));
+  sqlite::Connection c = OpenRaw(path_);
+  EXPECT_EQ(Column(c, "SELECT v FROM a ORDER BY rowid"), (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(MigrateTest, JournalFailureRollsTheScriptBack) {
@@ -135,15 +135,15 @@ TEST_F(MigrateTest, JournalFailureRollsTheScriptBack) {
   auto s = Store::Open(path_, files);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().message(), "миграция 0001_drop.sql (журнал): no such table: schema_migrations");
-  EXPECT_FALSE(hasTable(path_, "t"));
-  EXPECT_TRUE(versions(path_).empty());
+  EXPECT_FALSE(HasTable(path_, "t"));
+  EXPECT_TRUE(Versions(path_).empty());
 }
 
 TEST_F(MigrateTest, Migration7MarksOnlyTopLevelGRRSnapshotsAsMSA) {
   struct Case {
-    const char* no;
-    const char* snapshot;
-    const char* kind;
+    const char* No;
+    const char* Snapshot;
+    const char* Kind;
   };
   const Case cases[] = {
       {"P-1", R"({"chartType":"GRR","meta":{"operator":"Иванов"}})", "MSA"},
@@ -155,47 +155,47 @@ TEST_F(MigrateTest, Migration7MarksOnlyTopLevelGRRSnapshotsAsMSA) {
       {"P-7", R"({"chartType":["GRR"]})", "SPC"},
   };
   {
-    auto s = Store::Open(path_, migrationFiles().first(6));
+    auto s = Store::Open(path_, MigrationFiles().first(6));
     ASSERT_TRUE(s.ok()) << s.error().message();
   }
   {
-    sqlite::Connection c = openRaw(path_);
-    auto ins = c.prepare("INSERT INTO protocols (protocol_no, snapshot_json) VALUES (?, ?)");
+    sqlite::Connection c = OpenRaw(path_);
+    auto ins = c.Prepare("INSERT INTO protocols (protocol_no, snapshot_json) VALUES (?, ?)");
     ASSERT_TRUE(ins.ok());
     for (const Case& tc : cases) {
-      ins->reset();
-      ASSERT_TRUE(ins->bindAll(tc.no, tc.snapshot).run().ok()) << tc.no;
+      ins->Reset();
+      ASSERT_TRUE(ins->BindAll(tc.No, tc.Snapshot).Run().ok()) << tc.No;
     }
   }
   auto s = Store::Open(path_);
   ASSERT_TRUE(s.ok()) << s.error().message();
-  sqlite::Connection c = openRaw(path_);
+  sqlite::Connection c = OpenRaw(path_);
   for (const Case& tc : cases) {
-    EXPECT_EQ(column(c, std::string("SELECT kind FROM protocols WHERE protocol_no = '") + tc.no + "'"),
-              std::vector<std::string>{tc.kind})
-        << tc.no << " " << tc.snapshot;
+    EXPECT_EQ(Column(c, std::string("SELECT kind FROM protocols WHERE protocol_no = '") + tc.No + "'"),
+              std::vector<std::string>{tc.Kind})
+        << tc.No << " " << tc.Snapshot;
   }
 }
 
 TEST_F(MigrateTest, Migration8DropsSessionsStoredWithPlainTokens) {
   {
-    auto s = Store::Open(path_, migrationFiles().first(7));
+    auto s = Store::Open(path_, MigrationFiles().first(7));
     ASSERT_TRUE(s.ok()) << s.error().message();
   }
   {
-    sqlite::Connection c = openRaw(path_);
-    testing::execOrFail(
+    sqlite::Connection c = OpenRaw(path_);
+    testing::ExecOrFail(
         c,
         "INSERT INTO users (name, role) VALUES ('Анна', 'admin');"
         "INSERT INTO auth_sessions (token, user_id, expires_at) VALUES ('plain', 1, '2999-01-01T00:00:00Z')");
   }
   auto s = Store::Open(path_);
   ASSERT_TRUE(s.ok()) << s.error().message();
-  sqlite::Connection c = openRaw(path_);
-  EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM auth_sessions"), 0);
-  EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM pragma_table_info('auth_sessions') WHERE name = 'token_hash' AND pk = 1"),
+  sqlite::Connection c = OpenRaw(path_);
+  EXPECT_EQ(Scalar(c, "SELECT COUNT(*) FROM auth_sessions"), 0);
+  EXPECT_EQ(Scalar(c, "SELECT COUNT(*) FROM pragma_table_info('auth_sessions') WHERE name = 'token_hash' AND pk = 1"),
             1);
-  EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM users"), 1);
+  EXPECT_EQ(Scalar(c, "SELECT COUNT(*) FROM users"), 1);
 }
 
 }  // namespace

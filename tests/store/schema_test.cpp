@@ -14,16 +14,16 @@
 namespace store {
 namespace {
 
-using testing::column;
-using testing::openRaw;
+using testing::Column;
+using testing::OpenRaw;
 using testing::TempDir;
 using Lines = std::vector<std::string>;
 
 const std::string kNow = "DEFAULT strftime('%Y-%m-%dT%H:%M:%SZ', 'now')";
 
 // "name TYPE[ NOT NULL][ DEFAULT x][ PK]" per column, in table order.
-Lines describeColumns(sqlite::Connection& c, const std::string& table) {
-  return column(c,
+Lines DescribeColumns(sqlite::Connection& c, const std::string& table) {
+  return Column(c,
                 "SELECT name || ' ' || type || CASE WHEN \"notnull\" THEN ' NOT NULL' ELSE '' END"
                 " || CASE WHEN dflt_value IS NULL THEN '' ELSE ' DEFAULT ' || dflt_value END"
                 " || CASE WHEN pk THEN ' PK' ELSE '' END"
@@ -32,8 +32,8 @@ Lines describeColumns(sqlite::Connection& c, const std::string& table) {
 }
 
 // "from -> table(to) ACTION", sorted.
-Lines describeForeignKeys(sqlite::Connection& c, const std::string& table) {
-  Lines fks = column(c,
+Lines DescribeForeignKeys(sqlite::Connection& c, const std::string& table) {
+  Lines fks = Column(c,
                      "SELECT \"from\" || ' -> ' || \"table\" || '(' || \"to\" || ') ' || on_delete"
                      " FROM pragma_foreign_key_list('" +
                          table + "')");
@@ -49,7 +49,7 @@ class SchemaTest : public ::testing::Test {
     ASSERT_TRUE((*s)->Close().ok());
   }
   TempDir dir_;
-  const std::string path_ = dir_.file("kvarta.db");
+  const std::string path_ = dir_.File("kvarta.db");
 };
 
 TEST_F(SchemaTest, TablesAndColumnsAreExactlyTheDefinedOnes) {
@@ -94,26 +94,28 @@ TEST_F(SchemaTest, TablesAndColumnsAreExactlyTheDefinedOnes) {
         "created_at TEXT NOT NULL " + kNow}},
       {"audit_log",
        {"id INTEGER PK", "created_at TEXT NOT NULL " + kNow, "actor TEXT NOT NULL DEFAULT ''", "action TEXT NOT NULL",
-        "entity TEXT NOT NULL", "entity_id INTEGER NOT NULL DEFAULT 0", "details TEXT NOT NULL DEFAULT ''"}},
+        "entity TEXT NOT NULL", "entity_id INTEGER NOT NULL DEFAULT 0", "details TEXT NOT NULL DEFAULT ''",
+        "changes TEXT NOT NULL DEFAULT ''", "reason TEXT NOT NULL DEFAULT ''", "chain_pos INTEGER",
+        "prev_hash TEXT NOT NULL DEFAULT ''", "hash TEXT NOT NULL DEFAULT ''"}},
       {"auth_sessions",
        {"token_hash TEXT PK", "user_id INTEGER NOT NULL", "created_at TEXT NOT NULL " + kNow,
         "expires_at TEXT NOT NULL"}},
       {"app_meta", {"k TEXT PK", "v TEXT NOT NULL"}},
       {"schema_migrations", {"version INTEGER PK"}},
   };
-  sqlite::Connection c = openRaw(path_);
-  Lines tables = column(c, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+  sqlite::Connection c = OpenRaw(path_);
+  Lines tables = Column(c, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
   std::sort(tables.begin(), tables.end());
   Lines expectedTables;
   for (const auto& [name, cols] : expected) expectedTables.push_back(name);
   EXPECT_EQ(tables, expectedTables);
 
-  for (const auto& [table, cols] : expected) EXPECT_EQ(describeColumns(c, table), cols) << table;
+  for (const auto& [table, cols] : expected) EXPECT_EQ(DescribeColumns(c, table), cols) << table;
 
   // Every id is AUTOINCREMENT: an id once used is never handed out again.
   for (const auto& [table, cols] : expected) {
     const bool autoId = cols.front() == "id INTEGER PK" && table != "config";
-    const std::string sql = column(c, "SELECT sql FROM sqlite_master WHERE name = '" + table + "'").front();
+    const std::string sql = Column(c, "SELECT sql FROM sqlite_master WHERE name = '" + table + "'").front();
     EXPECT_EQ(sql.find("AUTOINCREMENT") != std::string::npos, autoId) << table;
   }
 }
@@ -130,19 +132,19 @@ TEST_F(SchemaTest, ForeignKeysCarryTheirDeleteActions) {
       {"protocol_search", {"protocol_id -> protocols(id) CASCADE"}},
       {"auth_sessions", {"user_id -> users(id) CASCADE"}},
   };
-  sqlite::Connection c = openRaw(path_);
+  sqlite::Connection c = OpenRaw(path_);
   for (const char* table :
        {"users", "instruments", "products", "operations", "characteristics", "sessions", "protocols", "config",
         "session_events", "audit_log", "auth_sessions", "app_meta", "protocol_search"}) {
     auto it = expected.find(table);
-    EXPECT_EQ(describeForeignKeys(c, table), it == expected.end() ? Lines{} : it->second) << table;
+    EXPECT_EQ(DescribeForeignKeys(c, table), it == expected.end() ? Lines{} : it->second) << table;
   }
 }
 
 TEST_F(SchemaTest, IndexesAndTrigger) {
-  sqlite::Connection c = openRaw(path_);
+  sqlite::Connection c = OpenRaw(path_);
   // "index table(columns[ DESC])[ UNIQUE][ PARTIAL]" for the declared indexes.
-  Lines indexes = column(c,
+  Lines indexes = Column(c,
                          "SELECT m.name || ' ' || m.tbl_name || '(' ||"
                          " (SELECT group_concat(x.name || CASE WHEN x.desc THEN ' DESC' ELSE '' END, ',')"
                          "  FROM pragma_index_xinfo(m.name) x WHERE x.key = 1) || ')' ||"
@@ -151,6 +153,7 @@ TEST_F(SchemaTest, IndexesAndTrigger) {
                          " FROM sqlite_master m JOIN pragma_index_list(m.tbl_name) l ON l.name = m.name"
                          " WHERE m.type = 'index' AND m.sql IS NOT NULL ORDER BY m.name");
   EXPECT_EQ(indexes, (Lines{
+                         "idx_audit_chain_pos audit_log(chain_pos) UNIQUE",
                          "idx_audit_entity audit_log(entity,entity_id)",
                          "idx_audit_id_desc audit_log(id DESC)",
                          "idx_auth_sessions_user auth_sessions(user_id)",
@@ -167,21 +170,22 @@ TEST_F(SchemaTest, IndexesAndTrigger) {
                          "idx_sessions_char_draft sessions(characteristic_id) UNIQUE PARTIAL",
                          "idx_sessions_characteristic sessions(characteristic_id)",
                      }));
-  EXPECT_EQ(column(c, "SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
-            (Lines{"trg_protocols_search protocols", "trg_sessions_updated sessions"}));
+  EXPECT_EQ(Column(c, "SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
+            (Lines{"audit_log_no_delete audit_log", "audit_log_no_update audit_log", "trg_protocols_search protocols",
+                   "trg_sessions_updated sessions"}));
 }
 
 TEST_F(SchemaTest, ChecksAndUniqueRules) {
-  sqlite::Connection c = openRaw(path_);
-  testing::execOrFail(c,
+  sqlite::Connection c = OpenRaw(path_);
+  testing::ExecOrFail(c,
                       "INSERT INTO products (name) VALUES ('Вал');"
                       "INSERT INTO operations (product_id, name) VALUES (1, 'Токарная');"
                       "INSERT INTO characteristics (operation_id, name) VALUES (1, 'Диаметр');"
                       "INSERT INTO sessions (characteristic_id) VALUES (1);"
                       "INSERT INTO protocols (protocol_no, snapshot_json) VALUES ('SPC-1', '{}');");
   struct Case {
-    const char* sql;
-    const char* failure;  // start of the message; "" = accepted
+    const char* Sql;
+    const char* Failure;  // start of the message; "" = accepted
   };
   const Case cases[] = {
       {"INSERT INTO users (name, role) VALUES ('А', 'boss')", "CHECK constraint failed"},
@@ -199,12 +203,12 @@ TEST_F(SchemaTest, ChecksAndUniqueRules) {
        "UNIQUE constraint failed: protocols.protocol_no"},
   };
   for (const Case& tc : cases) {
-    util::Status s = c.exec(tc.sql);
-    if (*tc.failure == '\0') {
-      EXPECT_TRUE(s.ok()) << tc.sql << ": " << s.error().message();
+    util::Status s = c.Exec(tc.Sql);
+    if (*tc.Failure == '\0') {
+      EXPECT_TRUE(s.ok()) << tc.Sql << ": " << s.error().message();
     } else {
-      ASSERT_FALSE(s.ok()) << tc.sql;
-      EXPECT_EQ(s.error().message().rfind(tc.failure, 0), 0u) << tc.sql << ": " << s.error().message();
+      ASSERT_FALSE(s.ok()) << tc.Sql;
+      EXPECT_EQ(s.error().message().rfind(tc.Failure, 0), 0u) << tc.Sql << ": " << s.error().message();
     }
   }
 }

@@ -22,12 +22,12 @@ namespace store {
 // Runs work on a Store's own connection, under its lock.
 struct StoreTestAccess {
   template <class F>
-  static auto withConn(Store& s, F&& f) {
-    return s.withConn(std::forward<F>(f));
+  static auto WithConn(Store& s, F&& f) {
+    return s.WithConn(std::forward<F>(f));
   }
   template <class F>
-  static auto withTx(Store& s, F&& f) {
-    return s.withTx(std::forward<F>(f));
+  static auto WithTx(Store& s, F&& f) {
+    return s.WithTx(std::forward<F>(f));
   }
 };
 
@@ -48,58 +48,58 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& Path() const { return path_; }
 
  private:
   std::filesystem::path path_;
 };
 
-// The first column of every row, as text ("" for NULL); a failure is
-// reported as a test failure and gives what was read so far.
 // The version of the newest built-in migration: what a fresh database
 // reaches (tests follow the scripts' count instead of naming it).
 inline int64_t LatestVersion() {
   int64_t latest = 0;
-  for (const auto& f : migrationFiles())
-    latest = std::max<int64_t>(latest, std::stoll(std::string(f.path.substr(0, 4))));
+  for (const auto& f : MigrationFiles())
+    latest = std::max<int64_t>(latest, std::stoll(std::string(f.Path.substr(0, 4))));
   return latest;
 }
 
-inline std::vector<std::string> column(sqlite::Connection& c, const std::string& sql) {
+// The first column of every row, as text ("" for NULL); a failure is
+// reported as a test failure and gives what was read so far.
+inline std::vector<std::string> Column(sqlite::Connection& c, const std::string& sql) {
   std::vector<std::string> out;
-  auto st = c.prepare(sql);
+  auto st = c.Prepare(sql);
   if (!st) {
     ADD_FAILURE() << sql << ": " << st.error().message();
     return out;
   }
   for (;;) {
-    auto s = st->step();
+    auto s = st->Next();
     if (!s) {
       ADD_FAILURE() << sql << ": " << s.error().message();
       return out;
     }
     if (*s == sqlite::Step::Done) return out;
-    out.push_back(st->column<std::string>(0));
+    out.push_back(st->Column<std::string>(0));
   }
 }
 
-inline int64_t scalar(sqlite::Connection& c, const std::string& sql) {
-  auto rows = column(c, sql);
+inline int64_t Scalar(sqlite::Connection& c, const std::string& sql) {
+  auto rows = Column(c, sql);
   return rows.empty() ? -1 : std::stoll(rows.front());
 }
 
-inline void execOrFail(sqlite::Connection& c, const std::string& sql) {
-  auto s = c.exec(sql);
+inline void ExecOrFail(sqlite::Connection& c, const std::string& sql) {
+  auto s = c.Exec(sql);
   ASSERT_TRUE(s.ok()) << sql << ": " << s.error().message();
 }
 
 // A second connection to a database file, for looking at it from outside.
-inline sqlite::Connection openRaw(const std::string& path) {
-  auto c = sqlite::Connection::open(path, sqlite::OpenMode::ReadWriteCreate);
+inline sqlite::Connection OpenRaw(const std::string& path) {
+  auto c = sqlite::Connection::Open(path, sqlite::OpenMode::ReadWriteCreate);
   EXPECT_TRUE(c.ok()) << (c.ok() ? "" : c.error().message());
   if (c.ok()) {
-    EXPECT_TRUE(defineFoldCase(*c).ok());  // the journal's triggers call it
+    EXPECT_TRUE(DefineFoldCase(*c).ok());  // the journal's triggers call it
   }
   return std::move(c).value();
 }

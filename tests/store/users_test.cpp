@@ -14,7 +14,7 @@ using testing::AreaTest;
 
 class UsersTest : public AreaTest {
  protected:
-  User read(int64_t id) {
+  User Read(int64_t id) {
     auto u = store_->GetUser(id);
     EXPECT_TRUE(u.ok()) << u.error().message();
     return u.ok() ? *u : User{};
@@ -22,9 +22,9 @@ class UsersTest : public AreaTest {
 };
 
 TEST_F(UsersTest, CreateListCountAndGet) {
-  const int64_t b = user("Борисов Б.Б.", kRoleAdmin);
-  user("Андреев А.А.", kRoleAdmin, false);
-  user("Иванов И.И.", kRoleController);
+  const int64_t b = AddUser("Борисов Б.Б.", kRoleAdmin);
+  AddUser("Андреев А.А.", kRoleAdmin, false);
+  AddUser("Иванов И.И.", kRoleController);
 
   auto all = store_->ListUsers();
   ASSERT_TRUE(all.ok());
@@ -34,24 +34,24 @@ TEST_F(UsersTest, CreateListCountAndGet) {
   EXPECT_EQ(*store_->CountUsers(), 3);
   EXPECT_EQ(*store_->CountActiveAdmins(), 1);
 
-  User got = read(b);
+  User got = Read(b);
   EXPECT_EQ(got.Role, "admin");
   EXPECT_TRUE(got.Active);
-  EXPECT_TRUE(store_->GetUser(404).error().is(ErrNotFound));
+  EXPECT_TRUE(store_->GetUser(404).error().Is(ErrNotFound));
 }
 
 TEST_F(UsersTest, RoleOutsideTheThreeFailsOnTheCheckRuleWithoutClass) {
   auto r = store_->CreateUser(User{0, "Пётр", "Admin", true});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().errorClass(), nullptr);
+  EXPECT_EQ(r.error().Class(), nullptr);
   EXPECT_NE(r.error().message().find("CHECK constraint failed"), std::string::npos) << r.error().message();
   EXPECT_EQ(*store_->CountUsers(), 0);
 }
 
 // With two active administrators one may go; the other then stays.
 TEST_F(UsersTest, TheLastActiveAdministratorCannotBeDemotedDeactivatedOrDeleted) {
-  const int64_t a = user("Анна", kRoleAdmin);
-  const int64_t b = user("Борис", kRoleAdmin);
+  const int64_t a = AddUser("Анна", kRoleAdmin);
+  const int64_t b = AddUser("Борис", kRoleAdmin);
 
   ASSERT_TRUE(store_->UpdateUserGuarded(User{a, "Анна", kRoleAdmin, false}).ok());
   EXPECT_EQ(*store_->CountActiveAdmins(), 1);
@@ -64,20 +64,20 @@ TEST_F(UsersTest, TheLastActiveAdministratorCannotBeDemotedDeactivatedOrDeleted)
   for (const User& u : refused) {
     util::Status s = store_->UpdateUserGuarded(u);
     ASSERT_FALSE(s.ok()) << u.Role << " " << u.Active;
-    EXPECT_TRUE(s.error().is(ErrLastAdmin));
+    EXPECT_TRUE(s.error().Is(ErrLastAdmin));
     EXPECT_EQ(s.error().message(), "это последний активный администратор — сначала назначьте другого");
   }
   util::Status del = store_->DeleteUserGuarded(b);
   ASSERT_FALSE(del.ok());
-  EXPECT_TRUE(del.error().is(ErrLastAdmin));
+  EXPECT_TRUE(del.error().Is(ErrLastAdmin));
 
-  User still = read(b);
+  User still = Read(b);
   EXPECT_EQ(still.Role, "admin");
   EXPECT_TRUE(still.Active);
 
   // Renaming keeps him an active administrator: no guard needed.
   ASSERT_TRUE(store_->UpdateUserGuarded(User{b, "Борис Б.", kRoleAdmin, true}).ok());
-  EXPECT_EQ(read(b).Name, "Борис Б.");
+  EXPECT_EQ(Read(b).Name, "Борис Б.");
 
   // Once another is active again, the first can go.
   ASSERT_TRUE(store_->UpdateUserGuarded(User{a, "Анна", kRoleAdmin, true}).ok());
@@ -87,8 +87,8 @@ TEST_F(UsersTest, TheLastActiveAdministratorCannotBeDemotedDeactivatedOrDeleted)
 }
 
 TEST_F(UsersTest, GuardIgnoresUsersWhoAreNotActiveAdministrators) {
-  const int64_t inactiveAdmin = user("Анна", kRoleAdmin, false);
-  const int64_t controller = user("Иван", kRoleController);
+  const int64_t inactiveAdmin = AddUser("Анна", kRoleAdmin, false);
+  const int64_t controller = AddUser("Иван", kRoleController);
   EXPECT_TRUE(store_->UpdateUserGuarded(User{controller, "Иван", kRoleEngineer, false}).ok());
   EXPECT_TRUE(store_->DeleteUserGuarded(controller).ok());
   EXPECT_TRUE(store_->DeleteUserGuarded(inactiveAdmin).ok());
@@ -100,22 +100,22 @@ TEST_F(UsersTest, GuardedOperationsOnAMissingUserAreNotFound) {
   for (const User& u : missing) {
     util::Status s = store_->UpdateUserGuarded(u);
     ASSERT_FALSE(s.ok()) << u.Role;
-    EXPECT_TRUE(s.error().is(ErrNotFound)) << u.Role;
+    EXPECT_TRUE(s.error().Is(ErrNotFound)) << u.Role;
   }
-  EXPECT_TRUE(store_->DeleteUserGuarded(404).error().is(ErrNotFound));
+  EXPECT_TRUE(store_->DeleteUserGuarded(404).error().Is(ErrNotFound));
 }
 
 TEST_F(UsersTest, DeletingAUserRemovesHisSignInSessionsAndClearsHistoryLinks) {
-  user("Анна", kRoleAdmin);
-  const int64_t ivan = user("Иван", kRoleController);
-  const int64_t ch = characteristic(operation(product("Вал"), "Токарная"), "Диаметр");
-  exec("INSERT INTO sessions (characteristic_id, user_id) VALUES (" + std::to_string(ch) + ", " + std::to_string(ivan) +
+  AddUser("Анна", kRoleAdmin);
+  const int64_t ivan = AddUser("Иван", kRoleController);
+  const int64_t ch = AddCharacteristic(AddOperation(AddProduct("Вал"), "Токарная"), "Диаметр");
+  Exec("INSERT INTO sessions (characteristic_id, user_id) VALUES (" + std::to_string(ch) + ", " + std::to_string(ivan) +
        ")");
   ASSERT_TRUE(store_->CreateAuthSession("tok-ivan", ivan, std::time(nullptr) + 3600).ok());
 
   ASSERT_TRUE(store_->DeleteUserGuarded(ivan).ok());
-  EXPECT_EQ(count("SELECT COUNT(*) FROM auth_sessions"), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM sessions WHERE user_id IS NULL"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM auth_sessions"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions WHERE user_id IS NULL"), 1);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 // RFC 4648 section 10 test vectors, padded and unpadded.
 TEST(Base64, KnownAnswersRoundTrip) {
   struct Case {
-    std::string plain, padded, raw;
+    std::string Plain, Padded, Raw;
   };
   const Case cases[] = {
       {"", "", ""},
@@ -23,24 +23,24 @@ TEST(Base64, KnownAnswersRoundTrip) {
       {std::string("\x00\xff\xfe\x3e\x3f", 5), "AP/+Pj8=", "AP/+Pj8"},  // every high bit, '+' and '/'
   };
   for (const Case& tc : cases) {
-    EXPECT_EQ(base64Encode(tc.plain), tc.padded);
-    EXPECT_EQ(base64EncodeRaw(tc.plain), tc.raw);
-    EXPECT_EQ(base64Decode(tc.padded), tc.plain) << tc.padded;
-    EXPECT_EQ(base64DecodeRaw(tc.raw), tc.plain) << tc.raw;
+    EXPECT_EQ(Base64Encode(tc.Plain), tc.Padded);
+    EXPECT_EQ(Base64EncodeRaw(tc.Plain), tc.Raw);
+    EXPECT_EQ(Base64Decode(tc.Padded), tc.Plain) << tc.Padded;
+    EXPECT_EQ(Base64DecodeRaw(tc.Raw), tc.Plain) << tc.Raw;
   }
 }
 
 TEST(Base64, SaltAndKeyLengthsOfStoredHashes) {
-  EXPECT_EQ(base64EncodeRaw(std::string(16, '\x5a')).size(), 22u);
-  EXPECT_EQ(base64EncodeRaw(std::string(32, '\x5a')).size(), 43u);
+  EXPECT_EQ(Base64EncodeRaw(std::string(16, '\x5a')).size(), 22u);
+  EXPECT_EQ(Base64EncodeRaw(std::string(32, '\x5a')).size(), 43u);
 }
 
 TEST(Base64, MalformedTextsAreRefused) {
   for (const char* bad : {"Zg", "Zg=", "Zg===", "Z===", "Zm9v=", "Zm=v", "Zm9v\n", "Zm 9v", "Zm9-", "Zm9_", "Zm9vY"}) {
-    EXPECT_FALSE(base64Decode(bad).has_value()) << bad;
+    EXPECT_FALSE(Base64Decode(bad).has_value()) << bad;
   }
   for (const char* bad : {"Zg==", "Zm8=", "Z", "Zm9vY", "Zm9 ", "Zm9-", "é"}) {
-    EXPECT_FALSE(base64DecodeRaw(bad).has_value()) << bad;
+    EXPECT_FALSE(Base64DecodeRaw(bad).has_value()) << bad;
   }
 }
 

@@ -12,24 +12,24 @@ const util::EmbeddedFile kBuilt[] = {
 };
 
 struct Served {
-  int status;
-  std::string type;
-  std::string body;
+  int Status;
+  std::string Type;
+  std::string Body;
 };
 
-Served serve(const http::Handler& h, std::string target) {
-  http::Request r = http::Request::make("GET", std::move(target));
+Served Serve(const http::Handler& h, std::string target) {
+  http::Request r = http::Request::Make("GET", std::move(target));
   http::BufferedResponse w;
   h(w, r);
-  return {w.status(), w.headers().get("Content-Type"), w.body()};
+  return {w.Status(), w.HeaderFields().Get("Content-Type"), w.Body()};
 }
 
 TEST(InterfaceHandler, FilesAndClientRoutes) {
   auto h = web::Handler(std::make_shared<http::FileTree>(util::EmbeddedFiles(kBuilt)));
   struct Case {
-    const char* target;
-    const char* body;
-    const char* type;
+    const char* Target;
+    const char* Body;
+    const char* Type;
   } cases[] = {
       {"/", "<!doctype html>index", "text/html; charset=utf-8"},
       {"/journal", "<!doctype html>index", "text/html; charset=utf-8"},
@@ -40,33 +40,33 @@ TEST(InterfaceHandler, FilesAndClientRoutes) {
       {"/index.html", "<!doctype html>index", "text/html; charset=utf-8"},
   };
   for (const Case& c : cases) {
-    Served s = serve(h, c.target);
-    EXPECT_EQ(s.status, 200) << c.target;
-    EXPECT_EQ(s.body, c.body) << c.target;
-    EXPECT_EQ(s.type, c.type) << c.target;
+    Served s = Serve(h, c.Target);
+    EXPECT_EQ(s.Status, 200) << c.Target;
+    EXPECT_EQ(s.Body, c.Body) << c.Target;
+    EXPECT_EQ(s.Type, c.Type) << c.Target;
   }
 }
 
 TEST(InterfaceHandler, HeadGetsTheBodyOfGetForTheTransportToMeasure) {
   auto h = web::Handler(std::make_shared<http::FileTree>(util::EmbeddedFiles(kBuilt)));
   for (const char* target : {"/", "/journal", "/assets/app.js"}) {
-    http::Request head = http::Request::make("HEAD", target);
+    http::Request head = http::Request::Make("HEAD", target);
     http::BufferedResponse w;
     h(w, head);
-    EXPECT_EQ(w.status(), 200) << target;
-    EXPECT_EQ(w.body(), serve(h, target).body) << target;
+    EXPECT_EQ(w.Status(), 200) << target;
+    EXPECT_EQ(w.Body(), Serve(h, target).Body) << target;
   }
 }
 
 TEST(InterfaceHandler, NoPathReachesOutsideTheTree) {
   auto h = web::Handler(std::make_shared<http::FileTree>(util::EmbeddedFiles(kBuilt)));
   for (const char* target : {"/../../etc/passwd", "/..%2f..%2fetc/passwd", "/assets/../../CMakeLists.txt"}) {
-    Served s = serve(h, target);
-    EXPECT_EQ(s.status, 200) << target;
-    EXPECT_EQ(s.body, "<!doctype html>index") << target;
+    Served s = Serve(h, target);
+    EXPECT_EQ(s.Status, 200) << target;
+    EXPECT_EQ(s.Body, "<!doctype html>index") << target;
   }
-  EXPECT_EQ(web::canonicalName("/a/../../b/"), "b");
-  EXPECT_EQ(web::canonicalName(""), "");
+  EXPECT_EQ(web::CanonicalName("/a/../../b/"), "b");
+  EXPECT_EQ(web::CanonicalName(""), "");
 }
 
 TEST(InterfaceHandler, EveryAnswerForbidsFramingAndForeignScripts) {
@@ -74,14 +74,14 @@ TEST(InterfaceHandler, EveryAnswerForbidsFramingAndForeignScripts) {
   auto empty = web::Handler(std::make_shared<http::FileTree>(util::EmbeddedFiles()));
   for (const auto* h : {&built, &empty})
     for (const char* target : {"/", "/journal", "/assets/app.js", "/assets/"}) {
-      http::Request r = http::Request::make("GET", target);
+      http::Request r = http::Request::Make("GET", target);
       http::BufferedResponse w;
       (*h)(w, r);
-      const http::Headers& got = w.headers();
-      EXPECT_EQ(got.get("X-Frame-Options"), "DENY") << target;
-      EXPECT_EQ(got.get("X-Content-Type-Options"), "nosniff") << target;
-      EXPECT_EQ(got.get("Referrer-Policy"), "same-origin") << target;
-      std::string csp = got.get("Content-Security-Policy");
+      const http::Headers& got = w.HeaderFields();
+      EXPECT_EQ(got.Get("X-Frame-Options"), "DENY") << target;
+      EXPECT_EQ(got.Get("X-Content-Type-Options"), "nosniff") << target;
+      EXPECT_EQ(got.Get("Referrer-Policy"), "same-origin") << target;
+      std::string csp = got.Get("Content-Security-Policy");
       EXPECT_NE(csp.find("frame-ancestors 'none'"), std::string::npos) << csp;
       EXPECT_NE(csp.find("script-src 'self';"), std::string::npos) << csp;
       EXPECT_NE(csp.find("img-src 'self' data: blob:;"), std::string::npos) << csp;
@@ -91,10 +91,10 @@ TEST(InterfaceHandler, EveryAnswerForbidsFramingAndForeignScripts) {
 TEST(InterfaceHandler, BuiltInterfaceHasNoInlineScripts) {
   // The policy allows scripts from files only: every <script> of the
   // embedded index.html must name one.
-  http::FileTree tree(web::interfaceFiles());
-  const http::FileTree::File* index = tree.file("index.html");
+  http::FileTree tree(web::InterfaceFiles());
+  const http::FileTree::File* index = tree.Find("index.html");
   if (index == nullptr) GTEST_SKIP() << "built without the interface";
-  std::string_view html = index->data;
+  std::string_view html = index->Data;
   size_t scripts = 0;
   for (size_t at = html.find("<script"); at != std::string_view::npos; at = html.find("<script", at + 1)) {
     std::string_view tag = html.substr(at, html.find('>', at) - at);
@@ -113,10 +113,10 @@ TEST(InterfaceHandler, BuiltInterfaceHasNoInlineScripts) {
 
 TEST(InterfaceHandler, BuiltWithoutInterfaceNamesTheBuildCommand) {
   auto h = web::Handler(std::make_shared<http::FileTree>(util::EmbeddedFiles()));
-  Served s = serve(h, "/");
-  EXPECT_EQ(s.status, 404);
-  EXPECT_EQ(s.type, "text/plain; charset=utf-8");
-  EXPECT_NE(s.body.find("npm run build"), std::string::npos);
+  Served s = Serve(h, "/");
+  EXPECT_EQ(s.Status, 404);
+  EXPECT_EQ(s.Type, "text/plain; charset=utf-8");
+  EXPECT_NE(s.Body.find("npm run build"), std::string::npos);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ int main(int argc, char** argv) {
     std::fputs("использование: window_shell_probe URL STORAGE_DIR\n", stderr);
     return 2;
   }
-  auto shell = window::makeGtkShell();
-  if (auto st = shell->run({argv[1], argv[2]}); !st) {
+  auto shell = window::MakeGtkShell();
+  if (auto st = shell->Run({argv[1], argv[2]}); !st) {
     std::fprintf(stderr, "окно: %s\n", st.error().message().c_str());
     return 1;
   }
