@@ -7,6 +7,8 @@ import react from "@vitejs/plugin-react";
 export default defineConfig({
   base: "/",
   plugins: [react()],
+  // Workbook fixtures of the tests are imported as data (`?inline`).
+  assetsInclude: ["**/*.xlsx"],
   build: {
     outDir: "dist",
     assetsDir: "assets",

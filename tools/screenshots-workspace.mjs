@@ -64,6 +64,10 @@ export async function workspaceShots({ browser, program, api, adminId, out, size
   const xrCrit = subgroups(0.07, 0.04);
   xrCrit.splice(30, 3, "50,31", "50,28", "50,33");
   await add("Длина критический", xr, xrCrit);
+  // One-sided runout judged on the model the program picks, and a process parameter without a tolerance.
+  const runout = normals(30, 5).map((v) => comma(0.01 * Math.exp(0.6 * v), 4));
+  await add("Биение ≤ 0,05 (авто)", { nominal: null, lsl: null, usl: 0.05, subgroupSize: 1, distribution: "auto" }, runout);
+  await add("Температура без допуска", { nominal: null, lsl: null, usl: null, subgroupSize: 1, unit: "°C" }, series(0.5, 40));
   const sizesP = [50, 50, 48, 52, 50, 60, 50, 45, 50, 50, 55, 50, 50, 40, 50];
   const defects = [2, 3, 1, 4, 2, 3, 9, 2, 1, 3, 2, 0, 2, 1, 3];
   await add("Брак покрытия", { unit: "", dataKind: "attribute", chartType: "P", subgroupSize: 50 }, sizesP.flatMap((n, i) => [String(n), String(defects[i])]));
@@ -77,6 +81,8 @@ export async function workspaceShots({ browser, program, api, adminId, out, size
     ["Длина приемлемо", "24a-control-xr-acceptable"],
     ["Длина внимание", "24b-control-xr-warning"],
     ["Длина критический", "24c-control-xr-critical"],
+    ["Биение ≤ 0,05 (авто)", "24d-control-xmr-one-sided-model"],
+    ["Температура без допуска", "24e-control-xmr-no-tolerance"],
     ["Брак покрытия", "25-control-p"],
   ];
 

@@ -86,6 +86,8 @@ async function catalogueShots(page, size) {
   await editor.getByLabel("Допуск ± Δ").fill("0,021");
   await editor.getByLabel("Объём подгруппы n").fill("5,x");
   await shoot(page, size, "09b-catalog-characteristic-symmetric");
+  await editor.getByLabel("Модель распределения (воспроизводимость)").selectOption("weibull");
+  await shoot(page, size, "09b1-catalog-characteristic-model");
   await page.getByText("Токарная чистовая").click();
   await editor.getByText("Операция", { exact: true }).waitFor();
   await shoot(page, size, "09c-catalog-operation");

@@ -144,10 +144,9 @@ std::optional<int64_t> QueryID(const http::Request& r, std::string_view name) {
 int StoreErrStatus(const util::Error& err) {
   // One table for the whole API: endpoints never choose these statuses.
   static const std::pair<const util::ErrorClass*, int> kStatuses[] = {
-      {&store::ErrNotFound, 404},           {&store::ErrInUse, 409},
-      {&store::ErrDuplicateNo, 409},        {&store::ErrLastAdmin, 409},
-      {&store::ErrVoidReasonRequired, 422}, {&store::ErrNotBackup, 422},
-      {&refdata::ErrProtocolKind, 400},
+      {&store::ErrNotFound, 404},  {&store::ErrInUse, 409},          {&store::ErrDuplicateNo, 409},
+      {&store::ErrLastAdmin, 409}, {&store::ErrCatalogChanged, 409}, {&store::ErrVoidReasonRequired, 422},
+      {&store::ErrNotBackup, 422}, {&refdata::ErrProtocolKind, 400},
   };
   for (const auto& [cls, status] : kStatuses)
     if (err.Is(*cls)) return status;

@@ -29,6 +29,7 @@ void PutCharacteristic(Json& j, const C& c) {
   j["chartType"] = c.ChartType;
   j["active"] = c.Active;
   j["distribution"] = c.Distribution;
+  j["number"] = Optional(c.Number);
 }
 
 template <class P>
@@ -173,6 +174,7 @@ util::Status FromJson(const Json& v, store::Characteristic& out) {
   r.Field("chartType", out.ChartType);
   r.Field("active", out.Active);
   r.Field("distribution", out.Distribution);
+  r.Field("number", out.Number);
   return r.Finish();
 }
 

@@ -54,7 +54,7 @@ void MSAHandler(http::ResponseWriter& w, http::Request& r) {
     return;
   }
   TolFromPair tol = ToleranceFromPair(w, req.Usl, req.Lsl);
-  if (!tol.ok) return;
+  if (!tol.Ok) return;
   const msa::VerdictThresholds thresholds = GrrThresholds();
 
   if (crossed) {
@@ -87,7 +87,7 @@ void BiasHandler(http::ResponseWriter& w, http::Request& r) {
   BiasRequest req;
   if (!ReadRequest(w, r, req)) return;
   TolFromPair tol = ToleranceFromPair(w, req.Usl, req.Lsl);
-  if (!tol.ok) return;
+  if (!tol.Ok) return;
   auto study = msa::ComputeBias(req.Values, tol.Tol, req.Reference);
   if (!study) {
     WriteError(w, 422, study.error().message());

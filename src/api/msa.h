@@ -109,7 +109,7 @@ std::string GrrConclusion(const msa::GRRResult& result);
 // stops).
 struct TolFromPair {
   std::optional<msa::Tolerance> Tol;
-  bool ok = false;
+  bool Ok = false;
 };
 TolFromPair ToleranceFromPair(http::ResponseWriter& w, const std::optional<double>& usl,
                               const std::optional<double>& lsl);

@@ -30,8 +30,9 @@ report::Signatures SignaturesOf(const refdata::Config& cfg) {
   return {cfg.SignAuthorRole, cfg.SignCheckerRole, cfg.SignCheckerName};
 }
 
-// The chart analysed as /api/compute analyses it, except that a tolerance is
-// set when either limit is non-zero; then its workbook.
+// The chart analysed as /api/compute analyses it (the same capability model
+// included), except that two limits count as a tolerance when either is
+// non-zero; then its workbook.
 util::Result<std::string> SpcWorkbook(const report::Request& req) {
   const refdata::Config cfg = refdata::Load();
   compute::ChartInput in;
@@ -47,6 +48,7 @@ util::Result<std::string> SpcWorkbook(const report::Request& req) {
   in.Values = req.Values;
   in.SubgroupValues = &req.SubgroupValues;
   in.Tolerance = req.Tolerance;
+  in.Distribution = req.Distribution;
   auto analysed = compute::AnalyseVariableChart(
       in, {cfg.CapabilityThresholds, cfg.RuleSet, compute::ToleranceTest::AnyLimitNonZero});
   if (!analysed) return analysed.error();

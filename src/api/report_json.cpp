@@ -33,11 +33,21 @@ Callback Meta(report::Meta& m) {
   return [&m](const Json& v, const std::string& path) { return DecodeMeta(v, path, m); };
 }
 
-util::Status DecodeTolerances(const Json& v, const std::string& path, compute::Tolerances& t) {
+util::Status DecodeTolerances(const Json& v, const std::string& path, compute::Tolerances& t, bool& hasNominal) {
   json::ObjectReader r(v, path);
   r.Field("nominal", t.Nominal);
   r.Field("usl", t.USL);
   r.Field("lsl", t.LSL);
+  // A member sent as null is "not set", as /api/compute takes it; an absent one stays 0.
+  if (v.is_object()) {
+    const auto isNull = [&](const char* name) {
+      const auto it = v.find(name);
+      return it != v.end() && it->is_null();
+    };
+    if (isNull("usl")) t.HasUSL = false;
+    if (isNull("lsl")) t.HasLSL = false;
+    if (isNull("nominal")) hasNominal = false;
+  }
   return r.Finish(kIgnore);
 }
 
@@ -79,8 +89,10 @@ util::Status Decode(const Json& v, report::Request& out) {
   r.Field("counts", out.Counts);
   r.Field("sampleSizes", out.SampleSizes);
   r.Field("sampleSize", out.SampleSize);
-  r.Field("tolerances",
-          [&](const Json& t, const std::string& path) { return DecodeTolerances(t, path, out.Tolerance); });
+  r.Field("tolerances", [&](const Json& t, const std::string& path) {
+    return DecodeTolerances(t, path, out.Tolerance, out.HasNominal);
+  });
+  r.Field("distribution", out.Distribution);
   r.Field("chartPng", out.ChartPNG);
   r.Field("histPng", out.HistPNG);
   r.Field("events", [&](const Json& e, const std::string& path) { return DecodeEvents(e, path, out.Events); });

@@ -34,7 +34,8 @@ util::Status CheckTexts(const store::Operation& o) {
 }
 
 util::Status CheckTexts(const store::Characteristic& c) {
-  return FirstOver({{c.Name, lim::kCharacteristicName}, {c.Unit, lim::kUnit}});
+  return FirstOver(
+      {{c.Name, lim::kCharacteristicName}, {c.Unit, lim::kUnit}, {c.Number.value_or(""), lim::kCharacteristicNumber}});
 }
 
 util::Status CheckTexts(const store::Instrument& i) {

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "api/answer.h"
+#include "api/aqdef.h"
 #include "api/audit.h"
 #include "api/auth.h"
 #include "api/authz.h"
@@ -12,6 +13,8 @@
 #include "api/journal.h"
 #include "api/msa.h"
 #include "api/report.h"
+#include "api/run_lengths.h"
+#include "app/verify_command.h"
 #include "http/origin_guard.h"
 #include "web/handler.h"
 
@@ -28,11 +31,14 @@ api::SummaryAPI::Summarize JournalSummary(store::Store& store) {
 
 }  // namespace
 
-Application::Application(store::Store& store, std::shared_ptr<const http::FileTree> interface) : store_(store) {
+Application::Application(store::Store& store, std::shared_ptr<const http::FileTree> interface,
+                         api::VerificationSetup verification)
+    : store_(store) {
   using api::Access;
   router_.Handle("/api/health", Access::Open, api::HealthHandler);
   router_.Handle("/api/compute", Access::SignedIn, api::ComputeHandler);
   router_.Handle("/api/detect", Access::SignedIn, api::DetectHandler);
+  router_.Handle("/api/run-lengths", Access::SignedIn, api::RunLengthsHandler);
   router_.Handle("/api/msa/grr", Access::SignedIn, api::MSAHandler);
   router_.Handle("/api/msa/bias", Access::SignedIn, api::BiasHandler);
   router_.Handle("/api/msa/linearity", Access::SignedIn, api::LinearityHandler);
@@ -54,7 +60,10 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
   std::make_shared<api::Events>(store)->RegisterRoutes(router_);
   std::make_shared<api::Audit>(store)->RegisterRoutes(router_);
   std::make_shared<api::Backup>(store)->RegisterRoutes(router_);
+  std::make_shared<api::Aqdef>(store)->RegisterRoutes(router_);
   std::make_shared<api::Auth>(store)->RegisterRoutes(router_);
+  std::make_shared<api::Verification>(store, verification ? std::move(verification) : InstalledVerificationSetup())
+      ->RegisterRoutes(router_);
   // API paths no route above serves: 404 in JSON, or 405 from the access
   // layer when the path has routes for other methods.
   router_.Handle("/api/", Access::SignedIn, api::NoRouteHandler);

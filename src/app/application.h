@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "api/routes.h"
+#include "api/verification.h"
 #include "http/message.h"
 #include "http/static_files.h"
 #include "store/store.h"
@@ -14,7 +15,10 @@ namespace app {
 class Application {
  public:
   // The store and the interface tree must outlive the application.
-  Application(store::Store& store, std::shared_ptr<const http::FileTree> interface);
+  // `verification`: the installed files a calculation verification checks
+  // (left out: the program's own, app/verify_command.h).
+  Application(store::Store& store, std::shared_ptr<const http::FileTree> interface,
+              api::VerificationSetup verification = {});
 
   // The shared handler for the window and the LAN listener; safe to call
   // from many threads at once.

@@ -1,6 +1,7 @@
 // ПК «Kvarta»: start-up, serving, shutdown.
 //
 //   kvarta [--headless]
+//   kvarta --verify     the calculation verification (app/verify_command.h)
 //
 // Start-up order: database path → open and migrate the store → the store as
 // the configuration's home → request
@@ -18,6 +19,7 @@
 #include "api/backup.h"
 #include "app/application.h"
 #include "app/data_path.h"
+#include "app/verify_command.h"
 #include "http/server.h"
 #include "refdata/cache.h"
 #include "store/restore.h"
@@ -35,7 +37,7 @@ bool HasDisplay() {
 }
 
 int Usage() {
-  std::fputs("использование: kvarta [--headless]\n", stderr);
+  std::fputs("использование: kvarta [--headless | --verify]\n", stderr);
   return 2;
 }
 
@@ -44,13 +46,17 @@ int Usage() {
 int main(int argc, char** argv) {
   util::TuneAllocator();
   bool headless = !HasDisplay();
+  bool verify = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) {
       headless = true;
+    } else if (std::strcmp(argv[i], "--verify") == 0) {
+      verify = true;
     } else {
       return Usage();
     }
   }
+  if (verify) return app::RunVerifyCommand(app::ProcessEnv());
   // SIGINT/SIGTERM are taken by a watcher thread, not by whichever thread
   // they happen to hit; a closed client socket must not kill the process.
   sigset_t stopSignals;

@@ -136,8 +136,10 @@ util::Result<ChartAnalysis> AnalyseVariableChart(const ChartInput& in, const Gra
   r.Status = std::string(GradeCpk(graded, g.CapabilityThresholds.Excellent, g.CapabilityThresholds.Acceptable,
                                   g.CapabilityThresholds.Warning));
   // The chart endpoint leaves a chart without a limit ungraded; the
-  // workbook keeps its own grading of a missing tolerance.
-  if (g.TolerancePolicy == ToleranceTest::UpperAboveLower && !ToleranceSides(in.Tolerance).Any()) {
+  // workbook keeps its own grading of two limits of 0, but not of limits
+  // sent as "none".
+  const bool noLimits = !in.Tolerance.HasUSL && !in.Tolerance.HasLSL;
+  if ((g.TolerancePolicy == ToleranceTest::UpperAboveLower && !ToleranceSides(in.Tolerance).Any()) || noLimits) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     r.Cp = r.Cpk = r.Pp = r.Ppk = r.PpmExpected = kNaN;
     r.Status.clear();

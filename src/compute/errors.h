@@ -25,6 +25,14 @@ inline const util::ErrorClass ErrNotFiniteIn{util::JoinedText<kErrorPrefix, util
 inline const util::ErrorClass ErrEWMAParams{"compute: EWMA — требуется λ ∈ (0;1], L > 0, σ ≥ 0"};
 inline const util::ErrorClass ErrCUSUMParams{"compute: CUSUM — требуется k ≥ 0, h > 0, σ ≥ 0"};
 
+// Run lengths (run_length.h, rule_set_run_lengths.h).
+inline const util::ErrorClass ErrARLShift{"compute: ARL — сдвиг должен быть не больше 10σ по модулю"};
+inline const util::ErrorClass ErrCUSUMARLParams{"compute: ARL CUSUM — требуется 0 ≤ k ≤ 3 и 0 < h ≤ 10"};
+inline const util::ErrorClass ErrEWMAARLParams{"compute: ARL EWMA — требуется 0,05 ≤ λ ≤ 1 и 0 < L ≤ 5"};
+inline const util::ErrorClass ErrARLTooLarge{
+    "compute: средняя длина серии больше 10⁹ точек — сигналов при таких параметрах практически не бывает"};
+inline const util::ErrorClass ErrUnknownRuleSet{"compute: неизвестный набор правил (GOST, NELSON, WE)"};
+
 // The detectors over a request's data (detect.h); the texts name the
 // request's members.
 inline const util::ErrorClass ErrDetectOneOf{"нужен ровно один из values (n=1) или subgroups (n≥2)"};

@@ -20,7 +20,7 @@ std::vector<std::pair<std::string, std::string>> ParseCookieHeader(std::string_v
 }
 
 std::string FormatSetCookie(const Cookie& c) {
-  std::string s = c.Name + "=" + c.value;
+  std::string s = c.Name + "=" + c.Value;
   if (!c.Path.empty()) s += "; Path=" + c.Path;
   if (c.MaxAge) s += "; Max-Age=" + std::to_string(*c.MaxAge < 0 ? 0 : *c.MaxAge);
   if (c.HttpOnly) s += "; HttpOnly";

@@ -19,7 +19,7 @@ enum class SameSite { Unset, Lax, Strict, None };
 
 struct Cookie {
   std::string Name;
-  std::string value;
+  std::string Value;
   std::string Path;
   std::optional<int> MaxAge;  // seconds; 0 deletes the cookie at once
   bool HttpOnly = false;

@@ -68,18 +68,26 @@ class Stream {
 
 constexpr size_t kMaxPartHeaders = 16384;
 
-}  // namespace
+// What the walk over a form does with each part.
+struct PartVisitor {
+  // Called at the start of a part: the sink of its bytes, or null to skip it.
+  std::function<const std::function<util::Status(std::string_view)>*(const std::string& name,
+                                                                     const std::optional<std::string>& fileName)>
+      Begin;
+  // Called at the end of a part that was not skipped: true ends the walk.
+  std::function<bool()> End;
+};
 
-util::Result<ReceivedFile> ReceiveFormFile(Request& r, std::string_view field,
-                                           const std::function<util::Status(std::string_view)>& sink) {
-  std::string type = r.HeaderFields.Get("Content-Type");
+// Reads the form's parts in order from the body until the visitor ends the
+// walk (true) or the form ends (false).
+util::Result<bool> WalkForm(BodyReader& body, const std::string& type, const PartVisitor& visit) {
   std::string_view media = std::string_view(type).substr(0, type.find(';'));
   while (!media.empty() && media.back() == ' ') media.remove_suffix(1);
   if (!EqualFold(media, "multipart/form-data")) return BadForm("запрос не является формой multipart/form-data");
   auto boundary = HeaderParam(type, "boundary");
   if (!boundary || boundary->empty() || boundary->size() > 200) return BadForm("в форме не указана граница частей");
 
-  Stream in(*r.Body);
+  Stream in(body);
   const std::string dash = "--" + *boundary;
   const std::string delim = "\r\n" + dash;
 
@@ -107,7 +115,7 @@ util::Result<ReceivedFile> ReceiveFormFile(Request& r, std::string_view field,
     auto ok = in.Fill(2);
     if (!ok) return ok.error();
     if (!*ok) return BadForm("форма оборвана");
-    if (in.View().starts_with("--")) return BadForm(util::Format("в форме нет файла в поле %q", field));
+    if (in.View().starts_with("--")) return false;
     if (!in.View().starts_with("\r\n")) return BadForm("неверная граница частей формы");
     in.Consume(2);
 
@@ -134,9 +142,7 @@ util::Result<ReceivedFile> ReceiveFormFile(Request& r, std::string_view field,
       name = HeaderParam(value, "name");
       fileName = HeaderParam(value, "filename");
     }
-    const bool wanted = name && *name == field && fileName;
-    ReceivedFile got;
-    if (wanted) got.FileName = *fileName;
+    const auto* sink = visit.Begin(name.value_or(""), fileName);
 
     // Part content up to the next delimiter; the tail that could begin a
     // delimiter stays in the buffer until more arrives.
@@ -146,9 +152,8 @@ util::Result<ReceivedFile> ReceiveFormFile(Request& r, std::string_view field,
       std::string_view v = in.View();
       size_t at = v.find(delim);
       size_t take = at != std::string_view::npos ? at : (*more ? v.size() - delim.size() : v.size());
-      if (take > 0 && wanted) {
-        if (auto st = sink(v.substr(0, take)); !st) return st.error();
-        got.Size += take;
+      if (take > 0 && sink != nullptr) {
+        if (auto st = (*sink)(v.substr(0, take)); !st) return st.error();
       }
       in.Consume(take);
       if (at != std::string_view::npos) {
@@ -157,8 +162,46 @@ util::Result<ReceivedFile> ReceiveFormFile(Request& r, std::string_view field,
       }
       if (!*more) return BadForm("форма оборвана");
     }
-    if (wanted) return got;
+    if (sink != nullptr && visit.End()) return true;
   }
+}
+
+}  // namespace
+
+util::Result<ReceivedFile> ReceiveFormFile(Request& r, std::string_view field,
+                                           const std::function<util::Status(std::string_view)>& sink) {
+  ReceivedFile got;
+  std::function<util::Status(std::string_view)> counting = [&](std::string_view piece) {
+    got.Size += piece.size();
+    return sink(piece);
+  };
+  PartVisitor visit{[&](const std::string& name, const std::optional<std::string>& fileName) {
+                      if (name != field || !fileName) return static_cast<decltype(&counting)>(nullptr);
+                      got.FileName = *fileName;
+                      return &counting;
+                    },
+                    [] { return true; }};
+  auto found = WalkForm(*r.Body, r.HeaderFields.Get("Content-Type"), visit);
+  if (!found) return found.error();
+  if (!*found) return BadForm(util::Format("в форме нет файла в поле %q", field));
+  return got;
+}
+
+util::Result<std::vector<FormField>> ReadForm(std::string_view contentType, std::string body) {
+  StringBody in(std::move(body));
+  std::vector<FormField> fields;
+  std::function<util::Status(std::string_view)> append = [&](std::string_view piece) -> util::Status {
+    fields.back().Data.append(piece);
+    return {};
+  };
+  PartVisitor visit{[&](const std::string& name, const std::optional<std::string>& fileName) {
+                      fields.push_back(FormField{name, fileName, std::string()});
+                      return &append;
+                    },
+                    [] { return false; }};
+  auto walked = WalkForm(in, std::string(contentType), visit);
+  if (!walked) return walked.error();
+  return fields;
 }
 
 }  // namespace http

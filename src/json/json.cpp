@@ -145,7 +145,7 @@ class TreeBuilder {
 
   bool key(std::string& k) {
     Frame& top = stack_.back();
-    Json::object_t& obj = *top.value->get_ptr<Json::object_t*>();
+    Json::object_t& obj = *top.Value->get_ptr<Json::object_t*>();
     if (Json* found = top.Find(obj, k)) {
       member_ = found;
       return true;
@@ -174,7 +174,7 @@ class TreeBuilder {
   // An open array or object; an object of many members gets an index of
   // its keys (hash → member's position).
   struct Frame {
-    Json* value;
+    Json* Value;
     std::unique_ptr<std::unordered_multimap<size_t, size_t>> Index;
 
     Json* Find(Json::object_t& obj, const std::string& k) {
@@ -216,7 +216,7 @@ class TreeBuilder {
       root_ = Json(std::forward<V>(v));
       return &root_;
     }
-    Json& top = *stack_.back().value;
+    Json& top = *stack_.back().Value;
     if (top.is_array()) {
       auto& arr = *top.get_ptr<Json::array_t*>();
       arr.emplace_back(std::forward<V>(v));

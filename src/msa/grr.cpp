@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "msa/anova_sums.h"
 #include "msa/coefficients.h"
 #include "msa/errors.h"
 
@@ -136,49 +137,48 @@ util::Result<GRRResult> ComputeANOVA(const StudyData& data, const std::optional<
   if (!d) return d.error();
   auto sheet = BuildSheet(data);
   if (!sheet) return sheet.error();
-  const CollectionSheet& s = *sheet;
   const int p = d->Parts;
   const int o = d->Operators;
   const int rr = d->Trials;
   const double P = p, O = o, R = rr;
 
-  // Balanced data: the grand mean equals the mean of the operator means.
-  // Taking it that way keeps an exact zero when every operator mean is the
-  // same, so a study whose operators agree perfectly reports AV = 0.
-  std::vector<double> opMeans;
-  for (const auto& b : s.Ops) opMeans.push_back(b.Mean);
-  const double grand = MeanOf(opMeans);
-
-  double ssP = 0;
-  for (double m : s.PartMeans) ssP += (m - grand) * (m - grand);
-  ssP *= O * R;
-  double ssO = 0;
-  for (double m : opMeans) ssO += (m - grand) * (m - grand);
-  ssO *= P * R;
-  // The interaction sum of squares r·Σ(cell − X̄)² − SS_P − SS_O, taken as
-  // r·Σ(cell − part − operator + X̄)²: the same for balanced data, but never
-  // negative and free of the cancellation that would leave rounding noise
-  // where the interaction is exactly zero.
-  double ssPO = 0;
-  double ssE = 0;
+  // The part, operator and error sums are those of one-way analyses with
+  // the parts, the operators and the cells as the groups (anova_sums.h),
+  // the sums the verification checks against certified values.
+  std::vector<std::vector<double>> byPart(static_cast<size_t>(p)), byOperator(static_cast<size_t>(o)), byCell;
   for (int i = 0; i < p; ++i) {
     for (int j = 0; j < o; ++j) {
-      const double cell = s.Ops[j].Means[i];
-      const double dev = cell - s.PartMeans[i] - opMeans[j] + grand;
+      const std::vector<double>& cell = data[i][j];
+      byPart[i].insert(byPart[i].end(), cell.begin(), cell.end());
+      byOperator[j].insert(byOperator[j].end(), cell.begin(), cell.end());
+      byCell.push_back(cell);
+    }
+  }
+  const OneWaySums parts = OneWay(byPart);
+  const OneWaySums operators = OneWay(byOperator);
+  const OneWaySums cells = OneWay(byCell);
+  // All three take their values less the same first value, so their centred
+  // means combine directly. The interaction sum r·Σ(cell − part − operator
+  // + X̄)² equals r·Σ(cell − X̄)² − SS_P − SS_O for balanced data, but is
+  // never negative and free of the cancellation that would leave rounding
+  // noise where the interaction is exactly zero.
+  const double ssE = cells.Within;
+  double ssPO = 0;
+  for (int i = 0; i < p; ++i) {
+    for (int j = 0; j < o; ++j) {
+      const double dev = cells.Centred[static_cast<size_t>(i * o + j)] - parts.Centred[i] - operators.Centred[j] +
+                         operators.GrandCentred;
       ssPO += dev * dev;
-      for (double v : data[i][j]) ssE += (v - cell) * (v - cell);
     }
   }
   ssPO *= R;
 
-  const double dfP = P - 1;
-  const double dfO = O - 1;
   const double dfPO = (P - 1) * (O - 1);
-  const double dfE = P * O * (R - 1);
-  const double msP = ssP / dfP;
-  const double msO = ssO / dfO;
+  const double dfE = static_cast<double>(cells.DfWithin);
+  const double msP = parts.MSBetween();
+  const double msO = operators.MSBetween();
   const double msPO = ssPO / dfPO;
-  const double msE = ssE / dfE;
+  const double msE = cells.MSWithin();
 
   GRRResult r;
   r.Method = "ANOVA";

@@ -13,7 +13,8 @@ struct StatusRow {
   Colors Palette;
 };
 
-constexpr std::array<StatusRow, 4> kStatuses{{
+constexpr std::array<StatusRow, 5> kStatuses{{
+    {"", "БЕЗ ДОПУСКА", {0xE4E7EB, 0x1A1A1A}},  // no tolerance: not graded, neutral
     {"excellent", "ОТЛИЧНО", {0x1F7A45, 0xFFFFFF}},
     {"acceptable", "ПРИЕМЛЕМО", {0x6FB03A, 0x1A1A1A}},
     {"warning", "ВНИМАНИЕ", {0xE0982E, 0x1A1A1A}},
@@ -53,7 +54,7 @@ Styles RegisterStyles(Workbook& wb) {
   s.BlockH = MakeStyle(
       wb, {.Bold = true, .Size = 11, .Color = 0xFFFFFF, .Fill = 0x3A4150, .Align = kLeft, .Valign = kMiddle});
   s.Label = MakeStyle(wb, {.Color = 0x555555});
-  s.value = MakeStyle(wb, {.Bold = true});
+  s.Value = MakeStyle(wb, {.Bold = true});
   s.Num3 = MakeStyle(wb, {.Bold = true, .NumFormat = "0.000"});
   s.Num2 = MakeStyle(wb, {.Bold = true, .NumFormat = "0.00"});
   s.ColHead = MakeStyle(wb, {.Bold = true, .Size = 10, .Color = 0x3A4150, .Fill = 0xE8EAED, .Align = kCentre});

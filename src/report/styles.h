@@ -31,7 +31,7 @@ struct Styles {
   lxw_format* Subtitle;
   lxw_format* BlockH;
   lxw_format* Label;
-  lxw_format* value;
+  lxw_format* Value;
   lxw_format* Num3;
   lxw_format* Num2;
   lxw_format* ColHead;
@@ -48,7 +48,8 @@ struct Colors {
 };
 
 // statusRu: "excellent" → "ОТЛИЧНО", "acceptable" → "ПРИЕМЛЕМО", "warning" →
-// "ВНИМАНИЕ", "critical" → "КРИТИЧЕСКИЙ"; "" for another code.
+// "ВНИМАНИЕ", "critical" → "КРИТИЧЕСКИЙ", "" (no tolerance, not graded) →
+// "БЕЗ ДОПУСКА" in neutral grey; "" for another code.
 std::string_view StatusRu(std::string_view status);
 // statusColors; no colours for another code.
 Colors StatusColors(std::string_view status);

@@ -78,6 +78,11 @@ inline constexpr std::string_view kNormality = "Нормальность (A²*):
 inline constexpr std::string_view kNormalityLine = "%s (порог 0,752) — %s";
 inline constexpr std::string_view kNormalNotRejected = "не отклоняется";
 inline constexpr std::string_view kNormalRejected = "ОТКЛОНЯЕТСЯ — индексы и ppm условны (§4.12)";
+inline constexpr std::string_view kModel = "Модель:";
+inline constexpr std::string_view kModelLine = "%s · %s · %s · A² = %s · p = %s";
+inline constexpr std::string_view kMethodPercentile = "процентильный метод";
+inline constexpr std::string_view kMethodNormal = "нормальный закон (σ)";
+inline constexpr std::string_view kNoValue = "—";
 inline constexpr std::string_view kConclusion = "6. Заключение";
 inline constexpr std::string_view kSignatures = "7. Подписи";
 

@@ -1,5 +1,12 @@
 #include "report/xlsx.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "compute/models.h"
+#include "conclusion/parts.h"
 #include "report/dates.h"
 #include "report/fixed.h"
 #include "report/passport.h"
@@ -34,6 +41,60 @@ std::string JoinedPoints(const std::vector<int>& indices) {
     out += std::to_string(static_cast<long long>(i) + 1);
   }
   return out;
+}
+
+// A limit or the nominal, or "—" when the passport has none.
+void WriteLimit(Sheet& sheet, std::string_view cell, bool has, double v, lxw_format* style) {
+  if (has) {
+    sheet.Number(cell, v, style);
+  } else {
+    sheet.Text(cell, text::kNoValue);
+  }
+}
+
+// A parameter with 5 significant digits and a decimal comma.
+std::string Significant(double v) {
+  if (!std::isfinite(v)) return std::string(text::kNoValue);
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 5);
+  if (ec != std::errc()) return std::string(text::kNoValue);
+  std::string out(buf, end);
+  std::replace(out.begin(), out.end(), '.', ',');
+  return out;
+}
+
+std::string_view ParameterSymbol(std::string_view name) {
+  static constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
+      {"mu", "μ"},     {"sigma", "σ"}, {"shape", "k"}, {"scale", "c"},
+      {"lambda", "λ"}, {"gamma", "γ"}, {"delta", "δ"}, {"xi", "ξ"}};
+  for (const auto& [n, symbol] : kSymbols) {
+    if (n == name) return symbol;
+  }
+  return name;
+}
+
+// "μ = 0,1 · σ = 0,5"; the Johnson family first.
+std::string ParametersLine(const compute::FittedModel& m) {
+  std::string out;
+  if (m.Kind == compute::Model::Johnson) out = std::string(compute::JohnsonFamilyCode(m.Family));
+  for (const auto& [name, value] : compute::ModelParameters(m)) {
+    if (!out.empty()) out += " · ";
+    out += std::string(ParameterSymbol(name)) + " = " + Significant(value);
+  }
+  return out;
+}
+
+// The model the capability was judged on: name, parameters, method and its fit.
+void WriteModel(Sheet& sheet, const Styles& st, const compute::CapabilityModelFit& fit) {
+  const compute::CapabilityModel& m = fit.Model;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string line = util::Format(
+      text::kModelLine, std::string(compute::ModelTitle(m.Fit.Kind)), ParametersLine(m.Fit),
+      m.Method == "percentile" ? text::kMethodPercentile : text::kMethodNormal,
+      conclusion::NumRu(m.A2.value_or(nan), 3), conclusion::NumRu(m.PValue.value_or(nan), 3));
+  sheet.Text("A47", text::kModel, st.Label);
+  sheet.Merge("B47:H47");
+  sheet.Text("B47", line, st.Value);
 }
 
 void WriteCharts(Sheet& sheet, const Styles& st, const Request& req) {
@@ -79,20 +140,20 @@ void WriteFigures(Sheet& sheet, const Styles& st, const compute::Result& r) {
   if (r.LCLR) {
     sheet.Number("F38", *r.LCLR, st.Num3);
   } else {
-    sheet.Text("F38", text::kNoLowerLimit, st.value);
+    sheet.Text("F38", text::kNoLowerLimit, st.Value);
   }
   sheet.Text("A39", "σ̂:", st.Label);
   sheet.Number("B39", r.SigmaHat, st.Num3);
   sheet.Text("A40", text::kBeyond, st.Label);
-  sheet.Integer("B40", static_cast<std::int64_t>(r.OutOfLimitsX.size()), st.value);
+  sheet.Integer("B40", static_cast<std::int64_t>(r.OutOfLimitsX.size()), st.Value);
   sheet.Text("E40", text::kBeyond, st.Label);
-  sheet.Integer("F40", static_cast<std::int64_t>(r.OutOfLimitsR.size()), st.value);
+  sheet.Integer("F40", static_cast<std::int64_t>(r.OutOfLimitsR.size()), st.Value);
   const SPCRuleHits hits = SpcRuleHits(r);
   const std::string rules = RuleSummary(lower, hits.Upper, hits.Lower);
   if (!rules.empty()) {
     sheet.Text("A41", text::kSpecialCauses, st.Label);
     sheet.Merge("B41:H41");
-    sheet.Text("B41", rules, st.value);
+    sheet.Text("B41", rules, st.Value);
   }
 }
 
@@ -113,7 +174,7 @@ void WriteCapability(Workbook& wb, Sheet& sheet, const Styles& st, const compute
   SetIndex(sheet, "F45", r.PpmExpected, st.Num2);
   sheet.Text("A46", text::kNormality, st.Label);
   sheet.Merge("B46:H46");
-  sheet.Text("B46", NormalityLine(r.Normality), st.value);
+  sheet.Text("B46", NormalityLine(r.Normality), st.Value);
 }
 
 }  // namespace
@@ -135,7 +196,7 @@ void WriteSPCPassport(Sheet& sheet, const Styles& st, const Request& req) {
   auto pair = [&](std::string_view labelCell, std::string_view label, std::string_view valueCell,
                   std::string_view value) {
     sheet.Text(labelCell, label, st.Label);
-    sheet.Text(valueCell, value, st.value);
+    sheet.Text(valueCell, value, st.Value);
   };
   pair("A5", text::kProtocolNo, "B5", m.ProtocolNo);
   pair("E5", text::kDate, "F5", m.Date);
@@ -201,19 +262,19 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
 
   SectionHeading(sheet, 10, kLast, text::kSPCParams, st.BlockH);
   sheet.Text("A11", text::kParameter, st.Label);
-  sheet.Text("B11", req.ParamName, st.value);
+  sheet.Text("B11", req.ParamName, st.Value);
   sheet.Text("E11", text::kUnit, st.Label);
-  sheet.Text("F11", req.Unit, st.value);
+  sheet.Text("F11", req.Unit, st.Value);
   sheet.Text("A12", text::kNominal, st.Label);
-  sheet.Number("B12", req.Tolerance.Nominal, st.Num3);
+  WriteLimit(sheet, "B12", req.HasNominal, req.Tolerance.Nominal, st.Num3);
   sheet.Text("C12", text::kLSL, st.Label);
-  sheet.Number("D12", req.Tolerance.LSL, st.Num3);
+  WriteLimit(sheet, "D12", req.Tolerance.HasLSL, req.Tolerance.LSL, st.Num3);
   sheet.Text("E12", text::kUSL, st.Label);
-  sheet.Number("F12", req.Tolerance.USL, st.Num3);
+  WriteLimit(sheet, "F12", req.Tolerance.HasUSL, req.Tolerance.USL, st.Num3);
   sheet.Text("A13", text::kChartType, st.Label);
-  sheet.Text("B13", ChartName(r), st.value);
+  sheet.Text("B13", ChartName(r), st.Value);
   sheet.Text("C13", text::kPoints, st.Label);
-  sheet.Integer("D13", static_cast<std::int64_t>(r.XValues.size()), st.value);
+  sheet.Integer("D13", static_cast<std::int64_t>(r.XValues.size()), st.Value);
 
   SectionHeading(sheet, 15, kLast, text::kSPCCharts, st.BlockH);
   WriteCharts(sheet, st, req);
@@ -223,10 +284,11 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   WriteFigures(sheet, st, r);
   SectionHeading(sheet, 43, kLast, text::kSPCCapability, st.BlockH);
   WriteCapability(book, sheet, st, r);
+  if (analysed.Model) WriteModel(sheet, st, *analysed.Model);
   SectionHeading(sheet, 48, kLast, text::kConclusion, st.BlockH);
   SpcWrapText(sheet, 49, kLast, analysed.Conclusion, st.Wrap, kConclusionWidth);
   SectionHeading(sheet, 51, kLast, text::kSignatures, st.BlockH);
-  SpcSignRows(sheet, 52, kLast, req.Info.Operator, signs, st.Label, st.value);
+  SpcSignRows(sheet, 52, kLast, req.Info.Operator, signs, st.Label, st.Value);
   return book.Finish();
 }
 

@@ -40,7 +40,9 @@ struct Request {
   std::vector<std::int64_t> Counts;
   std::vector<std::int64_t> SampleSizes;
   std::int64_t SampleSize = 0;
-  compute::Tolerances Tolerance;
+  compute::Tolerances Tolerance;  // a side sent as null has no limit (HasUSL/HasLSL false)
+  bool HasNominal = true;         // false when the nominal was sent as null
+  std::string Distribution;       // the capability model, as /api/compute takes it; empty: "normal"
   std::string ChartPNG;
   std::string HistPNG;
   std::vector<ReportEvent> Events;

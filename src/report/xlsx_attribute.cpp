@@ -59,7 +59,7 @@ void WriteLimit(Sheet& sheet, std::string_view labelCell, std::string_view value
   if (c.Text.empty()) {
     sheet.Number(valueCell, c.Number, num4);
   } else {
-    sheet.Text(valueCell, c.Text, st.value);
+    sheet.Text(valueCell, c.Text, st.Value);
   }
 }
 
@@ -108,16 +108,16 @@ util::Result<std::string> BuildAttributeXLSX(const Request& req, const compute::
 
   SectionHeading(sheet, 10, kLast, text::kAttrFeature, st.BlockH);
   sheet.Text("A11", text::kParameter, st.Label);
-  sheet.Text("B11", req.ParamName, st.value);
+  sheet.Text("B11", req.ParamName, st.Value);
   sheet.Text("E11", text::kChartType, st.Label);
-  sheet.Text("F11", names.Chart, st.value);
+  sheet.Text("F11", names.Chart, st.Value);
   sheet.Text("A12", text::kAttrSamples, st.Label);
-  sheet.Integer("B12", static_cast<std::int64_t>(a.Points.size()), st.value);
+  sheet.Integer("B12", static_cast<std::int64_t>(a.Points.size()), st.Value);
   sheet.Text("C12", text::kAttrSumCounts, st.Label);
-  sheet.Integer("D12", Sum(req.Counts), st.value);
+  sheet.Integer("D12", Sum(req.Counts), st.Value);
   if (const std::int64_t units = InspectedUnits(req, a.Points.size()); units > 0) {
     sheet.Text("E12", text::kAttrSumUnits, st.Label);
-    sheet.Integer("F12", units, st.value);
+    sheet.Integer("F12", units, st.Value);
   }
 
   SectionHeading(sheet, 14, kLast, text::kAttrChart, st.BlockH);
@@ -134,22 +134,22 @@ util::Result<std::string> BuildAttributeXLSX(const Request& req, const compute::
   WriteLimit(sheet, "C34", "D34", UpperLimitCells(a), st, num4);
   WriteLimit(sheet, "E34", "F34", LowerLimitCells(a), st, num4);
   sheet.Text("A35", text::kBeyond, st.Label);
-  sheet.Integer("B35", static_cast<std::int64_t>(a.OutOfLimits.size()), st.value);
+  sheet.Integer("B35", static_cast<std::int64_t>(a.OutOfLimits.size()), st.Value);
   if (!a.AdequacyMsg.empty()) {
     sheet.Text("A36", text::kAttrWarning, st.Label);
-    sheet.Text("B36", a.AdequacyMsg, st.value);
+    sheet.Text("B36", a.AdequacyMsg, st.Value);
   }
 
   SectionHeading(sheet, 38, kLast, text::kAttrCapability, st.BlockH);
   sheet.Text("A39", std::string(names.Capability) + ":", st.Label);
   sheet.Number("B39", a.CapabilityP, num4);
   sheet.Text("E39", text::kAttrBasis, st.Label);
-  sheet.Text("F39", text::kAttrBasisText, st.value);
+  sheet.Text("F39", text::kAttrBasisText, st.Value);
 
   SectionHeading(sheet, 41, kLast, text::kAttrConclusion, st.BlockH);
   SpcWrapText(sheet, 42, kLast, analysed.Conclusion, st.Wrap, kConclusionWidth);
   SectionHeading(sheet, 44, kLast, text::kAttrSignatures, st.BlockH);
-  SpcSignRows(sheet, 45, kLast, req.Info.Operator, signs, st.Label, st.value);
+  SpcSignRows(sheet, 45, kLast, req.Info.Operator, signs, st.Label, st.Value);
   return book.Finish();
 }
 

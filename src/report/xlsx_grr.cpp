@@ -156,7 +156,7 @@ int WriteHead(Workbook& wb, Layout& l, const GRRRequest& req, const std::optiona
   l.Heading(4, text::kPassport);
   auto pair = [&](std::string_view lc, std::string_view label, std::string_view vc, std::string_view value) {
     s.Text(lc, label, st.Label);
-    s.Text(vc, value, st.value);
+    s.Text(vc, value, st.Value);
   };
   pair("A5", text::kProtocolNo, "B5", req.Info.ProtocolNo);
   pair("E5", text::kDate, "F5", req.Info.Date);
@@ -309,9 +309,9 @@ int WriteVerdicts(Layout& l, int h, const GRRStudy& study, const msa::VerdictThr
     if (r.PctGRRTol) l.VerdictRow(row, text::kGRRByTolerance, *r.PctGRRTol, r.VerdictTol, t);
     s.Text(CellAt(1, row), text::kGRRNDC, st.Base.Label);
     if (r.GRR == 0) {
-      s.Text(CellAt(2, row), "∞", st.Base.value);
+      s.Text(CellAt(2, row), "∞", st.Base.Value);
     } else {
-      s.Integer(CellAt(2, row), r.NDCFloor, st.Base.value);
+      s.Integer(CellAt(2, row), r.NDCFloor, st.Base.Value);
     }
     s.Text(CellAt(4, row), r.NDCOk ? text::kGRRNDCMet : text::kGRRNDCNotMet, st.Base.Label);
     ++row;
@@ -327,7 +327,7 @@ int WriteVerdicts(Layout& l, int h, const GRRStudy& study, const msa::VerdictThr
   s.Text(CellAt(2, row),
          util::Format(text::kGRRCriteria, PctRu(t.AcceptPct), PctRu(t.AcceptPct), PctRu(t.ConditionalPct),
                       PctRu(t.ConditionalPct), t.MinNDC),
-         st.Base.value);
+         st.Base.Value);
   return row;
 }
 
@@ -337,11 +337,11 @@ void WriteSignatures(Layout& l, int row, const GRRRequest& req, const Signatures
   const std::string blank(text::kSignBlank);
   const std::string checker = util::TrimSpace(signs.CheckerName);
   s.Text(CellAt(1, row), text::kSignAuthor, st.Label);
-  s.Text(CellAt(2, row), signs.AuthorRole, st.value);
-  s.Text(CellAt(4, row), blank + " / " + req.Info.Operator, st.value);
+  s.Text(CellAt(2, row), signs.AuthorRole, st.Value);
+  s.Text(CellAt(4, row), blank + " / " + req.Info.Operator, st.Value);
   s.Text(CellAt(1, row + 1), text::kSignChecker, st.Label);
-  s.Text(CellAt(2, row + 1), signs.CheckerRole, st.value);
-  s.Text(CellAt(4, row + 1), checker.empty() ? blank : blank + " / " + checker, st.value);
+  s.Text(CellAt(2, row + 1), signs.CheckerRole, st.Value);
+  s.Text(CellAt(4, row + 1), checker.empty() ? blank : blank + " / " + checker, st.Value);
 }
 
 }  // namespace

@@ -25,13 +25,13 @@ struct SummaryStyles {
 void Pair(Sheet& sheet, const std::string& labelCell, std::string_view label, const std::string& valueCell,
           std::string_view value, const SummaryStyles& st) {
   sheet.Text(labelCell, label, st.Base.Label);
-  sheet.Text(valueCell, value, st.Base.value);
+  sheet.Text(valueCell, value, st.Base.Value);
 }
 
 void CountPair(Sheet& sheet, const std::string& labelCell, std::string_view label, const std::string& valueCell,
                int64_t value, const SummaryStyles& st) {
   sheet.Text(labelCell, label, st.Base.Label);
-  sheet.Integer(valueCell, value, st.Base.value);
+  sheet.Integer(valueCell, value, st.Base.Value);
 }
 
 // Rows 4–8: the period, the kind, the workshop, the totals and the author.
@@ -42,7 +42,7 @@ void WritePeriod(Sheet& sheet, const SummaryRequest& req, const SummaryStyles& s
   Pair(sheet, "E5", text::kSumTo, "F5", util::TrimSpace(s.To).empty() ? text::kSumToOpen : s.To, st);
   sheet.Text("A6", text::kSumKind, st.Base.Label);
   sheet.Merge("B6:C6");
-  sheet.Text("B6", SummaryKindRu(req.Kind), st.Base.value);
+  sheet.Text("B6", SummaryKindRu(req.Kind), st.Base.Value);
   Pair(sheet, "E6", text::kWorkshop, "F6", req.Info.Workshop, st);
   CountPair(sheet, "A7", text::kSumTotal, "B7", s.Total, st);
   CountPair(sheet, "E7", text::kSumVoided, "F7", s.Voided, st);
@@ -86,7 +86,7 @@ int WriteProducts(Sheet& sheet, const store::ProtocolSummaryReport& s, const Sum
   int row = 20;
   for (const store::ProtocolProductStat& p : s.ByProduct) {
     const std::string n = std::to_string(row++);
-    sheet.Text("A" + n, util::TrimSpace(p.PartName).empty() ? text::kSumNoProduct : p.PartName, st.Base.value);
+    sheet.Text("A" + n, util::TrimSpace(p.PartName).empty() ? text::kSumNoProduct : p.PartName, st.Base.Value);
     sheet.Integer("B" + n, p.Total, st.TblNum);
     sheet.Integer("C" + n, p.Critical, st.TblNum);
   }
@@ -102,7 +102,7 @@ void WriteVerdicts(Sheet& sheet, int a, const store::ProtocolSummaryReport& s, c
                                                        {text::kSumUnacceptable, s.GRR.Unacceptable}};
   int row = a + 3;
   for (const auto& [label, count] : rows) {
-    sheet.Text(CellAt(1, row), label, st.Base.value);
+    sheet.Text(CellAt(1, row), label, st.Base.Value);
     sheet.Integer(CellAt(2, row), count, st.TblNum);
     ++row;
   }
@@ -154,7 +154,7 @@ util::Result<std::string> BuildSummaryXLSX(const SummaryRequest& req, const Sign
   CountPair(sheet, CellAt(1, a + 9), text::kSumVoidedCount, CellAt(2, a + 9), req.Summary.Voided, st);
   SpcWrapText(sheet, a + 10, kLast, text::kSumVoidNote, st.Base.Wrap, kNoteWidth);
   SectionHeading(sheet, a + 12, kLast, text::kSumSignatures, st.Base.BlockH);
-  SpcSignRows(sheet, a + 13, kLast, req.Info.Operator, signs, st.Base.Label, st.Base.value);
+  SpcSignRows(sheet, a + 13, kLast, req.Info.Operator, signs, st.Base.Label, st.Base.Value);
   return book.Finish();
 }
 

@@ -16,7 +16,7 @@ constexpr std::string_view kProductColumns = "id, name, drawing_no, active";
 constexpr std::string_view kOperationColumns = "id, product_id, name, workshop, active";
 constexpr std::string_view kCharacteristicColumns =
     "id, operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, instrument_id, chart_type, active, "
-    "distribution";
+    "distribution, number";
 constexpr std::string_view kInstrumentColumns =
     "id, designation, kind, unit, resolution, range_min, range_max, verified_at, verified_until, note, active";
 
@@ -52,6 +52,7 @@ Characteristic ReadCharacteristic(const sqlite::Statement& st) {
   c.ChartType = st.Column<std::string>(10);
   c.Active = st.Column<bool>(11);
   c.Distribution = st.Column<std::string>(12);
+  c.Number = st.Column<std::optional<std::string>>(13);
   return c;
 }
 
@@ -71,7 +72,7 @@ Instrument ReadInstrument(const sqlite::Statement& st) {
   return i;
 }
 
-// Binds the eleven passport fields of a characteristic from parameter `first`.
+// Binds the twelve passport fields of a characteristic from parameter `first`.
 void BindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
   st.Bind(first, c.Name)
       .Bind(first + 1, c.Unit)
@@ -83,20 +84,13 @@ void BindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
       .Bind(first + 7, c.InstrumentID)
       .Bind(first + 8, c.ChartType)
       .Bind(first + 9, c.Active)
-      .Bind(first + 10, c.Distribution);
+      .Bind(first + 10, c.Distribution)
+      .Bind(first + 11, c.Number);
 }
 
 constexpr std::string_view kUpdatePassport =
     "UPDATE characteristics SET name = ?, unit = ?, nominal = ?, lsl = ?, usl = ?, data_kind = ?, "
-    "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ? WHERE id = ?";
-
-util::Status UpdatePassport(sqlite::Connection& c, const Characteristic& ch) {
-  auto st = c.Prepare(kUpdatePassport);
-  if (!st) return st.error();
-  BindPassport(*st, 1, ch);
-  util::Status ran = st->Bind(12, ch.ID).Run();
-  return MustAffect(ran, c.Changes());
-}
+    "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ?, number = ? WHERE id = ?";
 
 // Runs a statement that addresses one row by the id bound as its only
 // parameter, through mustAffect.
@@ -114,6 +108,37 @@ util::Result<int64_t> Insert(sqlite::Connection& c, sqlite::Statement& st) {
 }
 
 }  // namespace
+
+namespace detail {
+
+util::Status UpdatePassport(sqlite::Connection& c, const Characteristic& ch) {
+  auto st = c.Prepare(kUpdatePassport);
+  if (!st) return st.error();
+  BindPassport(*st, 1, ch);
+  util::Status ran = st->Bind(13, ch.ID).Run();
+  return MustAffect(ran, c.Changes());
+}
+
+util::Result<std::vector<Characteristic>> ListCharacteristics(sqlite::Connection& c, int64_t operationID) {
+  auto st = c.Prepare(Select(kCharacteristicColumns, "FROM characteristics WHERE operation_id = ? ORDER BY name, id"));
+  if (!st) return st.error();
+  st->Bind(1, operationID);
+  return ReadRows<Characteristic>(*st, ReadCharacteristic);
+}
+
+util::Result<int64_t> InsertCharacteristic(sqlite::Connection& c, const Characteristic& ch) {
+  auto st = c.Prepare(
+      "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
+      "instrument_id, chart_type, active, distribution, number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  if (!st) return st.error();
+  st->Bind(1, ch.OperationID);
+  BindPassport(*st, 2, ch);
+  return Insert(c, *st);
+}
+
+}  // namespace detail
+
+using detail::UpdatePassport;
 
 std::string SuggestedChart(const Characteristic& c) {
   if (!c.ChartType.empty()) return c.ChartType;
@@ -171,6 +196,15 @@ util::Result<std::vector<Operation>> Store::ListOperations(int64_t productID) {
   });
 }
 
+util::Result<Operation> Store::GetOperation(int64_t id) {
+  return WithConn([id](sqlite::Connection& c) -> util::Result<Operation> {
+    auto st = c.Prepare(Select(kOperationColumns, "FROM operations WHERE id = ?"));
+    if (!st) return st.error();
+    st->Bind(1, id);
+    return ReadOne<Operation>(*st, ReadOperation);
+  });
+}
+
 util::Result<Operation> Store::CreateOperation(const Operation& o, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&o](sqlite::Connection& c) -> util::Result<Operation> {
     auto st = c.Prepare("INSERT INTO operations (product_id, name, workshop, active) VALUES (?, ?, ?, ?)");
@@ -202,11 +236,7 @@ util::Status Store::DeleteOperation(int64_t id, const AuditEntry& audit) {
 
 util::Result<std::vector<Characteristic>> Store::ListCharacteristics(int64_t operationID) {
   return WithConn([operationID](sqlite::Connection& c) -> util::Result<std::vector<Characteristic>> {
-    auto st = c.Prepare(
-        Select(kCharacteristicColumns, "FROM characteristics WHERE operation_id = ? ORDER BY name, id"));
-    if (!st) return st.error();
-    st->Bind(1, operationID);
-    return ReadRows<Characteristic>(*st, ReadCharacteristic);
+    return detail::ListCharacteristics(c, operationID);
   });
 }
 
@@ -221,13 +251,7 @@ util::Result<Characteristic> Store::GetCharacteristic(int64_t id) {
 
 util::Result<Characteristic> Store::CreateCharacteristic(const Characteristic& ch, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
-    auto st = c.Prepare(
-        "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
-        "instrument_id, chart_type, active, distribution) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!st) return st.error();
-    st->Bind(1, ch.OperationID);
-    BindPassport(*st, 2, ch);
-    auto id = Insert(c, *st);
+    auto id = detail::InsertCharacteristic(c, ch);
     if (!id) return id.error();
     Characteristic out = ch;
     out.ID = *id;

@@ -24,6 +24,8 @@ inline const util::ErrorClass ErrDuplicateNo{"протокол с таким н�
 inline const util::ErrorClass ErrLastAdmin{"это последний активный администратор — сначала назначьте другого"};
 // A file offered for restore is not a database of this system.
 inline const util::ErrorClass ErrNotBackup{"файл не является базой данных ПК «Kvarta»"};
+// An import's preview no longer matches the catalogue it was made against.
+inline const util::ErrorClass ErrCatalogChanged{"справочник изменился после просмотра — просмотрите файл заново"};
 // Voiding a protocol needs a reason.
 inline const util::ErrorClass ErrVoidReasonRequired{"аннулирование протокола: нужна причина"};
 

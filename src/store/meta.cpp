@@ -22,4 +22,12 @@ util::Status Store::SetMeta(std::string_view key, std::string_view value) {
   });
 }
 
+util::Status Store::SetMeta(std::string_view key, std::string_view value, const AuditEntry& audit) {
+  return WithAuditedTx(audit, [key, value](sqlite::Connection& c) -> util::Status {
+    auto st = c.Prepare("INSERT INTO app_meta (k, v) VALUES (?, ?) ON CONFLICT (k) DO UPDATE SET v = excluded.v");
+    if (!st) return st.error();
+    return st->BindAll(key, value).Run();
+  });
+}
+
 }  // namespace store

@@ -54,6 +54,11 @@ struct Characteristic {
   std::string ChartType;
   bool Active = false;
   std::string Distribution;  // capability model: "normal", "auto" or a model code
+  // The number files from measuring machines name it by (K2001: "1.1",
+  // "D67 H9"); none when it has none.
+  std::optional<std::string> Number;
+
+  bool operator==(const Characteristic&) const = default;
 };
 
 struct Instrument {

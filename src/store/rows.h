@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "store/errors.h"
+#include "store/journal_records.h"
+#include "store/records.h"
 #include "store/sqlite.h"
 #include "util/error.h"
 
@@ -31,6 +33,18 @@ util::Result<T> ReadOne(sqlite::Statement& st, F&& read) {
   if (*s == sqlite::Step::Done) return ErrNotFound;
   return read(st);
 }
+
+// The operation's characteristics, ordered by name (catalog.cpp).
+util::Result<std::vector<Characteristic>> ListCharacteristics(sqlite::Connection& c, int64_t operationID);
+// Inserts the characteristic under its operation; the new row's id.
+util::Result<int64_t> InsertCharacteristic(sqlite::Connection& c, const Characteristic& ch);
+// Sets the passport of the row with the record's id (no row: ErrNotFound).
+util::Status UpdatePassport(sqlite::Connection& c, const Characteristic& ch);
+// The characteristic's draft, the newest were there several; none:
+// ErrNotFound (sessions.cpp).
+util::Result<Session> DraftOf(sqlite::Connection& c, int64_t characteristicID);
+// The cells as stored: a JSON array of texts.
+util::Result<std::string> EncodeCells(const std::vector<std::string>& cells);
 
 // Deletes every sign-in session of the user (inside the caller's
 // transaction, if any).

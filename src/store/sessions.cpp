@@ -64,6 +64,10 @@ util::Result<Session> SessionByID(sqlite::Connection& c, int64_t id) {
   return ReadOne<Session>(*st, ReadSession);
 }
 
+}  // namespace
+
+namespace detail {
+
 util::Result<Session> DraftOf(sqlite::Connection& c, int64_t characteristicID) {
   auto st = c.Prepare(std::string(kSessionSelect) +
                       "WHERE characteristic_id = ? AND status = 'draft' ORDER BY id DESC LIMIT 1");
@@ -80,7 +84,10 @@ util::Result<std::string> EncodeCells(const std::vector<std::string>& cells) {
   }
 }
 
-}  // namespace
+}  // namespace detail
+
+using detail::DraftOf;
+using detail::EncodeCells;
 
 util::Result<Session> Store::DraftByCharacteristic(int64_t characteristicID) {
   return WithConn([characteristicID](sqlite::Connection& c) { return DraftOf(c, characteristicID); });

@@ -49,6 +49,7 @@
 
 #include "store/audit_chain.h"
 #include "store/errors.h"
+#include "store/import_records.h"
 #include "store/journal_records.h"
 #include "store/records.h"
 #include "store/sqlite.h"
@@ -134,6 +135,8 @@ class Store {
   util::Status DeleteProduct(int64_t id, const AuditEntry& audit = {});
 
   util::Result<std::vector<Operation>> ListOperations(int64_t productID);
+  // No row: ErrNotFound.
+  util::Result<Operation> GetOperation(int64_t id);
   util::Result<Operation> CreateOperation(const Operation& o, const AuditEntry& audit = {});
   // Sets name, workshop and flag; the product link never changes.
   util::Status UpdateOperation(const Operation& o, const AuditEntry& audit = {});
@@ -172,6 +175,19 @@ class Store {
   // read in one transaction (three queries). Inactive records hide their
   // branch. Failures: the database's error, unchanged; no partial tree.
   util::Result<std::vector<TreeProduct>> Tree();
+
+  // ---- Import of measuring-machine files (import.cpp) -------------------
+
+  // In one transaction: refuses with ErrCatalogChanged when the plan's
+  // operation no longer has exactly the characteristics the plan expects
+  // (every field compared); creates the new characteristics and sets the
+  // changed passports, each with its audit record (create or update of
+  // "characteristic" with the item's details; the audit's actor); appends
+  // each item's cells to its characteristic's draft (opening one for the
+  // plan's user when there is none; blank cells at the end of the draft
+  // dropped first) and gives a draft without a batch number the item's;
+  // then appends `audit`. Any failure changes nothing.
+  util::Result<ImportOutcome> ApplyImport(const ImportPlan& plan, const AuditEntry& audit);
 
   // ---- Users (users.cpp) -------------------------------------------------
   // The guarded operations never leave the system without an active
@@ -322,6 +338,8 @@ class Store {
   util::Result<std::string> GetMeta(std::string_view key);
   // Stores the value, replacing the previous one (one statement).
   util::Status SetMeta(std::string_view key, std::string_view value);
+  // The same with its audit record, in one transaction.
+  util::Status SetMeta(std::string_view key, std::string_view value, const AuditEntry& audit);
 
  private:
   Store(std::string path, sqlite::Connection conn) : path_(std::move(path)), conn_(std::move(conn)) {}

@@ -17,8 +17,8 @@ namespace util {
 // A kind of error with its fixed message. Define as `inline const ErrorClass`
 // in the owning module's header; never copy it (identity is the address).
 struct ErrorClass {
-  constexpr explicit ErrorClass(std::string_view msg) : message(msg) {}
-  std::string_view message;
+  constexpr explicit ErrorClass(std::string_view msg) : Message(msg) {}
+  std::string_view Message;
   ErrorClass(const ErrorClass&) = delete;
   ErrorClass& operator=(const ErrorClass&) = delete;
 };
@@ -28,7 +28,7 @@ class Error {
   explicit Error(std::string message, const ErrorClass* cls = nullptr) : message_(std::move(message)), class_(cls) {}
   // The class's own error: message and class from the class.
   Error(const ErrorClass& cls)  // NOLINT(google-explicit-constructor)
-      : message_(cls.message), class_(&cls) {}
+      : message_(cls.Message), class_(&cls) {}
 
   const std::string& message() const { return message_; }
   const ErrorClass* Class() const { return class_; }

@@ -30,6 +30,7 @@ inline constexpr TextLimit kOperationName{"Наименование операц
 inline constexpr TextLimit kWorkshop{"Название цеха", 100};
 inline constexpr TextLimit kCharacteristicName{"Наименование характеристики", 200};
 inline constexpr TextLimit kUnit{"Единица измерения", 20};
+inline constexpr TextLimit kCharacteristicNumber{"Номер характеристики", 50};
 inline constexpr TextLimit kInstrumentDesignation{"Обозначение средства измерения", 100};
 inline constexpr TextLimit kInstrumentKind{"Тип средства измерения", 100};
 inline constexpr TextLimit kInstrumentNote{"Примечание к средству измерения", 1000};

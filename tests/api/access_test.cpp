@@ -46,9 +46,10 @@ Access ExpectedAccess(std::string_view method, std::string_view path) {
   if (any({"/api/users", "/api/auth/reset/", "/api/backup"}) || path == "/api/restore") return Access::Admin;
   if (method == "POST" && voiding()) return Access::Admin;
   if (method != "GET" &&
-      (any({"/api/products", "/api/operations", "/api/characteristics", "/api/instruments"}) || path == "/api/config"))
+      (any({"/api/products", "/api/operations", "/api/characteristics", "/api/instruments", "/api/import/aqdef/"}) ||
+       path == "/api/config"))
     return Access::Engineer;
-  if (path == "/api/audit" || path == "/api/report/summary") return Access::Engineer;
+  if (path == "/api/audit" || path == "/api/report/summary" || any({"/api/verification"})) return Access::Engineer;
   return Access::SignedIn;
 }
 
@@ -298,7 +299,7 @@ TEST_F(AppFixture, UnknownAPIPathsAndMethodsAnswerInJSONAfterTheAccessCheck) {
     const char* Target;
     std::string Cookie;
     int Status;
-    std::string error;
+    std::string Error;
     const char* Allow;
   } cases[] = {
       {"GET", "/api/whatever", "", 401, need, ""},
@@ -323,7 +324,7 @@ TEST_F(AppFixture, UnknownAPIPathsAndMethodsAnswerInJSONAfterTheAccessCheck) {
   for (const auto& c : cases) {
     Reply r = Send({c.Method, c.Target, "", c.Cookie, {}});
     EXPECT_EQ(r.Status, c.Status) << c.Method << " " << c.Target << " → " << r.Raw;
-    EXPECT_EQ(r.error(), c.error) << c.Method << " " << c.Target;
+    EXPECT_EQ(r.error(), c.Error) << c.Method << " " << c.Target;
     EXPECT_EQ(r.HeaderFields.Get("Allow"), c.Allow) << c.Method << " " << c.Target;
     EXPECT_EQ(r.HeaderFields.Get("Content-Type"), "application/json; charset=utf-8") << c.Method << " " << c.Target;
   }

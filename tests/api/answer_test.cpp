@@ -13,20 +13,20 @@ namespace {
 
 struct Item {
   std::string Name;
-  double value = 0;
+  double Value = 0;
   int64_t Count = 0;
 };
 
 util::Status DecodeItem(const json::Json& j, Item& out) {
   json::ObjectReader r(j);
   r.Field("name", out.Name);
-  r.Field("value", out.value);
+  r.Field("value", out.Value);
   r.Field("count", out.Count);
   return r.Finish();
 }
 
 struct Answer {
-  bool ok;
+  bool Ok;
   int Status;
   std::string Body;
 };
@@ -41,9 +41,9 @@ Answer Decode(std::string body, Item& item) {
 TEST(DecodeBody, FillsTheRecordAndIgnoresWhatFollowsTheFirstValue) {
   Item item;
   Answer a = Decode(R"({"name":"Диаметр","value":10.5} trailing garbage {)", item);
-  EXPECT_TRUE(a.ok);
+  EXPECT_TRUE(a.Ok);
   EXPECT_EQ(item.Name, "Диаметр");
-  EXPECT_EQ(item.value, 10.5);
+  EXPECT_EQ(item.Value, 10.5);
 }
 
 TEST(DecodeBody, FaultsAnswer400WithTheCause) {
@@ -69,7 +69,7 @@ TEST(DecodeBody, FaultsAnswer400WithTheCause) {
   for (const Case& c : cases) {
     Item item;
     Answer a = Decode(c.Body, item);
-    EXPECT_FALSE(a.ok) << c.Body.substr(0, 40);
+    EXPECT_FALSE(a.Ok) << c.Body.substr(0, 40);
     EXPECT_EQ(a.Status, 400);
     EXPECT_EQ(a.Body.rfind("{\"error\":\"неверный JSON: ", 0), 0u) << a.Body;
     json::Json parsed = json::Json::parse(a.Body);
@@ -82,7 +82,7 @@ TEST(DecodeBody, BodyOfExactlyTheCapIsRead) {
   std::string body = R"({"name":"a"})";
   body.resize(api::kMaxBodyBytes, ' ');
   Item item;
-  EXPECT_TRUE(Decode(body, item).ok);
+  EXPECT_TRUE(Decode(body, item).Ok);
 }
 
 TEST(WriteJSON, MembersInOrderShortestNumbersAndLineFeed) {

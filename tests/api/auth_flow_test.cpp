@@ -143,7 +143,7 @@ TEST_F(AppFixture, SignInRefusals) {
     const char* Path;
     std::string Body;
     int Status;
-    std::string error;  // the whole text, or its beginning when it ends in "…"
+    std::string Error;  // the whole text, or its beginning when it ends in "…"
   } cases[] = {
       {"/api/auth/login", Credentials(gone.ID, "4321").dump(), 403, "пользователь деактивирован"},
       {"/api/auth/login", Credentials(fresh.ID, "4321").dump(), 409,
@@ -164,11 +164,11 @@ TEST_F(AppFixture, SignInRefusals) {
   for (const auto& c : cases) {
     Reply r = Send({"POST", c.Path, c.Body, "", {}});
     EXPECT_EQ(r.Status, c.Status) << c.Path << " " << c.Body << " → " << r.Raw;
-    if (c.error.ends_with("…")) {
-      const std::string prefix = c.error.substr(0, c.error.size() - std::string("…").size());
+    if (c.Error.ends_with("…")) {
+      const std::string prefix = c.Error.substr(0, c.Error.size() - std::string("…").size());
       EXPECT_EQ(r.error().rfind(prefix, 0), 0u) << r.Raw;
     } else {
-      EXPECT_EQ(r.error(), c.error) << c.Path << " " << c.Body;
+      EXPECT_EQ(r.error(), c.Error) << c.Path << " " << c.Body;
     }
     EXPECT_FALSE(r.HeaderFields.Has("Set-Cookie")) << c.Path << " " << c.Body;
   }

@@ -15,6 +15,7 @@
 
 #include "api/backup.h"
 #include "app_fixture.h"
+#include "store/migrate.h"
 #include "store/restore.h"
 #include "util/log.h"
 
@@ -113,7 +114,7 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
   const struct {
     std::string Body;
     int Status;
-    std::string error;  // its beginning
+    std::string Error;  // its beginning
   } refusals[] = {
       {Form("file", "просто текст, не база данных"), 422, "файл не является базой данных ПК «Kvarta»: "},
       {Form("file", "short"), 422, "файл не является базой данных ПК «Kvarta»: файл пуст или слишком мал"},
@@ -122,7 +123,7 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
   for (const auto& c : refusals) {
     auto r = Upload(c.Body, admin);
     EXPECT_EQ(r.Status, c.Status) << r.Raw;
-    EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << r.error();
+    EXPECT_EQ(r.error().rfind(c.Error, 0), 0u) << r.error();
   }
   EXPECT_EQ(Get("/api/backup/info", admin).Body["pendingRestore"], false);
   EXPECT_TRUE(Audit("backup").empty());
@@ -139,7 +140,7 @@ TEST_F(BackupAPI, UploadIsValidatedStagedAndReported) {
   auto info = Get("/api/backup/info", admin);
   ASSERT_EQ(info.Status, 200);
   EXPECT_EQ(info.Body["pendingRestore"], true);
-  EXPECT_EQ(info.Body["schemaVersion"], 10);
+  EXPECT_EQ(info.Body["schemaVersion"], std::stoll(std::string(store::MigrationFiles().back().Path.substr(0, 4))));
   EXPECT_EQ(info.Body["dbPath"], fs::absolute(db->Path()).string());
   EXPECT_GT(info.Body["sizeBytes"].get<int64_t>(), 0);
   EXPECT_EQ(ReadFile(db->Path() + ".restore-pending"), backup.Raw);

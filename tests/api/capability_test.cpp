@@ -128,7 +128,7 @@ TEST_F(CapabilityEndpoint, ModelsThatCannotBeFittedAreRefusedOrSkipped) {
   struct {
     Json Values;
     const char* Distribution;
-    const util::ErrorClass& error;
+    const util::ErrorClass& Error;
   } refused[] = {
       {withZero, "weibull", compute::ErrFitNonPositive},
       {withZero, "boxCox", compute::ErrFitNonPositive},
@@ -140,7 +140,7 @@ TEST_F(CapabilityEndpoint, ModelsThatCannotBeFittedAreRefusedOrSkipped) {
     auto r = Post(kCompute,
                   {{"chartType", "XMR"}, {"values", c.Values}, {"tolerances", tol}, {"distribution", c.Distribution}});
     EXPECT_EQ(r.Status, 422) << c.Distribution;
-    EXPECT_EQ(r.Body["error"], std::string(c.error.message)) << c.Distribution;
+    EXPECT_EQ(r.Body["error"], std::string(c.Error.Message)) << c.Distribution;
   }
 
   // auto skips them with the reason and never sends a non-number.
@@ -159,7 +159,7 @@ TEST_F(CapabilityEndpoint, ModelsThatCannotBeFittedAreRefusedOrSkipped) {
   EXPECT_EQ(equal.Body["capabilityModel"]["model"], "normal");
   EXPECT_TRUE(equal.Body["capabilityModel"]["pValue"].is_null());
   EXPECT_EQ(equal.Body["candidates"].size(), 7u);
-  EXPECT_EQ(equal.Body["candidates"][1]["reason"], std::string(compute::ErrFitNoSpread.message));
+  EXPECT_EQ(equal.Body["candidates"][1]["reason"], std::string(compute::ErrFitNoSpread.Message));
 
   auto unknown = Post(kCompute, {{"chartType", "XMR"}, {"values", {1, 2, 3}}, {"distribution", "gamma"}});
   EXPECT_EQ(unknown.Status, 400);

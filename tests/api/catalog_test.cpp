@@ -171,7 +171,7 @@ TEST_F(Catalog, CharacteristicDefaultsAndRules) {
   const int64_t op = NewOperation(NewProduct("Вал"), "Токарная");
   const struct {
     Json Body;
-    const char* error;
+    const char* Error;
   } refused[] = {
       {{{"name", "Диаметр"}}, "нужны operationId и наименование характеристики"},
       {{{"operationId", op}, {"name", "  "}}, "нужны operationId и наименование характеристики"},
@@ -185,7 +185,7 @@ TEST_F(Catalog, CharacteristicDefaultsAndRules) {
   for (const auto& c : refused) {
     Reply r = NewCharacteristic(c.Body);
     EXPECT_EQ(r.Status, 422) << c.Body.dump();
-    EXPECT_EQ(r.error(), c.error) << c.Body.dump();
+    EXPECT_EQ(r.error(), c.Error) << c.Body.dump();
   }
   EXPECT_TRUE(Audit("characteristic").empty());
 
@@ -370,7 +370,7 @@ TEST_F(Catalog, TreeShowsActiveBranchesWithSuggestedCharts) {
   for (auto it = list[0].begin(); it != list[0].end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "operationId", "name", "unit", "nominal", "lsl", "usl", "dataKind",
                                             "subgroupSize", "instrumentId", "chartType", "active", "distribution",
-                                            "suggestedChart"}));
+                                            "number", "suggestedChart"}));
 }
 
 TEST_F(Catalog, AuditListingFiltersAndBounds) {

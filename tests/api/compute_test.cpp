@@ -93,7 +93,7 @@ TEST_F(ComputeEndpoint, ChartErrorsAre422WithTheirText) {
   for (const Case& c : cases) {
     auto r = Post(kCompute, c.Body);
     EXPECT_EQ(r.Status, 422) << c.Body.dump();
-    EXPECT_EQ(r.Body["error"], c.Err.message) << c.Body.dump();
+    EXPECT_EQ(r.Body["error"], c.Err.Message) << c.Body.dump();
   }
 }
 

@@ -91,7 +91,7 @@ TEST_F(ConfigAPI, RefusedPutsAnswerTheirStatusAndStoreNothing) {
   struct Case {
     std::string Body;
     int Status;
-    std::string error;
+    std::string Error;
   } cases[] = {
       {"", 400, "неверный JSON: пустое тело запроса"},
       {"{\"ruleSet\":", 400, "неверный JSON: "},
@@ -109,7 +109,7 @@ TEST_F(ConfigAPI, RefusedPutsAnswerTheirStatusAndStoreNothing) {
     Answer a = Config("PUT", c.Body);
     EXPECT_EQ(a.Status, c.Status) << c.Body.substr(0, 80);
     const std::string error = json::Json::parse(a.Body).value("error", "");
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;  // the parser's own description may follow
+    EXPECT_EQ(error.rfind(c.Error, 0), 0u) << error;  // the parser's own description may follow
   }
   EXPECT_EQ(StoredText(), before);
 }

@@ -102,7 +102,7 @@ TEST_F(DetectEndpoint, RefusalsAre422) {
   const std::string single = "подгруппа из одного значения — передавайте такие данные через values, а не subgroups";
   struct Case {
     Json Body;
-    std::string_view error;
+    std::string_view Error;
   } cases[] = {
       {Json::object(), oneOf},
       {{{"values", Json::array()}, {"subgroups", Json::array()}}, oneOf},
@@ -110,22 +110,22 @@ TEST_F(DetectEndpoint, RefusalsAre422) {
       {{{"subgroups", {{1}, {2}}}}, single},
       {{{"subgroups", {Json::array(), {1, 2}}}}, single},
       // An empty list counts as absent; one subgroup is one point.
-      {{{"values", Json::array()}, {"subgroups", {{1, 2}}}}, compute::ErrTooFewValues.message},
-      {{{"values", {1}}}, compute::ErrTooFewValues.message},
-      {{{"subgroups", Subgroups(3, 26)}}, compute::ErrUnsupportedNXS.message},
-      {{{"subgroups", {{1, 2, 3}, {1, 2}}}}, compute::ErrUnsupportedN.message},
-      {{{"values", {1, 2, 3}}, {"lambda", 1.5}}, compute::ErrEWMAParams.message},
-      {{{"values", {1, 2, 3}}, {"l", -1}}, compute::ErrEWMAParams.message},
+      {{{"values", Json::array()}, {"subgroups", {{1, 2}}}}, compute::ErrTooFewValues.Message},
+      {{{"values", {1}}}, compute::ErrTooFewValues.Message},
+      {{{"subgroups", Subgroups(3, 26)}}, compute::ErrUnsupportedNXS.Message},
+      {{{"subgroups", {{1, 2, 3}, {1, 2}}}}, compute::ErrUnsupportedN.Message},
+      {{{"values", {1, 2, 3}}, {"lambda", 1.5}}, compute::ErrEWMAParams.Message},
+      {{{"values", {1, 2, 3}}, {"l", -1}}, compute::ErrEWMAParams.Message},
       // The EWMA is judged before the CUSUM.
-      {{{"values", {1, 2, 3}}, {"lambda", -1}, {"h", -1}}, compute::ErrEWMAParams.message},
-      {{{"values", {1, 2, 3}}, {"h", -1}}, compute::ErrCUSUMParams.message},
-      {{{"values", {1, 2, 3}}, {"k", -0.1}}, compute::ErrCUSUMParams.message},
-      {{{"values", {1e308, -1e308}}}, compute::ErrNotFiniteIn.message},
+      {{{"values", {1, 2, 3}}, {"lambda", -1}, {"h", -1}}, compute::ErrEWMAParams.Message},
+      {{{"values", {1, 2, 3}}, {"h", -1}}, compute::ErrCUSUMParams.Message},
+      {{{"values", {1, 2, 3}}, {"k", -0.1}}, compute::ErrCUSUMParams.Message},
+      {{{"values", {1e308, -1e308}}}, compute::ErrNotFiniteIn.Message},
   };
   for (const Case& c : cases) {
     auto r = Post(kDetect, c.Body);
     EXPECT_EQ(r.Status, 422) << c.Body.dump();
-    EXPECT_EQ(r.Body.value("error", ""), c.error) << c.Body.dump();
+    EXPECT_EQ(r.Body.value("error", ""), c.Error) << c.Body.dump();
   }
 }
 

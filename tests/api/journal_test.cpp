@@ -74,7 +74,7 @@ TEST_F(JournalAPI, DraftRefusals) {
     std::string Method, Target;
     Json Body;
     int Status;
-    std::string error;
+    std::string Error;
   } cases[] = {
       {"GET", "/api/sessions/draft", nullptr, 400, "нужен параметр characteristicId"},
       {"GET", "/api/sessions/draft?characteristicId=0", nullptr, 400, "нужен параметр characteristicId"},
@@ -86,7 +86,7 @@ TEST_F(JournalAPI, DraftRefusals) {
   for (const auto& c : cases) {
     auto reply = Send({c.Method, c.Target, c.Body.is_null() ? "" : c.Body.dump(), controller, {}});
     EXPECT_EQ(reply.Status, c.Status) << c.Method << " " << c.Target;
-    EXPECT_EQ(reply.error(), c.error) << c.Method << " " << c.Target;
+    EXPECT_EQ(reply.error(), c.Error) << c.Method << " " << c.Target;
   }
 }
 
@@ -95,7 +95,7 @@ TEST_F(JournalAPI, EventsOnADraft) {
   const struct {
     Json Body;
     int Status;
-    std::string error;
+    std::string Error;
   } cases[] = {
       {{{"sessionId", session}, {"pointIndex", 0}, {"eventType", " Подналадка "}}, 201, ""},
       {{{"sessionId", session}, {"pointIndex", 999}, {"eventType", "Смена инструмента"}, {"id", 55}}, 201, ""},
@@ -108,7 +108,7 @@ TEST_F(JournalAPI, EventsOnADraft) {
   for (const auto& c : cases) {
     auto reply = Post("/api/events", c.Body, controller);
     EXPECT_EQ(reply.Status, c.Status) << c.Body.dump() << " " << reply.Raw;
-    EXPECT_EQ(reply.error(), c.error) << c.Body.dump();
+    EXPECT_EQ(reply.error(), c.Error) << c.Body.dump();
   }
   auto list = Get("/api/events?sessionId=" + std::to_string(session), controller);
   ASSERT_EQ(list.Status, 200);
@@ -181,7 +181,7 @@ TEST_F(JournalAPI, SavingProtocols) {
   const struct {
     Json Body;
     int Status;
-    std::string error;
+    std::string Error;
   } refusals[] = {
       {{{"paramName", "P"}}, 422, "нужны snapshot и paramName"},
       {{{"paramName", "P"}, {"snapshot", nullptr}}, 422, "нужны snapshot и paramName"},
@@ -194,8 +194,8 @@ TEST_F(JournalAPI, SavingProtocols) {
   for (const auto& c : refusals) {
     auto reply = Save(c.Body);
     EXPECT_EQ(reply.Status, c.Status) << c.Body.dump();
-    if (!c.error.empty()) {
-      EXPECT_EQ(reply.error(), c.error);
+    if (!c.Error.empty()) {
+      EXPECT_EQ(reply.error(), c.Error);
     }
   }
   EXPECT_EQ(Save({{"paramName", "  "}, {"snapshot", Json::array()}}).Status, 201);  // spaces are a name
@@ -268,7 +268,7 @@ TEST_F(JournalAPI, VoidingIsForAdministratorsWithAReason) {
     std::string Target;
     std::string Reason;
     int Status;
-    std::string error;
+    std::string Error;
   } cases[] = {
       {base + "/void", "брак", 422, "нужна причина аннулирования (не менее 5 символов)"},
       {base + "/void", "  брак  ", 422, "нужна причина аннулирования (не менее 5 символов)"},
@@ -279,7 +279,7 @@ TEST_F(JournalAPI, VoidingIsForAdministratorsWithAReason) {
   for (const auto& c : cases) {
     auto reply = Post(c.Target, {{"reason", c.Reason}}, admin);
     EXPECT_EQ(reply.Status, c.Status) << c.Target << " " << c.Reason;
-    EXPECT_EQ(reply.error(), c.error) << c.Reason;
+    EXPECT_EQ(reply.error(), c.Error) << c.Reason;
   }
   auto p = Get(base, controller);
   EXPECT_EQ(p.Body["voidedBy"], "Админов");

@@ -181,7 +181,7 @@ TEST_F(MSAEndpoints, GRRRefusalsInTheirOrder) {
   struct Case {
     Json Body;
     int Status;
-    std::string_view error;
+    std::string_view Error;
   } cases[] = {
       {{{"method", "ARM"}}, 422, "для ARM/ANOVA требуется data: [деталь][оператор][повтор]"},
       {{{"method", "ANOVA"}, {"data", Json::array()}, {"usl", 1}},
@@ -194,17 +194,17 @@ TEST_F(MSAEndpoints, GRRRefusalsInTheirOrder) {
       {{{"method", "arm"}, {"lsl", 1}}, 422, "допуск задаётся парой USL+LSL либо не задаётся вовсе"},
       {{{"method", "arm"}, {"data", ReferenceData()}}, 400, "method: ARM, ANOVA или RANGE"},
       {Json::object(), 400, "method: ARM, ANOVA или RANGE"},
-      {{{"method", "RANGE"}, {"a", twelve}, {"b", twelveB}}, 422, msa::ErrRangeD2Gap.message},
-      {{{"method", "RANGE"}, {"a", {1}}, {"b", {1}}}, 422, msa::ErrRangeDims.message},
-      {{{"method", "ARM"}, {"data", {{{1, 2}}}}}, 422, msa::ErrDims.message},
-      {{{"method", "ANOVA"}, {"data", {{{1, 2}, {1, 2}}, {{1, 2}, {1, 2, 3}}}}}, 422, msa::ErrRagged.message},
-      {{{"method", "ARM"}, {"data", Json(msa::StudyData(3, {{1, 1}, {1, 1}}))}}, 422, msa::ErrDegenerate.message},
-      {{{"method", "ARM"}, {"data", ReferenceData()}, {"usl", 1}, {"lsl", 2}}, 422, msa::ErrTolerance.message},
+      {{{"method", "RANGE"}, {"a", twelve}, {"b", twelveB}}, 422, msa::ErrRangeD2Gap.Message},
+      {{{"method", "RANGE"}, {"a", {1}}, {"b", {1}}}, 422, msa::ErrRangeDims.Message},
+      {{{"method", "ARM"}, {"data", {{{1, 2}}}}}, 422, msa::ErrDims.Message},
+      {{{"method", "ANOVA"}, {"data", {{{1, 2}, {1, 2}}, {{1, 2}, {1, 2, 3}}}}}, 422, msa::ErrRagged.Message},
+      {{{"method", "ARM"}, {"data", Json(msa::StudyData(3, {{1, 1}, {1, 1}}))}}, 422, msa::ErrDegenerate.Message},
+      {{{"method", "ARM"}, {"data", ReferenceData()}, {"usl", 1}, {"lsl", 2}}, 422, msa::ErrTolerance.Message},
   };
   for (const Case& c : cases) {
     auto r = Post(kGRR, c.Body);
     EXPECT_EQ(r.Status, c.Status) << c.Body.dump();
-    EXPECT_EQ(r.Body.value("error", ""), c.error) << c.Body.dump();
+    EXPECT_EQ(r.Body.value("error", ""), c.Error) << c.Body.dump();
   }
 }
 
@@ -227,17 +227,17 @@ TEST_F(MSAEndpoints, Bias) {
 
   struct Case {
     Json Body;
-    std::string_view error;
+    std::string_view Error;
   } cases[] = {
       {{{"values", {1, 2}}, {"usl", 3}}, "допуск задаётся парой USL+LSL либо не задаётся вовсе"},
-      {{{"values", {1}}}, msa::ErrBiasN.message},
-      {{{"values", {1, 2}}, {"usl", 1}, {"lsl", 1}}, msa::ErrTolerance.message},
-      {{{"values", {1e308, 1e308, -1e308}}}, msa::ErrOverflow.message},
+      {{{"values", {1}}}, msa::ErrBiasN.Message},
+      {{{"values", {1, 2}}, {"usl", 1}, {"lsl", 1}}, msa::ErrTolerance.Message},
+      {{{"values", {1e308, 1e308, -1e308}}}, msa::ErrOverflow.Message},
   };
   for (const Case& c : cases) {
     auto e = Post(kBias, c.Body);
     EXPECT_EQ(e.Status, 422) << c.Body.dump();
-    EXPECT_EQ(e.Body.value("error", ""), c.error) << c.Body.dump();
+    EXPECT_EQ(e.Body.value("error", ""), c.Error) << c.Body.dump();
   }
 }
 
@@ -263,17 +263,17 @@ TEST_F(MSAEndpoints, Linearity) {
 
   struct Case {
     Json Body;
-    std::string_view error;
+    std::string_view Error;
   } cases[] = {
-      {Json::object(), msa::ErrLinParts.message},
+      {Json::object(), msa::ErrLinParts.Message},
       {{{"parts", {{{"reference", 1}, {"values", {1, 1}}}, {{"reference", 1}, {"values", {2}}}}}},
-       msa::ErrLinParts.message},
-      {{{"parts", {{{"reference", 1}, {"values", {1, 1}}}, {{"reference", 2}}}}}, msa::ErrLinEmpty.message},
+       msa::ErrLinParts.Message},
+      {{{"parts", {{{"reference", 1}, {"values", {1, 1}}}, {{"reference", 2}}}}}, msa::ErrLinEmpty.Message},
   };
   for (const Case& c : cases) {
     auto e = Post(kLinearity, c.Body);
     EXPECT_EQ(e.Status, 422) << c.Body.dump();
-    EXPECT_EQ(e.Body.value("error", ""), c.error) << c.Body.dump();
+    EXPECT_EQ(e.Body.value("error", ""), c.Error) << c.Body.dump();
   }
 }
 
@@ -301,17 +301,17 @@ TEST_F(MSAEndpoints, Type1) {
 
   struct Case {
     Json Body;
-    std::string_view error;
+    std::string_view Error;
   } cases[] = {
       {{{"values", {1, 2}}, {"usl", 3}}, "для исследования типа 1 допуск (USL+LSL) обязателен"},
       {{{"values", {1, 2}}, {"lsl", 3}}, "для исследования типа 1 допуск (USL+LSL) обязателен"},
-      {{{"values", {1}}, {"usl", 3}, {"lsl", 0}}, msa::ErrType1N.message},
-      {{{"values", {1, 2}}, {"usl", 0}, {"lsl", 3}}, msa::ErrTolerance.message},
+      {{{"values", {1}}, {"usl", 3}, {"lsl", 0}}, msa::ErrType1N.Message},
+      {{{"values", {1, 2}}, {"usl", 0}, {"lsl", 3}}, msa::ErrTolerance.Message},
   };
   for (const Case& c : cases) {
     auto e = Post(kType1, c.Body);
     EXPECT_EQ(e.Status, 422) << c.Body.dump();
-    EXPECT_EQ(e.Body.value("error", ""), c.error) << c.Body.dump();
+    EXPECT_EQ(e.Body.value("error", ""), c.Error) << c.Body.dump();
   }
 }
 
@@ -373,17 +373,17 @@ TEST_F(MSAEndpoints, StableStudyHasNoSignals) {
 TEST_F(MSAEndpoints, StabilityRefusals) {
   struct Case {
     Json Body;
-    std::string_view error;
+    std::string_view Error;
   } cases[] = {
-      {Json::object(), msa::ErrStabilityDims.message},
-      {{{"groups", {{1, 2}}}}, msa::ErrStabilityDims.message},
-      {{{"groups", {std::vector<double>(11, 1.0), std::vector<double>(11, 1.0)}}}, msa::ErrStabilityDims.message},
-      {{{"groups", {{1, 2}, {1}}}}, msa::ErrStabilityDims.message},
+      {Json::object(), msa::ErrStabilityDims.Message},
+      {{{"groups", {{1, 2}}}}, msa::ErrStabilityDims.Message},
+      {{{"groups", {std::vector<double>(11, 1.0), std::vector<double>(11, 1.0)}}}, msa::ErrStabilityDims.Message},
+      {{{"groups", {{1, 2}, {1}}}}, msa::ErrStabilityDims.Message},
   };
   for (const Case& c : cases) {
     auto e = Post(kStability, c.Body);
     EXPECT_EQ(e.Status, 422) << c.Body.dump();
-    EXPECT_EQ(e.Body.value("error", ""), c.error) << c.Body.dump();
+    EXPECT_EQ(e.Body.value("error", ""), c.Error) << c.Body.dump();
   }
 }
 

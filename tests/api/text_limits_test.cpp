@@ -109,8 +109,8 @@ TEST_F(TextLimits, ConfigurationTextsAndProtocolNumbersAreBounded) {
   auto config = Get("/api/config", admin).Body;
   const struct {
     const char* Member;
-    Json value;
-    std::string error;
+    Json Value;
+    std::string Error;
   } refusals[] = {
       {"workshops", Json::array({"Ц1", Chars(101)}), "Название цеха длиннее 100 символов"},
       {"protocolTemplate", std::string(17, '{') + Chars(84), "Шаблон номера протокола длиннее 100 символов"},
@@ -118,10 +118,10 @@ TEST_F(TextLimits, ConfigurationTextsAndProtocolNumbersAreBounded) {
   };
   for (const auto& c : refusals) {
     Json doc = config;
-    doc[c.Member] = c.value;
+    doc[c.Member] = c.Value;
     auto r = Put("/api/config", doc, admin);
     EXPECT_EQ(r.Status, 422) << c.Member;
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error(), c.Error);
   }
   const int64_t counter = Get("/api/config", admin).Body["protocolCounter"];
   auto refused = Post("/api/protocol/next", {{"workshop", Chars(101)}}, admin);

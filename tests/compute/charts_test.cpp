@@ -194,7 +194,7 @@ TEST(Charts, LowerLimitOfTheLowerChartExistsOnlyWhereTheFactorsGiveOne) {
 TEST(Charts, EqualValuesGiveZeroSigmaAndTheSpecialCapabilityValues) {
   // 0.1 is not exact in binary: the centre must still be exactly 0.1 and σ exactly 0.
   struct Case {
-    double value, Lsl, Usl;
+    double Value, Lsl, Usl;
     double Cp, Cpk;  // NaN compared as NaN
     const char* Status;
   } cases[] = {
@@ -207,13 +207,13 @@ TEST(Charts, EqualValuesGiveZeroSigmaAndTheSpecialCapabilityValues) {
   const auto same = [](double got, double want) { return std::isnan(want) ? std::isnan(got) : got == want; };
   for (const Case& c : cases) {
     const Tolerances tol{0, c.Usl, c.Lsl};
-    const std::vector<double> values(10, c.value);
-    const std::vector<std::vector<double>> groups(3, std::vector<double>(5, c.value));
+    const std::vector<double> values(10, c.Value);
+    const std::vector<std::vector<double>> groups(3, std::vector<double>(5, c.Value));
     for (util::Result<Result> r :
          {ComputeXMR(values, tol), ComputeXR(groups, tol), ComputeXS(groups, tol), ComputeMeR(groups, tol)}) {
       ASSERT_TRUE(r.ok());
-      const std::string where = r->ChartType + " " + std::to_string(c.value);
-      EXPECT_EQ(r->XBar, c.value) << where;
+      const std::string where = r->ChartType + " " + std::to_string(c.Value);
+      EXPECT_EQ(r->XBar, c.Value) << where;
       EXPECT_EQ(r->SigmaHat, 0) << where;
       EXPECT_EQ(r->UCLX, r->XBar) << where;
       EXPECT_EQ(r->LCLX, r->XBar) << where;

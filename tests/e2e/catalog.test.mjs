@@ -96,6 +96,28 @@ describe("catalogue", () => {
     await page.context().close();
   });
 
+  it("imports an AQDEF file into an operation after its preview", async () => {
+    const product = await env.api.post("/api/products", { name: "Втулка", drawingNo: "ВТ-101.02" });
+    await env.api.post("/api/operations", { productId: product.id, name: "Расточная", workshop: "Цех 3" });
+    const page = await pageAs(users.engineer, "#/catalog");
+    const operationRow = page.getByRole("row", { name: /Расточная · Цех 3/ });
+    await operationRow.getByRole("button", { name: "Импорт AQDEF…" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByText("Импорт AQDEF — Расточная").waitFor();
+    await dialog.locator("input[type=file]").setInputFiles(path.join(import.meta.dirname, "../aqdef/data/three.dfq"));
+    await dialog.getByRole("button", { name: "Просмотреть" }).click();
+    await dialog.getByText("Файл: three.dfq · кодировка UTF-8").waitFor();
+    assert.equal(await dialog.getByRole("cell", { name: "новая", exact: true }).count(), 3);
+    await dialog.getByRole("button", { name: "Применить" }).click();
+    await page
+      .getByText("Импорт выполнен: новых характеристик 3, изменено 0, без изменений 0; значений добавлено 7.")
+      .waitFor();
+    const row = page.getByRole("row", { name: /Высота/ });
+    await row.locator("td").first().waitFor();
+    assert.deepEqual((await row.locator("td").allTextContents()).slice(0, 5), ["Высота", "мм", "4,5", "3", "6"]);
+    await page.context().close();
+  });
+
   it("shows a refusal of the program in the panel and keeps what was typed", async () => {
     const page = await pageAs(users.engineer, "#/catalog");
     await page.getByRole("button", { name: "+ Изделие" }).click();
@@ -143,6 +165,8 @@ describe("settings", () => {
     const dialog = page.getByRole("dialog", { name: "Справочники и настройки (M-REF)" });
     await dialog.getByLabel("Годно <").waitFor();
     assert.equal(await dialog.getByText("Выгрузка и загрузка данных — у администратора.").count(), 1);
+    // The exact figures of the WE set beside it.
+    await dialog.getByText("ложная тревога в среднем раз в ~92 точек; сдвиг на 1σ замечается в среднем за ~9,3 точек").waitFor();
     const requests = recordRequests(page);
     await dialog.getByLabel("Годно <").fill("30");
     await dialog.getByLabel("Условно ≤").fill("10");

@@ -239,7 +239,8 @@ describe("journal screen", () => {
       const dialog = page.getByRole("dialog", { name: "Сводка за период" });
       await dialog.getByText("с начала журнала по последнюю запись").waitFor();
       await dialog.getByText("За период действующих протоколов нет.").waitFor();
-      assert.equal(await dialog.getByRole("cell", { name: "—", exact: true }).count(), 4);
+      // four status shares and the "Без допуска" row, which never has one
+      assert.equal(await dialog.getByRole("cell", { name: "—", exact: true }).count(), 5);
       const download = page.waitForEvent("download");
       await dialog.getByRole("button", { name: "Скачать XLSX" }).click();
       const file = await download;

@@ -186,4 +186,27 @@ describe("MSA section", () => {
     await page.getByText("⚠ Групп 12 — меньше рекомендованных 20", { exact: false }).waitFor();
     await page.context().close();
   });
+
+  it("runs the calculation verification from the settings: every case passes, the report prints", async () => {
+    const page = await openMsa();
+    await page.getByRole("button", { name: "Настройки" }).click();
+    await page.getByRole("button", { name: "Проверка расчётов (IQ/OQ)…" }).click();
+    await page.getByText("Проверка на этой базе данных ещё не выполнялась.").waitFor();
+    await page.getByRole("button", { name: "Выполнить проверку" }).click();
+    await page
+      .getByText("Проверка пройдена: все примеры в пределах требований, установка совпадает с манифестом.")
+      .waitFor({ timeout: 60_000 });
+    await page.getByRole("cell", { name: "SiRstv" }).first().waitFor();
+    assert.equal(await page.getByText("✖ Не пройдено").count(), 0);
+    const last = await env.api.get("/api/verification");
+    assert.equal(last.passed, true);
+    assert.equal(last.casesFailed, 0);
+
+    const popup = page.waitForEvent("popup");
+    await page.getByRole("button", { name: "Печать (A4)" }).click();
+    const print = await popup;
+    await print.getByText("Отчёт о проверке расчётов (IQ/OQ)").waitFor();
+    assert.equal(await print.getByText("НЕ ПРОЙДЕНО").count(), 0);
+    await page.context().close();
+  });
 });

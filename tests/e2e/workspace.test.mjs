@@ -33,7 +33,17 @@ const env = useProgram(async (api) => {
   await add("log", { name: "Шероховатость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("run", { name: "Соосность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   await add("batch", { name: "Твёрдость", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("file", { name: "Прямолинейность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  await add("arl", { name: "Перпендикулярность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
+  // One-sided: "не более 0,05", no lower limit (0 is a natural bound, not a tolerance), the model chosen by the program.
+  await add("runout", { name: "Радиальное биение", nominal: null, lsl: null, usl: 0.05, subgroupSize: 1, distribution: "auto" });
 });
+
+/** A lognormal runout sample (median 0,01; σ of ln x 0,6) in a fixed mixed order. */
+const RUNOUT = [
+  0.0029, 0.0039, 0.0046, 0.0052, 0.0058, 0.0063, 0.0068, 0.0073, 0.0078, 0.0083, 0.0089, 0.0094, 0.01, 0.0106, 0.0113,
+  0.012, 0.0128, 0.0137, 0.0147, 0.0159, 0.0173, 0.0191, 0.0216, 0.0254, 0.0343,
+].map((_, i, all) => all[(i * 7) % all.length]);
 
 const VALUES = ["10,01", "9,98", "10,03", "9,99", "10,02", "10,00", "9,97", "10,04"];
 
@@ -126,6 +136,27 @@ describe("measurement workspace", () => {
     await page.keyboard.type("abc");
     await page.keyboard.press("Enter");
     assert.equal(await cell(page, 6).getAttribute("title"), "Не число");
+    await page.context().close();
+  });
+
+  it("the detection block shows the run lengths of the entered λ, L or k, h and names a wrong one", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Перпендикулярность");
+    await typeDown(page, VALUES);
+    await page.locator('[data-chart="pair"] canvas').first().waitFor();
+    await page.getByRole("button", { name: "EWMA", exact: true }).click();
+    // λ 0,2 and L 3 with the limits as drawn: 554,5 and 9,86 points.
+    const ewma = "ARL₀ / ARL(1σ): ложная тревога в среднем раз в ~554 точек; сдвиг на 1σ замечается в среднем за ~9,9 точек";
+    await page.getByText(ewma, { exact: false }).waitFor();
+    const lambda = page.getByLabel("λ (вес новой точки)");
+    await lambda.fill("1,5");
+    await page.getByText("λ — число больше 0 и не больше 1", { exact: true }).waitFor();
+    await lambda.fill("0,01");
+    await page.getByText("compute: ARL EWMA — требуется 0,05 ≤ λ ≤ 1 и 0 < L ≤ 5", { exact: true }).waitFor();
+    await lambda.fill("1");
+    await page.getByText("ложная тревога в среднем раз в ~370 точек", { exact: false }).waitFor();
+    await page.getByRole("button", { name: "CUSUM", exact: true }).click();
+    await page.getByText("ложная тревога в среднем раз в ~465 точек; сдвиг на 1σ замечается в среднем за ~10 точек", { exact: false }).waitFor();
     await page.context().close();
   });
 
@@ -312,6 +343,45 @@ describe("measurement workspace", () => {
     await page.context().close();
   });
 
+  it("a one-sided characteristic with the model chosen by the program: the model, Ppk and — for Cp; the journal shows the same", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Радиальное биение");
+    await cell(page, 1).click();
+    await pasteText(page, RUNOUT.map((v) => String(v).replace(".", ",")).join("\n"));
+    const result = page.getByRole("region", { name: "Результат" });
+    const model = result.getByRole("region", { name: "Модель распределения" });
+    await model.waitFor();
+    const figure = (root, label) => root.locator("dt", { hasText: new RegExp(`^${label}$`) }).locator("xpath=following-sibling::dd[1]");
+    const modelName = await figure(model, "Модель распределения").textContent();
+    assert.notEqual(modelName, "нормальное распределение", "the skewed sample is not judged normal");
+    assert.equal(await figure(model, "Метод").textContent(), "процентильный метод");
+    assert.equal(await figure(result, "Cp").textContent(), "—");
+    assert.equal(await figure(result, "Cpk").textContent(), "—");
+    const ppk = await figure(result, "Ppk").textContent();
+    assert.match(ppk, /^\d+,\d\d$/);
+    await result.getByText(new RegExp(`· Ppk ${ppk}$`)).first().waitFor();
+    assert.equal(await figure(result, "Поле допуска").textContent(), "—…0,05");
+
+    await page.getByRole("button", { name: "Сохранить протокол" }).click();
+    const note = await page.getByText(/^Протокол .+ — в журнале$/).textContent();
+    const no = note.replace(/^Протокол /, "").replace(/ — в журнале$/, "");
+    const [row] = (await env.api.get("/api/protocols")).filter((p) => p.paramName === "Радиальное биение");
+    const stored = await env.api.get(`/api/protocols/${row.id}`);
+    assert.equal(stored.snapshot.distribution, "auto");
+    assert.ok(stored.snapshot.modelCurve.length > 100, "the drawn density is kept");
+    assert.deepEqual(stored.snapshot.tolerances, { nominal: null, usl: 0.05, lsl: null });
+
+    await page.getByRole("navigation", { name: "Разделы" }).getByRole("button", { name: "Журнал", exact: true }).click();
+    await page.getByRole("row", { name: new RegExp(no) }).click();
+    const panel = page.getByRole("region", { name: `Протокол ${no}` });
+    assert.equal(await figure(panel, "Модель распределения").textContent(), modelName);
+    assert.equal(await figure(panel, "Ppk").textContent(), ppk);
+    assert.equal(await figure(panel, "Cp").textContent(), "—");
+    await panel.getByText(new RegExp(`· Ppk ${ppk}$`)).first().waitFor();
+    await panel.locator('[data-chart="histogram"] canvas').first().waitFor();
+    await page.context().close();
+  });
+
   it("an event after point 5000 is stored after point 999", async () => {
     const page = await env.newPage();
     await openWorkspace(page, "Толщина");
@@ -466,6 +536,52 @@ describe("measurement workspace", () => {
     await ask.waitFor({ state: "detached" });
     assert.deepEqual([await cell(page, 8).inputValue(), await cell(page, 9).inputValue()], ["10,02", "9,99"]);
     await page.getByText("пропущено: заголовок, «Время», «До»", { exact: false }).waitFor();
+    await page.context().close();
+  });
+
+  it("loads a semicolon CSV with decimal commas and a header from a file; a cancel changes nothing; the draft outlives a reload", async () => {
+    const page = await env.newPage();
+    await openWorkspace(page, "Прямолинейность");
+    const rows = VALUES.slice(0, 6).map((v, i) => `16.12.2026;${i + 1};${v}`);
+    const csv = `\ufeffДата;№;Размер, мм\r\n${rows.join("\r\n")}\r\n16.12.2026;7;брак\r\n`;
+    const dialog = page.getByRole("dialog", { name: "Загрузить из файла" });
+    const choose = async () => {
+      const chooser = page.waitForEvent("filechooser");
+      await page.getByRole("button", { name: "Загрузить из файла…" }).click();
+      await (await chooser).setFiles({ name: "замеры.csv", mimeType: "text/csv", buffer: Buffer.from(csv) });
+      await dialog.getByText("Файл «замеры.csv» · записей: 8").waitFor();
+    };
+
+    await choose();
+    await dialog.getByRole("button", { name: "Отмена" }).click();
+    await dialog.waitFor({ state: "detached" });
+    assert.equal(await cell(page, 1).inputValue(), "");
+
+    await choose();
+    assert.equal(await dialog.getByLabel("Разделитель", { exact: true }).inputValue(), ";");
+    assert.equal(await dialog.getByLabel("Десятичный знак").inputValue(), ",");
+    assert.ok(await dialog.getByLabel("Первая строка — заголовки столбцов").isChecked());
+    await dialog.getByLabel("значение", { exact: true }).selectOption({ label: "Размер, мм" });
+    await dialog.getByText("Будет загружено строк: 6, значений: 6.").waitFor();
+    await dialog.getByText("строка 8, Размер, мм: «брак»").waitFor();
+    await dialog.getByRole("button", { name: "Загрузить", exact: true }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByText("Из файла «замеры.csv» загружено строк: 6").waitFor();
+    await page.getByText("XMR n=1 · 6").waitFor();
+    await waitSaved(page);
+
+    // A reload leads back to the picker, the characteristic among the recent ones.
+    await page.reload();
+    await page.getByRole("button", { name: /^Прямолинейность/ }).first().click();
+    await page.getByRole("button", { name: "НАЧАТЬ ИЗМЕРЕНИЯ" }).click();
+    await page.getByText(/^Черновик восстановлен \(.+\)$/).waitFor();
+    const got = [];
+    for (let r = 1; r <= 6; r++) {
+      got.push(await cell(page, r).inputValue());
+    }
+    assert.deepEqual(got, VALUES.slice(0, 6));
+    await page.getByText("Строк: 6", { exact: true }).waitFor();
+    await page.getByText("XMR n=1 · 6").waitFor();
     await page.context().close();
   });
 

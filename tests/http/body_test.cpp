@@ -141,7 +141,7 @@ TEST_F(LargeBodiesTest, BodiesAreRefusedBeforeTheyAreRead) {
 
   struct Case {
     size_t Declared;
-    const util::ErrorClass& error;
+    const util::ErrorClass& Error;
   };
   for (const Case& c : {Case{50, http::ErrBusy}, Case{1001, http::ErrBodyTooLarge}}) {
     http::Request r = Post("", c.Declared);
@@ -150,7 +150,7 @@ TEST_F(LargeBodiesTest, BodiesAreRefusedBeforeTheyAreRead) {
     r.Body = std::move(counting);
     auto body = http::ReadBody(r, 1000, Large);
     ASSERT_FALSE(body.ok());
-    EXPECT_TRUE(body.error().Is(c.error)) << body.error().message();
+    EXPECT_TRUE(body.error().Is(c.Error)) << body.error().message();
     EXPECT_EQ(raw->Taken, 0u);
   }
 }

@@ -12,7 +12,7 @@ TEST(Cookie, FirstCookieOfANameIsTaken) {
 TEST(Cookie, SetCookieFormats) {
   http::Cookie c{"spc_session", "abc", "/", 43200, true, false, http::SameSite::Lax};
   EXPECT_EQ(http::FormatSetCookie(c), "spc_session=abc; Path=/; Max-Age=43200; HttpOnly; SameSite=Lax");
-  c.value = "";
+  c.Value = "";
   c.MaxAge = 0;
   EXPECT_EQ(http::FormatSetCookie(c), "spc_session=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax");
 }

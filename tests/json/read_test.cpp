@@ -28,7 +28,7 @@ TEST(ReadFirst, ReadsOneValueAndIgnoresTheRest) {
 TEST(ReadFirst, EmptyAndBrokenTexts) {
   struct Case {
     std::string Text;
-    std::string message;
+    std::string Message;
   };
   const Case cases[] = {
       {"", "пустое тело запроса"},
@@ -39,7 +39,7 @@ TEST(ReadFirst, EmptyAndBrokenTexts) {
   for (const Case& c : cases) {
     auto v = json::ReadFirst(c.Text);
     ASSERT_FALSE(v.ok()) << c.Text;
-    EXPECT_NE(v.error().message().find(c.message), std::string::npos) << v.error().message();
+    EXPECT_NE(v.error().message().find(c.Message), std::string::npos) << v.error().message();
     EXPECT_EQ(v.error().message().find("[json.exception"), std::string::npos) << v.error().message();
   }
 }
@@ -85,7 +85,7 @@ TEST(ReadFirst, UnitLimitCountsBoxedValuesFourTimes) {
   const json::ReadLimits limits{64, 40};
   struct Case {
     std::string Text;
-    bool ok;
+    bool Ok;
   };
   const Case cases[] = {
       {Zeros(36), true},  // 36 numbers + the array
@@ -100,8 +100,8 @@ TEST(ReadFirst, UnitLimitCountsBoxedValuesFourTimes) {
   };
   for (const Case& c : cases) {
     auto v = json::ReadFirst(c.Text, limits);
-    EXPECT_EQ(v.ok(), c.ok) << c.Text.substr(0, 60);
-    if (!c.ok && !v.ok()) {
+    EXPECT_EQ(v.ok(), c.Ok) << c.Text.substr(0, 60);
+    if (!c.Ok && !v.ok()) {
       EXPECT_EQ(v.error().message(), json::UnitsMessage(limits));
     }
   }

@@ -242,14 +242,14 @@ TEST(Finish, NDCFloorAndRequirement) {
   struct Case {
     double Pv;
     int Floor;
-    bool ok;
+    bool Ok;
   } cases[] = {{4.99, 4, false}, {5.0, 5, true}};
   for (const auto& c : cases) {
     GRRResult r = Components(1.41, c.Pv, 10);
     ASSERT_TRUE(Finish(r, std::nullopt).ok());
     EXPECT_DOUBLE_EQ(r.NDC, c.Pv);
     EXPECT_EQ(r.NDCFloor, c.Floor);
-    EXPECT_EQ(r.NDCOk, c.ok);
+    EXPECT_EQ(r.NDCOk, c.Ok);
   }
   // A near-perfect gauge: NDC beyond any int saturates the floor.
   GRRResult r = Components(1e-12, 1, 1);

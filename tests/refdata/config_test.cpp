@@ -130,7 +130,7 @@ TEST(DecodeRequest, StartsFromTheEmptyDocumentAndIgnoresUnknownMembers) {
 TEST(DecodeRequest, WrongTypesAreRefusedNamingTheMember) {
   struct Case {
     const char* Body;
-    const char* error;
+    const char* Error;
   } cases[] = {
       {R"([1])", "тело запроса: ожидается объект, получено: массив"},
       {R"({"workshops":"Цех 1"})", "поле \"workshops\": ожидается массив, получено: строка"},
@@ -145,7 +145,7 @@ TEST(DecodeRequest, WrongTypesAreRefusedNamingTheMember) {
   for (const Case& c : cases) {
     auto r = DecodeRequest(Json::parse(c.Body));
     ASSERT_FALSE(r.ok()) << c.Body;
-    EXPECT_EQ(r.error().message(), c.error) << c.Body;
+    EXPECT_EQ(r.error().message(), c.Error) << c.Body;
   }
 }
 
@@ -160,7 +160,7 @@ TEST(Normalize, ValidationErrorsInTheirOrder) {
   struct Case {
     const char* Name;
     void (*Change)(Config&);
-    const util::ErrorClass& error;
+    const util::ErrorClass& Error;
   } cases[] = {
       {"thresholds rise",
        [](Config& c) {
@@ -213,8 +213,8 @@ TEST(Normalize, ValidationErrorsInTheirOrder) {
     tc.Change(c);
     auto r = Normalize(c);
     ASSERT_FALSE(r.ok()) << tc.Name;
-    EXPECT_TRUE(r.error().Is(tc.error)) << tc.Name << ": " << r.error().message();
-    EXPECT_EQ(r.error().message(), tc.error.message) << tc.Name;
+    EXPECT_TRUE(r.error().Is(tc.Error)) << tc.Name << ": " << r.error().message();
+    EXPECT_EQ(r.error().message(), tc.Error.Message) << tc.Name;
   }
 }
 

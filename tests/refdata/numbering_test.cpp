@@ -22,7 +22,7 @@ TEST(NormalizeKind, AcceptsSpcAndMsaInAnyCaseAndQuotesAnythingElse) {
   struct Case {
     const char* In;
     const char* Kind;  // nullptr: refused
-    const char* error;
+    const char* Error;
   } cases[] = {
       {"", "SPC", nullptr},
       {"  \t", "SPC", nullptr},
@@ -40,7 +40,7 @@ TEST(NormalizeKind, AcceptsSpcAndMsaInAnyCaseAndQuotesAnythingElse) {
       EXPECT_EQ(*r, c.Kind);
     } else {
       ASSERT_FALSE(r.ok()) << c.In;
-      EXPECT_EQ(r.error().message(), c.error);
+      EXPECT_EQ(r.error().message(), c.Error);
       EXPECT_TRUE(r.error().Is(ErrProtocolKind));
     }
   }

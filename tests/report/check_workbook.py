@@ -356,6 +356,35 @@ def check_spc_broken(wb, ws, path, facts):
     check_pictures(path, [])
 
 
+MODEL_TITLES = {"normal": "нормальное распределение", "lognormal": "логнормальное распределение",
+                "weibull": "распределение Вейбулла", "foldedNormal": "свёрнутое нормальное распределение",
+                "rayleigh": "распределение Рэлея", "boxCox": "преобразование Бокса–Кокса",
+                "johnson": "распределение Джонсона"}
+
+
+def check_spc_model(wb, ws, path, facts):
+    """One-sided (USL only, no nominal) and judged on a fitted model: the missing side, Cp/Cpk/Pp as —, the model line."""
+    m = facts["capabilityModel"]
+    if m["model"] == "normal":
+        fail("фикстура должна дать ненормальную модель")
+    label, _, _ = STATUS[facts["status"]]
+    expect = {
+        "B12": ("—", None), "D12": ("—", None), "F12": (0.05, "num3"),
+        "B44": ("—", None), "D44": ("—", None), "B45": ("—", None),
+        "D45": (facts["ppk"], "num2"), "F45": index_cell(facts["ppmExpected"], "num2"),
+        "F44": (label, "status:" + facts["status"]),
+        "A47": ("Модель:", "label"),
+    }
+    check_cells(ws, expect, exact=False)
+    line = str(ws["B47"].value)
+    if not line.startswith(MODEL_TITLES[m["model"]] + " · "):
+        fail(f"B47: {line!r} — ожидалось название модели {MODEL_TITLES[m['model']]!r}")
+    if "процентильный метод" not in line or "A² = " not in line or "p = " not in line:
+        fail(f"B47: {line!r} — ожидались метод, A² и p")
+    if not str(ws["A49"].value).startswith("Распределение значений описано моделью «" + MODEL_TITLES[m["model"]]):
+        fail(f"A49: {ws['A49'].value!r} — заключение должно начинаться с модели")
+
+
 ATTR_WIDTHS = dict(A=24, B=16, C=18, D=14, E=16, F=16, G=8, H=12)
 
 
@@ -703,7 +732,7 @@ def check_cell(wb, ws, path, facts):
 
 
 CHECKS = {name[len("check_"):]: fn for name, fn in globals().items() if name.startswith("check_")
-          and name[len("check_"):] in ("spc_full", "spc_plain", "spc_broken", "p_vary", "np_const", "c_low",
+          and name[len("check_"):] in ("spc_full", "spc_plain", "spc_broken", "spc_model", "p_vary", "np_const", "c_low",
                                         "u_chart", "grr_arm", "grr_anova", "grr_range", "summary_empty",
                                         "summary_three", "opens", "cell")}
 CHECKS["pictures"] = check_pictures_only

@@ -75,7 +75,7 @@ Json Events(int n) {
 // them (one analysis for both).
 Json Computed(const Json& req) {
   Json body = {{"chartType", req["chartType"]}};
-  for (const char* k : {"values", "subgroups", "counts", "sampleSizes", "sampleSize", "tolerances"})
+  for (const char* k : {"values", "subgroups", "counts", "sampleSizes", "sampleSize", "tolerances", "distribution"})
     if (req.contains(k)) body[k] = req[k];
   return Post(kCompute, body).Body;
 }
@@ -133,6 +133,32 @@ TEST_F(SPCWorkbook, BrokenPicturesZeroSpreadAndNoTolerance) {
   auto r = Post(kXLSX, req);
   ExpectWorkbook(r, "attachment; filename=\"protocol.xlsx\"; filename*=UTF-8''SPC_.xlsx");
   EXPECT_EQ(ReadBack(r.Raw, "spc_broken"), "");
+}
+
+TEST_F(SPCWorkbook, OneSidedToleranceJudgedOnTheCharacteristicsModel) {
+  // A lognormal runout (median 0,01) with only "не более 0,05": the workbook
+  // fits the model the passport names, as /api/compute does, and shows the
+  // missing side, the nominal and Cp/Cpk/Pp as "—" and the model's line.
+  Json values = Json::array();
+  for (int i = 1; i <= 25; ++i) values.push_back(0.01 * std::exp(0.6 * std::sin(i * 2.3)));
+  Json req = {{"meta", Meta("SPC-Цех 1-2024-05-002")},
+              {"paramName", "Радиальное биение"},
+              {"unit", "мм"},
+              {"chartType", "XMR"},
+              {"values", values},
+              {"tolerances", {{"nominal", nullptr}, {"usl", 0.05}, {"lsl", nullptr}}},
+              {"distribution", "lognormal"}};
+  auto r = Post(kXLSX, req);
+  ExpectWorkbook(r,
+                 "attachment; filename=\"protocol.xlsx\"; "
+                 "filename*=UTF-8''SPC_SPC-%D0%A6%D0%B5%D1%85_1-2024-05-002.xlsx");
+  const Json facts = Computed(req);
+  ASSERT_TRUE(facts.contains("capabilityModel")) << facts.dump().substr(0, 300);
+  EXPECT_EQ(ReadBack(r.Raw, "spc_model", facts), "");
+
+  // A model the values cannot take is refused as the chart endpoint refuses it.
+  req["values"][0] = -1;
+  EXPECT_EQ(Post(kXLSX, req).Status, 422);
 }
 
 TEST_F(SPCWorkbook, HostileInputGivesAnAnswerOrAReadableWorkbook) {
@@ -238,7 +264,7 @@ TEST_F(SPCWorkbook, RefusedRequests) {
   struct Case {
     std::string Body;
     int Status;
-    std::string error;
+    std::string Error;
   } cases[] = {
       {"{", 400, "неверный JSON: "},
       {"", 400, "неверный JSON: пустое тело запроса"},
@@ -258,7 +284,7 @@ TEST_F(SPCWorkbook, RefusedRequests) {
     EXPECT_EQ(r.Status, c.Status) << c.Body;
     EXPECT_EQ(r.HeaderFields.Get("Content-Type"), "application/json; charset=utf-8");
     ASSERT_TRUE(r.Body.is_object()) << r.Raw;
-    EXPECT_EQ(r.Body["error"].get<std::string>().rfind(c.error, 0), 0u) << r.Raw;
+    EXPECT_EQ(r.Body["error"].get<std::string>().rfind(c.Error, 0), 0u) << r.Raw;
   }
   // <, > and & of a message are escaped in the report envelope.
   auto r = Call(kXLSX, "POST", "<&>");
@@ -365,7 +391,7 @@ TEST_F(GRRWorkbook, RefusedRequests) {
   struct Case {
     Json Body;
     int Status;
-    std::string error;
+    std::string Error;
   } cases[] = {
       {{{"method", "arm"}}, 400, "method: ARM, ANOVA или RANGE"},
       {{{"method", "ARM"}, {"data", Study(5, 2, 2, 0)}, {"usl", 11}},
@@ -379,7 +405,7 @@ TEST_F(GRRWorkbook, RefusedRequests) {
     auto reply = Post(kGRR, c.Body);
     EXPECT_EQ(reply.Status, c.Status) << c.Body.dump();
     ASSERT_TRUE(reply.Body.is_object()) << reply.Raw;
-    EXPECT_EQ(reply.Body["error"].get<std::string>().rfind(c.error, 0), 0u) << reply.Raw;
+    EXPECT_EQ(reply.Body["error"].get<std::string>().rfind(c.Error, 0), 0u) << reply.Raw;
   }
 }
 

@@ -88,7 +88,7 @@ TEST_F(CatalogTest, CreateUnderAMissingParentIsInUse) {
     util::Status s = run();
     ASSERT_FALSE(s.ok()) << name;
     EXPECT_TRUE(s.error().Is(ErrInUse)) << name << ": " << s.error().message();
-    EXPECT_EQ(s.error().message(), std::string(ErrInUse.message) + ": FOREIGN KEY constraint failed") << name;
+    EXPECT_EQ(s.error().message(), std::string(ErrInUse.Message) + ": FOREIGN KEY constraint failed") << name;
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM characteristics"), 0);
 }

@@ -115,7 +115,7 @@ TEST_F(JournalStore, EventsOnlyOnDraftsListedByPointThenOrderAdded) {
   auto late = store_->AddEvent({0, s->ID, 0, "x", "", "", ""});
   ASSERT_FALSE(late.ok());
   EXPECT_TRUE(late.error().Is(ErrInUse));
-  EXPECT_EQ(late.error().message(), std::string(ErrInUse.message) + ": сессия завершена — событие добавить нельзя");
+  EXPECT_EQ(late.error().message(), std::string(ErrInUse.Message) + ": сессия завершена — событие добавить нельзя");
   EXPECT_TRUE(store_->DeleteEvent(1).ok());  // whatever the session's state
   EXPECT_TRUE(store_->DeleteEvent(1).error().Is(ErrNotFound));
 }
@@ -154,7 +154,7 @@ TEST_F(JournalStore, ProtocolKindNumberAndSnapshot) {
   auto taken = store_->CreateProtocol(dup, {0, "", "Иванов", "create", "protocol", 0, "№ N-1"});
   ASSERT_FALSE(taken.ok());
   EXPECT_TRUE(taken.error().Is(ErrDuplicateNo));
-  EXPECT_EQ(taken.error().message(), std::string(ErrDuplicateNo.message) + ": N-1");
+  EXPECT_EQ(taken.error().message(), std::string(ErrDuplicateNo.Message) + ": N-1");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM protocols"), 4);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM audit_log"), 4);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,14 @@ using testing::Scalar;
 using testing::TempDir;
 using Files = std::vector<util::EmbeddedFile>;
 
-// Every built-in version, as the journal lists them.
+// The versions of the built-in scripts, from their names' leading numbers
+// (developers add scripts in parallel, so a branch may have gaps).
 std::vector<std::string> AllVersions() {
   std::vector<std::string> out;
   for (const auto& f : MigrationFiles()) out.push_back(std::to_string(std::stoll(std::string(f.Path.substr(0, 4)))));
   return out;
 }
+int64_t Latest() { return std::stoll(AllVersions().back()); }
 
 std::vector<std::string> Versions(const std::string& path) {
   sqlite::Connection c = OpenRaw(path);
@@ -41,7 +44,7 @@ class MigrateTest : public ::testing::Test {
   const std::string path_ = dir_.File("kvarta.db");
 };
 
-TEST_F(MigrateTest, BuiltInScriptsAreInOrderFromTheFirstSchema) {
+TEST_F(MigrateTest, BuiltInScriptsAreNumberedInOrder) {
   std::vector<std::string> names;
   for (const auto& f : MigrationFiles()) names.emplace_back(f.Path);
   const std::vector<std::string> first = {"0001_init.sql",           "0002_protocol_summary.sql",
@@ -52,6 +55,11 @@ TEST_F(MigrateTest, BuiltInScriptsAreInOrderFromTheFirstSchema) {
   ASSERT_GE(names.size(), first.size());
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + first.size()), first);
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(
+      std::adjacent_find(names.begin(), names.end(),
+                         [](const std::string& a, const std::string& b) { return a.substr(0, 4) == b.substr(0, 4); }),
+      names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "0013_characteristic_number.sql"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "0014_audit_chain.sql"), names.end());
 }
 
@@ -61,13 +69,13 @@ TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
     ASSERT_TRUE(s.ok()) << s.error().message();
     auto v = (*s)->SchemaVersion();
     ASSERT_TRUE(v.ok());
-    EXPECT_EQ(*v, testing::LatestVersion());
+    EXPECT_EQ(*v, Latest());
   }
   EXPECT_EQ(Versions(path_), AllVersions());
   // A second run of any built-in script would fail (its tables exist).
   auto again = Store::Open(path_);
   ASSERT_TRUE(again.ok()) << again.error().message();
-  EXPECT_EQ(*(*again)->SchemaVersion(), testing::LatestVersion());
+  EXPECT_EQ(*(*again)->SchemaVersion(), Latest());
 }
 
 TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {

@@ -101,9 +101,9 @@ TEST_F(Restore, ValidationNamesEachFault) {
   std::ofstream(text) << "это просто текст, а не база данных";
   fs::create_directory(dir_.File("folder"));
 
-  const std::string cls(ErrNotBackup.message);
+  const std::string cls(ErrNotBackup.Message);
   const struct {
-    std::string Path, message;
+    std::string Path, Message;
   } cases[] = {
       {tiny, cls + ": файл пуст или слишком мал"},
       {text, cls + ": неверная сигнатура файла"},
@@ -117,7 +117,7 @@ TEST_F(Restore, ValidationNamesEachFault) {
     auto v = ValidateBackup(c.Path);
     ASSERT_FALSE(v.ok()) << c.Path;
     EXPECT_TRUE(v.error().Is(ErrNotBackup)) << c.Path;
-    EXPECT_EQ(v.error().message(), c.message);
+    EXPECT_EQ(v.error().message(), c.Message);
   }
   auto missing = ValidateBackup(dir_.File("none"));
   ASSERT_FALSE(missing.ok());
@@ -278,9 +278,9 @@ TEST_F(Restore, FilesThatWouldNotStartAreRefused) {
     f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
   }
 
-  const std::string cls(ErrNotBackup.message);
+  const std::string cls(ErrNotBackup.Message);
   const struct {
-    std::string Path, message;  // the message's beginning
+    std::string Path, Message;  // the message's beginning
   } cases[] = {
       {otherColumns, cls + ": копия не приводится к схеме этой версии программы: миграция 0003_draft_unique.sql: "},
       {newer, cls + ": копия сделана более новой версией программы (миграция " + std::to_string(FirstUnknownVersion()) +
@@ -294,7 +294,7 @@ TEST_F(Restore, FilesThatWouldNotStartAreRefused) {
     auto st = StageRestore(p_, c.Path);
     ASSERT_FALSE(st.ok()) << c.Path;
     EXPECT_TRUE(st.error().Is(ErrNotBackup)) << c.Path;
-    EXPECT_EQ(st.error().message().rfind(c.message, 0), 0u) << st.error().message();
+    EXPECT_EQ(st.error().message().rfind(c.Message, 0), 0u) << st.error().message();
   }
   EXPECT_EQ(Files(), before);  // nothing staged, no check copy left
   auto s = OpenStore(p_);

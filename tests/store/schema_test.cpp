@@ -72,7 +72,7 @@ TEST_F(SchemaTest, TablesAndColumnsAreExactlyTheDefinedOnes) {
        {"id INTEGER PK", "operation_id INTEGER NOT NULL", "name TEXT NOT NULL", "unit TEXT NOT NULL DEFAULT ''",
         "nominal REAL", "lsl REAL", "usl REAL", "data_kind TEXT NOT NULL DEFAULT 'variable'",
         "subgroup_size INTEGER NOT NULL DEFAULT 1", "instrument_id INTEGER", "chart_type TEXT NOT NULL DEFAULT ''",
-        "active INTEGER NOT NULL DEFAULT 1", "distribution TEXT NOT NULL DEFAULT 'normal'"}},
+        "active INTEGER NOT NULL DEFAULT 1", "distribution TEXT NOT NULL DEFAULT 'normal'", "number TEXT"}},
       {"sessions",
        {"id INTEGER PK", "characteristic_id INTEGER NOT NULL", "user_id INTEGER", "batch_no TEXT NOT NULL DEFAULT ''",
         "status TEXT NOT NULL DEFAULT 'draft'", "values_json TEXT NOT NULL DEFAULT '[]'",

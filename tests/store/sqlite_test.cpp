@@ -75,7 +75,7 @@ TEST(SqliteStatement, FailuresCarrySqliteTextAndExtendedCode) {
 
   struct Case {
     const char* Sql;
-    const char* message;
+    const char* Message;
     int Code;
   };
   const Case cases[] = {
@@ -88,7 +88,7 @@ TEST(SqliteStatement, FailuresCarrySqliteTextAndExtendedCode) {
     ASSERT_TRUE(st.ok()) << tc.Sql;
     util::Status s = st->Run();
     ASSERT_FALSE(s.ok()) << tc.Sql;
-    EXPECT_EQ(s.error().message(), tc.message);
+    EXPECT_EQ(s.error().message(), tc.Message);
     EXPECT_EQ(s.error().Class(), nullptr);
     EXPECT_EQ(st->ErrorCode(), tc.Code) << tc.Sql;
   }

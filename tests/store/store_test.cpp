@@ -133,7 +133,7 @@ TEST_F(StoreTest, ForeignKeyFailuresBecomeInUseOthersPassUnchanged) {
                    "INSERT INTO sessions (characteristic_id, status) VALUES (1, 'done');"
                    "INSERT INTO protocols (protocol_no, snapshot_json) VALUES ('SPC-1', '{}');")
                   .ok());
-  const std::string inUse = std::string(ErrInUse.message) + ": FOREIGN KEY constraint failed";
+  const std::string inUse = std::string(ErrInUse.Message) + ": FOREIGN KEY constraint failed";
 
   // An insert naming a parent that does not exist.
   util::Status orphan = Insert("INSERT INTO operations (product_id, name) VALUES (999, 'x')");

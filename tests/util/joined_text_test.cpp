@@ -11,9 +11,9 @@ namespace {
 constexpr std::string_view kEmpty;
 
 TEST(JoinedText, NotFiniteInputUnderEachPrefix) {
-  EXPECT_EQ(compute::ErrNotFiniteIn.message,
+  EXPECT_EQ(compute::ErrNotFiniteIn.Message,
             "compute: входные данные должны быть конечными числами (NaN/Inf недопустимы)");
-  EXPECT_EQ(msa::ErrNotFinite.message, "msa: входные данные должны быть конечными числами (NaN/Inf недопустимы)");
+  EXPECT_EQ(msa::ErrNotFinite.Message, "msa: входные данные должны быть конечными числами (NaN/Inf недопустимы)");
   EXPECT_EQ((util::JoinedText<kEmpty, kEmpty>::kText), "");
 }
 

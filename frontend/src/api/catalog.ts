@@ -34,6 +34,10 @@ export interface Characteristic {
   /** Empty when the chart is chosen automatically. */
   chartType: string;
   active: boolean;
+  /** The capability model: "normal", "auto" or a model code. */
+  distribution: string;
+  /** The number files from measuring machines name it by; null when none. */
+  number?: string | null;
 }
 
 export type { Instrument };

@@ -8,12 +8,15 @@ export type StatusLevel = "excellent" | "acceptable" | "warning" | "critical";
 export type VariableChartType = "XMR" | "XR" | "XS" | "MER";
 export type AttributeChartType = "P" | "NP" | "C" | "U";
 
-/** Tolerance limits; a missing member counts as 0 on the server. */
+/** Tolerance limits: null is "that side has no limit"; a missing member counts as 0 on the server. */
 export interface Tolerances {
-  nominal: number;
-  usl: number;
-  lsl: number;
+  nominal: number | null;
+  usl: number | null;
+  lsl: number | null;
 }
+
+/** The characteristic's distribution model: "normal", "auto" or a model code. */
+export type Distribution = string;
 
 /** Body of /api/compute for a variable chart. */
 export interface ComputeRequest {
@@ -25,6 +28,8 @@ export interface ComputeRequest {
   tolerances?: Tolerances;
   /** Requested histogram bins; 0 or absent: automatic. */
   bins?: number;
+  /** Absent or "normal": the normal law, as always; otherwise the model answers capability. */
+  distribution?: Distribution;
 }
 
 export interface NormalityCheck {
@@ -89,7 +94,8 @@ export interface ChartResult {
   ppk: number | null;
   ppmExpected: number | null;
   normality: NormalityCheck;
-  status: StatusLevel;
+  /** Empty without a tolerance: capability is not graded. */
+  status: StatusLevel | "";
   outOfLimitsX: number[];
   outOfLimitsR: number[];
   histogram: Histogram;
@@ -97,10 +103,44 @@ export interface ChartResult {
   ruleHitsR: RuleHit[];
 }
 
+/**
+ * The model a capability is judged on (any distribution but "normal"):
+ * "percentile" indices of a fitted non-normal model, or the usual ones when
+ * "auto" chose the normal law. Figures that are not finite come as null.
+ */
+export interface CapabilityModel {
+  /** "normal", "lognormal", "weibull", "foldedNormal", "rayleigh", "boxCox", "johnson". */
+  model: string;
+  /** By name (mu, sigma, shape, scale, lambda, gamma, delta, xi); Johnson also has the text `family`. */
+  parameters: Record<string, number | string | null>;
+  a2: number | null;
+  pValue: number | null;
+  method: "percentile" | "normal";
+  x0135: number | null;
+  x50: number | null;
+  x99865: number | null;
+  pp: number | null;
+  ppk: number | null;
+  ppu: number | null;
+  ppl: number | null;
+  ppm: number | null;
+}
+
+/** One model tried; `reason` says why it could not be fitted. */
+export interface ModelCandidate {
+  model: string;
+  a2: number | null;
+  pValue: number | null;
+  reason?: string;
+}
+
 /** The answer of /api/compute for a variable chart. */
 export interface ComputeResult extends ChartResult {
   /** The written conclusion. */
   conclusion?: string;
+  /** Present for any distribution but "normal". */
+  capabilityModel?: CapabilityModel;
+  candidates?: ModelCandidate[];
 }
 
 /** Body of /api/compute for an attribute chart. */

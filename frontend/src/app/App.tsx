@@ -29,6 +29,9 @@ const SettingsDialog = lazy(() =>
 const WorkspaceScreen = lazy(() =>
   import("../features/workspace/WorkspaceScreen").then((m) => ({ default: m.WorkspaceScreen })),
 );
+const VerificationScreen = lazy(() =>
+  import("../features/verification/VerificationScreen").then((m) => ({ default: m.VerificationScreen })),
+);
 const MsaScreen = lazy(() => import("../features/msa/MsaScreen").then((m) => ({ default: m.MsaScreen })));
 const JournalScreen = lazy(() =>
   import("../features/journal/JournalScreen").then((m) => ({ default: m.JournalScreen })),
@@ -186,6 +189,9 @@ export function App() {
     case "journal":
       screen = user !== null && <JournalScreen user={user} />;
       break;
+    case "verify":
+      screen = <VerificationScreen />;
+      break;
   }
 
   if (user === null || shown.name === "user") {
@@ -223,6 +229,10 @@ export function App() {
               isAdmin={user.role === "admin" && user.id !== null}
               onSaved={setConfig}
               onClose={() => setSettingsOpen(false)}
+              onVerify={() => {
+                setSettingsOpen(false);
+                navigate({ name: "verify" });
+              }}
             />
           </Suspense>
         )}

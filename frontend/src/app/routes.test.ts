@@ -29,6 +29,8 @@ describe("parseRoute", () => {
     ["#/journal", { name: "journal" }],
     ["#/journal/5", { name: "user" }],
     ["#/msa", { name: "msa" }],
+    ["#/verify", { name: "verify" }],
+    ["#/verify/1", { name: "user" }],
     ["#/learn", { name: "learn", topic: null }],
     ["#/learn/xmr", { name: "learn", topic: "xmr" }],
     ["#/pick/4/5", { name: "user" }],
@@ -47,6 +49,7 @@ describe("parseRoute", () => {
       "#/catalog/users",
       "#/journal",
       "#/msa",
+      "#/verify",
       "#/learn",
       "#/learn/special-causes",
     ];
@@ -63,6 +66,7 @@ describe("guardRoute", () => {
     "#/journal",
     "#/msa",
     "#/learn/xmr",
+    "#/verify",
   ].map(parseRoute);
 
   it("sends everybody to the sign-in terminal while nobody is signed in", () => {
@@ -74,6 +78,7 @@ describe("guardRoute", () => {
       "#/user",
       "#/pick/3",
       "#/control/3",
+      "#/pick",
       "#/pick",
       "#/pick",
       "#/pick",
@@ -94,6 +99,7 @@ describe("guardRoute", () => {
       "#/journal",
       "#/msa",
       "#/learn/xmr",
+      "#/verify",
     ]);
   });
 

@@ -10,7 +10,8 @@ export type Route =
   | { name: "catalog"; tab: CatalogTab }
   | { name: "journal" }
   | { name: "msa" }
-  | { name: "learn"; topic: string | null };
+  | { name: "learn"; topic: string | null }
+  | { name: "verify" };
 
 export type RouteName = Route["name"];
 
@@ -56,6 +57,7 @@ export function parseRoute(fragment: string): Route {
       return { name: "catalog", tab: arg === "si" || arg === "users" ? arg : "items" };
     case "journal":
     case "msa":
+    case "verify":
       return arg === undefined ? { name: head } : SIGN_IN;
     case "learn":
       return { name: "learn", topic: arg === undefined || arg === "" ? null : arg };
@@ -81,5 +83,7 @@ export function routeHash(route: Route): string {
       return "#/msa";
     case "learn":
       return route.topic === null ? "#/learn" : `#/learn/${route.topic}`;
+    case "verify":
+      return "#/verify";
   }
 }

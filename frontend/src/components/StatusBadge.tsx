@@ -1,6 +1,6 @@
 import type { CSSProperties } from "react";
 import { formatNumber } from "../lib/numbers";
-import { STATUS_LOOK, thresholdText } from "../lib/status";
+import { statusLook, thresholdText } from "../lib/status";
 import type { StatusLevel } from "../api/compute";
 import type { Thresholds } from "../api/config";
 import "./badges.css";
@@ -19,9 +19,12 @@ export function hatchStyle(fill: string, text: string, spacing: number | null): 
 }
 
 interface StatusBadgeProps {
-  level: StatusLevel;
+  /** "": a chart without a tolerance, shown without an index. */
+  level: StatusLevel | "";
   /** Shown as "Cpk <2 decimals>" when given. */
   cpk?: number | null;
+  /** The graded index's name: "Ppk" under a non-normal model. */
+  index?: string;
   /** Configured thresholds; the defaults when unknown. */
   thresholds?: Thresholds | null;
   /** Adds the threshold text under the label. */
@@ -29,15 +32,24 @@ interface StatusBadgeProps {
 }
 
 /** A process status told by colour, shape, hatch and text together. */
-export function StatusBadge({ level, cpk, thresholds, withThreshold = false }: StatusBadgeProps) {
-  const look = STATUS_LOOK[level];
+export function StatusBadge({ level, cpk, index = "Cpk", thresholds, withThreshold = false }: StatusBadgeProps) {
+  const look = statusLook(level);
   return (
-    <span className="badge" data-status={level} style={hatchStyle(look.fill, look.text, look.hatch)}>
+    <span
+      className="badge"
+      data-status={level === "" ? "none" : level}
+      style={hatchStyle(look.fill, look.text, look.hatch)}
+    >
       <span className="badge__main">
         <span aria-hidden="true">{look.shape}</span> {look.label}
-        {cpk !== undefined && <> · Cpk {formatNumber(cpk, 2)}</>}
+        {cpk !== undefined && level !== "" && (
+          <>
+            {" · "}
+            {index} {formatNumber(cpk, 2)}
+          </>
+        )}
       </span>
-      {withThreshold && <span className="badge__sub">{thresholdText(level, thresholds)}</span>}
+      {withThreshold && <span className="badge__sub">{thresholdText(level, thresholds, index)}</span>}
     </span>
   );
 }

@@ -7,6 +7,7 @@ import type {
   AttributeChartResult,
   AttributeChartType,
   ComputeResult,
+  NormalPoint,
   Tolerances,
   VariableChartType,
 } from "../api/compute";
@@ -57,9 +58,14 @@ export interface VariableSnapshot {
   values: number[];
   /** The complete subgroups; subgroup charts only. */
   subgroups?: number[][];
+  /** A side without a limit is null. */
   tolerances: Tolerances;
-  /** The whole answer of /api/compute. */
+  /** The whole answer of /api/compute (with its capability model when one was asked for). */
   result: ComputeResult;
+  /** The passport's capability model; present when it is not "normal". */
+  distribution?: string;
+  /** The fitted model's density as the histogram drew it (scaled to counts); present with a non-normal model. */
+  modelCurve?: NormalPoint[];
   /** Present only when events exist. */
   events?: ProtocolEvent[];
 }
@@ -164,6 +170,12 @@ export function variableSnapshot(input: VariableSnapshotInput): VariableSnapshot
   };
   if (input.chartType !== "XMR") {
     s.subgroups = input.subgroups ?? [];
+  }
+  if (input.distribution !== undefined && input.distribution !== "" && input.distribution !== "normal") {
+    s.distribution = input.distribution;
+  }
+  if (input.modelCurve !== undefined && input.modelCurve.length > 0) {
+    s.modelCurve = input.modelCurve;
   }
   const events = protocolEvents(input.events);
   if (events !== undefined) {

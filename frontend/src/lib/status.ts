@@ -54,24 +54,48 @@ export const STATUS_LOOK: Readonly<Record<StatusLevel, StatusLook>> = {
   },
 };
 
+/**
+ * A chart without a tolerance (status ""): capability is not graded, so it
+ * is told apart from the four grades in a neutral grey with an open shape.
+ */
+export const NO_TOLERANCE_LOOK: StatusLook = {
+  label: "Без допуска",
+  shape: "○",
+  fill: "#E4E7EB",
+  text: "#1A1A1A",
+  hatch: null,
+  defaultThreshold: "оценивается только стабильность",
+};
+
+/** The look of a status code: one of the four grades, or the neutral look of "". */
+export function statusLook(level: StatusLevel | ""): StatusLook {
+  return level === "" ? NO_TOLERANCE_LOOK : STATUS_LOOK[level];
+}
+
 export function isStatusLevel(code: string): code is StatusLevel {
   return Object.hasOwn(STATUS_LOOK, code);
 }
 
-/** The threshold text of a status; the defaults when the thresholds are not known. */
-export function thresholdText(level: StatusLevel, t: Thresholds | null | undefined): string {
+/**
+ * The threshold text of a status; the defaults when the thresholds are not
+ * known. `index` names the graded index ("Ppk" under a non-normal model).
+ */
+export function thresholdText(level: StatusLevel | "", t: Thresholds | null | undefined, index = "Cpk"): string {
+  if (level === "") {
+    return NO_TOLERANCE_LOOK.defaultThreshold;
+  }
   if (t == null) {
-    return STATUS_LOOK[level].defaultThreshold;
+    return STATUS_LOOK[level].defaultThreshold.replace("Cpk", index);
   }
   const n = (v: number) => formatNumber(v, 2);
   switch (level) {
     case "excellent":
-      return `Cpk ≥ ${n(t.excellent)}`;
+      return `${index} ≥ ${n(t.excellent)}`;
     case "acceptable":
-      return `${n(t.acceptable)} ≤ Cpk < ${n(t.excellent)}`;
+      return `${n(t.acceptable)} ≤ ${index} < ${n(t.excellent)}`;
     case "warning":
-      return `${n(t.warning)} ≤ Cpk < ${n(t.acceptable)}`;
+      return `${n(t.warning)} ≤ ${index} < ${n(t.acceptable)}`;
     case "critical":
-      return `Cpk < ${n(t.warning)}`;
+      return `${index} < ${n(t.warning)}`;
   }
 }

@@ -1,7 +1,7 @@
 // Small, complete protocol content for tests: an X-MR chart answer, a p-chart
 // answer and gauge studies by ANOVA and by the range method, shaped as the
 // program answers them.
-import type { AttributeChartResult, ComputeResult } from "../api/compute";
+import type { AttributeChartResult, CapabilityModel, ComputeResult } from "../api/compute";
 import type { GrrCrossedResult, GrrRangeResult } from "../api/msa";
 import type { ProtocolMeta } from "../lib/snapshot";
 
@@ -174,4 +174,38 @@ export function anovaResult(over: Partial<GrrCrossedResult> = {}): GrrCrossedRes
 
 export function rangeResult(over: Partial<GrrRangeResult> = {}): GrrRangeResult {
   return { method: "RANGE", rBar: 0.04, d2star: 1.19, grr: 0.0336, ...over };
+}
+
+/** A one-sided runout (USL 0,05, no LSL) judged on a fitted Weibull model, as the program answers it. */
+export const RUNOUT_MODEL: CapabilityModel = {
+  model: "weibull",
+  parameters: { shape: 2.1, scale: 0.012 },
+  a2: 0.31,
+  pValue: 0.25,
+  method: "percentile",
+  x0135: 0.00052,
+  x50: 0.0101,
+  x99865: 0.0306,
+  pp: null,
+  ppk: 1.95,
+  ppu: 1.95,
+  ppl: null,
+  ppm: 0.4,
+};
+
+export function runoutResult(): ComputeResult {
+  return xmrResult({
+    cp: null,
+    cpk: null,
+    pp: null,
+    ppk: 1.95,
+    ppmExpected: 0.4,
+    status: "excellent",
+    capabilityModel: RUNOUT_MODEL,
+    candidates: [
+      { model: "normal", a2: 0.9, pValue: 0.02 },
+      { model: "lognormal", a2: 0.5, pValue: 0.04 },
+      { model: "weibull", a2: 0.31, pValue: 0.25 },
+    ],
+  });
 }

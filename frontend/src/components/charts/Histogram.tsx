@@ -1,17 +1,20 @@
 import { useMemo, type Ref } from "react";
 import { EChart, type ChartHandle } from "./EChart";
 import { histogramOption, HIST_TITLE, type HistogramData } from "./other-options";
+import type { ToleranceLines } from "./pair-option";
 import "./charts.css";
 
 interface HistogramProps {
   data: HistogramData;
   unit: string;
-  tolerances: { usl: number; lsl: number } | null;
+  tolerances: ToleranceLines | null;
+  /** A fitted model's density drawn instead of the normal curve. */
+  model?: { title: string; curve: readonly { x: number; y: number }[] } | null;
   ref?: Ref<ChartHandle>;
 }
 
-export function Histogram({ data, unit, tolerances, ref }: HistogramProps) {
-  const option = useMemo(() => histogramOption(data, unit, tolerances), [data, unit, tolerances]);
+export function Histogram({ data, unit, tolerances, model = null, ref }: HistogramProps) {
+  const option = useMemo(() => histogramOption(data, unit, tolerances, model), [data, unit, tolerances, model]);
   if ((data.bins ?? []).length === 0) {
     return <p className="chart-empty">Недостаточно данных для гистограммы.</p>;
   }

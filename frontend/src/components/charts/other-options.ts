@@ -3,6 +3,7 @@ import type { AttributeChartResult, Histogram, RuleHit } from "../../api/compute
 import { formatNumber } from "../../lib/numbers";
 import type { ChartOption } from "./echarts";
 import { COLOR, CROSS, LARGE, fmt2, fmt3, markers, paddedRange, pointsWith } from "./look";
+import { limitLines, type ToleranceLines } from "./pair-option";
 
 const axisLabel = { color: COLOR.muted, fontSize: 12 };
 const splitLine = { lineStyle: { color: "#EEF0F3" } };
@@ -13,6 +14,7 @@ export type HistogramData = Histogram;
 export const HIST_TITLE = (unit: string, bins: number) => `Гистограмма, ${unit} · бинов: ${bins}`;
 export const HIST_CURVE = "кривая нормали (μ=X̄, σ=σ̂)";
 export const HIST_NO_CURVE = "σ̂ = 0 — кривая нормали не строится";
+export const HIST_MODEL_CURVE = (model: string) => `плотность модели: ${model}`;
 
 interface RectApi {
   value: (dim: number) => number;
@@ -20,29 +22,29 @@ interface RectApi {
   style: (extra: object) => object;
 }
 
+/**
+ * The histogram with the normal curve of the answer, or, when `model` names
+ * a fitted model, the curve given in its place (the model's density).
+ */
 export function histogramOption(
   h: HistogramData,
   unit: string,
-  tolerances: { usl: number; lsl: number } | null,
+  tolerances: ToleranceLines | null,
+  model: { title: string; curve: readonly { x: number; y: number }[] } | null = null,
 ): ChartOption {
   const bins = h.bins ?? [];
-  const curve = h.normal ?? [];
+  const curve = model !== null ? model.curve : (h.normal ?? []);
+  const limits = limitLines(tolerances).map((l) => ({ xAxis: l.value, name: l.name }));
   const xs: number[] = [];
   for (const b of bins) xs.push(b.lo, b.hi);
   for (const p of curve) xs.push(p.x);
-  if (tolerances) xs.push(tolerances.usl, tolerances.lsl);
+  for (const l of limits) xs.push(l.xAxis);
   const [lo, hi] = paddedRange(xs, 0.04) ?? [0, 1];
-  const limits = tolerances
-    ? [
-        { xAxis: tolerances.lsl, name: `LSL ${formatNumber(tolerances.lsl, 1)}` },
-        { xAxis: tolerances.usl, name: `USL ${formatNumber(tolerances.usl, 1)}` },
-      ]
-    : [];
   return {
     animation: false,
     title: {
       text: HIST_TITLE(unit, h.binCount),
-      subtext: curve.length > 0 ? HIST_CURVE : HIST_NO_CURVE,
+      subtext: model !== null ? HIST_MODEL_CURVE(model.title) : curve.length > 0 ? HIST_CURVE : HIST_NO_CURVE,
       left: 8,
       top: 4,
       textStyle: { fontSize: 14 },

@@ -29,10 +29,31 @@ export type PairData = Pick<
   ruleHitsR: RuleHit[] | null;
 };
 
+/** The tolerance limits a chart draws; a side without a limit is null. */
+export interface ToleranceLines {
+  usl: number | null;
+  lsl: number | null;
+}
+
+/** The finite limits of a tolerance, each with its line label. */
+export function limitLines(t: ToleranceLines | null): { value: number; name: string }[] {
+  if (t === null) {
+    return [];
+  }
+  const out: { value: number; name: string }[] = [];
+  if (typeof t.usl === "number" && Number.isFinite(t.usl)) {
+    out.push({ value: t.usl, name: `USL ${formatNumber(t.usl, 1)}` });
+  }
+  if (typeof t.lsl === "number" && Number.isFinite(t.lsl)) {
+    out.push({ value: t.lsl, name: `LSL ${formatNumber(t.lsl, 1)}` });
+  }
+  return out;
+}
+
 export interface PairView {
   unit: string;
-  /** Drawn as red lines when given (and both finite). */
-  tolerances: { usl: number; lsl: number } | null;
+  /** Drawn as red lines when given: each finite limit (a one-sided tolerance has one). */
+  tolerances: ToleranceLines | null;
   labels: boolean;
   events: readonly { pointIndex: number; eventType: string }[];
 }
@@ -184,10 +205,7 @@ function linePoints(
 export function pairOption(d: PairData, view: PairView): ChartOption {
   const n = d.xValues.length;
   const large = n > LARGE;
-  const tol =
-    view.tolerances !== null && Number.isFinite(view.tolerances.usl) && Number.isFinite(view.tolerances.lsl)
-      ? view.tolerances
-      : null;
+  const tol = limitLines(view.tolerances);
   // For X-MR the moving range k lies between points k and k+1: drawn from the second point.
   const offset = d.chartType === "XMR" ? 1 : 0;
 
@@ -196,27 +214,8 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     { value: d.uclX, name: `UCL ${fmt2(d.uclX)}`, color: COLOR.limit, width: 1.5, dashed: true },
     { value: d.lclX, name: `LCL ${fmt2(d.lclX)}`, color: COLOR.limit, width: 1.5, dashed: true },
   ];
-  if (tol !== null) {
-    upperLines.push(
-      {
-        value: tol.usl,
-        name: `USL ${formatNumber(tol.usl, 1)}`,
-        color: COLOR.tolerance,
-        width: 2.5,
-        dashed: false,
-        bold: true,
-        atStart: true,
-      },
-      {
-        value: tol.lsl,
-        name: `LSL ${formatNumber(tol.lsl, 1)}`,
-        color: COLOR.tolerance,
-        width: 2.5,
-        dashed: false,
-        bold: true,
-        atStart: true,
-      },
-    );
+  for (const limit of tol) {
+    upperLines.push({ ...limit, color: COLOR.tolerance, width: 2.5, dashed: false, bold: true, atStart: true });
   }
   const lowerLines: Line[] = [
     { value: d.rBar, name: `${d.rLabel}̄ ${fmt2(d.rBar)}`, color: COLOR.cl, width: 2.5, dashed: false },
@@ -226,9 +225,7 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
     lowerLines.push({ value: d.lclR, name: `LCL ${fmt2(d.lclR)}`, color: COLOR.limit, width: 1.5, dashed: true });
   }
 
-  const upperRange = paddedRange([...d.xValues, d.xBar, d.uclX, d.lclX, ...(tol ? [tol.usl, tol.lsl] : [])], 0.08) ?? [
-    0, 1,
-  ];
+  const upperRange = paddedRange([...d.xValues, d.xBar, d.uclX, d.lclX, ...tol.map((l) => l.value)], 0.08) ?? [0, 1];
   let rMax = Math.max(d.uclR, d.rBar);
   for (const v of d.rValues) if (v > rMax) rMax = v;
   const lowerMax = Number.isFinite(rMax) && rMax > 0 ? rMax * 1.1 : 1;

@@ -21,6 +21,7 @@ const diameter: Characteristic = {
   instrumentId: 7,
   chartType: "",
   active: true,
+  distribution: "normal",
 };
 const micrometer: Instrument = {
   id: 7,
@@ -180,6 +181,7 @@ describe("catalogue screen", () => {
       subgroupSize: 4,
       instrumentId: null,
       chartType: "",
+      distribution: "normal",
     });
     expect(calls.slice(before + 1).some((c) => c.path === "/api/products")).toBe(true);
     expect(queryText(container, "Паспорт характеристики · новый")).toBeNull();
@@ -201,10 +203,20 @@ describe("catalogue screen", () => {
     await click(getText(container, "Диаметр"));
     await type(field(container, "LSL"), "20,5");
     await choose(field(container, "Тип карты"), "XS");
+    await choose(field(container, "Модель распределения (воспроизводимость)"), "weibull");
+    // The chosen model is explained in one line under the choice.
+    expect(container.textContent).toContain("Величины, ограниченные нулём снизу");
     await submit(getButton(container, "Сохранить"));
     expect(getText(container, "⚠ USL должен быть строго больше LSL (ТЗ §8)")).toBeTruthy();
     expect(field(container, "LSL").value).toBe("20,5");
-    expect(body(put)).toMatchObject({ lsl: 20.5, usl: 20, chartType: "XS", instrumentId: 7, active: true });
+    expect(body(put)).toMatchObject({
+      lsl: 20.5,
+      usl: 20,
+      chartType: "XS",
+      instrumentId: 7,
+      active: true,
+      distribution: "weibull",
+    });
     expect(body(put)).not.toHaveProperty("id");
   });
 

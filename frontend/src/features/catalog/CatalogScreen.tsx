@@ -1,14 +1,16 @@
 import { useCallback, useEffect, useState } from "react";
-import { loadCatalog, resetSecret, type Catalog } from "../../api/catalog";
+import type { AqdefApplied } from "../../api/aqdef";
+import { loadCatalog, resetSecret, type Catalog, type Operation } from "../../api/catalog";
 import { errorMessage } from "../../api/client";
 import { useApi } from "../../api/context";
 import type { User } from "../../api/users";
 import { ErrorNote } from "../../components/ErrorNote";
+import { AqdefImportDialog } from "./AqdefImportDialog";
 import type { EditTarget } from "./draft";
 import { Editor } from "./Editor";
 import { filterInstruments, filterItems, filterUsers, normalizeQuery } from "./search";
 import { InstrumentsTable, ItemsTable, UsersTable, recordKey } from "./tables";
-import { T } from "./texts";
+import { IMPORT, T } from "./texts";
 import "./catalog.css";
 
 export type CatalogTab = "items" | "si" | "users";
@@ -31,6 +33,7 @@ export function CatalogScreen({ tab: wanted, isAdmin, onTab }: CatalogProps) {
   const [editing, setEditing] = useState<EditTarget | null>(null);
   const [note, setNote] = useState<{ text: string; error: boolean } | null>(null);
   const [generation, setGeneration] = useState(0);
+  const [importing, setImporting] = useState<Operation | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -54,6 +57,12 @@ export function CatalogScreen({ tab: wanted, isAdmin, onTab }: CatalogProps) {
     setEditing(null);
     setNote(null);
     onTab(t);
+  }
+
+  function imported(answer: AqdefApplied) {
+    setImporting(null);
+    setNote({ text: IMPORT.done(answer), error: false });
+    reload();
   }
 
   async function reset(u: User) {
@@ -95,7 +104,16 @@ export function CatalogScreen({ tab: wanted, isAdmin, onTab }: CatalogProps) {
       const shown = filterItems(products, query);
       body =
         shown.length > 0 ? (
-          <ItemsTable products={shown} instruments={instruments} selected={selected} onEdit={edit} />
+          <ItemsTable
+            products={shown}
+            instruments={instruments}
+            selected={selected}
+            onEdit={edit}
+            onImport={(o) => {
+              setNote(null);
+              setImporting(o);
+            }}
+          />
         ) : (
           empty(products.length, T.itemsEmpty)
         );
@@ -179,6 +197,14 @@ export function CatalogScreen({ tab: wanted, isAdmin, onTab }: CatalogProps) {
           ))}
         <div className="catalog__table">{body}</div>
       </div>
+      {importing !== null && (
+        <AqdefImportDialog
+          operationId={importing.id}
+          operationName={importing.name}
+          onClose={() => setImporting(null)}
+          onApplied={imported}
+        />
+      )}
       {editing !== null && (
         <Editor
           key={key}

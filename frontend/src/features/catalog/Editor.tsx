@@ -7,6 +7,7 @@ import { ErrorNote } from "../../components/ErrorNote";
 import { formatShort } from "../../lib/numbers";
 import { bodyOf, draftLimits, draftOf, targetKey, type Draft, type EditTarget } from "./draft";
 import { CheckField, SelectField, TextField } from "../../components/Fields";
+import { DISTRIBUTIONS } from "../../lib/models";
 import { TEXT_LIMITS as L } from "../../lib/text-limits";
 import { instrumentName, numberText, type ToleranceMode } from "./passport";
 import { EDITOR as E, T } from "./texts";
@@ -266,6 +267,7 @@ function CharacteristicFields({
             </div>
           </dl>
         )}
+        <p className="field__hint">{E.oneSidedHint}</p>
       </fieldset>
       <SelectField label={E.dataKind} value={d.dataKind} onChange={set("dataKind")} options={E.dataKinds} />
       <TextField
@@ -282,6 +284,15 @@ function CharacteristicFields({
         options={E.charts}
         hint={E.chartHint}
       />
+      {d.dataKind === "variable" && (
+        <SelectField
+          label={E.distribution}
+          value={d.distribution}
+          onChange={set("distribution")}
+          options={distributionChoices(d.distribution)}
+          hint={DISTRIBUTIONS.find(([code]) => code === d.distribution)?.[2]}
+        />
+      )}
       <SelectField
         label={E.instrument}
         value={d.instrumentId}
@@ -293,6 +304,12 @@ function CharacteristicFields({
       />
     </>
   );
+}
+
+/** The passport's models; a code this version does not know stays choosable as it is. */
+function distributionChoices(current: string): (readonly [string, string])[] {
+  const known = DISTRIBUTIONS.map(([code, title]) => [code, title] as const);
+  return known.some(([code]) => code === current) ? known : [...known, [current, current] as const];
 }
 
 function InstrumentFields({ d, set, units }: KindFieldsProps) {

@@ -19,6 +19,7 @@ function ch(id: number, name: string): Characteristic {
     instrumentId: null,
     chartType: "",
     active: true,
+    distribution: "normal",
   };
 }
 

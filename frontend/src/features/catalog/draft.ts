@@ -37,6 +37,8 @@ export interface Draft {
   dataKind: string;
   subgroupSize: string;
   chartType: string;
+  /** The capability model: "normal", "auto" or a model code. */
+  distribution: string;
   /** "" for none. */
   instrumentId: string;
   designation: string;
@@ -68,6 +70,7 @@ const EMPTY: Draft = {
   dataKind: "variable",
   subgroupSize: "1",
   chartType: "",
+  distribution: "normal",
   instrumentId: "",
   designation: "",
   kind: "",
@@ -108,6 +111,7 @@ export function draftOf(t: EditTarget): Draft {
         dataKind: c.dataKind,
         subgroupSize: String(c.subgroupSize),
         chartType: c.chartType,
+        distribution: c.distribution,
         instrumentId: c.instrumentId === null ? "" : String(c.instrumentId),
         active: c.active,
       };
@@ -180,7 +184,12 @@ export function bodyOf(t: EditTarget, d: Draft): { body: object } | { error: str
         subgroupSize: readSubgroup(d.subgroupSize),
         instrumentId: d.instrumentId === "" ? null : Number(d.instrumentId),
         chartType: d.chartType,
+        distribution: d.distribution,
       };
+      // An existing number is kept: it comes from imported files, not from the editor.
+      if (t.record !== null) {
+        body.number = t.record.number ?? null;
+      }
       break;
     }
     case "instrument":

@@ -1,12 +1,12 @@
 // The three tables of the catalogue screen.
 import { Fragment, type KeyboardEvent, type ReactNode } from "react";
-import type { Instrument, ProductNode } from "../../api/catalog";
+import type { Instrument, Operation, ProductNode } from "../../api/catalog";
 import type { User } from "../../api/users";
 import { NO_VALUE, formatShort } from "../../lib/numbers";
 import { roleLabel } from "../../lib/roles";
 import type { EditTarget } from "./draft";
 import { chartCell, instrumentName } from "./passport";
-import { T } from "./texts";
+import { IMPORT, T } from "./texts";
 import { VERIFICATION_LOOK, verification, verificationTooltip } from "./verification";
 
 function archived(active: boolean): string {
@@ -71,9 +71,11 @@ interface ItemsTableProps {
   instruments: Instrument[];
   selected: SelectedKey;
   onEdit: (t: EditTarget) => void;
+  /** Opens the import of a measuring-machine file into the operation. */
+  onImport: (operation: Operation) => void;
 }
 
-export function ItemsTable({ products, instruments, selected, onEdit }: ItemsTableProps) {
+export function ItemsTable({ products, instruments, selected, onEdit, onImport }: ItemsTableProps) {
   const names = new Map(instruments.map((i) => [i.id, instrumentName(i)]));
   return (
     <table className="cat-table">
@@ -88,7 +90,7 @@ export function ItemsTable({ products, instruments, selected, onEdit }: ItemsTab
       </thead>
       <tbody>
         {products.map((p) => (
-          <ProductRows key={p.id} product={p} names={names} selected={selected} onEdit={onEdit} />
+          <ProductRows key={p.id} product={p} names={names} selected={selected} onEdit={onEdit} onImport={onImport} />
         ))}
       </tbody>
     </table>
@@ -100,11 +102,13 @@ function ProductRows({
   names,
   selected,
   onEdit,
+  onImport,
 }: {
   product: ProductNode;
   names: Map<number, string>;
   selected: SelectedKey;
   onEdit: (t: EditTarget) => void;
+  onImport: (operation: Operation) => void;
 }) {
   const { operations, ...product } = p;
   return (
@@ -142,10 +146,13 @@ function ProductRows({
                   {archived(o.active)}
                   {o.workshop !== "" && <span className="cat-row__detail"> · {o.workshop}</span>}
                 </span>
-                <AddButton
-                  label={T.addCharacteristic}
-                  onClick={() => onEdit({ kind: "characteristic", record: null, operationId: o.id })}
-                />
+                <span className="cat-row__actions">
+                  <AddButton label={IMPORT.open} onClick={() => onImport(o)} />
+                  <AddButton
+                    label={T.addCharacteristic}
+                    onClick={() => onEdit({ kind: "characteristic", record: null, operationId: o.id })}
+                  />
+                </span>
               </div>
             </td>
           </Row>

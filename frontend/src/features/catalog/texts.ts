@@ -89,6 +89,10 @@ export const EDITOR = {
   ] as const,
   chartHint:
     "Авто: n=1 → X-MR · n 2…9 → X̄-R · n≥10 → X̄-S · альтернативный → p (np/c/u — только вручную). Для np объём выборки = «n» выше (n > 1 обязательно).",
+  distribution: "Модель распределения (воспроизводимость)",
+  /** How one-sided characteristics are entered, under the limits. */
+  oneSidedHint:
+    "Односторонний допуск («не более 0,03»: биение, плоскостность, шероховатость): задайте только USL, у LSL отметьте «границы нет». Естественная граница (0 для биения) — не граница допуска: не вводите её как LSL.",
   instrument: "Средство измерения",
   noInstrument: "— не задано —",
   designation: "Обозначение / инв. №",
@@ -119,4 +123,31 @@ export const EDITOR = {
   removeTitle: "Блокируется при вложенных записях или истории измерений — тогда используйте архив",
   confirmRemove: (kind: string) =>
     `Удалить: ${kind}? Запись с вложенными данными или историей измерений не удаляется — используйте архив.`,
+} as const;
+
+/** The import of measuring-machine files (AQDEF) into an operation. */
+export const IMPORT = {
+  open: "Импорт AQDEF…",
+  title: (operation: string) => `Импорт AQDEF — ${operation}`,
+  files: "Файл .dfq или пара .dfd + .dfx",
+  tooLarge: "файл больше 32 МБ — импорт отклонён",
+  noFiles: "Выберите файл.",
+  preview: "Просмотреть",
+  reading: "Чтение…",
+  apply: "Применить",
+  applying: "Применение…",
+  cancel: "Отмена",
+  close: "Закрыть",
+  source: (files: string, encoding: string) => `Файл: ${files} · кодировка ${encoding}`,
+  part: (number: string, name: string, product: string) => `Деталь ${number} «${name}» → изделие «${product}»`,
+  columns: ["№", "Характеристика", "Статус", "Изменения", "Значений", "Исключено", "Партия"],
+  statuses: { new: "новая", changed: "изменена", unchanged: "без изменений" },
+  draftAfter: (n: number) => `после ${n} знач. черновика`,
+  skipped: (n: number) => `пропущено (не измерено): ${n}`,
+  valuesSummary: "Значения",
+  valueColumns: ["Значение", "Дата", "Оператор", "СИ", "Партия"],
+  more: (n: number) => `… и ещё ${n}`,
+  excludedTitle: "Исключены (признак 129), не переносятся:",
+  done: (a: { created: number; updated: number; unchanged: number; values: number }) =>
+    `Импорт выполнен: новых характеристик ${a.created}, изменено ${a.updated}, без изменений ${a.unchanged}; значений добавлено ${a.values}.`,
 } as const;

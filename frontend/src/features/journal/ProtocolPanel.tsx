@@ -189,7 +189,7 @@ function Study({ view, charts }: { view: StudyView; charts: React.Ref<ImagesHand
       ) : (
         view.status !== null && (
           <div>
-            <StatusBadge level={view.status} cpk={view.cpk} />
+            <StatusBadge level={view.status} cpk={view.cpk} index={view.index} />
           </div>
         )
       )}

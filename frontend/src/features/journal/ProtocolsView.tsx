@@ -184,7 +184,7 @@ const ProtocolRow = memo(function ProtocolRow({
   selected: boolean;
   onOpen: (id: number) => void;
 }) {
-  const cell = statusCell(row.status);
+  const cell = statusCell(row.status, row.kind);
   const voided = isVoided(row);
   const tip = voided ? T.voidTip(...voidTipParts(row)) : undefined;
   return (

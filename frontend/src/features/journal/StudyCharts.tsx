@@ -46,7 +46,13 @@ export default function StudyCharts({ view, ref }: StudyChartsProps) {
         {pairView !== null && <ChartPair ref={first} data={view.pair} view={pairView} />}
       </div>
       <div className="jr-chart" data-chart="histogram">
-        <Histogram ref={second} data={view.histogram} unit={view.unit} tolerances={view.tolerances} />
+        <Histogram
+          ref={second}
+          data={view.histogram}
+          unit={view.unit}
+          tolerances={view.tolerances}
+          model={view.model}
+        />
       </div>
     </>
   );

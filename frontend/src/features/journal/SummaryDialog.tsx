@@ -6,11 +6,12 @@ import { protocolSummary, type ProtocolKind, type ProtocolSummaryReport } from "
 import { summaryWorkbook } from "../../api/report";
 import { ErrorNote } from "../../components/ErrorNote";
 import type { CurrentUser } from "../../lib/current-user";
-import { STATUS_LEVELS, STATUS_LOOK } from "../../lib/status";
+import { NO_TOLERANCE_LOOK, STATUS_LEVELS, STATUS_LOOK } from "../../lib/status";
+import { NO_VALUE } from "../../lib/numbers";
 import { VERDICT_LOOK } from "../../lib/verdict";
 import type { Verdict } from "../../api/msa";
 import { summaryRequest } from "./export";
-import { dayText, fromInstant, shareText, statusSum, summaryFileName, toInstant } from "./model";
+import { dayText, fromInstant, shareText, statusSum, summaryFileName, toInstant, ungradedCount } from "./model";
 import { T } from "./texts";
 
 interface SummaryDialogProps {
@@ -114,6 +115,14 @@ export function SummaryDialog({ filter, user, onClose }: SummaryDialogProps) {
                   <td className="jr-num">{shareText(report.byStatus[level], sum)}</td>
                 </tr>
               ))}
+              {/* Charts without a tolerance are not graded: counted apart, outside the shares. */}
+              <tr>
+                <td>
+                  <span aria-hidden="true">{NO_TOLERANCE_LOOK.shape}</span> {NO_TOLERANCE_LOOK.label}
+                </td>
+                <td className="jr-num">{ungradedCount(report)}</td>
+                <td className="jr-num">{NO_VALUE}</td>
+              </tr>
             </tbody>
           </table>
           <h3 className="jr-subhead">{T.summaryByProduct}</h3>

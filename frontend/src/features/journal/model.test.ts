@@ -1,7 +1,15 @@
 // Dates are converted in the zone of Moscow (UTC+3, no daylight saving) and
 // of New York (UTC−5/−4), so that the offset and its sign show.
 import { afterAll, describe, expect, it, vi } from "vitest";
-import { anovaResult, META, pChart, rangeResult, xmrResult, XMR_VALUES } from "../../testing/protocol-fixtures";
+import {
+  anovaResult,
+  META,
+  pChart,
+  rangeResult,
+  runoutResult,
+  xmrResult,
+  XMR_VALUES,
+} from "../../testing/protocol-fixtures";
 import type { Protocol } from "../../api/protocols";
 import { copySnapshot, reportMeta, workbookFileName, workbookRequest } from "../../lib/protocol/workbook";
 import { journalCopy, summaryRequest } from "./export";
@@ -43,15 +51,17 @@ describe("date filters", () => {
 
 describe("cells, shares and names", () => {
   it.each([
-    ["grr-acceptable", { text: "GRR · ГОДНО", verdict: "acceptable" }],
-    ["grr-conditional", { text: "GRR · УСЛОВНО", verdict: "conditional" }],
-    ["grr-unacceptable", { text: "GRR · НЕГОДНО", verdict: "unacceptable" }],
-    ["grr-odd", { text: "GRR · odd" }],
-    ["critical", { level: "critical" }],
-    ["", { text: "—" }],
-    ["weird", { text: "weird" }],
-  ])("status %j", (status, cell) => {
-    expect(statusCell(status)).toEqual(cell);
+    ["grr-acceptable", "MSA", { text: "GRR · ГОДНО", verdict: "acceptable" }],
+    ["grr-conditional", "MSA", { text: "GRR · УСЛОВНО", verdict: "conditional" }],
+    ["grr-unacceptable", "MSA", { text: "GRR · НЕГОДНО", verdict: "unacceptable" }],
+    ["grr-odd", "MSA", { text: "GRR · odd" }],
+    ["critical", "SPC", { level: "critical" }],
+    // An SPC protocol without a status has no tolerance: its own badge; a gauge study without a verdict stays blank.
+    ["", "SPC", { level: "" }],
+    ["", "MSA", { text: "—" }],
+    ["weird", "SPC", { text: "weird" }],
+  ] as const)("status %j of %s", (status, kind, cell) => {
+    expect(statusCell(status, kind)).toEqual(cell);
   });
 
   it.each([
@@ -150,6 +160,38 @@ describe("stored snapshots", () => {
     expect(s.histogram.bins).toEqual([]);
     expect(s.tolerances).toBeNull();
     expect(s.status).toBeNull();
+  });
+
+  it("a one-sided protocol judged on a model: its stored curve, the model's figures, graded on Ppk, the workbook told the model", () => {
+    const curve = [
+      { x: 0, y: 0 },
+      { x: 0.01, y: 3.5 },
+      { x: 0.03, y: 0.2 },
+    ];
+    const snapshot = {
+      ...variable,
+      tolerances: { nominal: null, usl: 0.05, lsl: null },
+      result: runoutResult(),
+      distribution: "auto",
+      modelCurve: curve,
+    };
+    const s = readStudy(snapshot);
+    if (s?.kind !== "variable") throw new Error("not a variable view");
+    expect(s.tolerances).toEqual({ usl: 0.05, lsl: null });
+    expect(s.model).toEqual({ title: "распределение Вейбулла", curve });
+    expect([s.status, s.index, s.cpk]).toEqual(["excellent", "Ppk", 1.95]);
+    expect(s.figures).toEqual(
+      expect.arrayContaining([
+        { label: "Cp", value: "—" },
+        { label: "Модель распределения", value: "распределение Вейбулла" },
+        { label: "Метод", value: "процентильный метод" },
+      ]),
+    );
+    // Without a stored curve the model's density is drawn from its parameters.
+    const again = readStudy({ ...snapshot, modelCurve: undefined });
+    expect(again?.kind === "variable" && (again.model?.curve.length ?? 0) > 100).toBe(true);
+    const req = workbookRequest({ snapshot, protocolNo: "SPC-1", paramName: "Биение" }, {});
+    expect(req.body).toMatchObject({ distribution: "auto", tolerances: { usl: 0.05, lsl: null } });
   });
 
   it("gauge cards name method, scheme and instrument; missing verdicts stay empty", () => {

@@ -1,6 +1,6 @@
 // The journal's pure pieces: date filters, cell texts, shares, the summary's
 // file name and the void marks of copies.
-import type { ProtocolSummary, ProtocolSummaryReport } from "../../api/protocols";
+import type { ProtocolKind, ProtocolSummary, ProtocolSummaryReport } from "../../api/protocols";
 import type { AuditEntry } from "../../api/audit";
 import type { Verdict } from "../../api/msa";
 import { formatNumber, NO_VALUE } from "../../lib/numbers";
@@ -58,16 +58,21 @@ export function dayText(day: string): string {
   return m === null ? day : `${m[3]}.${m[2]}.${m[1]}`;
 }
 
-/** What the status column shows: a process status badge, or a text. */
-export type StatusCell = { level: StatusLevel } | { text: string; verdict?: Verdict };
+/** What the status column shows: a process status badge ("" for "Без допуска"), or a text. */
+export type StatusCell = { level: StatusLevel | "" } | { text: string; verdict?: Verdict };
 
 /**
- * The status cell: a badge for a process status, "GRR · <first word of the
- * verdict>" for "grr-…" (on the verdict's colour when the verdict is known).
+ * The status cell: a badge for a process status, the neutral "Без допуска"
+ * badge for an SPC protocol without a status (no tolerance, nothing graded),
+ * "GRR · <first word of the verdict>" for "grr-…" (on the verdict's colour
+ * when the verdict is known).
  */
-export function statusCell(status: string): StatusCell {
+export function statusCell(status: string, kind: ProtocolKind): StatusCell {
   if (isStatusLevel(status)) {
     return { level: status };
+  }
+  if (status === "" && kind === "SPC") {
+    return { level: "" };
   }
   if (status.startsWith("grr-")) {
     const code = status.slice(4);
@@ -118,6 +123,15 @@ export function voidTipParts(
 export function statusSum(r: ProtocolSummaryReport): number {
   const s = r.byStatus;
   return s.excellent + s.acceptable + s.warning + s.critical;
+}
+
+/**
+ * SPC protocols in force without a grade ("Без допуска"): every SPC
+ * protocol has one of the four statuses or none, so they are the SPC count
+ * less the four.
+ */
+export function ungradedCount(r: ProtocolSummaryReport): number {
+  return Math.max(0, r.byKind.SPC - statusSum(r));
 }
 
 export function entityLabel(entity: string): string {

@@ -2,9 +2,10 @@
 // version of the interface or from other clients, so nothing in them is
 // trusted: every member is checked and a missing or mistyped one becomes an
 // empty list or "no value", never a crash.
-import type { RuleHit } from "../../api/compute";
+import type { CapabilityModel, RuleHit } from "../../api/compute";
 import type { AttributeChartData, HistogramData } from "../../components/charts/other-options";
 import type { PairData } from "../../components/charts/pair-option";
+import { drawnModel, gradedIndex, modelFigures, type DrawnModel } from "../../lib/models";
 import { formatNumber, NO_VALUE } from "../../lib/numbers";
 import { ruleLine } from "../../lib/print/spc";
 import { isViewable } from "../../lib/snapshot";
@@ -55,12 +56,18 @@ export interface Findings {
 
 export interface VariableView extends Findings {
   kind: "variable";
-  status: StatusLevel | null;
+  /** "": no tolerance, nothing graded; null: no readable status. */
+  status: StatusLevel | "" | null;
+  /** The graded index: Cpk, or Ppk under a non-normal model. */
   cpk: number | null;
+  index: "Cpk" | "Ppk";
   unit: string;
   pair: PairData;
   histogram: HistogramData;
-  tolerances: { usl: number; lsl: number } | null;
+  /** The fitted model's density the histogram drew instead of the normal curve. */
+  model: DrawnModel | null;
+  /** A side without a limit is null; null when neither is set. */
+  tolerances: { usl: number | null; lsl: number | null } | null;
   events: { pointIndex: number; eventType: string }[];
 }
 
@@ -88,6 +95,42 @@ export type StudyView = VariableView | AttributeView | GrrView;
 
 const RANGE_LABELS: Readonly<Record<string, string>> = { XMR: "MR", XR: "R", XS: "S", MER: "R" };
 
+/** The capability model of a stored answer when it has the members every copy reads. */
+export function storedModel(v: unknown): CapabilityModel | null {
+  if (!isObj(v) || typeof v.model !== "string" || !isObj(v.parameters)) {
+    return null;
+  }
+  const n = (k: string) => num(v[k]);
+  const parameters: Record<string, number | string | null> = {};
+  for (const [k, p] of Object.entries(v.parameters)) {
+    parameters[k] = typeof p === "string" ? p : num(p);
+  }
+  return {
+    model: v.model,
+    parameters,
+    a2: n("a2"),
+    pValue: n("pValue"),
+    method: v.method === "percentile" ? "percentile" : "normal",
+    x0135: n("x0135"),
+    x50: n("x50"),
+    x99865: n("x99865"),
+    pp: n("pp"),
+    ppk: n("ppk"),
+    ppu: n("ppu"),
+    ppl: n("ppl"),
+    ppm: n("ppm"),
+  };
+}
+
+/** The stored curve's points; null when there are too few to draw. */
+function storedCurve(v: unknown): { x: number; y: number }[] | null {
+  const points = arr(v)
+    .filter(isObj)
+    .map((p) => ({ x: num(p.x), y: num(p.y) }))
+    .filter((p): p is { x: number; y: number } => p.x !== null && p.y !== null);
+  return points.length > 1 ? points : null;
+}
+
 /** The figures the printed protocol lists, with its decimals (3 for levels and limits, 2 for indices). */
 function variableFindings(r: Obj, chartType: string, pair: PairData): Findings {
   const f3 = (v: unknown) => formatNumber(num(v), 3);
@@ -108,6 +151,10 @@ function variableFindings(r: Obj, chartType: string, pair: PairData): Findings {
     { label: "ppm (ожид.)", value: f2(r.ppmExpected) },
     { label: T.outOfLimits, value: String(pair.outOfLimitsX.length + pair.outOfLimitsR.length) },
   ];
+  const model = storedModel(r.capabilityModel);
+  if (model !== null) {
+    figures.push(...modelFigures(model));
+  }
   return {
     figures,
     rules: [
@@ -123,6 +170,8 @@ function variableView(s: Obj): VariableView {
   const t = obj(s.tolerances);
   const usl = num(t.usl);
   const lsl = num(t.lsl);
+  const model = storedModel(r.capabilityModel);
+  const graded = gradedIndex({ cpk: num(r.cpk), ppk: num(r.ppk), capabilityModel: model });
   const h = obj(r.histogram);
   const bins = arr(h.bins)
     .filter(isObj)
@@ -149,13 +198,15 @@ function variableView(s: Obj): VariableView {
   };
   return {
     kind: "variable",
-    status: isStatusLevel(status) ? status : null,
-    cpk: num(r.cpk),
+    status: isStatusLevel(status) || status === "" ? status : null,
+    cpk: graded.value,
+    index: graded.index,
     unit: str(s.unit),
     pair,
     ...variableFindings(r, pair.chartType, pair),
     histogram: { binCount: num(h.binCount) ?? bins.length, bins, normal: normal.length > 0 ? normal : null },
-    tolerances: usl !== null && lsl !== null && usl > lsl ? { usl, lsl } : null,
+    model: drawnModel({ bins }, model, storedCurve(s.modelCurve)),
+    tolerances: usl === null && lsl === null ? null : { usl, lsl },
     events: arr(s.events)
       .filter(isObj)
       .map((e) => ({ pointIndex: num(e.pointIndex) ?? 0, eventType: str(e.eventType) })),

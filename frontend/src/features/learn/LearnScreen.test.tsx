@@ -11,12 +11,12 @@ describe("learning index", () => {
   it("lists fourteen articles in two groups and searches titles and first sections", async () => {
     const onTopic = vi.fn();
     const { container } = await mount(<LearnScreen topic={null} onTopic={onTopic} onOpenScreen={vi.fn()} />, {});
-    expect(ARTICLES).toHaveLength(14);
+    expect(ARTICLES).toHaveLength(15);
     expect([...container.querySelectorAll("h2")].map((h) => h.textContent)).toEqual([
       "SPC — контрольные карты",
       "MSA — измерительные системы",
     ]);
-    expect(container.querySelectorAll(".learn__item")).toHaveLength(14);
+    expect(container.querySelectorAll(".learn__item")).toHaveLength(15);
     const search = container.querySelector("input[placeholder='Поиск темы…']") as HTMLInputElement;
     await type(search, "СХОДИМОСТ"); // only in the first section of two MSA articles
     expect([...container.querySelectorAll(".learn__item-title")].map((e) => e.textContent)).toEqual([

@@ -39,6 +39,7 @@ const tree: TreeProduct[] = [
             instrumentId: 3,
             chartType: "",
             active: true,
+            distribution: "normal",
             suggestedChart: "XMR",
           },
         ],

@@ -20,6 +20,7 @@ function characteristic(id: number, name: string, extra: object = {}) {
     instrumentId: null,
     chartType: "",
     active: true,
+    distribution: "normal",
     suggestedChart: "XMR",
     ...extra,
   };

@@ -17,6 +17,7 @@ function selection(id: number, name = `Х${id}`): Selection {
     instrumentId: null,
     chartType: "",
     active: true,
+    distribution: "normal",
     suggestedChart: "XMR",
   };
   const operation = {

@@ -40,12 +40,46 @@ async function typeArea(area: HTMLInputElement, value: string) {
   });
 }
 
+// The run lengths of the rule sets as the program answers them.
+const RUN_LENGTHS: Record<string, { arl0: number; arl1: number }> = {
+  GOST: { arl0: 93.41, arl1: 12.17 },
+  NELSON: { arl0: 73.52, arl1: 9.71 },
+  WE: { arl0: 91.7528, arl1: 9.2777 },
+};
+
+const answerRunLengths: Responder = (req) => {
+  const { ruleSet } = JSON.parse(String(req.body)) as { ruleSet: string };
+  return jsonResponse(200, RUN_LENGTHS[ruleSet]);
+};
+
 function open(isAdmin: boolean, routes: Record<string, Responder>, onSaved = vi.fn(), onClose = vi.fn()) {
-  return mount(<SettingsDialog isAdmin={isAdmin} onSaved={onSaved} onClose={onClose} />, routes);
+  return mount(<SettingsDialog isAdmin={isAdmin} onSaved={onSaved} onClose={onClose} />, {
+    "POST /api/run-lengths": answerRunLengths,
+    ...routes,
+  });
 }
 
 describe("settings dialog", () => {
   afterEach(() => vi.restoreAllMocks());
+
+  it("shows each rule set's run lengths beside it, or why they are missing", async () => {
+    const { container } = await open(false, { "GET /api/config": () => jsonResponse(200, stored) });
+    await settle();
+    for (const line of [
+      "ложная тревога в среднем раз в ~93 точек; сдвиг на 1σ замечается в среднем за ~12 точек",
+      "ложная тревога в среднем раз в ~74 точек; сдвиг на 1σ замечается в среднем за ~9,7 точек",
+      "ложная тревога в среднем раз в ~92 точек; сдвиг на 1σ замечается в среднем за ~9,3 точек",
+    ]) {
+      expect(getText(container, line)).toBeTruthy();
+    }
+
+    const failed = await open(false, {
+      "GET /api/config": () => jsonResponse(200, stored),
+      "POST /api/run-lengths": () => jsonResponse(500, { error: "внутренняя ошибка" }),
+    });
+    await settle();
+    expect(getText(failed.container, "Средние длины серий не получены: внутренняя ошибка")).toBeTruthy();
+  });
 
   it("refuses GRR thresholds 30 / 10 before any request", async () => {
     const { container, calls } = await open(false, { "GET /api/config": () => jsonResponse(200, stored) });
@@ -54,7 +88,7 @@ describe("settings dialog", () => {
     await type(field(container, "Условно ≤"), "10");
     await click(getButton(container, "Сохранить"));
     expect(getText(container, "⚠ Пороги GRR: заполните все три поля; «годно» < «условно», ndc ≥ 1.")).toBeTruthy();
-    expect(calls.map((c) => c.method)).toEqual(["GET"]);
+    expect(calls.filter((c) => c.path !== "/api/run-lengths").map((c) => c.method)).toEqual(["GET"]);
     expect(getText(container, "Выгрузка и загрузка данных — у администратора.")).toBeTruthy();
   });
 

@@ -4,10 +4,12 @@ import { getConfig, saveConfig, type Config } from "../../api/config";
 import { useApi } from "../../api/context";
 import { ErrorNote } from "../../components/ErrorNote";
 import { TextField } from "../../components/Fields";
+import { RUN_LENGTH_SIGMA_HINT, runLengthText } from "../../lib/run-length";
 import { TEXT_LIMITS as L } from "../../lib/text-limits";
 import { DataSection } from "./DataSection";
 import { buildConfig, formOf, type SettingsForm } from "./form";
 import { T } from "./texts";
+import { useRuleRunLengths } from "./use-rule-run-lengths";
 import "./settings.css";
 
 interface SettingsDialogProps {
@@ -16,18 +18,21 @@ interface SettingsDialogProps {
   /** The configuration as stored after a save. */
   onSaved: (c: Config) => void;
   onClose: () => void;
+  /** Opens the calculation verification screen (left out: no link). */
+  onVerify?: () => void;
 }
 
 type Loaded = { state: "loading" } | { state: "failed"; message: string } | { state: "ready"; config: Config };
 
 /** The reference configuration (M-REF) and, for administrators, the data transfer. */
-export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProps) {
+export function SettingsDialog({ isAdmin, onSaved, onClose, onVerify }: SettingsDialogProps) {
   const api = useApi();
   const dialog = useRef<HTMLDialogElement>(null);
   const [loaded, setLoaded] = useState<Loaded>({ state: "loading" });
   const [form, setForm] = useState<SettingsForm | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const ruleRunLengths = useRuleRunLengths();
 
   useEffect(() => {
     const d = dialog.current;
@@ -182,17 +187,29 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
           <fieldset className="settings__group">
             <legend>{T.ruleSet}</legend>
             {T.ruleSets.map(([code, label]) => (
-              <label key={code} className="check">
-                <input
-                  type="radio"
-                  name="rule-set"
-                  checked={form.ruleSet === code}
-                  onChange={() => set("ruleSet")(code)}
-                />
-                <span>{label}</span>
-              </label>
+              <div key={code}>
+                <label className="check">
+                  <input
+                    type="radio"
+                    name="rule-set"
+                    checked={form.ruleSet === code}
+                    onChange={() => set("ruleSet")(code)}
+                  />
+                  <span>{label}</span>
+                </label>
+                {ruleRunLengths.state === "ready" && (
+                  <span className="settings__arl">
+                    {runLengthText(ruleRunLengths.sets[code].arl0, ruleRunLengths.sets[code].arl1)}
+                  </span>
+                )}
+              </div>
             ))}
             <span className="field__hint">{T.ruleSetHint}</span>
+            {ruleRunLengths.state === "failed" ? (
+              <span className="field__hint">{T.runLengthsFailed(ruleRunLengths.message)}</span>
+            ) : (
+              <span className="field__hint">{`${T.runLengthsAssume} ${RUN_LENGTH_SIGMA_HINT}`}</span>
+            )}
           </fieldset>
         </div>
       </form>
@@ -206,6 +223,14 @@ export function SettingsDialog({ isAdmin, onSaved, onClose }: SettingsDialogProp
       </h2>
       {body}
       <DataSection isAdmin={isAdmin} />
+      {onVerify !== undefined && (
+        <p className="settings__verify">
+          <button type="button" className="button" onClick={onVerify}>
+            {T.verify}
+          </button>{" "}
+          <span className="field__hint">{T.verifyHint}</span>
+        </p>
+      )}
       <div className="settings__footer">
         {error !== null && <ErrorNote message={error} />}
         <div className="dialog__actions">

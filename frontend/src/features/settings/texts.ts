@@ -1,6 +1,8 @@
 // Fixed texts of the settings dialog and its data section.
 export const T = {
   title: "Справочники и настройки (M-REF)",
+  verify: "Проверка расчётов (IQ/OQ)…",
+  verifyHint: "Отчёт о квалификации установки и расчётов: контрольные суммы и аттестованные примеры.",
   workshops: "Цеха (по одному в строке)",
   operators: "Контролёры",
   units: "Единицы измерения",
@@ -38,6 +40,8 @@ export const T = {
     ["WE", "Western Electric (4 правила)"],
   ] as const,
   ruleSetHint: "Выход за UCL/LCL проверяется всегда, независимо от профиля.",
+  runLengthsFailed: (m: string) => `Средние длины серий не получены: ${m}`,
+  runLengthsAssume: "Средние длины серий — для нормально распределённых точек при известных CL и σ, с выходом за 3σ.",
   loading: "Загрузка настроек…",
   cancel: "Отмена",
   save: "Сохранить",

@@ -1,10 +1,11 @@
 import { formatNumber } from "../../lib/numbers";
-import { STATUS_LOOK } from "../../lib/status";
+import { statusLook } from "../../lib/status";
 import type { StatusLevel } from "../../api/compute";
 import {
   LEARN_MORE,
   NO_RESULT_TEXT,
   NO_RESULT_TITLE,
+  NO_TOLERANCE_TEXTS,
   NOT_FOUND,
   OUT_TEXTS,
   OUT_TITLE,
@@ -21,8 +22,11 @@ import {
 } from "./explain";
 
 export interface DrawerStatus {
-  level: StatusLevel;
+  /** "": no tolerance, nothing graded. */
+  level: StatusLevel | "";
+  /** The graded index's value and name (Cpk, or Ppk under a non-normal model). */
   cpk: number | null;
+  index: string;
   outOfLimits: number;
 }
 
@@ -76,7 +80,7 @@ export function Drawer({ explain, status, unit, onLearn, onClose }: DrawerProps)
     title = NO_RESULT_TITLE;
     body = <p>{NO_RESULT_TEXT}</p>;
   } else if (explain.kind === "status") {
-    const look = STATUS_LOOK[status.level];
+    const look = statusLook(status.level);
     title = (
       <>
         <span style={{ color: look.fill }} aria-hidden="true">
@@ -88,10 +92,12 @@ export function Drawer({ explain, status, unit, onLearn, onClose }: DrawerProps)
     );
     body = (
       <>
-        <p>
-          Cpk {formatNumber(status.cpk, 2)} · {look.defaultThreshold}
-        </p>
-        <SectionList s={STATUS_TEXTS[status.level]} />
+        {status.level !== "" && (
+          <p>
+            {status.index} {formatNumber(status.cpk, 2)} · {look.defaultThreshold.replace("Cpk", status.index)}
+          </p>
+        )}
+        <SectionList s={status.level === "" ? NO_TOLERANCE_TEXTS : STATUS_TEXTS[status.level]} />
         {status.outOfLimits > 0 && <p className="ws-drawer__warn">{outWarning(status.outOfLimits)}</p>}
       </>
     );

@@ -1,4 +1,4 @@
-import { useDeferredValue, useMemo } from "react";
+import { useDeferredValue, useMemo, type ReactNode } from "react";
 import { Grid } from "./Grid";
 import { badCells, rowCount, rowsWithData, widestText } from "./cells";
 import { T } from "./texts";
@@ -16,6 +16,8 @@ interface GridPaneProps {
   /** "Очистить" was pressed; the pane has already emptied the grid. */
   onCleared: (before: string[]) => void;
   undoOffer: UndoOffers;
+  /** The toolbar's "Загрузить из файла…" with its dialog. */
+  fileImport?: ReactNode;
 }
 
 /** Cells that are not numbers named one by one; the rest counted. */
@@ -36,7 +38,7 @@ function shortText(text: string): string {
 }
 
 /** The measurements: row buttons, the grid, its counts, what was not counted, and the autosave line. */
-export function GridPane({ grid, headers, draftLine, draftFailed, onCleared, undoOffer }: GridPaneProps) {
+export function GridPane({ grid, headers, draftLine, draftFailed, onCleared, undoOffer, fileImport }: GridPaneProps) {
   const { cells, cols } = grid;
   // Read a moment later than typed: the whole grid is scanned, a keystroke must stay cheap.
   const shown = useDeferredValue(cells);
@@ -79,6 +81,7 @@ export function GridPane({ grid, headers, draftLine, draftFailed, onCleared, und
         <button type="button" className="button" onClick={() => onCleared(grid.clear())}>
           {T.clear}
         </button>
+        {fileImport}
         <span className="ws-hint">{T.gridHint}</span>
       </div>
       <UndoBar offers={undoOffer} place="grid" />

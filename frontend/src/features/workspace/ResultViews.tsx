@@ -1,5 +1,5 @@
 import { memo, useMemo, type ReactNode, type Ref } from "react";
-import type { DetectResult, RuleHit } from "../../api/compute";
+import type { CapabilityModel, DetectResult, ModelCandidate, RuleHit } from "../../api/compute";
 import type { SessionEvent } from "../../api/events";
 import { AttributeChart } from "../../components/charts/AttributeChart";
 import { ChartPair } from "../../components/charts/ChartPair";
@@ -9,10 +9,13 @@ import { Histogram } from "../../components/charts/Histogram";
 import { ErrorNote } from "../../components/ErrorNote";
 import { StatusBadge } from "../../components/StatusBadge";
 import { formatNumber, formatShort } from "../../lib/numbers";
-import { STATUS_LOOK } from "../../lib/status";
+import { candidateText, drawnModel, gradedIndex, modelFigures } from "../../lib/models";
+import { statusLook } from "../../lib/status";
 import type { Thresholds } from "../../api/config";
 import { pointExplain, type Explain } from "./explain";
 import type { Tolerances } from "./model";
+import type { DetectorRead, DetectorTexts } from "./detector-params";
+import { DetectorParams } from "./DetectorParams";
 import type { AttributeComputed, Detection, DetectMode, VariableComputed } from "./use-computation";
 
 const f2 = (v: number | null | undefined) => formatNumber(v, 2);
@@ -52,6 +55,35 @@ function Figure({
   );
 }
 
+/** The capability model: its description and, compactly, every model tried. */
+function ModelBlock({ model, candidates }: { model: CapabilityModel; candidates: readonly ModelCandidate[] }) {
+  return (
+    <section className="ws-model" aria-label="Модель распределения">
+      <dl className="ws-model__figures">
+        {modelFigures(model).map((f) => (
+          <div key={f.label}>
+            <dt>{f.label}</dt>
+            <dd>{f.value}</dd>
+          </div>
+        ))}
+      </dl>
+      {candidates.length > 0 && (
+        <details className="ws-model__candidates">
+          <summary>Проверенные модели: {candidates.length}</summary>
+          <ul>
+            {candidates.map((c) => (
+              <li key={c.model} className={c.model === model.model ? "ws-model__chosen" : undefined}>
+                {c.model === model.model ? "✓ " : ""}
+                {candidateText(c)}
+              </li>
+            ))}
+          </ul>
+        </details>
+      )}
+    </section>
+  );
+}
+
 export interface VariableViewProps {
   computed: VariableComputed;
   unit: string;
@@ -88,7 +120,9 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
     histRef,
   } = props;
   const r = computed.result;
-  const look = STATUS_LOOK[r.status];
+  const look = statusLook(r.status);
+  const graded = gradedIndex(r);
+  const model = useMemo(() => drawnModel(r.histogram, r.capabilityModel), [r.histogram, r.capabilityModel]);
   const centre = r.chartType === "XMR" ? "X̄" : "X̿";
   const R = r.rLabel;
   const outCount = r.outOfLimitsX.length + r.outOfLimitsR.length;
@@ -108,10 +142,10 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
       <button
         type="button"
         className="ws-status"
-        title={`Статус процесса: ${look.label}, Cpk ${f2(r.cpk)} — нажмите, чтобы понять почему`}
+        title={`Статус процесса: ${look.label}${r.status === "" ? "" : `, ${graded.index} ${f2(graded.value)}`} — нажмите, чтобы понять почему`}
         onClick={() => onExplain({ kind: "status" })}
       >
-        <StatusBadge level={r.status} cpk={r.cpk} thresholds={thresholds} withThreshold />
+        <StatusBadge level={r.status} cpk={graded.value} index={graded.index} thresholds={thresholds} withThreshold />
       </button>
       <h3 className="ws-subhead">Расчётный блок — сверить с картой</h3>
       <dl className="ws-figures">
@@ -138,11 +172,16 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
         <Figure
           label="Поле допуска"
           term="tol"
-          value={tol === null ? "—" : `${formatNumber(tol.lsl, 1)}…${formatNumber(tol.usl, 1)}`}
+          value={
+            tol === null || (tol.lsl === null && tol.usl === null)
+              ? "—"
+              : `${formatShort(tol.lsl)}…${formatShort(tol.usl)}`
+          }
           onExplain={onExplain}
         />
         <Figure label="Тип · точек" value={`${r.chartType} n=${r.n} · ${r.xValues.length}`} onExplain={onExplain} />
       </dl>
+      {r.capabilityModel !== undefined && <ModelBlock model={r.capabilityModel} candidates={r.candidates ?? []} />}
       {(r.ruleHitsX.length > 0 || r.ruleHitsR.length > 0) && (
         <ul className="ws-rules">
           {r.ruleHitsX.map((h) => (
@@ -185,7 +224,7 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
         />
       </label>
       <div className="ws-chart" data-chart="histogram">
-        <Histogram ref={histRef} data={r.histogram} unit={unit} tolerances={view.tolerances} />
+        <Histogram ref={histRef} data={r.histogram} unit={unit} tolerances={view.tolerances} model={model} />
       </div>
     </section>
   );
@@ -264,6 +303,10 @@ export interface DetectionBlockProps {
   onUseNominal: (on: boolean) => void;
   detection: Detection;
   unit: string;
+  /** The typed parameters of the detectors and what was read from them for the mode shown. */
+  detectorTexts: DetectorTexts;
+  onDetectorTexts: (t: DetectorTexts) => void;
+  detectorRead: DetectorRead | null;
 }
 
 function signalsText(d: DetectResult, mode: "ewma" | "cusum"): string {
@@ -288,6 +331,9 @@ export function DetectionBlock({
   onUseNominal,
   detection,
   unit,
+  detectorTexts,
+  onDetectorTexts,
+  detectorRead,
 }: DetectionBlockProps) {
   return (
     <section className="ws-detect" aria-label="Ранняя детекция">
@@ -311,6 +357,9 @@ export function DetectionBlock({
           </label>
         )}
       </div>
+      {mode !== "off" && detectorRead !== null && (
+        <DetectorParams mode={mode} texts={detectorTexts} onTexts={onDetectorTexts} read={detectorRead} />
+      )}
       {mode !== "off" && detection.state === "failed" && <ErrorNote message={detection.message} />}
       {mode !== "off" && detection.state === "ready" && (
         <>

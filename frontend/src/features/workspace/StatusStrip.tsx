@@ -5,9 +5,10 @@ import { T } from "./texts";
 
 interface StatusStripProps {
   line: StatusLine;
-  /** The process status and Cpk of a variable chart. */
-  level: StatusLevel | null;
+  /** The process status and its graded index (Cpk, or Ppk under a non-normal model) of a variable chart. */
+  level: StatusLevel | "" | null;
   cpk: number | null;
+  index?: string;
   /** The figures are of an earlier content: the program could not recompute. */
   stale: boolean;
 }
@@ -26,11 +27,11 @@ function verdictText(v: LastVerdict): string {
 }
 
 /** The result in one line, kept at the top of the screen while the page scrolls. */
-export function StatusStrip({ line, level, cpk, stale }: StatusStripProps) {
+export function StatusStrip({ line, level, cpk, index, stale }: StatusStripProps) {
   const alarm = line.last !== null && line.last.verdict.kind !== "ok";
   return (
     <div className={stale ? "ws-strip ws-strip--stale" : "ws-strip"} aria-label={T.stripLabel}>
-      {level !== null && <StatusBadge level={level} cpk={cpk} />}
+      {level !== null && <StatusBadge level={level} cpk={cpk} index={index} />}
       <span>{T.stripBeyond(line.beyond)}</span>
       <span>{T.stripPoints(line.points)}</span>
       {line.last !== null && (

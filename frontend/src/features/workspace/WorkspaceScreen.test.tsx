@@ -22,6 +22,7 @@ const selection: Selection = {
     instrumentId: null,
     chartType: "",
     active: true,
+    distribution: "normal",
     suggestedChart: "XMR",
   },
 };

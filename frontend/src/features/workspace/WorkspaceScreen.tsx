@@ -4,12 +4,15 @@ import { useApi } from "../../api/context";
 import type { Session } from "../../api/drafts";
 import type { ChartHandle } from "../../components/charts/EChart";
 import type { CurrentUser } from "../../lib/current-user";
+import { gradedIndex } from "../../lib/models";
 import type { PrintImages } from "../../lib/print/types";
 import type { Selection } from "../../lib/selection";
+import { readDetectorParams } from "./detector-params";
 import { Drawer, type DrawerStatus } from "./Drawer";
 import { DEFAULT_EVENT_TYPES, EventsPanel } from "./EventsPanel";
+import { FileImport } from "./file-import/FileImport";
 import { GridPane } from "./GridPane";
-import { columnHeaders, gridColumns, tolerancesOf } from "./model";
+import { chartKind, columnHeaders, gridColumns, tolerancesOf } from "./model";
 import { Notes } from "./Notes";
 import { errorNote, infoNote, withNote, type Note } from "./notes";
 import { ProtocolPanel } from "./ProtocolPanel";
@@ -82,15 +85,22 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
     cells: grid.cells,
     cols,
     tolerances,
+    distribution: ch.distribution,
     bins: view.bins,
     subgroupSize: ch.subgroupSize,
   });
   const { variable, attribute } = computed;
+  const { detectMode, detectorTexts } = view;
+  const detectorRead = useMemo(
+    () => (detectMode === "off" ? null : readDetectorParams(detectMode, detectorTexts)),
+    [detectMode, detectorTexts],
+  );
   const detection = useDetection(
     api,
     variable,
     view.detectMode,
     view.useNominal && ch.nominal !== null ? ch.nominal : null,
+    detectorRead !== null && "params" in detectorRead ? detectorRead.params : null,
   );
 
   const protocol = useProtocolOutput(api, operation.workshop, {
@@ -134,12 +144,14 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
   const explain = view.explain;
   const shownExplain = explain !== null && explain.kind !== "term" && !hasResult ? null : explain;
   const points = variable?.result.xValues.length ?? attribute?.result.attribute.points.length ?? 0;
+  const graded = variable !== null ? gradedIndex(variable.result) : null;
   const drawerStatus: DrawerStatus | null =
-    variable === null
+    variable === null || graded === null
       ? null
       : {
           level: variable.result.status,
-          cpk: variable.result.cpk,
+          cpk: graded.value,
+          index: graded.index,
           outOfLimits: variable.result.outOfLimitsX.length + variable.result.outOfLimitsR.length,
         };
   const line =
@@ -156,7 +168,8 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
         <StatusStrip
           line={line}
           level={variable?.result.status ?? null}
-          cpk={variable?.result.cpk ?? null}
+          cpk={graded?.value ?? null}
+          index={graded?.index}
           stale={computed.stale}
         />
       )}
@@ -167,6 +180,16 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
         draftFailed={draft.failed}
         onCleared={cleared}
         undoOffer={undoOffer}
+        fileImport={
+          <FileImport
+            headers={headers}
+            cols={cols}
+            kind={chartKind(code)}
+            cells={grid.latest}
+            put={grid.putBack}
+            onLoaded={(text) => addNote(infoNote(text))}
+          />
+        }
       />
       <div className="ws-right">
         <Notes notes={[...notes, ...computed.notes]} />
@@ -197,6 +220,9 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
             onUseNominal={view.setUseNominal}
             detection={detection}
             unit={ch.unit}
+            detectorTexts={view.detectorTexts}
+            onDetectorTexts={view.setDetectorTexts}
+            detectorRead={detectorRead}
           />
         )}
         {attribute !== null && (

@@ -1,23 +1,16 @@
 // The grid's cells: a flat list of texts, row by row, as the inspector typed
 // them. Pure helpers for reading them as numbers and for pasting blocks.
+import { readNumber } from "../../lib/read-number";
 
 /** What a cell holds: nothing, a number, or a text that is not a number. */
 export type CellValue = number | "empty" | "invalid";
 
-const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
-
 /** Trims the text, reads the first "," as the decimal point, and reads a finite number. */
 export function parseCell(text: string): CellValue {
-  const t = text.trim();
-  if (t === "") {
+  if (text.trim() === "") {
     return "empty";
   }
-  const s = t.replace(",", ".");
-  if (!NUMBER.test(s)) {
-    return "invalid";
-  }
-  const v = Number(s);
-  return Number.isFinite(v) ? v : "invalid";
+  return readNumber(text) ?? "invalid";
 }
 
 /** The rows a flat list of cells makes with the given number of columns. */

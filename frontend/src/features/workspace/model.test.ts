@@ -1,8 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { columnHeaders, gridColumns, planAttribute, planVariable, tolerancesOf } from "./model";
 
-const TOL = { nominal: 10, usl: 11, lsl: 9 };
-
 describe("columns and tolerances", () => {
   test.each([
     ["XMR", 5, 1, ["значение"]],
@@ -16,34 +14,27 @@ describe("columns and tolerances", () => {
     expect(columnHeaders(code, cols)).toEqual(headers);
   });
 
-  test("both limits needed; nominal defaults to the middle", () => {
+  test("a missing side stays null; the nominal defaults to the middle of two limits", () => {
     expect(tolerancesOf({ nominal: null, lsl: 1, usl: 3 })).toEqual({ nominal: 2, usl: 3, lsl: 1 });
-    expect(tolerancesOf({ nominal: 0, lsl: null, usl: 0.03 })).toBeNull();
+    expect(tolerancesOf({ nominal: 0, lsl: null, usl: 0.03 })).toEqual({ nominal: 0, usl: 0.03, lsl: null });
+    expect(tolerancesOf({ nominal: null, lsl: null, usl: null })).toEqual({ nominal: null, usl: null, lsl: null });
   });
 });
 
 describe("planVariable", () => {
-  test("one-sided tolerance: only the note", () => {
-    expect(planVariable("XMR", ["1", "2"], 1, null)).toEqual({
-      notes: ["Односторонний допуск: расчёт Cp/Cpk по одной границе появится с расширением ядра (ТЗ §4 v2)."],
-      data: null,
-      values: [],
-    });
-  });
-
   test.each([
     [["1"], ["Нужно ≥ 5 значений (ТЗ §8). Введено: 1."], null],
     [["1", "x", "2,5", "", "3", "4"], ["Нужно ≥ 5 значений (ТЗ §8). Введено: 4."], [1, 2.5, 3, 4]],
     [["1", "2", "3", "4", "5"], [], [1, 2, 3, 4, 5]],
   ])("X-MR %j", (cells, notes, values) => {
-    const plan = planVariable("XMR", cells, 1, TOL);
+    const plan = planVariable("XMR", cells, 1);
     expect(plan.notes).toEqual(notes);
     expect(plan.data).toEqual(values === null ? null : { chartType: "XMR", values });
   });
 
   test("subgroups: blank rows skipped, partial rows listed and excluded", () => {
     const cells = ["1", "2", "3", "", "", "", "abc", "", "", "4", "5", "6", "7", "8", ""];
-    const plan = planVariable("XR", cells, 3, TOL);
+    const plan = planVariable("XR", cells, 3);
     expect(plan.notes).toEqual(["Подгруппы заполнены частично и исключены из расчёта: строки 3, 5 (ТЗ §12)."]);
     expect(plan.data).toEqual({
       chartType: "XR",
@@ -56,7 +47,7 @@ describe("planVariable", () => {
   });
 
   test("fewer than two complete subgroups: note and no request", () => {
-    expect(planVariable("XS", ["1", "2", "3", "4", "", ""], 2, TOL)).toMatchObject({
+    expect(planVariable("XS", ["1", "2", "3", "4", "", ""], 2)).toMatchObject({
       notes: [],
       data: {
         subgroups: [
@@ -65,7 +56,7 @@ describe("planVariable", () => {
         ],
       },
     });
-    const one = planVariable("XS", ["1", "2", "3", ""], 2, TOL);
+    const one = planVariable("XS", ["1", "2", "3", ""], 2);
     expect(one.notes).toEqual([
       "Подгруппы заполнены частично и исключены из расчёта: строки 2 (ТЗ §12).",
       "Нужно ≥ 2 полных подгрупп по 2. Полных: 1.",

@@ -38,18 +38,22 @@ export function columnHeaders(code: string, cols: number): string[] {
   return cols === 1 ? ["значение"] : Array.from({ length: cols }, (_, i) => `x${i + 1}`);
 }
 
+/** The characteristic's limits as the computation takes them: a side without a limit is null. */
 export interface Tolerances {
-  nominal: number;
-  usl: number;
-  lsl: number;
+  nominal: number | null;
+  usl: number | null;
+  lsl: number | null;
 }
 
-/** Present only when both limits are set; the nominal defaults to the middle. */
-export function tolerancesOf(c: Pick<TreeCharacteristic, "nominal" | "lsl" | "usl">): Tolerances | null {
-  if (c.lsl === null || c.usl === null) {
-    return null;
-  }
-  return { nominal: c.nominal ?? (c.lsl + c.usl) / 2, usl: c.usl, lsl: c.lsl };
+/** The passport's limits; the nominal defaults to the middle when both limits are set. */
+export function tolerancesOf(c: Pick<TreeCharacteristic, "nominal" | "lsl" | "usl">): Tolerances {
+  const middle = c.lsl !== null && c.usl !== null ? (c.lsl + c.usl) / 2 : null;
+  return { nominal: c.nominal ?? middle, usl: c.usl, lsl: c.lsl };
+}
+
+/** Whether a value lies beyond a limit that is set. */
+export function outOfTolerance(value: number, tol: Tolerances): boolean {
+  return (tol.usl !== null && value > tol.usl) || (tol.lsl !== null && value < tol.lsl);
 }
 
 export type VariableData = { chartType: "XMR"; values: number[] } | { chartType: string; subgroups: number[][] };
@@ -62,16 +66,8 @@ export interface VariablePlan {
   values: number[];
 }
 
-/** Reads the cells of a variable chart. */
-export function planVariable(
-  code: string,
-  cells: readonly string[],
-  cols: number,
-  tol: Tolerances | null,
-): VariablePlan {
-  if (tol === null) {
-    return { notes: [T.oneSided], data: null, values: [] };
-  }
+/** Reads the cells of a variable chart (with or without a tolerance: the chart needs none). */
+export function planVariable(code: string, cells: readonly string[], cols: number): VariablePlan {
   const notes: string[] = [];
   const values: number[] = [];
   for (const text of cells) {

@@ -4,6 +4,7 @@ import type { AttributeChartType } from "../../api/compute";
 import type { Config } from "../../api/config";
 import type { SessionEvent } from "../../api/events";
 import type { CurrentUser } from "../../lib/current-user";
+import { drawnModel } from "../../lib/models";
 import type { Selection } from "../../lib/selection";
 import { attributeSnapshot, protocolMeta, variableSnapshot, type Snapshot } from "../../lib/snapshot";
 import type { Tolerances } from "./model";
@@ -51,6 +52,7 @@ export function workspaceSnapshot(w: WorkspaceStudy): Snapshot | null {
   }));
   if (w.variable !== null && w.tolerances !== null) {
     const v = w.variable;
+    const model = drawnModel(v.result.histogram, v.result.capabilityModel);
     return variableSnapshot({
       meta,
       paramName: ch.name,
@@ -60,6 +62,8 @@ export function workspaceSnapshot(w: WorkspaceStudy): Snapshot | null {
       subgroups: v.subgroups ?? undefined,
       tolerances: w.tolerances,
       result: v.result,
+      distribution: ch.distribution,
+      modelCurve: model?.curve,
       events,
     });
   }

@@ -1,7 +1,7 @@
 // The compact status line that stays in sight while typing: the figures a
 // tablet user needs after each value, and the verdict on the last point.
 import type { AttributeResult, ComputeResult } from "../../api/compute";
-import type { Tolerances } from "./model";
+import { outOfTolerance, type Tolerances } from "./model";
 
 export type LastVerdict =
   { kind: "beyond" } | { kind: "rule"; rule: string } | { kind: "outOfTolerance" } | { kind: "ok" };
@@ -34,7 +34,7 @@ export function variableLine(r: ComputeResult, tol: Tolerances | null, lastValue
   if (i >= 0) {
     verdict = verdictOf(i, r.outOfLimitsX, r.ruleHitsX) ?? verdictOf(i, r.outOfLimitsR, r.ruleHitsR) ?? { kind: "ok" };
     if (verdict.kind === "ok" && r.n === 1 && tol !== null && lastValue !== null) {
-      verdict = lastValue > tol.usl || lastValue < tol.lsl ? { kind: "outOfTolerance" } : verdict;
+      verdict = outOfTolerance(lastValue, tol) ? { kind: "outOfTolerance" } : verdict;
     }
   }
   return {

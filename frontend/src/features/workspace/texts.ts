@@ -37,7 +37,6 @@ export const T = {
   saved: (hhmm: string) => `Черновик сохранён ${hhmm}`,
   notSaved: (msg: string) => `Черновик НЕ сохранён: ${msg}`,
 
-  oneSided: "Односторонний допуск: расчёт Cp/Cpk по одной границе появится с расширением ядра (ТЗ §4 v2).",
   needFive: (k: number) => `Нужно ≥ 5 значений (ТЗ §8). Введено: ${k}.`,
   partialSubgroups: (rows: number[]) =>
     `Подгруппы заполнены частично и исключены из расчёта: строки ${rows.join(", ")} (ТЗ §12).`,
@@ -46,6 +45,8 @@ export const T = {
   sigmaTZero: "σ̂_T = 0: Pp/Ppk и ppm не определены (ТЗ §4.12).",
   notNormal: (a2: number) =>
     `Распределение не нормально (A²* = ${formatNumber(a2, 3)} > 0,752): Cp/Cpk/Pp/Ppk и ppm могут быть некорректны (ТЗ §4.12).`,
+  modelPoorFit:
+    "Ни одна модель распределения не прошла проверку (p < 0,05): взята модель с наибольшим p — индексы приблизительны.",
   stripLabel: "Итог расчёта",
   stripBeyond: (k: number) => `вне границ: ${k}`,
   stripPoints: (k: number) => `точек: ${k}`,

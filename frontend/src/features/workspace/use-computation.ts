@@ -15,6 +15,8 @@ import {
   type DetectResult,
   type VariableChartType,
 } from "../../api/compute";
+import type { DetectorParams } from "./detector-params";
+import { isNonNormal } from "../../lib/models";
 import { chartKind, planAttribute, planVariable, type AttributeData, type Tolerances } from "./model";
 import { errorNote, infoNote, type Note } from "./notes";
 import { T } from "./texts";
@@ -51,7 +53,9 @@ export interface ComputeInput {
   code: string;
   cells: readonly string[];
   cols: number;
-  tolerances: Tolerances | null;
+  tolerances: Tolerances;
+  /** The passport's capability model ("normal", "auto" or a model code). */
+  distribution: string;
   bins: number;
   subgroupSize: number;
 }
@@ -62,19 +66,33 @@ function unreachable(e: unknown): boolean {
   return e instanceof ApiError && e.status === 0;
 }
 
-/** Notes the answer of a variable chart adds. */
-export function resultNotes(r: ComputeResult): Note[] {
-  if (r.cpk === null) {
+/**
+ * Notes the answer of a variable chart adds, keyed on the figures
+ * themselves: σ̂ = 0, all values equal (σ_T = 0), a normality test that
+ * failed while no fitted model answers it. A null index alone says nothing:
+ * it is null without a tolerance too.
+ */
+export function resultNotes(r: ComputeResult, values: readonly number[]): Note[] {
+  if (r.sigmaHat === 0) {
     return [infoNote(T.sigmaZero)];
   }
   const notes: Note[] = [];
-  if (r.pp === null) {
+  if (values.length > 0 && values.every((v) => v === values[0])) {
     notes.push(infoNote(T.sigmaTZero));
   }
-  if (r.normality.performed && !r.normality.normal) {
+  if (r.normality.performed && !r.normality.normal && !isNonNormal(r.capabilityModel)) {
     notes.push(infoNote(T.notNormal(r.normality.a2star)));
   }
+  const poor = r.capabilityModel !== undefined && r.capabilityModel.pValue !== null && r.capabilityModel.pValue < 0.05;
+  if (poor) {
+    notes.push(infoNote(T.modelPoorFit));
+  }
   return notes;
+}
+
+/** The tolerances as /api/compute takes them: a side without a limit as null. */
+function requestTolerances(t: Tolerances): Tolerances {
+  return { nominal: t.nominal, usl: t.usl, lsl: t.lsl };
 }
 
 function aborted(signal: AbortSignal): boolean {
@@ -84,7 +102,7 @@ function aborted(signal: AbortSignal): boolean {
 export function useComputation(api: ApiClient, input: ComputeInput): Computed {
   const [computed, setComputed] = useState<Computed>(NOTHING);
   const [attempt, setAttempt] = useState(0);
-  const { code, cells, cols, tolerances, bins, subgroupSize } = input;
+  const { code, cells, cols, tolerances, distribution, bins, subgroupSize } = input;
 
   useEffect(() => {
     const again = () => setAttempt((a) => a + 1);
@@ -137,23 +155,30 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
         }
         return;
       }
-      const plan = planVariable(code, cells, cols, tolerances);
+      const plan = planVariable(code, cells, cols);
       const planNotes = plan.notes.map(infoNote);
-      if (plan.data === null || tolerances === null) {
+      if (plan.data === null) {
         setComputed({ basis, notes: planNotes, variable: null, attribute: null, stale: false });
         return;
       }
       const data = plan.data;
       try {
+        const model = distribution !== "" && distribution !== "normal" ? { distribution } : {};
         const result = await compute(
           api,
-          { ...data, chartType: data.chartType as VariableChartType, tolerances, bins },
+          {
+            ...data,
+            chartType: data.chartType as VariableChartType,
+            tolerances: requestTolerances(tolerances),
+            bins,
+            ...model,
+          },
           ctl.signal,
         );
         const subgroups = "subgroups" in data ? data.subgroups : null;
         setComputed({
           basis,
-          notes: [...planNotes, ...resultNotes(result)],
+          notes: [...planNotes, ...resultNotes(result, plan.values)],
           variable: { result, values: plan.values, subgroups },
           attribute: null,
           stale: false,
@@ -168,7 +193,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
       clearTimeout(retry);
       ctl.abort();
     };
-  }, [api, code, cells, cols, tolerances, bins, subgroupSize, attempt]);
+  }, [api, code, cells, cols, tolerances, distribution, bins, subgroupSize, attempt]);
 
   return computed;
 }
@@ -178,21 +203,28 @@ export type DetectMode = "off" | "ewma" | "cusum";
 export type Detection =
   { state: "none" } | { state: "failed"; message: string } | { state: "ready"; result: DetectResult };
 
-/** The early detectors over the chart's data, 100 ms after the result, the mode or the target changes. */
+/**
+ * The early detectors over the chart's data, 100 ms after the result, the
+ * mode, the target or the entered parameters change. While the parameters
+ * are wrong (null) the last answer stays.
+ */
 export function useDetection(
   api: ApiClient,
   variable: VariableComputed | null,
   mode: DetectMode,
   target: number | null,
+  params: DetectorParams | null,
 ): Detection {
   const [detection, setDetection] = useState<Detection>({ state: "none" });
   const active = variable !== null && mode !== "off" && variable.result.chartType !== "MER";
   useEffect(() => {
-    if (variable === null || !active) {
+    if (variable === null || !active || params === null) {
       return;
     }
     const ctl = new AbortController();
-    const body = variable.subgroups !== null ? { subgroups: variable.subgroups } : { values: variable.values };
+    const data = variable.subgroups !== null ? { subgroups: variable.subgroups } : { values: variable.values };
+    const tuned = params.kind === "ewma" ? { lambda: params.lambda, l: params.l } : { k: params.k, h: params.h };
+    const body = { ...data, ...tuned };
     const timer = setTimeout(() => {
       detect(api, target === null ? body : { ...body, target }, ctl.signal).then(
         (result) => setDetection({ state: "ready", result }),
@@ -207,6 +239,6 @@ export function useDetection(
       clearTimeout(timer);
       ctl.abort();
     };
-  }, [api, variable, active, mode, target]);
+  }, [api, variable, active, mode, target, params]);
   return active ? detection : { state: "none" };
 }

@@ -1,6 +1,7 @@
 // How the results are shown: histogram bins, tolerance lines, point labels,
 // the early detectors and the explanation drawer.
 import { useState } from "react";
+import { DEFAULT_DETECTOR_TEXTS, type DetectorTexts } from "./detector-params";
 import type { Explain } from "./explain";
 import type { DetectMode } from "./use-computation";
 
@@ -10,6 +11,7 @@ export function useResultView() {
   const [labels, setLabels] = useState(false);
   const [detectMode, setDetectMode] = useState<DetectMode>("off");
   const [useNominal, setUseNominal] = useState(false);
+  const [detectorTexts, setDetectorTexts] = useState<DetectorTexts>(DEFAULT_DETECTOR_TEXTS);
   const [explain, setExplain] = useState<Explain | null>(null);
   return {
     bins,
@@ -22,6 +24,8 @@ export function useResultView() {
     setDetectMode,
     useNominal,
     setUseNominal,
+    detectorTexts,
+    setDetectorTexts,
     explain,
     setExplain,
   };

@@ -225,6 +225,7 @@ table.grid tr.calc td { background: #F2F4F7; font-weight: bold; }
 table.grid tr.op td { background: #E8EAED; font-weight: bold; }
 table.grid.small { font-size: 7pt; }
 table.grid.small th, table.grid.small td { padding: 0.4mm 0.8mm; }
+table.grid td.hash { font-family: "DejaVu Sans Mono", monospace; font-size: 6pt; word-break: break-all; }
 .note { margin: 1mm 0 0; color: #333; }
 .note.warn { color: #8E2A20; font-weight: bold; }
 .anchor { margin: 3mm 0 0; color: #555; font-size: 8pt; font-family: "DejaVu Sans Mono", monospace; }

@@ -13,9 +13,10 @@ import { CLOSE_BUTTON_ID, PRINT_BUTTON_ID } from "./frame";
 import { grrPrintHtml } from "./grr";
 import { spcPrintHtml } from "./spc";
 import type { PrintImages } from "./types";
+import { verificationPrintHtml } from "./verification";
 
 export type { PrintImages };
-export { attributePrintHtml, grrPrintHtml, spcPrintHtml };
+export { attributePrintHtml, grrPrintHtml, spcPrintHtml, verificationPrintHtml };
 
 /**
  * The printed protocol of any snapshot: the gauge R&R, the attribute or the

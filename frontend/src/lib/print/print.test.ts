@@ -9,6 +9,7 @@ import {
   anovaResult,
   pChart,
   rangeResult,
+  runoutResult,
   xmrResult,
 } from "../../testing/protocol-fixtures";
 import {
@@ -305,6 +306,44 @@ describe("SPC print", () => {
     }
     expect(page(html).querySelector("b")?.textContent).toBe("ОТКЛОНЯЕТСЯ");
     expect(t).toContain("нормальность ОТКЛОНЯЕТСЯ (индексы и ppm условны, §4.12)");
+  });
+
+  it("shows a one-sided tolerance and a fitted model: the missing side and Cp/Cpk as —, graded on Ppk", () => {
+    const s = variableSnapshot({
+      ...spc(),
+      tolerances: { nominal: null, usl: 0.05, lsl: null },
+      result: {
+        ...runoutResult(),
+        normality: { performed: true, n: 10, a2star: 1.1, critical: 0.752, normal: false },
+      },
+    });
+    const t = text(spcPrintHtml(s, {}));
+    for (const piece of [
+      "Номинал —",
+      "Поле допуска — … 0,050",
+      "Cp —",
+      "Cpk —",
+      "Ppk 1,95",
+      "● Отлично · Ppk 1,95",
+      "Модель распределения распределение Вейбулла",
+      "Параметры k = 2,1 · c = 0,012",
+      "Метод процентильный метод",
+      "A² = 0,310 · p = 0,250",
+      "нормальность ОТКЛОНЯЕТСЯ (индексы — по модели распределения)",
+    ]) {
+      expect(t).toContain(piece);
+    }
+  });
+
+  it("prints a chart without a tolerance as not graded", () => {
+    const s = variableSnapshot({
+      ...spc(),
+      tolerances: { nominal: null, usl: null, lsl: null },
+      result: xmrResult({ cp: null, cpk: null, pp: null, ppk: null, ppmExpected: null, status: "" }),
+    });
+    const t = text(spcPrintHtml(s, {}));
+    expect(t).toContain("Поле допуска — … —");
+    expect(t).toContain("○ Без допуска");
   });
 
   it("shows the placeholder without images and the test's note when it was not performed", () => {

@@ -2,7 +2,8 @@
 import type { RuleHit } from "../../api/compute";
 import { formatNumber } from "../numbers";
 import type { ProtocolEvent, VariableSnapshot, VoidMark } from "../snapshot";
-import { STATUS_LOOK, isStatusLevel } from "../status";
+import { gradedIndex, isNonNormal, modelFigures } from "../models";
+import { NO_TOLERANCE_LOOK, STATUS_LOOK, isStatusLevel } from "../status";
 import {
   NO_CHART,
   SectionCounter,
@@ -70,7 +71,10 @@ export function chartImages(chart: string | undefined, histogram: string | undef
   return h`<div class="charts"><div class="chart">${left}</div><div class="hist">${hist}</div></div>`;
 }
 
-function statusBadge(status: string, cpk: number | null): Html {
+function statusBadge(status: string, cpk: number | null, index = "Cpk"): Html {
+  if (status === "") {
+    return h`<span class="badge" style="${`background-color:${NO_TOLERANCE_LOOK.fill};color:${NO_TOLERANCE_LOOK.text};`}">${`${NO_TOLERANCE_LOOK.shape} ${NO_TOLERANCE_LOOK.label}`}</span>`;
+  }
   if (!isStatusLevel(status)) {
     return h`${orDash(status)}`;
   }
@@ -80,7 +84,7 @@ function statusBadge(status: string, cpk: number | null): Html {
       ? ""
       : `background-image:repeating-linear-gradient(45deg,rgba(255,255,255,.28) 0 1px,transparent 1px ${look.hatch}px);`;
   const style = `background-color:${look.fill};color:${look.text};${hatch}`;
-  return h`<span class="badge" style="${style}">${`${look.shape} ${look.label} · Cpk ${formatNumber(cpk, 2)}`}</span>`;
+  return h`<span class="badge" style="${style}">${`${look.shape} ${look.label} · ${index} ${formatNumber(cpk, 2)}`}</span>`;
 }
 
 function normalityText(s: VariableSnapshot): Html {
@@ -92,6 +96,9 @@ function normalityText(s: VariableSnapshot): Html {
     return h`${orDash(n.note)}`;
   }
   const head = `A²* = ${formatNumber(n.a2star, 3)} (порог 0,752) — нормальность `;
+  if (!n.normal && isNonNormal(s.result.capabilityModel)) {
+    return h`${head}<b>ОТКЛОНЯЕТСЯ</b> (индексы — по модели распределения)`;
+  }
   return n.normal ? h`${head}не отклоняется` : h`${head}<b>ОТКЛОНЯЕТСЯ</b> (индексы и ppm условны, §4.12)`;
 }
 
@@ -157,6 +164,8 @@ export function spcPrintHtml(s: VariableSnapshot, images: PrintImages, voided?: 
   }
   body.push(sec.section("Расчётные показатели", figures));
 
+  const graded = gradedIndex(r);
+  const model = r.capabilityModel;
   body.push(
     sec.section(
       "Оценка стабильности и воспроизводимости",
@@ -166,8 +175,11 @@ export function spcPrintHtml(s: VariableSnapshot, images: PrintImages, voided?: 
         { label: "Pp", value: num2(r.pp) },
         { label: "Ppk", value: num2(r.ppk) },
         { label: "ppm (ожид.)", value: num2(r.ppmExpected) },
-        { label: "Статус процесса", value: statusBadge(r.status, r.cpk), wide: true },
+        { label: "Статус процесса", value: statusBadge(r.status, graded.value, graded.index), wide: true },
         { label: "Нормальность", value: normalityText(s), wide: true },
+        ...(model !== undefined && model !== null
+          ? modelFigures(model).map((f) => ({ label: f.label, value: f.value, wide: true }))
+          : []),
       ]),
     ),
   );

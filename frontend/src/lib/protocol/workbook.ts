@@ -86,7 +86,8 @@ export function workbookRequest(c: ProtocolCopy, images: PrintImages): WorkbookR
     }
     return { kind: "grr", body: base, fileName: workbookFileName("GRR", meta.protocolNo, paramName) };
   }
-  copy(s, base, ["chartType"], isText);
+  // The workbook analyses the data again: with the same capability model when one was chosen.
+  copy(s, base, ["chartType", "distribution"], isText);
   copy(s, base, ["values", "subgroups", "counts", "sampleSizes"], Array.isArray);
   copy(s, base, ["sampleSize"], isNumber);
   copy(s, base, ["tolerances"], isObj);
