@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "store/changes.h"
 #include "store/fold_case.h"
 #include "store/rows.h"
 #include "store/store.h"
@@ -203,23 +204,28 @@ util::Status Store::VoidProtocol(int64_t id, std::string_view actor, std::string
   const std::string why = util::TrimSpace(reason);
   if (why.empty()) return util::Error(ErrVoidReasonRequired);
   const std::string who = util::TrimSpace(actor);
-  return WithAuditedTx(audit, [&](sqlite::Connection& c) -> util::Status {
-    auto st = c.Prepare(
-        "UPDATE protocols SET voided_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), voided_by = ?, void_reason = ? "
-        "WHERE id = ?");
-    if (!st) return st.error();
-    util::Status ran = st->BindAll(who, why, id).Run();
-    return MustAffect(ran, c.Changes());
-  });
+  AuditEntry e = audit;
+  e.Reason = why;
+  return WithAuditedTx(
+      e, detail::WithRowChanges(e, "protocols", id, [&](sqlite::Connection& c) -> util::Status {
+        auto st = c.Prepare(
+            "UPDATE protocols SET voided_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), voided_by = ?, void_reason = ? "
+            "WHERE id = ?");
+        if (!st) return st.error();
+        util::Status ran = st->BindAll(who, why, id).Run();
+        return MustAffect(ran, c.Changes());
+      }));
 }
 
 util::Status Store::UnvoidProtocol(int64_t id, const AuditEntry& audit) {
-  return WithAuditedTx(audit, [id](sqlite::Connection& c) -> util::Status {
-    auto st = c.Prepare("UPDATE protocols SET voided_at = '', voided_by = '', void_reason = '' WHERE id = ?");
-    if (!st) return st.error();
-    util::Status ran = st->Bind(1, id).Run();
-    return MustAffect(ran, c.Changes());
-  });
+  AuditEntry e = audit;
+  return WithAuditedTx(
+      e, detail::WithRowChanges(e, "protocols", id, [id](sqlite::Connection& c) -> util::Status {
+        auto st = c.Prepare("UPDATE protocols SET voided_at = '', voided_by = '', void_reason = '' WHERE id = ?");
+        if (!st) return st.error();
+        util::Status ran = st->Bind(1, id).Run();
+        return MustAffect(ran, c.Changes());
+      }));
 }
 
 util::Result<ProtocolSummaryReport> Store::SummarizeProtocols(std::string_view from, std::string_view to,
