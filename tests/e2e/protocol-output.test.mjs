@@ -82,7 +82,7 @@ function stable(v) {
     return v.map(stable);
   }
   if (typeof v === "object" && v !== null) {
-    return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, stable(x)]));
+    return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, k === "hash16" ? "<hash16>" : stable(x)]));
   }
   return v;
 }
