@@ -129,18 +129,6 @@ Json ToJson(const store::TreeProduct& p) {
   return j;
 }
 
-Json ToJson(const store::AuditEntry& e) {
-  Json j = Json::object();
-  j["id"] = e.ID;
-  j["createdAt"] = e.CreatedAt;
-  j["actor"] = e.Actor;
-  j["action"] = e.Action;
-  j["entity"] = e.Entity;
-  j["entityId"] = e.EntityID;
-  j["details"] = e.Details;
-  return j;
-}
-
 util::Status FromJson(const Json& v, store::Product& out) {
   json::ObjectReader r(v);
   SkipID(r);

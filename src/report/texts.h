@@ -14,6 +14,9 @@ inline constexpr std::string_view kVoidPrefix = "⛔ ПРОТОКОЛ АННУЛ
 inline constexpr std::string_view kVoidReason = " · причина: ";
 inline constexpr std::string_view kVoidSuffix = " — документ недействителен, использованию не подлежит";
 
+// The audit chain's head a stored protocol carries.
+inline constexpr std::string_view kAuditAnchorFormat = "Журнал аудита: запись № %d · отпечаток %s";
+
 // Shared passport, signature and picture texts.
 inline constexpr std::string_view kCompany = "АО «Зельвор»";
 inline constexpr std::string_view kPassport = "1. Паспорт документа";

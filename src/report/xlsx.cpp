@@ -307,7 +307,8 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   SectionHeading(sheet, 48, kLast, text::kConclusion, st.BlockH);
   SpcWrapText(sheet, 49, kLast, analysed.Conclusion, st.Wrap, kConclusionWidth);
   SectionHeading(sheet, 51, kLast, text::kSignatures, st.BlockH);
-  SpcSignRows(sheet, 52, kLast, req.Info.Operator, signs, st.Label, st.Value);
+  const int after = SpcSignRows(sheet, 52, kLast, req.Info.Operator, signs, st.Label, st.Value);
+  WriteAnchorLine(sheet, after + 1, kLast, req.Info, st.Subtitle);
   if (auto values = WriteValuesSheet(book, req, r.ChartType != compute::kChartXMR, st.ColHead, figures.Value); !values)
     return values.error();
   worksheet_activate(sheet.Raw());  // the workbook opens on the protocol

@@ -149,7 +149,8 @@ util::Result<std::string> BuildAttributeXLSX(const Request& req, const compute::
   SectionHeading(sheet, 41, kLast, text::kAttrConclusion, st.BlockH);
   SpcWrapText(sheet, 42, kLast, analysed.Conclusion, st.Wrap, kConclusionWidth);
   SectionHeading(sheet, 44, kLast, text::kAttrSignatures, st.BlockH);
-  SpcSignRows(sheet, 45, kLast, req.Info.Operator, signs, st.Label, st.Value);
+  const int after = SpcSignRows(sheet, 45, kLast, req.Info.Operator, signs, st.Label, st.Value);
+  WriteAnchorLine(sheet, after + 1, kLast, req.Info, st.Subtitle);
   return book.Finish();
 }
 

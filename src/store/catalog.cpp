@@ -2,6 +2,7 @@
 // catalogue tree.
 #include <unordered_map>
 
+#include "store/changes.h"
 #include "store/rows.h"
 #include "store/store.h"
 
@@ -176,17 +177,20 @@ util::Result<Product> Store::CreateProduct(const Product& p, const AuditEntry& a
 }
 
 util::Status Store::UpdateProduct(const Product& p, const AuditEntry& audit) {
-  return WithAuditedTx(audit, [&p](sqlite::Connection& c) -> util::Status {
-    auto st = c.Prepare("UPDATE products SET name = ?, drawing_no = ?, active = ? WHERE id = ?");
-    if (!st) return st.error();
-    util::Status ran = st->BindAll(p.Name, p.DrawingNo, p.Active, p.ID).Run();
-    return MustAffect(ran, c.Changes());
-  });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "products", p.ID, [&p](sqlite::Connection& c) -> util::Status {
+                         auto st = c.Prepare("UPDATE products SET name = ?, drawing_no = ?, active = ? WHERE id = ?");
+                         if (!st) return st.error();
+                         util::Status ran = st->BindAll(p.Name, p.DrawingNo, p.Active, p.ID).Run();
+                         return MustAffect(ran, c.Changes());
+                       }));
 }
 
 util::Status Store::DeleteProduct(int64_t id, const AuditEntry& audit) {
-  return WithAuditedTx(audit,
-                       [id](sqlite::Connection& c) { return AffectByID(c, "DELETE FROM products WHERE id = ?", id); });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "products", id, [id](sqlite::Connection& c) {
+                         return AffectByID(c, "DELETE FROM products WHERE id = ?", id);
+                       }));
 }
 
 // ---- Operations -------------------------------------------------------------
@@ -223,17 +227,20 @@ util::Result<Operation> Store::CreateOperation(const Operation& o, const AuditEn
 }
 
 util::Status Store::UpdateOperation(const Operation& o, const AuditEntry& audit) {
-  return WithAuditedTx(audit, [&o](sqlite::Connection& c) -> util::Status {
-    auto st = c.Prepare("UPDATE operations SET name = ?, workshop = ?, active = ? WHERE id = ?");
-    if (!st) return st.error();
-    util::Status ran = st->BindAll(o.Name, o.Workshop, o.Active, o.ID).Run();
-    return MustAffect(ran, c.Changes());
-  });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "operations", o.ID, [&o](sqlite::Connection& c) -> util::Status {
+                         auto st = c.Prepare("UPDATE operations SET name = ?, workshop = ?, active = ? WHERE id = ?");
+                         if (!st) return st.error();
+                         util::Status ran = st->BindAll(o.Name, o.Workshop, o.Active, o.ID).Run();
+                         return MustAffect(ran, c.Changes());
+                       }));
 }
 
 util::Status Store::DeleteOperation(int64_t id, const AuditEntry& audit) {
-  return WithAuditedTx(
-      audit, [id](sqlite::Connection& c) { return AffectByID(c, "DELETE FROM operations WHERE id = ?", id); });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "operations", id, [id](sqlite::Connection& c) {
+                         return AffectByID(c, "DELETE FROM operations WHERE id = ?", id);
+                       }));
 }
 
 // ---- Characteristics --------------------------------------------------------
@@ -269,25 +276,30 @@ util::Status Store::UpdateCharacteristic(const Characteristic& ch) {
 
 util::Result<Characteristic> Store::UpdateCharacteristicReturningOld(
     const Characteristic& ch, AuditEntry audit, const std::function<std::string(const Characteristic&)>& details) {
-  return WithTx([&](sqlite::Connection& c) -> util::Result<Characteristic> {
+  return WithWriteTx([&](sqlite::Connection& c) -> util::Result<Characteristic> {
     auto st = c.Prepare(Select(kCharacteristicColumns, "FROM characteristics WHERE id = ?"));
     if (!st) return st.error();
     st->Bind(1, ch.ID);
     auto old = ReadOne<Characteristic>(*st, ReadCharacteristic);
     if (!old) return old.error();
     st->Reset();  // release the read before writing
-    if (auto s = UpdatePassport(c, ch); !s) return s.error();
-    if (!audit.Action.empty()) {
-      if (details) audit.Details = details(*old);
-      if (auto s = detail::AppendAudit(c, audit); !s) return s.error();
+    AuditEntry e = audit;
+    auto update = detail::WithRowChanges(e, "characteristics", ch.ID,
+                                         [&ch](sqlite::Connection& conn) { return UpdatePassport(conn, ch); });
+    if (auto s = update(c); !s) return s.error();
+    if (!e.Action.empty()) {
+      if (details) e.Details = details(*old);
+      if (auto s = detail::AppendAudit(c, e); !s) return s.error();
     }
     return old;
   });
 }
 
 util::Status Store::DeleteCharacteristic(int64_t id, const AuditEntry& audit) {
-  return WithAuditedTx(
-      audit, [id](sqlite::Connection& c) { return AffectByID(c, "DELETE FROM characteristics WHERE id = ?", id); });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "characteristics", id, [id](sqlite::Connection& c) {
+                         return AffectByID(c, "DELETE FROM characteristics WHERE id = ?", id);
+                       }));
 }
 
 // ---- Instruments ------------------------------------------------------------
@@ -326,21 +338,25 @@ util::Result<Instrument> Store::CreateInstrument(const Instrument& i, const Audi
 }
 
 util::Status Store::UpdateInstrument(const Instrument& i, const AuditEntry& audit) {
-  return WithAuditedTx(audit, [&i](sqlite::Connection& c) -> util::Status {
-    auto st = c.Prepare(
-        "UPDATE instruments SET designation = ?, kind = ?, unit = ?, resolution = ?, range_min = ?, "
-        "range_max = ?, verified_at = ?, verified_until = ?, note = ?, active = ? WHERE id = ?");
-    if (!st) return st.error();
-    util::Status ran = st->BindAll(i.Designation, i.Kind, i.Unit, i.Resolution, i.RangeMin, i.RangeMax, i.VerifiedAt,
-                                   i.VerifiedUntil, i.Note, i.Active, i.ID)
-                           .Run();
-    return MustAffect(ran, c.Changes());
-  });
+  AuditEntry e = audit;
+  return WithAuditedTx(
+      e, detail::WithRowChanges(e, "instruments", i.ID, [&i](sqlite::Connection& c) -> util::Status {
+        auto st = c.Prepare(
+            "UPDATE instruments SET designation = ?, kind = ?, unit = ?, resolution = ?, range_min = ?, "
+            "range_max = ?, verified_at = ?, verified_until = ?, note = ?, active = ? WHERE id = ?");
+        if (!st) return st.error();
+        util::Status ran = st->BindAll(i.Designation, i.Kind, i.Unit, i.Resolution, i.RangeMin, i.RangeMax,
+                                       i.VerifiedAt, i.VerifiedUntil, i.Note, i.Active, i.ID)
+                               .Run();
+        return MustAffect(ran, c.Changes());
+      }));
 }
 
 util::Status Store::DeleteInstrument(int64_t id, const AuditEntry& audit) {
-  return WithAuditedTx(
-      audit, [id](sqlite::Connection& c) { return AffectByID(c, "DELETE FROM instruments WHERE id = ?", id); });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "instruments", id, [id](sqlite::Connection& c) {
+                         return AffectByID(c, "DELETE FROM instruments WHERE id = ?", id);
+                       }));
 }
 
 // ---- Tree -------------------------------------------------------------------

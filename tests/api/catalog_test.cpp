@@ -402,7 +402,8 @@ TEST_F(Catalog, AuditListingFiltersAndBounds) {
   Reply one = Get("/api/audit?limit=1", engineerCookie);
   std::vector<std::string> keys;
   for (auto it = one.Body[0].begin(); it != one.Body[0].end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "createdAt", "actor", "action", "entity", "entityId", "details"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "createdAt", "actor", "action", "entity", "entityId", "details",
+                                            "changes", "reason"}));
   EXPECT_EQ(Get("/api/audit?entity=nothing", engineerCookie).Raw, "[]\n");
 }
 

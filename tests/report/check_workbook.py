@@ -768,10 +768,18 @@ def check_cell(wb, ws, path, facts):
             fail(f"{ref}: {ws[ref].value!r}, ожидалось {value!r}")
 
 
+def check_texts(wb, ws, path, facts):
+    """facts: texts each of which some cell of the sheet holds exactly."""
+    held = {c.value for row in ws.iter_rows() for c in row if isinstance(c.value, str)}
+    for text in facts:
+        if text not in held:
+            fail(f"нет ячейки с текстом {text!r}")
+
+
 CHECKS = {name[len("check_"):]: fn for name, fn in globals().items() if name.startswith("check_")
           and name[len("check_"):] in ("spc_full", "spc_plain", "spc_broken", "spc_model", "p_vary", "np_const", "c_low",
                                         "u_chart", "grr_arm", "grr_anova", "grr_range", "summary_empty",
-                                        "summary_three", "opens", "cell", "spc_decimals")}
+                                        "summary_three", "opens", "cell", "spc_decimals", "texts")}
 CHECKS["pictures"] = check_pictures_only
 
 

@@ -410,6 +410,33 @@ TEST_F(GRRWorkbook, AnovaAndRangeWithoutTolerance) {
   EXPECT_EQ(ReadBack(r.Raw, "grr_range", Studied(range)), "");
 }
 
+// A stored protocol's audit anchor is printed under the signatures of each
+// protocol workbook; a malformed one is refused like any other member.
+TEST_F(GRRWorkbook, AuditAnchorLineOnEveryProtocolWorkbook) {
+  const Json anchor = {{"record", 42}, {"hash16", "0123456789abcdef"}};
+  const std::string line = "Журнал аудита: запись № 42 · отпечаток 0123456789abcdef";
+  Json spc = {{"meta", {{"protocolNo", "S-1"}, {"auditAnchor", anchor}}},
+              {"chartType", "XMR"},
+              {"values", {10.1, 10.2, 10.0, 10.3, 10.1, 10.2}}};
+  auto r = Post(kXLSX, spc);
+  ASSERT_EQ(r.Status, 200) << r.Raw.substr(0, 300);
+  EXPECT_EQ(ReadBack(r.Raw, "cell", {{"A55", line}}), "");
+  Json attribute = {{"meta", {{"auditAnchor", anchor}}}, {"chartType", "C"}, {"counts", {3, 4, 2, 5, 3, 4}}};
+  r = Post(kXLSX, attribute);
+  ASSERT_EQ(r.Status, 200) << r.Raw.substr(0, 300);
+  EXPECT_EQ(ReadBack(r.Raw, "cell", {{"A48", line}}), "");
+  Json grr = {{"meta", {{"auditAnchor", anchor}}},
+              {"method", "RANGE"},
+              {"a", {1.0, 1.1, 1.2, 1.3, 1.4}},
+              {"b", {1.01, 1.12, 1.19, 1.33, 1.4}}};
+  r = Post(kGRR, grr);
+  ASSERT_EQ(r.Status, 200) << r.Raw.substr(0, 300);
+  EXPECT_EQ(ReadBack(r.Raw, "texts", {line}), "");
+
+  spc["meta"]["auditAnchor"] = {{"record", "42"}, {"hash16", "0123456789abcdef"}};
+  EXPECT_EQ(Post(kXLSX, spc).Status, 400);
+}
+
 TEST_F(GRRWorkbook, RefusedRequests) {
   auto r = Call(kGRR, "GET", "");
   EXPECT_EQ(r.Status, 405);

@@ -61,6 +61,7 @@ TEST_F(MigrateTest, BuiltInScriptsAreNumberedInOrder) {
       names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "0011_characteristic_decimals.sql"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "0013_characteristic_number.sql"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "0014_audit_chain.sql"), names.end());
 }
 
 TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {

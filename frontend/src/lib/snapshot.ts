@@ -1,6 +1,7 @@
 // Protocol snapshots: the immutable content a protocol stores, composed when
 // it is saved and read back by the journal years later. The server keeps the
-// snapshot as opaque JSON and reads only `chartType` and `meta.protocolNo`,
+// snapshot as opaque JSON and reads only `chartType` and `meta.protocolNo`
+// (and writes `auditAnchor` into it),
 // so everything a later redraw, print or export needs is in here.
 import type {
   AttributeChartResult,
@@ -10,6 +11,7 @@ import type {
   Tolerances,
   VariableChartType,
 } from "../api/compute";
+import type { AuditAnchor } from "../api/audit";
 import type { GrrMethod, GrrRequest, GrrResult } from "../api/msa";
 import type { Verdict } from "../api/msa";
 
@@ -47,6 +49,8 @@ export type ProtocolEvent = {
 
 export interface VariableSnapshot {
   meta: ProtocolMeta;
+  /** The audit chain's head the journal stored the protocol with. */
+  auditAnchor?: AuditAnchor;
   paramName: string;
   unit: string;
   chartType: VariableChartType;
@@ -73,6 +77,8 @@ export type AttributeWithConclusion = AttributeChartResult & { conclusion?: stri
 
 export interface AttributeSnapshot {
   meta: ProtocolMeta;
+  /** The audit chain's head the journal stored the protocol with. */
+  auditAnchor?: AuditAnchor;
   paramName: string;
   unit: string;
   chartType: AttributeChartType;
@@ -97,6 +103,8 @@ export interface GrrStudy extends GrrRequest {
 
 export interface GrrSnapshot {
   meta: ProtocolMeta;
+  /** The audit chain's head the journal stored the protocol with. */
+  auditAnchor?: AuditAnchor;
   paramName: string;
   unit: string;
   chartType: "GRR";

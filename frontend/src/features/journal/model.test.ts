@@ -298,6 +298,13 @@ describe("copies of a voided protocol", () => {
     const live = protocol({ snapshot: { meta: META } });
     expect(journalCopy(live).mark).toBeUndefined();
     expect(reportMeta(journalCopy(live))).toEqual(META);
+    const anchor = { record: 12, hash16: "0123456789abcdef" };
+    expect(reportMeta(journalCopy(protocol({ snapshot: { meta: META, auditAnchor: anchor } }))).auditAnchor).toEqual(
+      anchor,
+    );
+    expect(reportMeta(journalCopy(protocol({ snapshot: { meta: META, auditAnchor: { record: "12" } } })))).toEqual(
+      META,
+    );
   });
 
   it("a gauge study exports by the GRR report with only what its msa has", () => {

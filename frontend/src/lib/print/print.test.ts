@@ -176,6 +176,26 @@ describe("print frame", () => {
   });
 });
 
+describe("audit anchor", () => {
+  const ANCHOR = { record: 42, hash16: "0123456789abcdef" };
+  it.each([
+    ["variable", { ...spc(), auditAnchor: ANCHOR }],
+    ["attribute", { ...attr(), auditAnchor: ANCHOR }],
+    ["gauge", { ...grr(rangeResult()), auditAnchor: ANCHOR }],
+  ])("%s: printed with the journal's chain head", (_name, s) => {
+    expect(page(protocolPrintHtml(s, {})).querySelector(".anchor")?.textContent).toBe(
+      "Журнал аудита: запись № 42 · отпечаток 0123456789abcdef",
+    );
+  });
+
+  it.each([undefined, null, { record: "42", hash16: "ab" }, { record: 4.5, hash16: "ab" }, { record: 1, hash16: "" }])(
+    "a missing or unreadable anchor %j prints nothing",
+    (a) => {
+      expect(page(protocolPrintHtml({ ...spc(), auditAnchor: a as never }, {})).querySelector(".anchor")).toBeNull();
+    },
+  );
+});
+
 describe("print of any snapshot", () => {
   it.each([
     ["variable", spc(), "ПРОТОКОЛ статистического управления процессом"],

@@ -199,5 +199,6 @@ export function spcPrintHtml(s: VariableSnapshot, images: PrintImages, voided?: 
     subline: `АО «Зельвор» · ${numberAndDate(meta)}`,
     body,
     voided,
+    anchor: s.auditAnchor,
   });
 }

@@ -37,7 +37,7 @@ export function copySnapshot(c: ProtocolCopy): Snapshot {
   return { ...s, meta: c.mark === undefined ? meta : { ...meta, ...c.mark } } as unknown as Snapshot;
 }
 
-/** The workbook passport: the snapshot's meta as texts, the journal's number when the meta has none, the void marks. */
+/** The workbook passport: the snapshot's meta as texts, the journal's number when the meta has none, the void marks, the audit anchor. */
 export function reportMeta(c: ProtocolCopy): ReportMeta {
   const s = isObj(c.snapshot) ? c.snapshot : {};
   const m = isObj(s.meta) ? s.meta : {};
@@ -49,6 +49,10 @@ export function reportMeta(c: ProtocolCopy): ReportMeta {
     meta.voidedAt = c.mark.voidedAt;
     meta.voidedBy = c.mark.voidedBy;
     meta.voidReason = c.mark.voidReason;
+  }
+  const anchor = s.auditAnchor;
+  if (isObj(anchor) && isNumber(anchor.record) && isText(anchor.hash16)) {
+    meta.auditAnchor = { record: anchor.record as number, hash16: anchor.hash16 as string };
   }
   return meta;
 }
