@@ -48,13 +48,9 @@ Json ToJson(const AqdefPreview& p) {
     one["status"] = item.Status;
     one["characteristicId"] = c.ID != 0 ? Json(c.ID) : Json(nullptr);
     one["changes"] = item.Changes;
-    one["passport"] = {{"name", c.Name},
-                       {"unit", c.Unit},
-                       {"nominal", Optional(c.Nominal)},
-                       {"lsl", Optional(c.LSL)},
-                       {"usl", Optional(c.USL)},
-                       {"dataKind", c.DataKind},
-                       {"decimals", Optional(item.Decimals)}};
+    one["passport"] = {
+        {"name", c.Name},         {"unit", c.Unit},         {"nominal", Optional(c.Nominal)},  {"lsl", Optional(c.LSL)},
+        {"usl", Optional(c.USL)}, {"dataKind", c.DataKind}, {"decimals", Optional(c.Decimals)}};
     one["values"] = ValuesJson(item.Values);
     one["excluded"] = ValuesJson(item.Excluded);
     one["skipped"] = item.Skipped;

@@ -39,9 +39,10 @@ util::Result<const aqdef::Part*> ChoosePart(const aqdef::File& file, const store
 }
 
 // The catalogue's passport for the file's characteristic: the matched one
-// with the fields the file gives, or a new one.
+// with the fields the file gives, or a new one. Decimals (K2022) outside
+// what the catalogue takes are passed over with a note.
 store::Characteristic PassportOf(const aqdef::Characteristic& f, const store::Characteristic* matched,
-                                 int64_t operationID) {
+                                 int64_t operationID, std::vector<std::string>& notes) {
   store::Characteristic c;
   if (matched != nullptr) {
     c = *matched;
@@ -60,7 +61,11 @@ store::Characteristic PassportOf(const aqdef::Characteristic& f, const store::Ch
   if (f.Lower) c.LSL = f.Lower;
   if (f.Upper) c.USL = f.Upper;
   if (f.KindGiven) c.DataKind = f.Attributive ? store::kDataKindAttribute : store::kDataKindVariable;
-  // K2022 → the passport's decimals: c.Decimals = f.Decimals; (once the catalogue keeps them)
+  if (f.Decimals && *f.Decimals >= kMinDecimals && *f.Decimals <= kMaxDecimals) {
+    c.Decimals = *f.Decimals;
+  } else if (f.Decimals) {
+    notes.push_back(util::Format(kDecimalsPassedOverText, c.Name, *f.Decimals));
+  }
   return c;
 }
 
@@ -110,8 +115,7 @@ util::Result<AqdefPreview> BuildAqdefPreview(const aqdef::File& file, const stor
 
     AqdefItem item;
     item.Number = f.Number;
-    item.Decimals = f.Decimals;
-    item.Passport = PassportOf(f, matched, operation.ID);
+    item.Passport = PassportOf(f, matched, operation.ID, out.Notes);
     const std::string label = number.empty() ? item.Passport.Name : number;
     if (auto fault = ValidCharacteristic(item.Passport))
       return Refused(util::Format("характеристика %s: %s", label, *fault));

@@ -25,6 +25,11 @@ inline constexpr std::string_view kNotKeptText =
     "Даты, операторы и средства измерения из файла показаны для сверки и не сохраняются: черновик хранит только "
     "значения и номер партии.";
 
+// Said when a characteristic's decimals (K2022) are not 0…6: the passport
+// keeps its own.
+inline constexpr std::string_view kDecimalsPassedOverText =
+    "Характеристика «%s»: число знаков после запятой (K2022) %d вне 0…6 — в паспорт не перенесено.";
+
 struct AqdefItem {
   std::optional<std::string> Number;   // K2001
   std::string Status;                  // "new", "changed" or "unchanged"
@@ -35,7 +40,6 @@ struct AqdefItem {
   int64_t Skipped = 0;                 // marked 255 or 256: not measured
   int64_t DraftCells = 0;              // filled cells already in the draft
   std::string BatchNo;                 // what the draft's batch becomes ("" unchanged)
-  std::optional<int> Decimals;         // K2022 as the file gives it
 };
 
 struct AqdefPreview {

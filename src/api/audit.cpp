@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "api/answer.h"
+#include "api/audit_json.h"
 #include "api/authz.h"
-#include "api/catalog_json.h"
 #include "api/config.h"
 #include "refdata/cache.h"
+#include "report/xlsx_audit.h"
+#include "util/clock.h"
 #include "util/format.h"
 #include "util/log.h"
 #include "util/text_limits.h"
@@ -25,6 +27,8 @@ int64_t IntParam(std::string_view text) {
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return 0;
   return v;
 }
+
+constexpr std::string_view kAuditExportFailed = "журнал действий не выгружен: ";
 
 }  // namespace
 
@@ -70,15 +74,51 @@ http::Handler AuditedConfig() {
 }
 
 void Audit::RegisterRoutes(Routes& router) {
-  auto self = shared_from_this();
-  router.Handle("GET /api/audit", Access::Engineer,
-                [self](http::ResponseWriter& w, http::Request& r) { self->List(w, r); });
+  RegisterMethods<Audit>(router, shared_from_this(),
+                         {
+                             {"GET /api/audit", Access::Engineer, &Audit::List},
+                             {"GET /api/audit/export", Access::Engineer, &Audit::Export},
+                             {"GET /api/audit/verify", Access::Admin, &Audit::Verify},
+                         });
 }
 
 void Audit::List(http::ResponseWriter& w, http::Request& r) {
   const int64_t before = IntParam(r.Query("before"));
   const int64_t limit = IntParam(r.Query("limit"));
   ListJSON(w, store_.ListAudit(r.Query("entity"), limit, before), [](const store::AuditEntry& e) { return ToJson(e); });
+}
+
+void Audit::Export(http::ResponseWriter& w, http::Request& r) {
+  report::AuditSheet sheet;
+  sheet.MadeAt = util::UtcNow();
+  sheet.Entity = r.Query("entity");
+  // Pages of the listing, newest first, until the filter is exhausted or
+  // the workbook is full.
+  constexpr int64_t kPage = 500;
+  int64_t before = IntParam(r.Query("before"));
+  for (;;) {
+    auto page = store_.ListAudit(sheet.Entity, kPage, before);
+    if (!page) return WriteStoreErr(w, page.error());
+    for (const store::AuditEntry& e : *page) {
+      if (static_cast<int64_t>(sheet.Rows.size()) == report::kAuditSheetMaxRows) {
+        sheet.Cut = true;
+        break;
+      }
+      sheet.Rows.push_back(
+          {e.ID, e.CreatedAt, e.Actor, e.Action, e.Entity, e.EntityID, e.Details, ChangeLines(e.Changes), e.Reason});
+    }
+    if (sheet.Cut || static_cast<int64_t>(page->size()) < kPage) break;
+    before = page->back().ID;
+  }
+  auto bytes = report::BuildAuditXLSX(sheet);
+  if (!bytes) return WriteError(w, 500, std::string(kAuditExportFailed) + bytes.error().message());
+  SendWorkbook(w, *bytes, "audit.xlsx", "audit_" + sheet.MadeAt.substr(0, 10) + ".xlsx");
+}
+
+void Audit::Verify(http::ResponseWriter& w, http::Request&) {
+  auto v = store_.VerifyAuditChain();
+  if (!v) return WriteStoreErr(w, v.error());
+  WriteJSON(w, 200, ToJson(*v));
 }
 
 }  // namespace api

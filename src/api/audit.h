@@ -59,6 +59,11 @@ http::Handler AuditedConfig();
 // `entity` filters when not empty, `before` ≥ 1 keeps ids below it, `limit`
 // 1..500 bounds the list (otherwise 200). Parameters that do not read as
 // decimal integers count as absent.
+// GET /api/audit/export?entity=&before= (level 2): the records the same
+// filters select, newest first, as a workbook (at most
+// report::kAuditSheetMaxRows of them).
+// GET /api/audit/verify (administrators): the chain recomputed,
+// {checked, firstBroken, gaps}.
 class Audit : public std::enable_shared_from_this<Audit> {
  public:
   // The store must outlive the group.
@@ -67,6 +72,8 @@ class Audit : public std::enable_shared_from_this<Audit> {
   void RegisterRoutes(Routes& router);
 
   void List(http::ResponseWriter& w, http::Request& r);
+  void Export(http::ResponseWriter& w, http::Request& r);
+  void Verify(http::ResponseWriter& w, http::Request& r);
 
  private:
   store::Store& store_;

@@ -12,6 +12,7 @@
 
 #include "api/answer.h"
 #include "api/audit.h"
+#include "api/audit_json.h"
 #include "api/routes.h"
 #include "http/body.h"
 #include "http/multipart.h"
@@ -156,6 +157,9 @@ void Backup::Info(http::ResponseWriter& w, http::Request&) {
   } else {
     body["lastRestore"] = nullptr;
   }
+  auto head = store_.AuditHead();
+  if (!head) return WriteStoreErr(w, head.error());
+  body["auditHead"] = *head ? ToJson(**head) : Json(nullptr);
   WriteJSON(w, 200, body);
 }
 

@@ -5,7 +5,9 @@
 //                          answers the headers only, with no copy made
 //   GET /api/backup/info   where the database is, its size and schema
 //                          version, whether a restore waits, what became
-//                          of the last restore (lastRestore or null)
+//                          of the last restore (lastRestore or null), the
+//                          audit chain's head (auditHead {record,
+//                          hash16} or null)
 //   POST /api/restore      a backup file (multipart field "file", at most
 //                          256 MiB) validated and staged; applied at the
 //                          next start

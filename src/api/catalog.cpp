@@ -80,6 +80,7 @@ std::string CharDiff(const store::Characteristic& before, const store::Character
   if (before.ChartType != after.ChartType) item("тип карты", chart(before.ChartType), chart(after.ChartType));
   if (before.Active != after.Active) item("активна", yesNo(before.Active), yesNo(after.Active));
   if (before.Distribution != after.Distribution) item("модель распределения", before.Distribution, after.Distribution);
+  if (before.Decimals != after.Decimals) item("знаков после запятой", OptInt(before.Decimals), OptInt(after.Decimals));
   return out;
 }
 
@@ -92,6 +93,7 @@ std::optional<std::string_view> ValidCharacteristic(store::Characteristic& c) {
   if (c.SubgroupSize < 1) return kSubgroupText;
   if (c.LSL && c.USL && !(*c.USL > *c.LSL)) return kLimitsText;
   if (!compute::IsDistribution(c.Distribution)) return kDistributionText;
+  if (c.Decimals && (*c.Decimals < kMinDecimals || *c.Decimals > kMaxDecimals)) return kDecimalsText;
   return std::nullopt;
 }
 

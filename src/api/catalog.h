@@ -41,6 +41,10 @@ inline constexpr std::string_view kSubgroupText = "объём подгруппы
 inline constexpr std::string_view kLimitsText = "USL должен быть строго больше LSL (ТЗ §8)";
 inline constexpr std::string_view kDistributionText =
     "distribution должен быть одним из: normal, auto, lognormal, weibull, foldedNormal, rayleigh, boxCox, johnson";
+inline constexpr std::string_view kDecimalsText = "decimals должен быть от 0 до 6";
+// The decimals a passport may set for its figures.
+inline constexpr int64_t kMinDecimals = 0;
+inline constexpr int64_t kMaxDecimals = 6;
 inline constexpr std::string_view kDesignationText = "обозначение СИ обязательно";
 inline constexpr std::string_view kUserRuleText = "нужны имя и роль (controller/engineer/admin)";
 

@@ -30,6 +30,7 @@ void PutCharacteristic(Json& j, const C& c) {
   j["active"] = c.Active;
   j["distribution"] = c.Distribution;
   j["number"] = Optional(c.Number);
+  j["decimals"] = Optional(c.Decimals);
 }
 
 template <class P>
@@ -128,18 +129,6 @@ Json ToJson(const store::TreeProduct& p) {
   return j;
 }
 
-Json ToJson(const store::AuditEntry& e) {
-  Json j = Json::object();
-  j["id"] = e.ID;
-  j["createdAt"] = e.CreatedAt;
-  j["actor"] = e.Actor;
-  j["action"] = e.Action;
-  j["entity"] = e.Entity;
-  j["entityId"] = e.EntityID;
-  j["details"] = e.Details;
-  return j;
-}
-
 util::Status FromJson(const Json& v, store::Product& out) {
   json::ObjectReader r(v);
   SkipID(r);
@@ -175,6 +164,7 @@ util::Status FromJson(const Json& v, store::Characteristic& out) {
   r.Field("active", out.Active);
   r.Field("distribution", out.Distribution);
   r.Field("number", out.Number);
+  r.Field("decimals", out.Decimals);
   return r.Finish();
 }
 

@@ -1,4 +1,4 @@
-// JSON forms of the catalogue records, the audit entry and the sign-in
+// JSON forms of the catalogue records and the sign-in
 // bodies: one encoder (members in the record's order, absent numbers null,
 // lists never null) and one strict decoder per record (exact types, unknown
 // members refused, a missing or null member leaves the zero value).
@@ -23,7 +23,6 @@ Json ToJson(const store::User& u);  // {id, name, role, active}
 Json ToJson(const store::TreeCharacteristic& c);
 Json ToJson(const store::TreeOperation& o);
 Json ToJson(const store::TreeProduct& p);
-Json ToJson(const store::AuditEntry& e);
 
 // Decoders of request bodies. The member `id` is read (its type checked)
 // and dropped: the path gives the id.

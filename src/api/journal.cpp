@@ -2,6 +2,7 @@
 
 #include "api/answer.h"
 #include "api/audit.h"
+#include "api/audit_json.h"
 #include "api/catalog.h"
 #include "api/journal_json.h"
 #include "api/routes.h"
@@ -117,13 +118,21 @@ void Journal::CreateProtocol(http::ResponseWriter& w, http::Request& r) {
   p.UserID = req.UserID;
   p.Snapshot = StampSnapshotNo(req.Snapshot, number);
   std::string().swap(req.Snapshot);
-  auto saved = store_.CreateProtocol(p, AuditEntry(r, kActCreate, kProtocol, 0, "№ " + number + " · " + req.ParamName));
+  // The chain's head after the protocol's own record goes into the stored
+  // snapshot and the answer: the printed copies carry it.
+  std::optional<store::AuditAnchor> anchor;
+  auto saved = store_.CreateProtocol(p, AuditEntry(r, kActCreate, kProtocol, 0, "№ " + number + " · " + req.ParamName),
+                                     [&anchor, &p](const store::AuditAnchor& head) {
+                                       anchor = head;
+                                       return StampSnapshotAnchor(p.Snapshot, ToJson(head));
+                                     });
   if (!saved) return WriteStoreErr(w, saved.error());
 
   Json answer = Json::object();
   answer["id"] = saved->ID;
   answer["protocolNo"] = saved->ProtocolNo;
   answer["createdAt"] = saved->CreatedAt;
+  if (anchor) answer["auditAnchor"] = ToJson(*anchor);
   if (req.SessionID) {
     if (auto st = store_.CompleteSession(*req.SessionID); !st && !st.error().Is(store::ErrNotFound)) {
       util::Logf("протокол %s: сессия %d не закрыта: %v", number, *req.SessionID, st.error());

@@ -26,6 +26,12 @@ util::Status DecodeMeta(const Json& v, const std::string& path, report::Meta& m)
   r.Field("voidedAt", m.VoidedAt);
   r.Field("voidedBy", m.VoidedBy);
   r.Field("voidReason", m.VoidReason);
+  r.Field("auditAnchor", [&m](const Json& a, const std::string& at) {
+    json::ObjectReader anchor(a, at);
+    anchor.Field("record", m.AnchorRecord);
+    anchor.Field("hash16", m.AnchorHash16);
+    return anchor.Finish(kIgnore);
+  });
   return r.Finish(kIgnore);
 }
 
@@ -99,6 +105,7 @@ util::Status Decode(const Json& v, report::Request& out) {
   r.Field("instrument", out.Instrument);
   r.Field("instrumentVerifiedUntil", out.InstrumentVerifiedUntil);
   r.Field("baselineId", out.BaselineID);
+  r.Field("decimals", out.Decimals);
   return r.Finish(kIgnore);
 }
 

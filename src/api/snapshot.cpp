@@ -46,6 +46,22 @@ Json SortedWithDoubles(const Json& v) {
   return v;
 }
 
+// An object of the members in ascending order of their names, each value
+// already JSON text; none when a name cannot be written.
+std::optional<std::string> JoinMembers(const std::map<std::string, std::string>& members) {
+  std::string text = "{";
+  for (const auto& [name, value] : members) {
+    if (text.size() > 1) text += ',';
+    auto key = json::Write(Json(name));
+    if (!key) return std::nullopt;
+    text += *key;
+    text += ':';
+    text += value;
+  }
+  text += '}';
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::string> ProtocolKind(std::string_view kind, std::string_view snapshot) {
@@ -90,18 +106,22 @@ std::string StampSnapshotNo(std::string_view snapshot, std::string_view protocol
   std::map<std::string, std::string> out;
   for (const auto& [name, value] : byName) out[name] = json::Compact(value);
   out["meta"] = std::move(*metaText);
+  return JoinMembers(out).value_or(original);
+}
 
-  std::string text = "{";
-  for (const auto& [name, value] : out) {
-    if (text.size() > 1) text += ',';
-    auto key = json::Write(Json(name));
-    if (!key) return original;
-    text += *key;
-    text += ':';
-    text += value;
+std::string StampSnapshotAnchor(std::string_view snapshot, const Json& anchor) {
+  const std::string original(snapshot);
+  auto members = json::RawMembers(snapshot);
+  if (members.empty()) {
+    auto v = json::ReadFirst(snapshot);
+    if (!v || !v->is_object()) return original;
   }
-  text += '}';
-  return text;
+  auto anchorText = json::Write(anchor);
+  if (!anchorText) return original;
+  std::map<std::string, std::string> out;
+  for (const auto& [name, value] : members) out[name] = json::Compact(value);
+  out["auditAnchor"] = std::move(*anchorText);
+  return JoinMembers(out).value_or(original);
 }
 
 }  // namespace api

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "json/json.h"
+
 namespace api {
 
 // The protocol kind of a request: `kind` trimmed and upper-cased, "SPC" or
@@ -20,5 +22,10 @@ std::optional<std::string> ProtocolKind(std::string_view kind, std::string_view 
 // A snapshot that is not an object, or whose meta is not an object, comes
 // back exactly as received.
 std::string StampSnapshotNo(std::string_view snapshot, std::string_view protocolNo);
+
+// The snapshot with `anchor` as its member "auditAnchor" (replacing one
+// sent), re-encoded as StampSnapshotNo does; a snapshot that is not an
+// object comes back exactly as received.
+std::string StampSnapshotAnchor(std::string_view snapshot, const json::Json& anchor);
 
 }  // namespace api

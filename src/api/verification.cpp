@@ -19,7 +19,17 @@ util::Result<KeptVerification> KeepVerification(store::Store& s, const Verificat
   auto inputs = setup(*schema);
   if (!inputs) return inputs.error();
   KeptVerification kept;
-  kept.Report = verification::Run(*inputs, verification::Suite(verification::DataFiles()), std::move(user));
+  std::vector<verification::Case> cases = verification::Suite(verification::DataFiles());
+  cases.push_back(verification::AuditChainCase([&s]() -> util::Result<int64_t> {
+    auto v = s.VerifyAuditChain();
+    if (!v) return v.error();
+    if (v->FirstBroken) return *v->FirstBroken;
+    // A gap always breaks the record after it; a gap at the end (a cut
+    // tail found by an anchor) names its first position.
+    if (!v->Gaps.empty()) return v->Gaps.front().first;
+    return int64_t{0};
+  }));
+  kept.Report = verification::Run(*inputs, cases, std::move(user));
   auto text = verification::EncodeReport(kept.Report);
   if (!text) return text.error();
   kept.Text = std::move(*text);

@@ -272,8 +272,9 @@ util::Result<File> Reader::Finish() {
       c.KindGiven = true;
     }
     if (const Raw* r = raw(kDecimals)) {
+      // Any whole number is read: whether the passport can take it is the importer's question.
       auto d = ParseInteger(r->Text);
-      if (!d || *d < 0) return util::Error(util::Format(kBadIntegerText, r->Place, r->Text));
+      if (!d) return util::Error(util::Format(kBadIntegerText, r->Place, r->Text));
       c.Decimals = *d;
     }
     std::optional<double> allowances[2];

@@ -1,6 +1,7 @@
 #include "report/meta.h"
 
 #include "report/texts.h"
+#include "util/format.h"
 #include "util/utf8.h"
 
 namespace report {
@@ -13,6 +14,11 @@ std::string Meta::VoidNotice() const {
   if (!VoidReason.empty()) out += std::string(text::kVoidReason) + VoidReason;
   out += text::kVoidSuffix;
   return out;
+}
+
+std::string Meta::AnchorLine() const {
+  if (AnchorRecord <= 0 || AnchorHash16.empty()) return "";
+  return util::Format(text::kAuditAnchorFormat, AnchorRecord, AnchorHash16);
 }
 
 }  // namespace report

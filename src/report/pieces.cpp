@@ -44,6 +44,13 @@ void WriteVoidBanner(Workbook& wb, Sheet& sheet, const Meta& meta, std::string_v
   sheet.RowHeight(3, 24);
 }
 
+void WriteAnchorLine(Sheet& sheet, int row, std::string_view lastCol, const Meta& meta, lxw_format* style) {
+  const std::string line = meta.AnchorLine();
+  if (line.empty()) return;
+  sheet.Merge(RowRange(row, lastCol), style);
+  sheet.Text(CellAt(1, row), line, style);
+}
+
 double SpcWrapHeight(std::string_view text, int width) {
   const long perLine = std::max(20L, static_cast<long>(std::floor(0.92 * width)));
   const long chars = static_cast<long>(util::Utf8Length(text));

@@ -20,6 +20,10 @@ void SectionHeading(Sheet& sheet, int row, std::string_view lastCol, std::string
 // merged, with the notice in A3 and row 3 at 24 points.
 void WriteVoidBanner(Workbook& wb, Sheet& sheet, const Meta& meta, std::string_view lastCol);
 
+// The audit anchor line (Meta::AnchorLine) across the row; nothing without
+// an anchor.
+void WriteAnchorLine(Sheet& sheet, int row, std::string_view lastCol, const Meta& meta, lxw_format* style);
+
 // The height of a wrapped-text row of `text` in `width` characters: per line
 // ⌊0.92·width⌋ (at least 20) code points, lines rounded up plus a quarter
 // more for word breaks, at least 1; 15 points a line + 6, at most 409.

@@ -1,6 +1,8 @@
 #include "report/styles.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 namespace report {
@@ -61,6 +63,12 @@ Styles RegisterStyles(Workbook& wb) {
   s.Wrap = MakeStyle(wb, {.Align = kLeft, .Valign = LXW_ALIGN_VERTICAL_TOP, .Wrap = true});
   s.Warn = MakeStyle(wb, {.Bold = true, .Color = 0xC0392B});
   return s;
+}
+
+lxw_format* DecimalStyle(Workbook& wb, std::int64_t decimals, bool bold) {
+  const auto d = static_cast<size_t>(std::clamp<std::int64_t>(decimals, 0, 10));
+  const std::string format = d == 0 ? "0" : "0." + std::string(d, '0');
+  return MakeStyle(wb, {.Bold = bold, .NumFormat = format.c_str()});  // the library copies the format text
 }
 
 std::string_view StatusRu(std::string_view status) {

@@ -41,6 +41,10 @@ struct Styles {
 
 Styles RegisterStyles(Workbook& wb);
 
+// A number style with a fixed number of decimals (held to 0…10): "0",
+// "0.00" and so on; bold for the protocol's figures.
+lxw_format* DecimalStyle(Workbook& wb, std::int64_t decimals, bool bold);
+
 // Fill and text colour of a status or verdict (RGB).
 struct Colors {
   std::uint32_t Fill = 0;

@@ -14,6 +14,9 @@ inline constexpr std::string_view kVoidPrefix = "⛔ ПРОТОКОЛ АННУЛ
 inline constexpr std::string_view kVoidReason = " · причина: ";
 inline constexpr std::string_view kVoidSuffix = " — документ недействителен, использованию не подлежит";
 
+// The audit chain's head a stored protocol carries.
+inline constexpr std::string_view kAuditAnchorFormat = "Журнал аудита: запись № %d · отпечаток %s";
+
 // Shared passport, signature and picture texts.
 inline constexpr std::string_view kCompany = "АО «Зельвор»";
 inline constexpr std::string_view kPassport = "1. Паспорт документа";
@@ -51,6 +54,10 @@ inline constexpr std::string_view kCellTooLong = "текст длиннее 3276
 
 // The SPC protocol.
 inline constexpr std::string_view kSheetProtocol = "Протокол";
+inline constexpr std::string_view kSheetValues = "Значения";
+inline constexpr std::string_view kValuesNo = "№";
+inline constexpr std::string_view kValuesValue = "Значение";
+inline constexpr std::string_view kValuesSubgroupNo = "№ подгруппы";
 inline constexpr std::string_view kSPCTitle = "ПРОТОКОЛ статистического управления процессом";
 inline constexpr std::string_view kSPCParams = "2. Параметры контролируемого признака";
 inline constexpr std::string_view kUnit = "Единица:";

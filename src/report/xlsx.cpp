@@ -14,6 +14,7 @@
 #include "report/pieces.h"
 #include "report/styles.h"
 #include "report/texts.h"
+#include "report/values_sheet.h"
 #include "report/workbook.h"
 #include "util/format.h"
 
@@ -119,7 +120,24 @@ void WriteEvents(Sheet& sheet, const Styles& st, const std::vector<ReportEvent>&
     sheet.Text("H33", util::Format(text::kEventsMore, events.size() - kEventsShown), st.Label);
 }
 
-void WriteFigures(Sheet& sheet, const Styles& st, const compute::Result& r) {
+// The number styles of a protocol's figures: the tolerance with the
+// characteristic's decimals, levels and limits with one more (at least 3, as
+// on screen), the raw values with the data's own; 3 decimals (values:
+// general) when none were given.
+struct FigureStyles {
+  lxw_format* Tolerance;
+  lxw_format* Level;
+  lxw_format* Value;
+};
+
+FigureStyles FigureStylesOf(Workbook& book, const Styles& st, const std::optional<std::int64_t>& decimals) {
+  if (!decimals) return {st.Num3, st.Num3, nullptr};
+  const std::int64_t d = std::clamp<std::int64_t>(*decimals, 0, 6);
+  return {DecimalStyle(book, d, true), DecimalStyle(book, std::clamp<std::int64_t>(d + 1, 3, 6), true),
+          DecimalStyle(book, d, false)};
+}
+
+void WriteFigures(Sheet& sheet, const Styles& st, lxw_format* level, const compute::Result& r) {
   const std::string upper = r.ChartType == compute::kChartXR ? "X̿" : "X̄";
   const std::string& lower = r.RLabel;
   sheet.Merge("A35:D35", st.ColHead);
@@ -127,23 +145,23 @@ void WriteFigures(Sheet& sheet, const Styles& st, const compute::Result& r) {
   sheet.Merge("E35:H35", st.ColHead);
   sheet.Text("E35", util::Format(text::kLowerChart, lower), st.ColHead);
   sheet.Text("A36", upper + " (CL):", st.Label);
-  sheet.Number("B36", r.XBar, st.Num3);
+  sheet.Number("B36", r.XBar, level);
   sheet.Text("E36", lower + "\u0304 (CL):", st.Label);
-  sheet.Number("F36", r.RBar, st.Num3);
+  sheet.Number("F36", r.RBar, level);
   sheet.Text("A37", "UCL(x):", st.Label);
-  sheet.Number("B37", r.UCLX, st.Num3);
+  sheet.Number("B37", r.UCLX, level);
   sheet.Text("E37", "UCL(" + lower + "):", st.Label);
-  sheet.Number("F37", r.UCLR, st.Num3);
+  sheet.Number("F37", r.UCLR, level);
   sheet.Text("A38", "LCL(x):", st.Label);
-  sheet.Number("B38", r.LCLX, st.Num3);
+  sheet.Number("B38", r.LCLX, level);
   sheet.Text("E38", "LCL(" + lower + "):", st.Label);
   if (r.LCLR) {
-    sheet.Number("F38", *r.LCLR, st.Num3);
+    sheet.Number("F38", *r.LCLR, level);
   } else {
     sheet.Text("F38", text::kNoLowerLimit, st.Value);
   }
   sheet.Text("A39", "σ̂:", st.Label);
-  sheet.Number("B39", r.SigmaHat, st.Num3);
+  sheet.Number("B39", r.SigmaHat, level);
   sheet.Text("A40", text::kBeyond, st.Label);
   sheet.Integer("B40", static_cast<std::int64_t>(r.OutOfLimitsX.size()), st.Value);
   sheet.Text("E40", text::kBeyond, st.Label);
@@ -239,7 +257,7 @@ std::string RuleSummary(std::string_view lowerLabel, const std::vector<compute::
 
 std::string NormalityLine(const compute::NormalityCheck& n) {
   if (!n.Performed) return n.Note;
-  return util::Format(text::kNormalityLine, Fixed(n.A2Star, 3),
+  return util::Format(text::kNormalityLine, FixedComma(n.A2Star, 3),
                       n.Normal ? text::kNormalNotRejected : text::kNormalRejected);
 }
 
@@ -257,6 +275,7 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
                                                                     {"E", 16}, {"F", 16}, {"G", 8},  {"H", 12}};
   for (const auto& [col, width] : kWidths) sheet.ColumnWidth(col, width);
   const Styles st = RegisterStyles(book);
+  const FigureStyles figures = FigureStylesOf(book, st, req.Decimals);
 
   WriteProtocolHead(book, sheet, st, req, text::kSPCTitle, text::kCompany);
 
@@ -266,11 +285,11 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   sheet.Text("E11", text::kUnit, st.Label);
   sheet.Text("F11", req.Unit, st.Value);
   sheet.Text("A12", text::kNominal, st.Label);
-  WriteLimit(sheet, "B12", req.HasNominal, req.Tolerance.Nominal, st.Num3);
+  WriteLimit(sheet, "B12", req.HasNominal, req.Tolerance.Nominal, figures.Tolerance);
   sheet.Text("C12", text::kLSL, st.Label);
-  WriteLimit(sheet, "D12", req.Tolerance.HasLSL, req.Tolerance.LSL, st.Num3);
+  WriteLimit(sheet, "D12", req.Tolerance.HasLSL, req.Tolerance.LSL, figures.Tolerance);
   sheet.Text("E12", text::kUSL, st.Label);
-  WriteLimit(sheet, "F12", req.Tolerance.HasUSL, req.Tolerance.USL, st.Num3);
+  WriteLimit(sheet, "F12", req.Tolerance.HasUSL, req.Tolerance.USL, figures.Tolerance);
   sheet.Text("A13", text::kChartType, st.Label);
   sheet.Text("B13", ChartName(r), st.Value);
   sheet.Text("C13", text::kPoints, st.Label);
@@ -285,14 +304,18 @@ util::Result<std::string> BuildXLSX(const Request& req, const compute::ChartAnal
   WriteEvents(sheet, st, req.Events);
 
   SectionHeading(sheet, 34, kLast, text::kFigures, st.BlockH);
-  WriteFigures(sheet, st, r);
+  WriteFigures(sheet, st, figures.Level, r);
   SectionHeading(sheet, 43, kLast, text::kSPCCapability, st.BlockH);
   WriteCapability(book, sheet, st, r);
   if (analysed.Model) WriteModel(sheet, st, *analysed.Model);
   SectionHeading(sheet, 48, kLast, text::kConclusion, st.BlockH);
   SpcWrapText(sheet, 49, kLast, analysed.Conclusion, st.Wrap, kConclusionWidth);
   SectionHeading(sheet, 51, kLast, text::kSignatures, st.BlockH);
-  SpcSignRows(sheet, 52, kLast, req.Info.Operator, signs, st.Label, st.Value);
+  const int after = SpcSignRows(sheet, 52, kLast, req.Info.Operator, signs, st.Label, st.Value);
+  WriteAnchorLine(sheet, after + 1, kLast, req.Info, st.Subtitle);
+  if (auto values = WriteValuesSheet(book, req, r.ChartType != compute::kChartXMR, st.ColHead, figures.Value); !values)
+    return values.error();
+  worksheet_activate(sheet.Raw());  // the workbook opens on the protocol
   return book.Finish();
 }
 

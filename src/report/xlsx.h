@@ -49,6 +49,10 @@ struct Request {
   std::vector<ReportEvent> Events;
   std::string Instrument;
   std::string InstrumentVerifiedUntil;
+  // Decimals of the characteristic's figures (0…6): the tolerance and the
+  // raw values get them, levels and limits one more. None: 3 for all, the
+  // values in the general format.
+  std::optional<std::int64_t> Decimals;
   std::optional<std::int64_t> BaselineID;  // Phase II: the baseline the limits were fixed by
   std::string LimitsOrigin;                // where the limits came from, as the sheet says it
 };
@@ -79,7 +83,7 @@ SPCRuleHits SpcRuleHits(const compute::Result& analysed);
 std::string RuleSummary(std::string_view lowerLabel, const std::vector<compute::RuleHit>& upper,
                         const std::vector<compute::RuleHit>& lower);
 
-// The normality line: "%.3f (порог 0,752) — " + verdict when the test was
+// The normality line: A²* with 3 decimals and a comma, " (порог 0,752) — " + verdict when the test was
 // performed, else the test's note.
 std::string NormalityLine(const compute::NormalityCheck& n);
 

@@ -35,7 +35,7 @@ AttrNames NamesOf(std::string_view type) {
   return {type, "", ""};
 }
 
-std::string Range4(double lo, double hi) { return Fixed(lo, 4) + " … " + Fixed(hi, 4); }
+std::string Range4(double lo, double hi) { return FixedComma(lo, 4) + " … " + FixedComma(hi, 4); }
 
 std::int64_t Sum(const std::vector<std::int64_t>& v) {
   std::int64_t s = 0;
@@ -153,7 +153,8 @@ util::Result<std::string> BuildAttributeXLSX(const Request& req, const compute::
   SectionHeading(sheet, 41, kLast, text::kAttrConclusion, st.BlockH);
   SpcWrapText(sheet, 42, kLast, analysed.Conclusion, st.Wrap, kConclusionWidth);
   SectionHeading(sheet, 44, kLast, text::kAttrSignatures, st.BlockH);
-  SpcSignRows(sheet, 45, kLast, req.Info.Operator, signs, st.Label, st.Value);
+  const int after = SpcSignRows(sheet, 45, kLast, req.Info.Operator, signs, st.Label, st.Value);
+  WriteAnchorLine(sheet, after + 1, kLast, req.Info, st.Subtitle);
   return book.Finish();
 }
 

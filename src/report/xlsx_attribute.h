@@ -17,7 +17,7 @@ util::Result<std::string> BuildAttributeXLSX(const Request& req, const compute::
                                              const Signatures& signs);
 
 // The texts of row 34: the upper limit's label and value ("UCL:" and a
-// number when all are equal, else "UCL (ступенчатая):" and "%.4f … %.4f"),
+// number when all are equal, else "UCL (ступенчатая):" and "<lo> … <hi>" with 4 decimals and a comma),
 // and the lower limit (see the builder). A value without text is a number.
 struct LimitCells {
   std::string Label;

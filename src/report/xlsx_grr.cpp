@@ -138,7 +138,7 @@ std::string SchemeText(const GRRRequest& req) {
 }
 
 std::string ToleranceText(const GRRRequest& req, const std::optional<msa::Tolerance>& tol) {
-  if (tol) return util::FormatG(tol->LSL) + " … " + util::FormatG(tol->USL);
+  if (tol) return PctRu(tol->LSL) + " … " + PctRu(tol->USL);
   if (req.Method == "RANGE") return std::string(text::kGRRNoToleranceRange);
   return std::string(text::kGRRNoTolerance);
 }
@@ -380,6 +380,7 @@ util::Result<std::string> BuildGRRXLSX(const GRRRequest& req, const std::optiona
   l.Note(c + 3, study.Range ? GrrConclusionText(*study.Range) : GrrConclusionText(*study.Crossed), st.WrapText);
   l.Heading(c + 5, text::kSignatures);
   WriteSignatures(l, c + 6, req, signs);
+  WriteAnchorLine(sheet, c + 9, l.Last(), req.Info, st.Base.Subtitle);
   return book.Finish();
 }
 

@@ -1,5 +1,6 @@
 #include "report/xlsx_summary.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "report/fixed.h"
@@ -69,7 +70,13 @@ void WriteStatuses(Workbook& wb, Sheet& sheet, const store::ProtocolSummaryRepor
     sheet.Integer("B" + n, count, st.TblNum);
     sheet.Text("C" + n, SummaryShare(count, graded), st.TblNum);
   }
-  CountPair(sheet, "A16", text::kSumSPC, "B16", s.ByKind.SPC, st);
+  // Charts without a tolerance are not graded: every SPC protocol without one
+  // of the four statuses, counted apart and outside the shares.
+  const Colors none = StatusColors("");
+  sheet.Text("A16", StatusRu(""), MakeStyle(wb, {.Bold = true, .Color = none.Text, .Fill = none.Fill}));
+  sheet.Integer("B16", std::max<int64_t>(0, s.ByKind.SPC - graded), st.TblNum);
+  sheet.Text("C16", text::kNoValue, st.TblNum);
+  CountPair(sheet, "A17", text::kSumSPC, "B17", s.ByKind.SPC, st);
 }
 
 // Rows from 18; returns the first row after the product rows.
@@ -121,10 +128,7 @@ std::string SummaryKindRu(std::string_view kind) {
 
 std::string SummaryShare(int64_t part, int64_t total) {
   if (total <= 0) return "—";
-  std::string out = Fixed(100.0 * static_cast<double>(part) / static_cast<double>(total), 1);
-  for (char& c : out)
-    if (c == '.') c = ',';
-  return out;
+  return FixedComma(100.0 * static_cast<double>(part) / static_cast<double>(total), 1);
 }
 
 util::Result<std::string> BuildSummaryXLSX(const SummaryRequest& req, const Signatures& signs) {

@@ -2,6 +2,7 @@
 // catalogue tree.
 #include <unordered_map>
 
+#include "store/changes.h"
 #include "store/rows.h"
 #include "store/store.h"
 
@@ -16,7 +17,7 @@ constexpr std::string_view kProductColumns = "id, name, drawing_no, active";
 constexpr std::string_view kOperationColumns = "id, product_id, name, workshop, active";
 constexpr std::string_view kCharacteristicColumns =
     "id, operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, instrument_id, chart_type, active, "
-    "distribution, number";
+    "distribution, number, decimals";
 constexpr std::string_view kInstrumentColumns =
     "id, designation, kind, unit, resolution, range_min, range_max, verified_at, verified_until, note, active";
 
@@ -53,6 +54,7 @@ Characteristic ReadCharacteristic(const sqlite::Statement& st) {
   c.Active = st.Column<bool>(11);
   c.Distribution = st.Column<std::string>(12);
   c.Number = st.Column<std::optional<std::string>>(13);
+  c.Decimals = st.Column<std::optional<int64_t>>(14);
   return c;
 }
 
@@ -72,7 +74,7 @@ Instrument ReadInstrument(const sqlite::Statement& st) {
   return i;
 }
 
-// Binds the twelve passport fields of a characteristic from parameter `first`.
+// Binds the thirteen passport fields of a characteristic from parameter `first`.
 void BindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
   st.Bind(first, c.Name)
       .Bind(first + 1, c.Unit)
@@ -85,12 +87,14 @@ void BindPassport(sqlite::Statement& st, int first, const Characteristic& c) {
       .Bind(first + 8, c.ChartType)
       .Bind(first + 9, c.Active)
       .Bind(first + 10, c.Distribution)
-      .Bind(first + 11, c.Number);
+      .Bind(first + 11, c.Number)
+      .Bind(first + 12, c.Decimals);
 }
 
 constexpr std::string_view kUpdatePassport =
     "UPDATE characteristics SET name = ?, unit = ?, nominal = ?, lsl = ?, usl = ?, data_kind = ?, "
-    "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ?, number = ? WHERE id = ?";
+    "subgroup_size = ?, instrument_id = ?, chart_type = ?, active = ?, distribution = ?, number = ?, "
+    "decimals = ? WHERE id = ?";
 
 // Runs a statement that addresses one row by the id bound as its only
 // parameter, through mustAffect.
@@ -115,7 +119,7 @@ util::Status UpdatePassport(sqlite::Connection& c, const Characteristic& ch) {
   auto st = c.Prepare(kUpdatePassport);
   if (!st) return st.error();
   BindPassport(*st, 1, ch);
-  util::Status ran = st->Bind(13, ch.ID).Run();
+  util::Status ran = st->Bind(14, ch.ID).Run();
   return MustAffect(ran, c.Changes());
 }
 
@@ -129,7 +133,8 @@ util::Result<std::vector<Characteristic>> ListCharacteristics(sqlite::Connection
 util::Result<int64_t> InsertCharacteristic(sqlite::Connection& c, const Characteristic& ch) {
   auto st = c.Prepare(
       "INSERT INTO characteristics (operation_id, name, unit, nominal, lsl, usl, data_kind, subgroup_size, "
-      "instrument_id, chart_type, active, distribution, number) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "instrument_id, chart_type, active, distribution, number, decimals) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!st) return st.error();
   st->Bind(1, ch.OperationID);
   BindPassport(*st, 2, ch);
@@ -172,17 +177,20 @@ util::Result<Product> Store::CreateProduct(const Product& p, const AuditEntry& a
 }
 
 util::Status Store::UpdateProduct(const Product& p, const AuditEntry& audit) {
-  return WithAuditedTx(audit, [&p](sqlite::Connection& c) -> util::Status {
-    auto st = c.Prepare("UPDATE products SET name = ?, drawing_no = ?, active = ? WHERE id = ?");
-    if (!st) return st.error();
-    util::Status ran = st->BindAll(p.Name, p.DrawingNo, p.Active, p.ID).Run();
-    return MustAffect(ran, c.Changes());
-  });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "products", p.ID, [&p](sqlite::Connection& c) -> util::Status {
+                         auto st = c.Prepare("UPDATE products SET name = ?, drawing_no = ?, active = ? WHERE id = ?");
+                         if (!st) return st.error();
+                         util::Status ran = st->BindAll(p.Name, p.DrawingNo, p.Active, p.ID).Run();
+                         return MustAffect(ran, c.Changes());
+                       }));
 }
 
 util::Status Store::DeleteProduct(int64_t id, const AuditEntry& audit) {
-  return WithAuditedTx(audit,
-                       [id](sqlite::Connection& c) { return AffectByID(c, "DELETE FROM products WHERE id = ?", id); });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "products", id, [id](sqlite::Connection& c) {
+                         return AffectByID(c, "DELETE FROM products WHERE id = ?", id);
+                       }));
 }
 
 // ---- Operations -------------------------------------------------------------
@@ -219,17 +227,20 @@ util::Result<Operation> Store::CreateOperation(const Operation& o, const AuditEn
 }
 
 util::Status Store::UpdateOperation(const Operation& o, const AuditEntry& audit) {
-  return WithAuditedTx(audit, [&o](sqlite::Connection& c) -> util::Status {
-    auto st = c.Prepare("UPDATE operations SET name = ?, workshop = ?, active = ? WHERE id = ?");
-    if (!st) return st.error();
-    util::Status ran = st->BindAll(o.Name, o.Workshop, o.Active, o.ID).Run();
-    return MustAffect(ran, c.Changes());
-  });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "operations", o.ID, [&o](sqlite::Connection& c) -> util::Status {
+                         auto st = c.Prepare("UPDATE operations SET name = ?, workshop = ?, active = ? WHERE id = ?");
+                         if (!st) return st.error();
+                         util::Status ran = st->BindAll(o.Name, o.Workshop, o.Active, o.ID).Run();
+                         return MustAffect(ran, c.Changes());
+                       }));
 }
 
 util::Status Store::DeleteOperation(int64_t id, const AuditEntry& audit) {
-  return WithAuditedTx(
-      audit, [id](sqlite::Connection& c) { return AffectByID(c, "DELETE FROM operations WHERE id = ?", id); });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "operations", id, [id](sqlite::Connection& c) {
+                         return AffectByID(c, "DELETE FROM operations WHERE id = ?", id);
+                       }));
 }
 
 // ---- Characteristics --------------------------------------------------------
@@ -265,7 +276,7 @@ util::Status Store::UpdateCharacteristic(const Characteristic& ch) {
 
 util::Result<Characteristic> Store::UpdateCharacteristicReturningOld(
     const Characteristic& ch, AuditEntry audit, const std::function<std::string(const Characteristic&)>& details) {
-  return WithTx([&](sqlite::Connection& c) -> util::Result<Characteristic> {
+  return WithWriteTx([&](sqlite::Connection& c) -> util::Result<Characteristic> {
     auto st = c.Prepare(Select(kCharacteristicColumns, "FROM characteristics WHERE id = ?"));
     if (!st) return st.error();
     st->Bind(1, ch.ID);
@@ -273,18 +284,23 @@ util::Result<Characteristic> Store::UpdateCharacteristicReturningOld(
     if (!old) return old.error();
     st->Reset();  // release the read before writing
     if (auto s = detail::KeepBaselineChart(c, *old, ch); !s) return s.error();
-    if (auto s = UpdatePassport(c, ch); !s) return s.error();
-    if (!audit.Action.empty()) {
-      if (details) audit.Details = details(*old);
-      if (auto s = detail::AppendAudit(c, audit); !s) return s.error();
+    AuditEntry e = audit;
+    auto update = detail::WithRowChanges(e, "characteristics", ch.ID,
+                                         [&ch](sqlite::Connection& conn) { return UpdatePassport(conn, ch); });
+    if (auto s = update(c); !s) return s.error();
+    if (!e.Action.empty()) {
+      if (details) e.Details = details(*old);
+      if (auto s = detail::AppendAudit(c, e); !s) return s.error();
     }
     return old;
   });
 }
 
 util::Status Store::DeleteCharacteristic(int64_t id, const AuditEntry& audit) {
-  return WithAuditedTx(
-      audit, [id](sqlite::Connection& c) { return AffectByID(c, "DELETE FROM characteristics WHERE id = ?", id); });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "characteristics", id, [id](sqlite::Connection& c) {
+                         return AffectByID(c, "DELETE FROM characteristics WHERE id = ?", id);
+                       }));
 }
 
 // ---- Instruments ------------------------------------------------------------
@@ -323,21 +339,25 @@ util::Result<Instrument> Store::CreateInstrument(const Instrument& i, const Audi
 }
 
 util::Status Store::UpdateInstrument(const Instrument& i, const AuditEntry& audit) {
-  return WithAuditedTx(audit, [&i](sqlite::Connection& c) -> util::Status {
-    auto st = c.Prepare(
-        "UPDATE instruments SET designation = ?, kind = ?, unit = ?, resolution = ?, range_min = ?, "
-        "range_max = ?, verified_at = ?, verified_until = ?, note = ?, active = ? WHERE id = ?");
-    if (!st) return st.error();
-    util::Status ran = st->BindAll(i.Designation, i.Kind, i.Unit, i.Resolution, i.RangeMin, i.RangeMax, i.VerifiedAt,
-                                   i.VerifiedUntil, i.Note, i.Active, i.ID)
-                           .Run();
-    return MustAffect(ran, c.Changes());
-  });
+  AuditEntry e = audit;
+  return WithAuditedTx(
+      e, detail::WithRowChanges(e, "instruments", i.ID, [&i](sqlite::Connection& c) -> util::Status {
+        auto st = c.Prepare(
+            "UPDATE instruments SET designation = ?, kind = ?, unit = ?, resolution = ?, range_min = ?, "
+            "range_max = ?, verified_at = ?, verified_until = ?, note = ?, active = ? WHERE id = ?");
+        if (!st) return st.error();
+        util::Status ran = st->BindAll(i.Designation, i.Kind, i.Unit, i.Resolution, i.RangeMin, i.RangeMax,
+                                       i.VerifiedAt, i.VerifiedUntil, i.Note, i.Active, i.ID)
+                               .Run();
+        return MustAffect(ran, c.Changes());
+      }));
 }
 
 util::Status Store::DeleteInstrument(int64_t id, const AuditEntry& audit) {
-  return WithAuditedTx(
-      audit, [id](sqlite::Connection& c) { return AffectByID(c, "DELETE FROM instruments WHERE id = ?", id); });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "instruments", id, [id](sqlite::Connection& c) {
+                         return AffectByID(c, "DELETE FROM instruments WHERE id = ?", id);
+                       }));
 }
 
 // ---- Tree -------------------------------------------------------------------

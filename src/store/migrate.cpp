@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/audit_chain.h"
 #include "util/format.h"
 
 namespace store {
@@ -42,11 +43,58 @@ util::Status RecordVersion(sqlite::Connection& conn, int64_t version) {
   return st->Bind(1, version).Run();
 }
 
+// The line that splits a script around a step of the program (see migrate.h).
+constexpr std::string_view kStepMarker = "-- program-step: ";
+
+struct ProgramStep {
+  std::string_view Name;
+  util::Status (*Run)(sqlite::Connection&);
+};
+
+// The steps scripts may name.
+constexpr ProgramStep kProgramSteps[] = {
+    {"chain-audit-log", detail::ChainExistingAudit},
+};
+
+// The script's SQL before and after its step line, and the step's name ("" when none).
+struct ScriptParts {
+  std::string_view Before, Step, After;
+};
+
+ScriptParts SplitScript(std::string_view script) {
+  size_t at = 0;
+  while (at < script.size()) {
+    const size_t end = std::min(script.find('\n', at), script.size());
+    std::string_view line = script.substr(at, end - at);
+    if (line.starts_with(kStepMarker)) {
+      std::string_view name = line.substr(kStepMarker.size());
+      while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.remove_suffix(1);
+      return {script.substr(0, at), name, script.substr(std::min(end + 1, script.size()))};
+    }
+    at = end + 1;
+  }
+  return {script, "", ""};
+}
+
+util::Status RunScript(sqlite::Connection& conn, std::string_view name, std::string_view script) {
+  const ScriptParts parts = SplitScript(script);
+  if (auto s = conn.Exec(parts.Before); !s) return util::Errorf("миграция %s: %w", name, s.error());
+  if (parts.Step.empty()) return {};
+  auto step = std::find_if(std::begin(kProgramSteps), std::end(kProgramSteps),
+                           [&](const ProgramStep& p) { return p.Name == parts.Step; });
+  if (step == std::end(kProgramSteps))
+    return util::Errorf("миграция %s: неизвестный шаг программы %q", name, parts.Step);
+  if (auto s = step->Run(conn); !s)
+    return util::Errorf("миграция %s: шаг программы %s: %w", name, parts.Step, s.error());
+  if (auto s = conn.Exec(parts.After); !s) return util::Errorf("миграция %s: %w", name, s.error());
+  return {};
+}
+
 util::Status ApplyOne(sqlite::Connection& conn, std::string_view name, std::string_view script, int64_t version) {
   auto tx = sqlite::Transaction::Begin(conn);
   if (!tx) return tx.error();
   // Leaving early destroys the guard, which rolls the transaction back.
-  if (auto s = conn.Exec(script); !s) return util::Errorf("миграция %s: %w", name, s.error());
+  if (auto s = RunScript(conn, name, script); !s) return s;
   if (auto s = RecordVersion(conn, version); !s) return util::Errorf("миграция %s (журнал): %w", name, s.error());
   if (auto s = tx->Commit(); !s) return util::Errorf("миграция %s (commit): %w", name, s.error());
   return {};

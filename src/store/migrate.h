@@ -15,9 +15,18 @@ util::EmbeddedFiles MigrationFiles();
 // of the names, every script whose version (the decimal number before the
 // first underscore) is not recorded, each in its own transaction together
 // with its journal row. Scripts before a failing one stay applied.
+//
+// A script may hold one line "-- program-step: <name>" naming a step of the
+// program (work SQL cannot do, such as hashing the rows of a table): the
+// runner executes the SQL before that line, then the step, then the SQL
+// after it, all in the script's one transaction. Steps: "chain-audit-log"
+// (chains the rows already in the audit log, store/audit_chain.h).
+//
 // Failures: "schema_migrations: %w"; "миграция %s: имя должно начинаться с
-// номера: %w"; "миграция %s: %w" (the script); "миграция %s (журнал): %w";
-// "миграция %s (commit): %w"; other database errors unchanged.
+// номера: %w"; "миграция %s: %w" (the script); "миграция %s: неизвестный
+// шаг программы %q"; "миграция %s: шаг программы %s: %w"; "миграция %s
+// (журнал): %w"; "миграция %s (commit): %w"; other database errors
+// unchanged.
 // The caller serialises use of `conn`.
 util::Status Migrate(sqlite::Connection& conn, util::EmbeddedFiles files);
 

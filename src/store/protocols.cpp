@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "store/changes.h"
 #include "store/fold_case.h"
 #include "store/rows.h"
 #include "store/store.h"
@@ -104,31 +105,50 @@ int BindTexts(sqlite::Statement& st, const std::vector<std::string>& params) {
   return i;
 }
 
+// Inserts the protocol and completes `out` with its id and creation time.
+util::Result<Protocol> InsertProtocol(sqlite::Connection& c, Protocol& out) {
+  auto st = c.Prepare(
+      "INSERT INTO protocols (protocol_no, characteristic_id, session_id, user_id, snapshot_json, param_name, "
+      "part_name, operator, batch_no, status, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  if (!st) return st.error();
+  st->BindAll(out.ProtocolNo, out.CharacteristicID, out.SessionID, out.UserID, out.Snapshot, out.ParamName,
+              out.PartName, out.Operator, out.BatchNo, out.Status, out.Kind);
+  util::Status ran = st->Run();
+  if (!ran) {
+    if (ran.error().message().find("UNIQUE constraint failed") != std::string::npos)
+      return util::Errorf("%w: %s", util::Error(ErrDuplicateNo), out.ProtocolNo);
+    return WrapConstraint(ran).error();
+  }
+  out.ID = c.LastInsertId();
+  auto read = c.Prepare("SELECT created_at FROM protocols WHERE id = ?");
+  if (!read) return read.error();
+  read->Bind(1, out.ID);
+  auto created = ReadOne<std::string>(*read, [](const sqlite::Statement& s) { return s.Column<std::string>(0); });
+  if (!created) return created.error();
+  out.CreatedAt = *created;
+  return out;
+}
+
 }  // namespace
 
-util::Result<Protocol> Store::CreateProtocol(const Protocol& p, const AuditEntry& audit) {
+util::Result<Protocol> Store::CreateProtocol(const Protocol& p, const AuditEntry& audit,
+                                             const std::function<std::string(const AuditAnchor&)>& stampAnchor) {
   Protocol out = p;
   if (out.Kind.empty()) out.Kind = KindFromSnapshot(out.Snapshot);
-  return WithAuditedTx(audit, [&out](sqlite::Connection& c) -> util::Result<Protocol> {
-    auto st = c.Prepare(
-        "INSERT INTO protocols (protocol_no, characteristic_id, session_id, user_id, snapshot_json, param_name, "
-        "part_name, operator, batch_no, status, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  if (audit.Action.empty() || !stampAnchor)
+    return WithAuditedTx(audit, [&out](sqlite::Connection& c) { return InsertProtocol(c, out); });
+  return WithWriteTx([&](sqlite::Connection& c) -> util::Result<Protocol> {
+    if (auto inserted = InsertProtocol(c, out); !inserted) return inserted.error();
+    AuditEntry e = audit;
+    if (e.EntityID == 0) e.EntityID = out.ID;
+    auto anchor = detail::AppendAuditAnchored(c, e);
+    if (!anchor) return anchor.error();
+    if (!*anchor) return out;
+    std::string stamped = stampAnchor(**anchor);
+    auto st = c.Prepare("UPDATE protocols SET snapshot_json = ? WHERE id = ?");
     if (!st) return st.error();
-    st->BindAll(out.ProtocolNo, out.CharacteristicID, out.SessionID, out.UserID, out.Snapshot, out.ParamName,
-                out.PartName, out.Operator, out.BatchNo, out.Status, out.Kind);
-    util::Status ran = st->Run();
-    if (!ran) {
-      if (ran.error().message().find("UNIQUE constraint failed") != std::string::npos)
-        return util::Errorf("%w: %s", util::Error(ErrDuplicateNo), out.ProtocolNo);
-      return WrapConstraint(ran).error();
-    }
-    out.ID = c.LastInsertId();
-    auto read = c.Prepare("SELECT created_at FROM protocols WHERE id = ?");
-    if (!read) return read.error();
-    read->Bind(1, out.ID);
-    auto created = ReadOne<std::string>(*read, [](const sqlite::Statement& s) { return s.Column<std::string>(0); });
-    if (!created) return created.error();
-    out.CreatedAt = *created;
+    if (auto ran = st->BindAll(stamped, out.ID).Run(); !ran) return ran.error();
+    out.Snapshot = std::move(stamped);
     return out;
   });
 }
@@ -184,23 +204,28 @@ util::Status Store::VoidProtocol(int64_t id, std::string_view actor, std::string
   const std::string why = util::TrimSpace(reason);
   if (why.empty()) return util::Error(ErrVoidReasonRequired);
   const std::string who = util::TrimSpace(actor);
-  return WithAuditedTx(audit, [&](sqlite::Connection& c) -> util::Status {
-    auto st = c.Prepare(
-        "UPDATE protocols SET voided_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), voided_by = ?, void_reason = ? "
-        "WHERE id = ?");
-    if (!st) return st.error();
-    util::Status ran = st->BindAll(who, why, id).Run();
-    return MustAffect(ran, c.Changes());
-  });
+  AuditEntry e = audit;
+  e.Reason = why;
+  return WithAuditedTx(
+      e, detail::WithRowChanges(e, "protocols", id, [&](sqlite::Connection& c) -> util::Status {
+        auto st = c.Prepare(
+            "UPDATE protocols SET voided_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), voided_by = ?, void_reason = ? "
+            "WHERE id = ?");
+        if (!st) return st.error();
+        util::Status ran = st->BindAll(who, why, id).Run();
+        return MustAffect(ran, c.Changes());
+      }));
 }
 
 util::Status Store::UnvoidProtocol(int64_t id, const AuditEntry& audit) {
-  return WithAuditedTx(audit, [id](sqlite::Connection& c) -> util::Status {
-    auto st = c.Prepare("UPDATE protocols SET voided_at = '', voided_by = '', void_reason = '' WHERE id = ?");
-    if (!st) return st.error();
-    util::Status ran = st->Bind(1, id).Run();
-    return MustAffect(ran, c.Changes());
-  });
+  AuditEntry e = audit;
+  return WithAuditedTx(
+      e, detail::WithRowChanges(e, "protocols", id, [id](sqlite::Connection& c) -> util::Status {
+        auto st = c.Prepare("UPDATE protocols SET voided_at = '', voided_by = '', void_reason = '' WHERE id = ?");
+        if (!st) return st.error();
+        util::Status ran = st->Bind(1, id).Run();
+        return MustAffect(ran, c.Changes());
+      }));
 }
 
 util::Result<ProtocolSummaryReport> Store::SummarizeProtocols(std::string_view from, std::string_view to,

@@ -57,6 +57,7 @@ struct Characteristic {
   // The number files from measuring machines name it by (K2001: "1.1",
   // "D67 H9"); none when it has none.
   std::optional<std::string> Number;
+  std::optional<int64_t> Decimals;  // decimals of its figures, 0…6; none: decided by the interface
 
   bool operator==(const Characteristic&) const = default;
 };
@@ -108,7 +109,10 @@ struct TreeProduct {
 };
 
 // One row of the audit log. EntityID is 0 when the change concerns no
-// single row; ID and CreatedAt are set by the database.
+// single row; ID and CreatedAt are set by the database. Changes is the JSON
+// text of the changed fields, {field: [before, after]} ("" when the record
+// names none; a secret never appears in it); Reason is the reason given for
+// the change ("" when none was asked or given).
 struct AuditEntry {
   int64_t ID = 0;
   std::string CreatedAt;  // UTC, 2024-05-31T14:03:00Z
@@ -117,6 +121,8 @@ struct AuditEntry {
   std::string Entity;
   int64_t EntityID = 0;
   std::string Details;
+  std::string Changes{};  // braces: records listed without these two stay complete
+  std::string Reason{};
 };
 
 // The chart type a characteristic's passport calls for: its own ChartType

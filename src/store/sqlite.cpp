@@ -191,8 +191,8 @@ util::Status Connection::Close() {
 
 // --- Transaction ---
 
-util::Result<Transaction> Transaction::Begin(Connection& conn) {
-  if (auto s = conn.Exec("BEGIN"); !s) return s.error();
+util::Result<Transaction> Transaction::Begin(Connection& conn, TxLock lock) {
+  if (auto s = conn.Exec(lock == TxLock::Immediate ? "BEGIN IMMEDIATE" : "BEGIN"); !s) return s.error();
   return Transaction(&conn);
 }
 

@@ -142,11 +142,17 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
+// When a transaction takes the database's write lock: at its first write
+// (Deferred), or at once (Immediate: BEGIN IMMEDIATE, waiting up to the
+// busy timeout for another connection's writer), so that what it reads
+// before writing stays as read until its commit, whichever process writes.
+enum class TxLock { Deferred, Immediate };
+
 // BEGIN on creation; COMMIT by commit(); ROLLBACK when destroyed uncommitted
 // (also after a failed COMMIT, so the connection never stays inside it).
 class Transaction {
  public:
-  static util::Result<Transaction> Begin(Connection& conn);
+  static util::Result<Transaction> Begin(Connection& conn, TxLock lock = TxLock::Deferred);
 
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;

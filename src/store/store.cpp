@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/changes.h"
 #include "store/fold_case.h"
 #include "store/migrate.h"
 #include "util/format.h"
@@ -92,7 +93,16 @@ util::Result<ConfigDocument> Store::LoadJSON() {
 }
 
 util::Status Store::SaveJSON(std::string_view text, const AuditEntry& audit) {
-  return WithAuditedTx(audit, [text](sqlite::Connection& c) -> util::Status {
+  AuditEntry e = audit;
+  return WithAuditedTx(e, [text, &e](sqlite::Connection& c) -> util::Status {
+    if (!e.Action.empty()) {
+      // The document before and after, as changed fields by their paths.
+      auto old = c.Prepare("SELECT json FROM config WHERE id = 1");
+      if (!old) return old.error();
+      auto step = old->Next();
+      if (!step) return step.error();
+      e.Changes = detail::ChangesText(*step == sqlite::Step::Row ? old->Column<std::string>(0) : "", text);
+    }
     auto st = c.Prepare(
         "INSERT INTO config (id, json) VALUES (1, ?) ON CONFLICT (id) DO UPDATE SET json = excluded.json");
     if (!st) return st.error();

@@ -14,18 +14,22 @@
 // (`audit`, an AuditEntry whose Action is empty means "no record") and write
 // it in the change's own transaction, so a change is stored with its record
 // or not at all. On a create the record's entity id is the new row's id.
+// Such a transaction begins with BEGIN IMMEDIATE: it holds the database's
+// write lock from its start to its end, so the record's chain position
+// (store/audit_chain.h) is taken under a lock that every connection to the
+// file respects, not only this process's mu_.
 // A record that cannot be inserted while the transaction still stands is
 // logged ("аудит: %s %s#%d не записан: %v") and does not undo the change.
 //
 // The operations of each area (catalogue, users, sessions, protocols, audit,
 // backup) are member functions declared here and defined in one .cpp per
-// area; they reach the connection only through withConn()/withTx() below:
+// area; they reach the connection only through WithConn()/WithTx() below:
 //
 //   util::Status Store::DeleteProduct(int64_t id) {
-//     return withConn([&](sqlite::Connection& c) -> util::Status {
-//       auto st = c.prepare("DELETE FROM products WHERE id = ?");
+//     return WithConn([&](sqlite::Connection& c) -> util::Status {
+//       auto st = c.Prepare("DELETE FROM products WHERE id = ?");
 //       if (!st) return st.error();
-//       util::Status ran = st->bind(1, id).run();
+//       util::Status ran = st->Bind(1, id).Run();
 //       return mustAffect(ran, c.changes());
 //     });
 //   }
@@ -43,6 +47,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/audit_chain.h"
 #include "store/baseline_records.h"
 #include "store/errors.h"
 #include "store/import_records.h"
@@ -54,9 +59,13 @@
 namespace store {
 
 namespace detail {
-// Appends `e` inside the caller's open transaction (see the audit rule
-// above). Fails only when the transaction itself was lost.
+// Appends `e` to the audit chain inside the caller's open write transaction
+// (see the audit rule above). Fails only when the transaction itself was
+// lost.
 util::Status AppendAudit(sqlite::Connection& c, const AuditEntry& e);
+// The same, giving the chain's new head; empty when the record was refused
+// and logged.
+util::Result<std::optional<AuditAnchor>> AppendAuditAnchored(sqlite::Connection& c, const AuditEntry& e);
 // Inside the caller's transaction: ErrBaselineKeepsChart when the change
 // from `before` to `after` alters the suggested chart or the subgroup size
 // of a characteristic that has a baseline in force.
@@ -266,7 +275,12 @@ class Store {
   // "chartType" when empty: "GRR" in any case is MSA, else SPC) and
   // creation time. A taken number: ErrDuplicateNo ("…: <number>"), nothing
   // stored; a link to a missing row: ErrInUse.
-  util::Result<Protocol> CreateProtocol(const Protocol& p, const AuditEntry& audit = {});
+  // With `stampAnchor`, once the protocol's own audit record is appended the
+  // snapshot is replaced, in the same transaction, by stampAnchor(the chain's
+  // head after that record), and the returned protocol carries it (a record
+  // refused and logged leaves the snapshot as given).
+  util::Result<Protocol> CreateProtocol(const Protocol& p, const AuditEntry& audit = {},
+                                        const std::function<std::string(const AuditAnchor&)>& stampAnchor = nullptr);
   // Journal rows, newest first. from/to bound the creation time (a 10-byte
   // date covers its whole day), kind (trimmed) selects one kind; search
   // (trimmed) is a LIKE pattern body ("%" and "_" are wildcards) matched
@@ -323,14 +337,27 @@ class Store {
 
   // ---- Audit log (audit.cpp) ---------------------------------------------
 
-  // Appends actor, action, entity, entity id and details; the id and the
-  // time come from the database (e.ID and e.CreatedAt are not used).
-  // Failures: the database's error, unchanged.
+  // Appends actor, action, entity, entity id, details, changes and reason
+  // as the next record of the chain (in a transaction of its own, BEGIN
+  // IMMEDIATE); the id, the time and the position come from the database
+  // (e.ID and e.CreatedAt are not used). Failures: the database's error,
+  // unchanged.
   util::Status AddAudit(const AuditEntry& e);
   // Entries newest first: only of `entity` when it is not empty, only with
   // ids below `beforeID` when it is 1 or more; at most `limit` entries when
   // it is 1..500, otherwise 200. Failures: the database's error, unchanged.
   util::Result<std::vector<AuditEntry>> ListAudit(std::string_view entity, int64_t limit, int64_t beforeID);
+
+  // Recomputes the whole audit chain and compares it with the anchors the
+  // stored protocols carry and with `paper` (anchors read off printed
+  // protocols). Runs on a read-only connection of its own (a consistent view
+  // as of its start; other operations go on meanwhile) when the database is
+  // a file. The one check the endpoint and the program's self-check share.
+  // Failures: "проверка журнала аудита: %w".
+  util::Result<AuditVerification> VerifyAuditChain(std::vector<AuditAnchor> paper = {});
+  // The chain's head; empty while the log is empty. Failures: the
+  // database's error, unchanged.
+  util::Result<std::optional<AuditAnchor>> AuditHead();
 
   // ---- Service marks (meta.cpp) ------------------------------------------
 
@@ -351,16 +378,21 @@ class Store {
   template <class F>
   auto WithConn(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
-  // withConn inside a transaction: committed when f succeeds, rolled back
+  // WithConn inside a transaction: committed when f succeeds, rolled back
   // when f fails; a failed BEGIN or COMMIT is returned unchanged.
   template <class F>
   auto WithTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
-  // withTx, with `audit` (when its action is set) appended after f succeeds
+  // WithTx, with `audit` (when its action is set) appended after f succeeds
   // and before the commit. Its entity id, when 0, is the ID of f's result
   // (the new row of a create).
   template <class F>
   auto WithAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
+
+  // WithTx with BEGIN IMMEDIATE: the write lock held from the start (every
+  // transaction that appends to the audit chain).
+  template <class F>
+  auto WithWriteTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&>;
 
   friend struct StoreTestAccess;  // tests reach the connection through it
 
@@ -390,9 +422,23 @@ auto Store::WithTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
 }
 
 template <class F>
+auto Store::WithWriteTx(F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
+  using R = std::invoke_result_t<F&, sqlite::Connection&>;
+  return WithConn([&f](sqlite::Connection& conn) -> R {
+    auto tx = sqlite::Transaction::Begin(conn, sqlite::TxLock::Immediate);
+    if (!tx) return tx.error();
+    R result = f(conn);
+    if (!result.ok()) return result;  // the guard rolls back
+    if (auto s = tx->Commit(); !s) return s.error();
+    return result;
+  });
+}
+
+template <class F>
 auto Store::WithAuditedTx(const AuditEntry& audit, F&& f) -> std::invoke_result_t<F&, sqlite::Connection&> {
   using R = std::invoke_result_t<F&, sqlite::Connection&>;
-  return WithTx([&](sqlite::Connection& conn) -> R {
+  if (audit.Action.empty()) return WithTx(std::forward<F>(f));
+  return WithWriteTx([&](sqlite::Connection& conn) -> R {
     R result = f(conn);
     if (!result.ok() || audit.Action.empty()) return result;
     AuditEntry e = audit;

@@ -1,4 +1,5 @@
 // Users and the guard that keeps at least one active administrator.
+#include "store/changes.h"
 #include "store/rows.h"
 #include "store/store.h"
 
@@ -84,29 +85,31 @@ util::Result<User> Store::CreateUser(const User& u, const AuditEntry& audit) {
 }
 
 util::Status Store::UpdateUserGuarded(const User& u, const AuditEntry& audit) {
-  return WithAuditedTx(audit, [&u](sqlite::Connection& c) -> util::Status {
-    const bool staysActiveAdmin = u.Role == kRoleAdmin && u.Active;
-    if (!staysActiveAdmin) {
-      if (auto s = GuardLastAdmin(c, u.ID); !s) return s;
-    }
-    auto st = c.Prepare("UPDATE users SET name = ?, role = ?, active = ? WHERE id = ?");
-    if (!st) return st.error();
-    util::Status ran = st->BindAll(u.Name, u.Role, u.Active, u.ID).Run();
-    if (auto s = MustAffect(ran, c.Changes()); !s) return s;
-    // A deactivated user is signed out everywhere at once.
-    if (!u.Active) return EndSessions(c, u.ID);
-    return {};
-  });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "users", u.ID, [&u](sqlite::Connection& c) -> util::Status {
+                         const bool staysActiveAdmin = u.Role == kRoleAdmin && u.Active;
+                         if (!staysActiveAdmin) {
+                           if (auto s = GuardLastAdmin(c, u.ID); !s) return s;
+                         }
+                         auto st = c.Prepare("UPDATE users SET name = ?, role = ?, active = ? WHERE id = ?");
+                         if (!st) return st.error();
+                         util::Status ran = st->BindAll(u.Name, u.Role, u.Active, u.ID).Run();
+                         if (auto s = MustAffect(ran, c.Changes()); !s) return s;
+                         // A deactivated user is signed out everywhere at once.
+                         if (!u.Active) return EndSessions(c, u.ID);
+                         return {};
+                       }));
 }
 
 util::Status Store::DeleteUserGuarded(int64_t id, const AuditEntry& audit) {
-  return WithAuditedTx(audit, [id](sqlite::Connection& c) -> util::Status {
-    if (auto s = GuardLastAdmin(c, id); !s) return s;
-    auto st = c.Prepare("DELETE FROM users WHERE id = ?");
-    if (!st) return st.error();
-    util::Status ran = st->Bind(1, id).Run();
-    return MustAffect(ran, c.Changes());
-  });
+  AuditEntry e = audit;
+  return WithAuditedTx(e, detail::WithRowChanges(e, "users", id, [id](sqlite::Connection& c) -> util::Status {
+                         if (auto s = GuardLastAdmin(c, id); !s) return s;
+                         auto st = c.Prepare("DELETE FROM users WHERE id = ?");
+                         if (!st) return st.error();
+                         util::Status ran = st->Bind(1, id).Run();
+                         return MustAffect(ran, c.Changes());
+                       }));
 }
 
 util::Result<int64_t> Store::CountUsers() {

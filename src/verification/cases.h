@@ -4,6 +4,8 @@
 // lengths. Every case computes through the program's own functions.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "util/embedded.h"
@@ -27,5 +29,14 @@ std::vector<Case> RunLengthCases();
 
 // All of them, in report order.
 std::vector<Case> Suite(util::EmbeddedFiles data);
+
+// The first fault of the database's audit chain: the id of its first broken
+// record, 0 when the chain holds; an error when the chain could not be read.
+using ChainCheck = std::function<util::Result<int64_t>()>;
+
+// The audit chain of the database the verification runs against, as a case
+// of the group "Журнал аудита": passes when `check` finds no fault; fails
+// naming the first broken record as its computed figure.
+Case AuditChainCase(ChainCheck check);
 
 }  // namespace verification

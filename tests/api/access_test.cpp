@@ -45,11 +45,14 @@ Access ExpectedAccess(std::string_view method, std::string_view path) {
   if (method == "GET" && path == "/api/users") return Access::Open;
   if (any({"/api/users", "/api/auth/reset/", "/api/backup"}) || path == "/api/restore") return Access::Admin;
   if (method == "POST" && voiding()) return Access::Admin;
-  if (method != "GET" && (any({"/api/products", "/api/operations", "/api/characteristics", "/api/instruments",
-                               "/api/import/aqdef/", "/api/baselines/"}) ||
-                          path == "/api/config"))
+  if (path == "/api/audit/verify") return Access::Admin;
+  if (method != "GET" &&
+      (any({"/api/products", "/api/operations", "/api/characteristics", "/api/instruments", "/api/import/aqdef/", "/api/baselines/"}) ||
+       path == "/api/config"))
     return Access::Engineer;
-  if (path == "/api/audit" || path == "/api/report/summary" || any({"/api/verification"})) return Access::Engineer;
+  if (path == "/api/audit" || path == "/api/audit/export" || path == "/api/report/summary" ||
+      any({"/api/verification"}))
+    return Access::Engineer;
   return Access::SignedIn;
 }
 

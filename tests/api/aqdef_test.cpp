@@ -89,7 +89,9 @@ TEST_F(AqdefAPI, PreviewChangesNothingAndApplyAppendsToDrafts) {
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0]["status"], "changed");
   EXPECT_EQ(items[0]["characteristicId"], diameter);
-  EXPECT_EQ(items[0]["changes"], "USL: 2.5 → 2");
+  EXPECT_EQ(items[0]["changes"], "USL: 2.5 → 2; знаков после запятой: — → 2");
+  EXPECT_EQ(items[0]["passport"]["decimals"], 2);  // K2022/1
+  EXPECT_TRUE(items[1]["passport"]["decimals"].is_null());
   EXPECT_EQ(items[0]["values"].size(), 2u);
   EXPECT_EQ(items[0]["values"][0]["operator"], "Иванов");
   EXPECT_EQ(items[0]["excluded"][0]["value"], "1,48");
@@ -116,6 +118,7 @@ TEST_F(AqdefAPI, PreviewChangesNothingAndApplyAppendsToDrafts) {
   auto changed = db->GetCharacteristic(diameter);
   ASSERT_TRUE(changed.ok());
   EXPECT_EQ(changed->USL, 2.0);
+  EXPECT_EQ(changed->Decimals, 2);
   for (const store::Characteristic& c : *list) {
     if (c.Name != "Высота") continue;
     EXPECT_EQ(c.Number, "3");
@@ -134,6 +137,20 @@ TEST_F(AqdefAPI, PreviewChangesNothingAndApplyAppendsToDrafts) {
   Reply again = Preview(Form(operation, {{"three.dfq", Fixture("three.dfq")}}), engineer);
   ASSERT_EQ(again.Status, 200);
   for (const Json& item : again.Body["characteristics"]) EXPECT_EQ(item["status"], "unchanged");
+}
+
+TEST_F(AqdefAPI, DecimalsThePassportCannotTakeAreLeftOutWithANote) {
+  const std::string file = "K1001 ВТ-101.02\nK0100 2\nK2001/1 1\nK2022/1 9\nK2001/2 2\nK2002/2 Длина\nK2022/2 -1\n";
+  Reply preview = Preview(Form(operation, {{"a.dfq", file}}), engineer);
+  ASSERT_EQ(preview.Status, 200) << preview.Raw;
+  const Json& items = preview.Body["characteristics"];
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]["status"], "unchanged");
+  EXPECT_TRUE(items[0]["passport"]["decimals"].is_null());
+  EXPECT_TRUE(items[1]["passport"]["decimals"].is_null());
+  EXPECT_EQ(preview.Body["notes"],
+            (Json{"Характеристика «Диаметр»: число знаков после запятой (K2022) 9 вне 0…6 — в паспорт не перенесено.",
+                  "Характеристика «Длина»: число знаков после запятой (K2022) -1 вне 0…6 — в паспорт не перенесено."}));
 }
 
 TEST_F(AqdefAPI, CatalogueChangedSincePreviewIsRefusedAndNothingChanges) {

@@ -181,6 +181,8 @@ TEST_F(Catalog, CharacteristicDefaultsAndRules) {
       {{{"operationId", op}, {"name", "Д"}, {"lsl", 11}, {"usl", 10}}, "USL должен быть строго больше LSL (ТЗ §8)"},
       {{{"operationId", op}, {"name", "Д"}, {"distribution", "Normal"}},
        "distribution должен быть одним из: normal, auto, lognormal, weibull, foldedNormal, rayleigh, boxCox, johnson"},
+      {{{"operationId", op}, {"name", "Д"}, {"decimals", 7}}, "decimals должен быть от 0 до 6"},
+      {{{"operationId", op}, {"name", "Д"}, {"decimals", -1}}, "decimals должен быть от 0 до 6"},
   };
   for (const auto& c : refused) {
     Reply r = NewCharacteristic(c.Body);
@@ -195,6 +197,7 @@ TEST_F(Catalog, CharacteristicDefaultsAndRules) {
   EXPECT_EQ(onlyUSL.Body["subgroupSize"], 1);
   EXPECT_EQ(onlyUSL.Body["active"], true);
   EXPECT_EQ(onlyUSL.Body["distribution"], "normal");
+  EXPECT_TRUE(onlyUSL.Body["decimals"].is_null());
   EXPECT_TRUE(onlyUSL.Body["lsl"].is_null());
   EXPECT_EQ(Audit("characteristic")[0].Details, "Длина (LSL —, USL 2.5e-05)");
 
@@ -244,8 +247,17 @@ TEST_F(Catalog, CharacteristicUpdateRecordsWhatChanged) {
   EXPECT_EQ(Get(path, engineerCookie).Body["distribution"], "weibull");
   EXPECT_EQ(Audit("characteristic")[0].Details, "Диаметр: модель распределения: normal → weibull");
 
+  // So are the decimals of its figures, set and cleared.
+  body["decimals"] = 0;
+  EXPECT_EQ(Put(path, body, engineerCookie).Body["decimals"], 0);
+  EXPECT_EQ(Get(path, engineerCookie).Body["decimals"], 0);
+  EXPECT_EQ(Audit("characteristic")[0].Details, "Диаметр: знаков после запятой: — → 0");
+  body["decimals"] = nullptr;
+  EXPECT_TRUE(Put(path, body, engineerCookie).Body["decimals"].is_null());
+  EXPECT_EQ(Audit("characteristic")[0].Details, "Диаметр: знаков после запятой: 0 → —");
+
   EXPECT_EQ(Put("/api/characteristics/999", body, engineerCookie).Status, 404);
-  EXPECT_EQ(Audit("characteristic").size(), 6u);
+  EXPECT_EQ(Audit("characteristic").size(), 8u);
 }
 
 TEST_F(Catalog, DeletingARecordWithHistoryIsAConflict) {
@@ -370,7 +382,7 @@ TEST_F(Catalog, TreeShowsActiveBranchesWithSuggestedCharts) {
   for (auto it = list[0].begin(); it != list[0].end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "operationId", "name", "unit", "nominal", "lsl", "usl", "dataKind",
                                             "subgroupSize", "instrumentId", "chartType", "active", "distribution",
-                                            "number", "suggestedChart"}));
+                                            "number", "decimals", "suggestedChart"}));
 }
 
 TEST_F(Catalog, AuditListingFiltersAndBounds) {
@@ -390,7 +402,8 @@ TEST_F(Catalog, AuditListingFiltersAndBounds) {
   Reply one = Get("/api/audit?limit=1", engineerCookie);
   std::vector<std::string> keys;
   for (auto it = one.Body[0].begin(); it != one.Body[0].end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "createdAt", "actor", "action", "entity", "entityId", "details"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "createdAt", "actor", "action", "entity", "entityId", "details",
+                                            "changes", "reason"}));
   EXPECT_EQ(Get("/api/audit?entity=nothing", engineerCookie).Raw, "[]\n");
 }
 

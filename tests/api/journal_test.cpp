@@ -28,6 +28,11 @@ class JournalAPI : public AppFixture {
   }
 
   Reply Save(const Json& body) { return Post("/api/protocols", body, controller); }
+  // The member the journal stamps into a stored object snapshot: the
+  // audit chain's head that the answer names.
+  static std::string AnchorMember(const Reply& saved) {
+    return R"("auditAnchor":)" + saved.Body["auditAnchor"].dump() + ",";
+  }
   std::string Stored(int64_t id) {
     auto p = db->GetProtocol(id);
     EXPECT_TRUE(p.ok());
@@ -138,12 +143,14 @@ TEST_F(JournalAPI, EventsOnADraft) {
 
 TEST_F(JournalAPI, SavingProtocols) {
   const std::string month = util::UtcNow().substr(0, 4) + "-" + util::UtcNow().substr(5, 2);
-  // Drawn numbers by kind; the number stamped into meta; members sorted.
+  // Drawn numbers by kind; the number and the audit anchor stamped; members sorted.
   auto grr = Save({{"paramName", "Диаметр"}, {"workshop", "Ц1"}, {"snapshot", {{"chartType", "grr"}}}});
   ASSERT_EQ(grr.Status, 201) << grr.Raw;
   const std::string msaNo = grr.Body["protocolNo"];
   EXPECT_EQ(msaNo, "MSA-Ц1-" + month + "-001");
-  EXPECT_EQ(Stored(grr.Body["id"]), R"({"chartType":"grr","meta":{"protocolNo":")" + msaNo + R"("}})");
+  EXPECT_EQ(grr.Body["auditAnchor"]["record"], 1);
+  EXPECT_EQ(Stored(grr.Body["id"]),
+            "{" + AnchorMember(grr) + R"("chartType":"grr","meta":{"protocolNo":")" + msaNo + R"("}})");
 
   const std::string body =
       R"({"paramName":"Диаметр","kind":" spc ","snapshot":{ "z" : [1, 2.50], "meta": {"b": 1.0, "a": {"d": 2, "c": 1e2}},)"
@@ -152,11 +159,17 @@ TEST_F(JournalAPI, SavingProtocols) {
   ASSERT_EQ(spc.Status, 201) << spc.Raw;
   const std::string spcNo = spc.Body["protocolNo"];
   EXPECT_EQ(spcNo, "SPC--" + month + "-001");
-  EXPECT_EQ(Stored(spc.Body["id"]),
-            R"({"chartType":"XMR","meta":{"a":{"c":100,"d":2},"b":1,"protocolNo":")" + spcNo + R"("},"z":[1,2.50]})");
+  EXPECT_EQ(Stored(spc.Body["id"]), "{" + AnchorMember(spc) +
+                                        R"("chartType":"XMR","meta":{"a":{"c":100,"d":2},"b":1,)" +
+                                        R"("protocolNo":")" + spcNo + R"("},"z":[1,2.50]})");
 
+  // An object whose meta is not one keeps it and gets only the anchor.
+  auto odd = Send(
+      {"POST", "/api/protocols", R"({"paramName":"P","snapshot":{"meta":"x", "chartType":"GRR"}})", controller, {}});
+  ASSERT_EQ(odd.Status, 201) << odd.Raw;
+  EXPECT_EQ(Stored(odd.Body["id"]), "{" + AnchorMember(odd) + R"("chartType":"GRR","meta":"x"})");
   // Other shapes are stored byte for byte; the answer gives the value itself.
-  const std::string shapes[] = {"[1,  2]", R"("текст")", "42", R"({"meta":"x","chartType":"GRR"})"};
+  const std::string shapes[] = {"[1,  2]", R"("текст")", "42"};
   for (const std::string& shape : shapes) {
     auto r = Send(
         {"POST", "/api/protocols", R"({"paramName":"P","kind":"MSA","snapshot":)" + shape + "}", controller, {}});
@@ -218,8 +231,10 @@ TEST_F(JournalAPI, DeepAndLargeSnapshots) {
       {"POST", "/api/protocols", R"({"paramName":"P","protocolNo":"BIG","snapshot":)" + big + "}", controller, {}});
   ASSERT_EQ(b.Status, 201) << b.Raw.substr(0, 200);
   const std::string kept = Stored(b.Body["id"]);
-  EXPECT_EQ(kept.substr(0, 53), R"({"meta":{"n":[[1,2],{"a":null,"b":true}],"protocolNo")");
-  EXPECT_EQ(kept.size(), big.size() + std::string(R"(,"protocolNo":"BIG")").size());
+  const std::string anchor = AnchorMember(b);
+  EXPECT_EQ(kept.substr(0, 1 + anchor.size() + 52),
+            "{" + anchor + R"("meta":{"n":[[1,2],{"a":null,"b":true}],"protocolNo")");
+  EXPECT_EQ(kept.size(), big.size() + anchor.size() + std::string(R"(,"protocolNo":"BIG")").size());
   auto read = Get("/api/protocols/" + std::to_string(int64_t(b.Body["id"])), controller);
   ASSERT_EQ(read.Status, 200);
   EXPECT_EQ(read.Body["snapshot"]["values"].size(), count);

@@ -194,6 +194,13 @@ void MaskToday(Json& v, const std::string& year) {
   }
 }
 
+// The audit chain's digits follow from the records' times: kept out too.
+void MaskChainDigits(Json& v) {
+  if (v.is_object() && v.contains("hash16")) v["hash16"] = "<hash16>";
+  if (v.is_structured())
+    for (auto& item : v) MaskChainDigits(item);
+}
+
 Json AnswerOf(const Case& c, const Reply& r) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -210,6 +217,7 @@ Json AnswerOf(const Case& c, const Reply& r) {
   const bool workbook = r.HeaderFields.Get("Content-Type").find("spreadsheetml") != std::string::npos;
   Json body = workbook ? Json("<workbook>") : r.Body;
   MaskToday(body, year);
+  MaskChainDigits(body);
   line["body"] = body;
   return line;
 }

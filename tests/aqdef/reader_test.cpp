@@ -131,6 +131,8 @@ TEST(AqdefReader, EdgeCases) {
        "f.dfq, строка 4: строка не является полем K и строкой значений: \"Протокол измерений\""},
       {"value that is not a number", head + "K0001/1 1.2.3\n", "f.dfq, строка 4, поле K0001/1: не число: \"1.2.3\""},
       {"limit that is not a number", head + "K2110/2 abc\n", "f.dfq, строка 4, поле K2110/2: не число: \"abc\""},
+      {"decimals that are not a whole number", head + "K2022/1 2,5\n",
+       "f.dfq, строка 4, поле K2022/1: не целое число: \"2,5\""},
       {"attribute before its value", head + "K0002/1 0\n",
        "f.dfq, строка 4, поле K0002/1: поле значения без K0001 перед ним"},
       {"allowance without a nominal", head + "K2112/1 -0.1\n",

@@ -219,6 +219,38 @@ describe("data transfer", () => {
     await page.context().close();
   });
 
+  it("a staged restore shows its banner on the other screens until the upload is withdrawn", async () => {
+    work.dir ||= await mkdtemp(path.join(tmpdir(), "kvarta-cat-"));
+    const copy = path.join(work.dir, "staged.spcdb");
+    const page = await pageAs(users.admin, "#/pick");
+    const backup = await page.request.get(`${env.url}/api/backup`);
+    assert.equal(backup.status(), 200);
+    await writeFile(copy, await backup.body());
+
+    await page.getByRole("button", { name: "Настройки" }).click();
+    const dialog = page.getByRole("dialog");
+    page.once("dialog", (d) => void d.accept());
+    await dialog.getByLabel("Файл данных (.spcdb или .db)").setInputFiles(copy);
+    await dialog.getByRole("button", { name: "Загрузить данные из файла" }).click();
+    await dialog.getByText(/^Файл принят\./).waitFor();
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+
+    const banner = page.getByText(/^⚠ Загружена копия для восстановления/);
+    await page.goto(`${env.url}/#/catalog`);
+    await banner.waitFor();
+    await page.getByText("Это касается и работы на этом экране.").waitFor();
+    await page.getByRole("button", { name: "Отменить загрузку" }).click();
+    await banner.waitFor({ state: "detached" });
+    // Withdrawn on the program too: a fresh load shows no banner and the settings no pending file.
+    await page.reload();
+    await page.getByRole("button", { name: "Настройки" }).click();
+    await page.getByRole("dialog").getByText(/^База: /).waitFor();
+    assert.equal(await page.getByText(/^⏳ Загруженный файл ожидает применения/).count(), 0);
+    assert.equal(await banner.count(), 0);
+    await page.context().close();
+  });
+
   it("downloads a backup, uploads it back and finds the old data after a restart", async () => {
     const dir = await mkdtemp(path.join(tmpdir(), "kvarta-restore-"));
     const browser = await launchBrowser();

@@ -209,6 +209,10 @@ describe("journal screen", () => {
     assert.match(print.text, new RegExp(`⛔ ПРОТОКОЛ АННУЛИРОВАН \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d · ${ADMIN} · причина: неповеренный микрометр`));
     let xlsx = await exportText(page);
     assert.match(xlsx.text, /⛔ ПРОТОКОЛ АННУЛИРОВАН .*неповеренный микрометр/);
+    // The stored protocol carries the audit chain's head, on paper and in the workbook.
+    const anchor = /Журнал аудита: запись № \d+ · отпечаток [0-9a-f]{16}/;
+    assert.match(print.text, anchor);
+    assert.match(xlsx.text, anchor);
 
     // Hiding voided rows changes only the list.
     await page.getByLabel("Скрыть аннулированные").check();
@@ -285,5 +289,14 @@ describe("journal screen", () => {
       .getByRole("row", { name: `${ADMIN} (не подтверждено входом) неудачный вход (неверный PIN) пользователь №${ids.admin} неверный секрет` })
       .waitFor();
     await page.getByRole("row", { name: new RegExp(`^.*${ADMIN} вход пользователь №${ids.admin}`) }).first().waitFor();
+
+    // The administrator checks the chain, and the trail exports as a workbook.
+    await page.getByRole("button", { name: "Проверить целостность" }).click();
+    await page.getByText(/^Журнал действий цел: проверено \d+ запис(ь|и|ей), цепочка не нарушена\.$/).waitFor();
+    const download = page.waitForEvent("download");
+    await page.getByRole("button", { name: "Выгрузить XLSX" }).click();
+    const file = await download;
+    assert.match(file.suggestedFilename(), /^audit_\d{4}-\d\d-\d\d\.xlsx$/);
+    assert.match(await workbookText(file), /неверный секрет/);
   });
 });

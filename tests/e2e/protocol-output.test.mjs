@@ -66,7 +66,7 @@ after(async () => {
   await rm(dir, { recursive: true, force: true });
 });
 
-/** Today's dates and times, the chart pictures and the year in protocol numbers: the parts that differ between runs. */
+/** Today's dates and times, the chart pictures, the year in protocol numbers and the audit chain's digits: the parts that differ between runs. */
 function stable(v) {
   if (typeof v === "string") {
     return v
@@ -75,13 +75,14 @@ function stable(v) {
       .replace(/\d\d\.\d\d\.\d{4},? \d\d:\d\d(:\d\d)?/g, "<time>")
       .replace(/\d\d\.\d\d\.\d{4}/g, "<date>")
       .replace(/\d{4}-\d\d-\d\d/g, "<date>")
-      .replace(new RegExp(String(new Date().getFullYear()), "g"), "<year>");
+      .replace(new RegExp(String(new Date().getFullYear()), "g"), "<year>")
+      .replace(/отпечаток [0-9a-f]{16}/g, "отпечаток <hash16>");
   }
   if (Array.isArray(v)) {
     return v.map(stable);
   }
   if (typeof v === "object" && v !== null) {
-    return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, stable(x)]));
+    return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, k === "hash16" ? "<hash16>" : stable(x)]));
   }
   return v;
 }

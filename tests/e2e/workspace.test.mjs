@@ -37,6 +37,7 @@ const env = useProgram(async (api) => {
   await add("arl", { name: "Перпендикулярность", nominal: 10, lsl: 9.9, usl: 10.1, subgroupSize: 1 });
   // One-sided: "не более 0,05", no lower limit (0 is a natural bound, not a tolerance), the model chosen by the program.
   await add("runout", { name: "Радиальное биение", nominal: null, lsl: null, usl: 0.05, subgroupSize: 1, distribution: "auto" });
+  await add("decimals", { name: "Посадка", nominal: 10, lsl: 9.95, usl: 10.05, subgroupSize: 1 });
 });
 
 /** A lognormal runout sample (median 0,01; σ of ln x 0,6) in a fixed mixed order. */
@@ -136,6 +137,28 @@ describe("measurement workspace", () => {
     await page.keyboard.type("abc");
     await page.keyboard.press("Enter");
     assert.equal(await cell(page, 6).getAttribute("title"), "Не число");
+    await page.context().close();
+  });
+
+  it("shows a tolerance 9,95 … 10,05 as stored, in the figures and on the chart", async () => {
+    const page = await env.newPage();
+    // The chart is drawn on a canvas: its labels are read as they are drawn.
+    await page.addInitScript(() => {
+      window.drawnTexts = [];
+      const fillText = CanvasRenderingContext2D.prototype.fillText;
+      CanvasRenderingContext2D.prototype.fillText = function (text, ...rest) {
+        window.drawnTexts.push(String(text));
+        return fillText.call(this, text, ...rest);
+      };
+    });
+    await openWorkspace(page, "Посадка");
+    await typeDown(page, VALUES.slice(0, 5));
+    await page.getByText("9,95 … 10,05").waitFor();
+    await page.getByLabel("Показывать границы поля допуска (USL/LSL)").check();
+    await page.waitForFunction(() => window.drawnTexts.includes("USL 10,05"));
+    const drawn = await page.evaluate(() => window.drawnTexts);
+    assert.ok(drawn.includes("LSL 9,95"), "LSL label");
+    assert.ok(drawn.some((t) => /^CL 10,\d{3}$/.test(t)), "centre line one decimal finer than the tolerance");
     await page.context().close();
   });
 
@@ -360,7 +383,7 @@ describe("measurement workspace", () => {
     const ppk = await figure(result, "Ppk").textContent();
     assert.match(ppk, /^\d+,\d\d$/);
     await result.getByText(new RegExp(`· Ppk ${ppk}$`)).first().waitFor();
-    assert.equal(await figure(result, "Поле допуска").textContent(), "—…0,05");
+    assert.equal(await figure(result, "Поле допуска").textContent(), "— … 0,05");
 
     await page.getByRole("button", { name: "Сохранить протокол" }).click();
     const note = await page.getByText(/^Протокол .+ — в журнале$/).textContent();

@@ -9,12 +9,13 @@ mid-way and uploaded for restore; the program is killed with SIGKILL at a
 random moment of the upload (staging) and again at a random moment of the
 next start-up (when the staged restore is applied), then started normally.
 After every start: the program answers, the working database passes
-PRAGMA integrity_check, and every create that was answered 201 is stored in
-the working database or in a database kept beside it by a restore
-(spc.db.bak-<seconds>). Rounds: --rounds, or KVARTA_FAULT_ROUNDS (2).
+PRAGMA integrity_check, its audit trail is one unbroken hash chain
+(recomputed here from the canonical form the store documents), and every create that was answered 201
+is stored in the working database or in a database kept beside it by a
+restore (spc.db.bak-<seconds>). Rounds: --rounds, or KVARTA_FAULT_ROUNDS (2).
 Exits non-zero on the first violation.
 """
-import argparse, glob, http.client, json, os, random, signal, socket, sqlite3, subprocess, sys, tempfile
+import argparse, glob, hashlib, http.client, json, os, random, signal, socket, sqlite3, subprocess, sys, tempfile
 import threading, time
 
 SECRET = "2718"
@@ -102,14 +103,45 @@ def names_in(path):
         return set()
 
 
+GENESIS = "0" * 64
+
+
+def canonical(row):
+    """The store's canonical form of an audit record: each field's UTF-8
+    byte length in decimal, a colon and the bytes, in a fixed order."""
+    out = b""
+    for field in row:
+        data = str(field).encode("utf-8")
+        out += str(len(data)).encode() + b":" + data
+    return out
+
+
+def chain_fault(c):
+    """The first fault of the audit chain as a text, or None when it holds."""
+    prev, expected = GENESIS, 1
+    rows = c.execute("SELECT id, chain_pos, created_at, actor, action, entity, entity_id, details, changes, reason, "
+                     "prev_hash, hash FROM audit_log ORDER BY chain_pos")
+    for (rid, pos, *fields, prev_hash, stored) in rows:
+        if pos != expected:
+            return f"record {rid}: position {pos}, expected {expected}"
+        digest = hashlib.sha256(prev.encode() + canonical([pos, *fields])).hexdigest()
+        if prev_hash != prev or stored != digest:
+            return f"record {rid} (position {pos}) does not follow its predecessor"
+        prev, expected = stored, expected + 1
+    return None
+
+
 def check(p, acknowledged, label):
     c = sqlite3.connect(f"file:{p.db}?mode=ro", uri=True)
     try:
         result = c.execute("PRAGMA integrity_check").fetchone()[0]
+        chain = chain_fault(c)
     finally:
         c.close()
     if result != "ok":
         fail(f"{label}: integrity_check: {result}")
+    if chain is not None:
+        fail(f"{label}: audit chain broken: {chain}")
     stored = names_in(p.db)
     for kept in glob.glob(p.db + ".bak-*"):
         if not kept.endswith("-wal") and not kept.endswith("-shm"):

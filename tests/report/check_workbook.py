@@ -66,6 +66,7 @@ VERDICT = {"acceptable": ("1F7A45", "FFFFFF"), "conditional": ("E0982E", "1A1A1A
 for code, (_, fill, text) in STATUS.items():
     STYLES["status:" + code] = style(bold=True, size=12.0, color=text, fill=fill, h="center", v="center")
     STYLES["sstatus:" + code] = style(bold=True, color=text, fill=fill)
+STYLES["sstatus:none"] = style(bold=True, color="1A1A1A", fill="E4E7EB")  # no tolerance: not graded
 for code, (fill, text) in VERDICT.items():
     STYLES["verdict:" + code] = style(bold=True, color=text, fill=fill, h="center", v="center")
 
@@ -195,7 +196,29 @@ def normality(n):
     if not n["performed"]:
         return n["note"]
     verdict = "не отклоняется" if n["normal"] else "ОТКЛОНЯЕТСЯ — индексы и ppm условны (§4.12)"
-    return "%.3f (порог 0,752) — %s" % (n["a2star"], verdict)
+    return "%s (порог 0,752) — %s" % (comma("%.3f" % n["a2star"]), verdict)
+
+
+def comma(text):
+    """A number inside a Russian text: decimal comma."""
+    return text.replace(".", ",")
+
+
+def check_values_sheet(wb, head, rows, values=None):
+    """The raw values sheet: its header row, one row per value or subgroup, numbered."""
+    if wb.sheetnames != ["Протокол", "Значения"]:
+        fail(f"листы {wb.sheetnames}, ожидались «Протокол» и «Значения»")
+        return
+    vs = wb["Значения"]
+    got = [c.value for c in vs[1]][: len(head)]
+    if got != head:
+        fail(f"Значения, заголовок: {got!r}, ожидался {head!r}")
+    if vs.max_row != rows + 1 or vs.cell(rows + 1, 1).value != rows:
+        fail(f"Значения: строк {vs.max_row - 1}, ожидалось {rows}")
+    if values is not None:
+        col = [vs.cell(r, 2).value for r in range(2, rows + 2)]
+        if any(not same(a, b) for a, b in zip(col, values)):
+            fail(f"Значения: {col[:5]!r}…, ожидалось {values[:5]!r}…")
 
 
 def wrap_height(text, width):
@@ -325,6 +348,7 @@ def check_spc_full(wb, ws, path, facts):
     check_widths(ws, SPC_WIDTHS)
     check_heights(ws, {1: 26, 3: 24, 44: 24, 49: wrap_height(facts["conclusion"], 118), **SPC_HEADINGS})
     check_pictures(path, [(0, 15, 4, 4, 430, 200), (7, 15, 4, 4, 300, 200)])
+    check_values_sheet(wb, ["№ подгруппы", "x1", "x2", "x3", "x4", "x5"], len(facts["xValues"]))
 
 
 def check_spc_plain(wb, ws, path, facts):
@@ -337,6 +361,17 @@ def check_spc_plain(wb, ws, path, facts):
     check_merges(ws, merges)
     check_heights(ws, {1: 26, 44: 24, 49: wrap_height(facts["conclusion"], 118), **SPC_HEADINGS})
     check_pictures(path, [])
+    # The subgroups sent beside the values are not the chart's: one value a row.
+    check_values_sheet(wb, ["№", "Значение"], 30, facts["xValues"])
+
+
+def check_spc_decimals(wb, ws, path, facts):
+    """Number formats: the tolerance and raw values with the given decimals, levels and limits one more."""
+    formats = {"D12": ws["D12"].number_format, "F12": ws["F12"].number_format, "B36": ws["B36"].number_format,
+               "F37": ws["F37"].number_format, "values": wb["Значения"]["B2"].number_format,
+               "header": wb["Значения"]["B1"].value}
+    if formats != facts:
+        fail(f"форматы {formats!r}, ожидались {facts!r}")
 
 
 def check_spc_broken(wb, ws, path, facts):
@@ -427,7 +462,7 @@ def check_p_vary(wb, ws, path, facts):
                             facts["conclusion"], meta, "Лупа № 2", "⚠ Поверка средства измерения истекла 01.01.2020")
     e.update({"D12": (10, "value"), "E12": ("Σ единиц:", "label"), "F12": (180, "value"),
               "C34": ("UCL (ступенчатая):", "label"),
-              "D34": ("%.4f … %.4f" % (min(a["ucl"]), max(a["ucl"])), "value"),
+              "D34": (comma("%.4f … %.4f" % (min(a["ucl"]), max(a["ucl"]))), "value"),
               "E34": ("LCL:", "label"), "F34": ("нет (расчётная < 0)", "value")})
     check_cells(ws, e)
     check_merges(ws, merges)
@@ -513,7 +548,7 @@ def check_grr_arm(wb, ws, path, facts):
                       first_label="Исследование провёл:"))
     e.update({"B10": ("Диаметр, мм", "value"), "F10": ("Микрометр № 7", "value"),
               "B11": ("Метод средних и размахов (ГОСТ Р 51814.5, п. 6.2)", "value"),
-              "B12": ("10 деталей × 3 оператора × 3 повтора", "value"), "F12": ("9.5 … 11.5", "value"),
+              "B12": ("10 деталей × 3 оператора × 3 повтора", "value"), "F12": ("9,5 … 11,5", "value"),
               "A13": ("⚠ Поверка средства измерения истекла 01.06.2024", "gwarn"),
               "A15": ("3. Результаты измерений — лист сбора данных (MSA-4)", "blockH"),
               "A16": ("Оператор / замер", "tblHead"), "B16": ("Деталь 1", "tblHead"),
@@ -665,7 +700,9 @@ def summary_expected(frm, to, kind, workshop, operator, date, total, voided, sta
     for i, (code, (count, share)) in enumerate(zip(("excellent", "acceptable", "warning", "critical"), statuses)):
         e.update({f"A{12 + i}": (STATUS[code][0], "sstatus:" + code), f"B{12 + i}": (count, "sNum"),
                   f"C{12 + i}": (share, "sNum")})
-    e.update({"A16": ("Всего протоколов SPC:", "label"), "B16": (spc, "value")})
+    graded = sum(count for count, _ in statuses)
+    e.update({"A16": ("БЕЗ ДОПУСКА", "sstatus:none"), "B16": (max(0, spc - graded), "sNum"), "C16": ("—", "sNum"),
+              "A17": ("Всего протоколов SPC:", "label"), "B17": (spc, "value")})
     e.update(heading(18, "3. По изделиям"))
     e.update({"A19": ("Изделие", "sHead"), "B19": ("Протоколов", "sHead"), "C19": ("из них критических", "sHead")})
     merges = ["A1:H1", "A2:H2", "A4:H4", "B6:C6", "A10:H10", "A18:H18"]
@@ -707,7 +744,7 @@ def check_summary_empty(wb, ws, path, facts):
 
 def check_summary_three(wb, ws, path, facts):
     e, merges, a = summary_expected("2024-05-01", "2024-05-31", "MSA — анализ измерительных систем", "Цех 2",
-                                    None, None, 9, 2, [(1, "33,3"), (1, "33,3"), (0, "0,0"), (1, "33,3")], 3,
+                                    None, None, 9, 2, [(1, "33,3"), (1, "33,3"), (0, "0,0"), (1, "33,3")], 5,
                                     [("Вал", 4, 1), ("(изделие не указано)", 3, 0), ("Шестерня", 2, 0)],
                                     (2, 3, 1), 6)
     if a != 23 or ws["A24"].value != "4. Вердикты анализа измерительных систем (Gage R&R)" \
@@ -731,10 +768,18 @@ def check_cell(wb, ws, path, facts):
             fail(f"{ref}: {ws[ref].value!r}, ожидалось {value!r}")
 
 
+def check_texts(wb, ws, path, facts):
+    """facts: texts each of which some cell of the sheet holds exactly."""
+    held = {c.value for row in ws.iter_rows() for c in row if isinstance(c.value, str)}
+    for text in facts:
+        if text not in held:
+            fail(f"нет ячейки с текстом {text!r}")
+
+
 CHECKS = {name[len("check_"):]: fn for name, fn in globals().items() if name.startswith("check_")
           and name[len("check_"):] in ("spc_full", "spc_plain", "spc_broken", "spc_model", "p_vary", "np_const", "c_low",
                                         "u_chart", "grr_arm", "grr_anova", "grr_range", "summary_empty",
-                                        "summary_three", "opens", "cell")}
+                                        "summary_three", "opens", "cell", "spc_decimals", "texts")}
 CHECKS["pictures"] = check_pictures_only
 
 
@@ -747,9 +792,12 @@ def main():
     except Exception as e:  # the reader refused the file
         print(f"книга не открывается: {type(e).__name__}: {e}")
         return 1
-    if len(wb.sheetnames) != 1:
+    # A control chart's workbook has its raw values on a second sheet; it opens on the first.
+    if len(wb.sheetnames) != 1 and wb.sheetnames != ["Протокол", "Значения"]:
         fail(f"листы {wb.sheetnames}, ожидался один")
     ws = wb.active
+    if ws.title != wb.sheetnames[0]:
+        fail(f"книга открывается на листе {ws.title!r}")
     CHECKS[check](wb, ws, path, facts)
     for p in problems:
         print(p)

@@ -42,9 +42,10 @@ TEST_F(SummaryRoute, CountsComeFromTheJournalAndControllersAreRefused) {
 
   auto r = Post("/api/report/summary", body, engineer);
   ASSERT_EQ(r.Status, 200) << r.Raw.substr(0, 300);
-  const Json want = {{"B7", 3},  {"F7", 1},  {"B12", 1},   {"B15", 1},      {"B16", 2},    {"A20", "A"},
-                     {"B20", 2}, {"C20", 1}, {"A21", "B"}, {"B21", 1},      {"C21", 0},    {"B25", 0},
-                     {"B26", 1}, {"B27", 0}, {"B28", 1},   {"C12", "50,0"}, {"C14", "0,0"}};
+  // B16: SPC protocols without a grade (none here); B17: every SPC protocol in force.
+  const Json want = {{"B7", 3},    {"F7", 1},  {"B12", 1}, {"B15", 1},   {"B16", 0},      {"B17", 2},
+                     {"A20", "A"}, {"B20", 2}, {"C20", 1}, {"A21", "B"}, {"B21", 1},      {"C21", 0},
+                     {"B25", 0},   {"B26", 1}, {"B27", 0}, {"B28", 1},   {"C12", "50,0"}, {"C14", "0,0"}};
   EXPECT_EQ(report_test::ReadBack(r.Raw, "cell", want), "");
 }
 

@@ -163,12 +163,12 @@ TEST(AttributeLimits, ConstantSteppedAndMissingLowerLimits) {
   a.LCL = {std::nullopt, 0.01, 0.02};
   up = report::UpperLimitCells(a);
   EXPECT_EQ(up.Label, "UCL (ступенчатая):");
-  EXPECT_EQ(up.Text, "0.1800 … 0.2500");
-  EXPECT_EQ(report::LowerLimitCells(a).Text, "0.0100 … 0.0200 (у 1 точек нет)");
+  EXPECT_EQ(up.Text, "0,1800 … 0,2500");
+  EXPECT_EQ(report::LowerLimitCells(a).Text, "0,0100 … 0,0200 (у 1 точек нет)");
   a.LCL = {std::nullopt, std::nullopt, std::nullopt};
   EXPECT_EQ(report::LowerLimitCells(a).Text, "нет (расчётная < 0)");
   a.LCL = {0.01, 0.03, 0.02};
-  EXPECT_EQ(report::LowerLimitCells(a).Text, "0.0100 … 0.0300");
+  EXPECT_EQ(report::LowerLimitCells(a).Text, "0,0100 … 0,0300");
 }
 
 TEST(Pictures, DataURLsBareBase64AndHeaders) {
@@ -208,7 +208,7 @@ TEST(SPCLines, EventsRulesAndNormality) {
   n.Performed = true;
   n.A2Star = 0.81234;
   n.Normal = false;
-  EXPECT_EQ(report::NormalityLine(n), "0.812 (порог 0,752) — ОТКЛОНЯЕТСЯ — индексы и ppm условны (§4.12)");
+  EXPECT_EQ(report::NormalityLine(n), "0,812 (порог 0,752) — ОТКЛОНЯЕТСЯ — индексы и ppm условны (§4.12)");
   n.Performed = false;
   n.Note = "N < 8";
   EXPECT_EQ(report::NormalityLine(n), "N < 8");

@@ -124,6 +124,32 @@ TEST_F(SPCWorkbook, IndividualsWithoutPicturesBannerOrEvents) {
   EXPECT_EQ(ReadBack(r.Raw, "spc_plain", facts), "");
 }
 
+TEST_F(SPCWorkbook, FiguresFollowTheCharacteristicsDecimals) {
+  Json values = Json::array();
+  for (int i = 0; i < 20; ++i) values.push_back(10 + 0.01 * (i % 5) - 0.02);
+  Json req = {{"meta", Meta("SPC-7")},
+              {"unit", "мм"},
+              {"chartType", "XMR"},
+              {"values", values},
+              {"tolerances", {{"nominal", 10}, {"usl", 10.05}, {"lsl", 9.95}}},
+              {"decimals", 2}};
+  auto r = Post(kXLSX, req);
+  ASSERT_EQ(r.Status, 200) << r.Raw;
+  const Json formats = {{"D12", "0.00"},  {"F12", "0.00"},    {"B36", "0.000"},
+                        {"F37", "0.000"}, {"values", "0.00"}, {"header", "Значение, мм"}};
+  EXPECT_EQ(ReadBack(r.Raw, "spc_decimals", formats), "");
+  // Whole figures: no decimal point; levels keep their 3. Finer ones: levels one more.
+  const std::vector<std::pair<int, Json>> more = {
+      {0, {{"D12", "0"}, {"F12", "0"}, {"B36", "0.000"}, {"F37", "0.000"}, {"values", "0"}}},
+      {4, {{"D12", "0.0000"}, {"F12", "0.0000"}, {"B36", "0.00000"}, {"F37", "0.00000"}, {"values", "0.0000"}}},
+  };
+  for (auto [decimals, want] : more) {
+    req["decimals"] = decimals;
+    want["header"] = "Значение, мм";
+    EXPECT_EQ(ReadBack(Post(kXLSX, req).Raw, "spc_decimals", want), "") << decimals;
+  }
+}
+
 TEST_F(SPCWorkbook, BrokenPicturesZeroSpreadAndNoTolerance) {
   Json req = {{"meta", {{"protocolNo", "   "}}},
               {"chartType", "XS"},
@@ -384,6 +410,33 @@ TEST_F(GRRWorkbook, AnovaAndRangeWithoutTolerance) {
   EXPECT_EQ(ReadBack(r.Raw, "grr_range", Studied(range)), "");
 }
 
+// A stored protocol's audit anchor is printed under the signatures of each
+// protocol workbook; a malformed one is refused like any other member.
+TEST_F(GRRWorkbook, AuditAnchorLineOnEveryProtocolWorkbook) {
+  const Json anchor = {{"record", 42}, {"hash16", "0123456789abcdef"}};
+  const std::string line = "Журнал аудита: запись № 42 · отпечаток 0123456789abcdef";
+  Json spc = {{"meta", {{"protocolNo", "S-1"}, {"auditAnchor", anchor}}},
+              {"chartType", "XMR"},
+              {"values", {10.1, 10.2, 10.0, 10.3, 10.1, 10.2}}};
+  auto r = Post(kXLSX, spc);
+  ASSERT_EQ(r.Status, 200) << r.Raw.substr(0, 300);
+  EXPECT_EQ(ReadBack(r.Raw, "cell", {{"A55", line}}), "");
+  Json attribute = {{"meta", {{"auditAnchor", anchor}}}, {"chartType", "C"}, {"counts", {3, 4, 2, 5, 3, 4}}};
+  r = Post(kXLSX, attribute);
+  ASSERT_EQ(r.Status, 200) << r.Raw.substr(0, 300);
+  EXPECT_EQ(ReadBack(r.Raw, "cell", {{"A48", line}}), "");
+  Json grr = {{"meta", {{"auditAnchor", anchor}}},
+              {"method", "RANGE"},
+              {"a", {1.0, 1.1, 1.2, 1.3, 1.4}},
+              {"b", {1.01, 1.12, 1.19, 1.33, 1.4}}};
+  r = Post(kGRR, grr);
+  ASSERT_EQ(r.Status, 200) << r.Raw.substr(0, 300);
+  EXPECT_EQ(ReadBack(r.Raw, "texts", {line}), "");
+
+  spc["meta"]["auditAnchor"] = {{"record", "42"}, {"hash16", "0123456789abcdef"}};
+  EXPECT_EQ(Post(kXLSX, spc).Status, 400);
+}
+
 TEST_F(GRRWorkbook, RefusedRequests) {
   auto r = Call(kGRR, "GET", "");
   EXPECT_EQ(r.Status, 405);
@@ -442,7 +495,7 @@ TEST_F(SummaryWorkbook, EmptyJournalAndThreeProducts) {
 
   journal.Report.Total = 9;
   journal.Report.ByStatus = {1, 1, 0, 1};
-  journal.Report.ByKind = {3, 6};
+  journal.Report.ByKind = {5, 6};  // two SPC protocols without a tolerance, so without a grade
   journal.Report.GRR = {2, 3, 1};
   journal.Report.Voided = 2;
   journal.Report.ByProduct = {{"Вал", 4, 1}, {"", 3, 0}, {"Шестерня", 2, 0}};
@@ -455,6 +508,7 @@ TEST_F(SummaryWorkbook, EmptyJournalAndThreeProducts) {
   EXPECT_EQ(journal.To, "2024-05-31");
   EXPECT_EQ(journal.Kind, " msa ");
   EXPECT_EQ(ReadBack(r.Raw, "summary_three"), "");
+  EXPECT_EQ(ReadBack(r.Raw, "cell", {{"A16", "БЕЗ ДОПУСКА"}, {"B16", 2}, {"C16", "—"}}), "");
 }
 
 TEST_F(SummaryWorkbook, RefusedRequestsAndJournalFailure) {

@@ -59,7 +59,9 @@ TEST_F(MigrateTest, BuiltInScriptsAreNumberedInOrder) {
       std::adjacent_find(names.begin(), names.end(),
                          [](const std::string& a, const std::string& b) { return a.substr(0, 4) == b.substr(0, 4); }),
       names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "0011_characteristic_decimals.sql"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "0013_characteristic_number.sql"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "0014_audit_chain.sql"), names.end());
 }
 
 TEST_F(MigrateTest, FreshFileGetsEveryVersionAndReopeningAppliesNothing) {
@@ -89,6 +91,30 @@ TEST_F(MigrateTest, DatabaseAtVersion3GetsOnlyTheLaterOnes) {
   EXPECT_EQ(Versions(path_), AllVersions());
   EXPECT_TRUE(HasTable(path_, "session_events"));
   EXPECT_TRUE(HasTable(path_, "app_meta"));
+}
+
+// A database made by a build that lacked a lower-numbered script (branches
+// add scripts in parallel) gets that script at the next start.
+TEST_F(MigrateTest, ScriptBelowTheLatestAppliedVersionIsAppliedLater) {
+  Files without;
+  for (const auto& f : MigrationFiles())
+    if (f.Path != "0011_characteristic_decimals.sql") without.push_back(f);
+  const std::string decimalsColumn =
+      "SELECT COUNT(*) FROM pragma_table_info('characteristics') WHERE name = 'decimals'";
+  {
+    auto s = Store::Open(path_, without);
+    ASSERT_TRUE(s.ok()) << s.error().message();
+    EXPECT_EQ(*(*s)->SchemaVersion(), Latest());
+  }
+  {
+    sqlite::Connection c = OpenRaw(path_);
+    EXPECT_EQ(Scalar(c, decimalsColumn), 0);
+  }
+  auto s = Store::Open(path_);
+  ASSERT_TRUE(s.ok()) << s.error().message();
+  EXPECT_EQ(Versions(path_), AllVersions());
+  sqlite::Connection c = OpenRaw(path_);
+  EXPECT_EQ(Scalar(c, decimalsColumn), 1);
 }
 
 TEST_F(MigrateTest, FailureInsideAMigrationKeepsTheEarlierOnesAndRollsItselfBack) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -18,12 +19,18 @@
 namespace store {
 namespace {
 
+// The smallest version no built-in migration has.
+int64_t FirstUnknownVersion() {
+  std::vector<int64_t> known;
+  for (const auto& f : store::MigrationFiles()) known.push_back(std::stoll(std::string(f.Path.substr(0, 4))));
+  int64_t v = 1;
+  while (std::find(known.begin(), known.end(), v) != known.end()) ++v;
+  return v;
+}
+
 using testing::TempDir;
 
 namespace fs = std::filesystem;
-
-// The version of the last built-in script (its name's leading number).
-int64_t LatestVersion() { return std::stoll(std::string(MigrationFiles().back().Path.substr(0, 4))); }
 
 class Restore : public ::testing::Test {
  protected:
@@ -96,12 +103,6 @@ TEST_F(Restore, ValidationNamesEachFault) {
   fs::create_directory(dir_.File("folder"));
 
   const std::string cls(ErrNotBackup.Message);
-  // The copy lists versions 1…99: the first that this program lacks is named.
-  int firstUnknown = 1;
-  for (const auto& f : store::MigrationFiles()) {
-    if (std::stoi(std::string(f.Path.substr(0, 4))) != firstUnknown) break;
-    ++firstUnknown;
-  }
   const struct {
     std::string Path, Message;
   } cases[] = {
@@ -124,7 +125,7 @@ TEST_F(Restore, ValidationNamesEachFault) {
   EXPECT_FALSE(missing.error().Is(ErrNotBackup));
   auto ok = ValidateBackup(dbFile);
   ASSERT_TRUE(ok.ok()) << ok.error().message();
-  EXPECT_EQ(*ok, LatestVersion());
+  EXPECT_EQ(*ok, testing::LatestVersion());
   EXPECT_EQ(Files(), before);  // no side file left by any check
 }
 
@@ -191,7 +192,7 @@ TEST_F(Restore, OlderBackupIsBroughtUpToDateAndRejectedFilesSetAside) {
   {
     auto s = OpenStore(p_);
     ASSERT_TRUE(s.ok()) << s.error().message();
-    EXPECT_EQ(*(*s)->SchemaVersion(), LatestVersion());
+    EXPECT_EQ(*(*s)->SchemaVersion(), testing::LatestVersion());
     EXPECT_EQ(Products(**s), std::vector<std::string>{"Старой схемы"});
   }
   // A staged file spoilt after staging: moved aside, the database unchanged.
@@ -279,17 +280,11 @@ TEST_F(Restore, FilesThatWouldNotStartAreRefused) {
   }
 
   const std::string cls(ErrNotBackup.Message);
-  // The copy lists versions 1…99: the first that this program lacks is named.
-  int firstUnknown = 1;
-  for (const auto& f : store::MigrationFiles()) {
-    if (std::stoi(std::string(f.Path.substr(0, 4))) != firstUnknown) break;
-    ++firstUnknown;
-  }
   const struct {
     std::string Path, Message;  // the message's beginning
   } cases[] = {
       {otherColumns, cls + ": копия не приводится к схеме этой версии программы: миграция 0003_draft_unique.sql: "},
-      {newer, cls + ": копия сделана более новой версией программы (миграция " + std::to_string(firstUnknown) +
+      {newer, cls + ": копия сделана более новой версией программы (миграция " + std::to_string(FirstUnknownVersion()) +
                   " этой версии неизвестна)"},
       {changed, cls + ": схема данных не совпадает со схемой этой версии программы (таблица products)"},
       {damaged, cls + ": файл повреждён (проверка целостности: "},

@@ -72,7 +72,8 @@ TEST_F(SchemaTest, TablesAndColumnsAreExactlyTheDefinedOnes) {
        {"id INTEGER PK", "operation_id INTEGER NOT NULL", "name TEXT NOT NULL", "unit TEXT NOT NULL DEFAULT ''",
         "nominal REAL", "lsl REAL", "usl REAL", "data_kind TEXT NOT NULL DEFAULT 'variable'",
         "subgroup_size INTEGER NOT NULL DEFAULT 1", "instrument_id INTEGER", "chart_type TEXT NOT NULL DEFAULT ''",
-        "active INTEGER NOT NULL DEFAULT 1", "distribution TEXT NOT NULL DEFAULT 'normal'", "number TEXT"}},
+        "active INTEGER NOT NULL DEFAULT 1", "distribution TEXT NOT NULL DEFAULT 'normal'", "decimals INTEGER",
+        "number TEXT"}},
       {"sessions",
        {"id INTEGER PK", "characteristic_id INTEGER NOT NULL", "user_id INTEGER", "batch_no TEXT NOT NULL DEFAULT ''",
         "status TEXT NOT NULL DEFAULT 'draft'", "values_json TEXT NOT NULL DEFAULT '[]'",
@@ -94,7 +95,9 @@ TEST_F(SchemaTest, TablesAndColumnsAreExactlyTheDefinedOnes) {
         "created_at TEXT NOT NULL " + kNow}},
       {"audit_log",
        {"id INTEGER PK", "created_at TEXT NOT NULL " + kNow, "actor TEXT NOT NULL DEFAULT ''", "action TEXT NOT NULL",
-        "entity TEXT NOT NULL", "entity_id INTEGER NOT NULL DEFAULT 0", "details TEXT NOT NULL DEFAULT ''"}},
+        "entity TEXT NOT NULL", "entity_id INTEGER NOT NULL DEFAULT 0", "details TEXT NOT NULL DEFAULT ''",
+        "changes TEXT NOT NULL DEFAULT ''", "reason TEXT NOT NULL DEFAULT ''", "chain_pos INTEGER",
+        "prev_hash TEXT NOT NULL DEFAULT ''", "hash TEXT NOT NULL DEFAULT ''"}},
       {"auth_sessions",
        {"token_hash TEXT PK", "user_id INTEGER NOT NULL", "created_at TEXT NOT NULL " + kNow,
         "expires_at TEXT NOT NULL"}},
@@ -173,6 +176,7 @@ TEST_F(SchemaTest, IndexesAndTrigger) {
                          " FROM sqlite_master m JOIN pragma_index_list(m.tbl_name) l ON l.name = m.name"
                          " WHERE m.type = 'index' AND m.sql IS NOT NULL ORDER BY m.name");
   EXPECT_EQ(indexes, (Lines{
+                         "idx_audit_chain_pos audit_log(chain_pos) UNIQUE",
                          "idx_audit_entity audit_log(entity,entity_id)",
                          "idx_audit_id_desc audit_log(id DESC)",
                          "idx_auth_sessions_user auth_sessions(user_id)",
@@ -192,7 +196,8 @@ TEST_F(SchemaTest, IndexesAndTrigger) {
                          "idx_sessions_characteristic sessions(characteristic_id)",
                      }));
   EXPECT_EQ(Column(c, "SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
-            (Lines{"trg_protocols_search protocols", "trg_sessions_updated sessions"}));
+            (Lines{"audit_log_no_delete audit_log", "audit_log_no_update audit_log", "trg_protocols_search protocols",
+                   "trg_sessions_updated sessions"}));
 }
 
 TEST_F(SchemaTest, ChecksAndUniqueRules) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "store/fold_case.h"
+#include "store/migrate.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 
@@ -52,6 +54,15 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The version of the newest built-in migration: what a fresh database
+// reaches (tests follow the scripts' count instead of naming it).
+inline int64_t LatestVersion() {
+  int64_t latest = 0;
+  for (const auto& f : MigrationFiles())
+    latest = std::max<int64_t>(latest, std::stoll(std::string(f.Path.substr(0, 4))));
+  return latest;
+}
 
 // The first column of every row, as text ("" for NULL); a failure is
 // reported as a test failure and gives what was read so far.

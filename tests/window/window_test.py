@@ -151,21 +151,32 @@ def probe_save_and_print(probe, folder, d):
     try:
         main_window = wait_window(d, TITLE, 60)
         time.sleep(3)  # the page's first paint
-        # Top half of the page: save a file; the dialog is told where.
-        xdotool("mousemove", 720, 200, "click", 1)
-        dialog = wait_window(d, "Сохранить файл", 40)
-        g = dialog.get_geometry()
-        xdotool("mousemove", g.x + g.width // 2, g.y + 20)
+        # Top half of the page: save a file; the dialog is told where. On a
+        # loaded machine xdotool may drop or garble a typed Cyrillic letter
+        # (it remaps a spare key for each), so a save that did not land is
+        # tried again from the page, up to three times.
         target = os.path.join(folder, "сохранено.xlsx")
-        time.sleep(0.5)
-        xdotool("key", "ctrl+a")
-        xdotool("type", "--delay", 20, target)
-        xdotool("key", "Return")
-        end = time.time() + 15
-        while not (os.path.exists(target) and open(target, "rb").read() == b"PK-probe-content"):
-            if time.time() > end:
-                fail("файл не сохранён туда, куда указал диалог")
-            time.sleep(0.2)
+        for attempt in range(3):
+            xdotool("mousemove", 720, 200, "click", 1)
+            dialog = wait_window(d, "Сохранить файл", 40)
+            g = dialog.get_geometry()
+            xdotool("mousemove", g.x + g.width // 2, g.y + 20)
+            time.sleep(0.5 + attempt)
+            xdotool("key", "ctrl+a")
+            xdotool("type", "--delay", 20 + 40 * attempt, target)
+            xdotool("key", "Return")
+            end = time.time() + 15
+            while not (os.path.exists(target) and open(target, "rb").read() == b"PK-probe-content"):
+                if time.time() > end:
+                    break
+                time.sleep(0.2)
+            else:
+                break
+            if "Сохранить файл" in toplevel_names(d):
+                xdotool("key", "Escape")
+            time.sleep(1)
+        else:
+            fail("файл не сохранён туда, куда указал диалог")
         # Bottom half: a printed protocol in a window of its own, with the print dialog.
         end = time.time() + 15
         while "Сохранить файл" in toplevel_names(d):

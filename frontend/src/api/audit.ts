@@ -13,6 +13,26 @@ export interface AuditEntry {
   /** 0 when the record names no single object. */
   entityId: number;
   details: string;
+  /** The changed fields: name → [before, after]; empty when the record names none. */
+  changes: Record<string, [unknown, unknown]>;
+  /** The reason given for the change; empty when none was asked or given. */
+  reason: string;
+}
+
+/** The answer of GET /api/audit/verify: the chain recomputed from its first record. */
+export interface AuditVerification {
+  /** Records checked. */
+  checked: number;
+  /** The first record whose hash does not follow its predecessor's; null when the chain holds. */
+  firstBroken: number | null;
+  /** Missing chain positions as [from, to] ranges, ascending. */
+  gaps: [number, number][];
+}
+
+/** The chain head a protocol was stored with: its position and the first 16 hex digits of its hash. */
+export interface AuditAnchor {
+  record: number;
+  hash16: string;
 }
 
 export interface AuditQuery {
@@ -37,4 +57,14 @@ export function listAudit(api: ApiClient, q: AuditQuery = {}): Promise<AuditEntr
   }
   const text = params.toString();
   return api.get<AuditEntry[]>(text === "" ? "/api/audit" : `/api/audit?${text}`);
+}
+
+/** Recomputes the audit chain (administrators). */
+export function verifyAudit(api: ApiClient): Promise<AuditVerification> {
+  return api.get<AuditVerification>("/api/audit/verify");
+}
+
+/** The audit trail's workbook, filtered like the list. */
+export function auditExportPath(entity: string): string {
+  return entity === "" ? "/api/audit/export" : `/api/audit/export?${new URLSearchParams({ entity }).toString()}`;
 }

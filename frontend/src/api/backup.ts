@@ -1,5 +1,6 @@
 // Whole-database transfer (administrators): information, backup download,
 // restore upload (applied at the next start of the program).
+import type { AuditAnchor } from "./audit";
 import type { ApiClient } from "./client";
 
 /** What became of the last restore: applied at a start, refused (at upload or at a start), or rolled back at a start. */
@@ -18,6 +19,8 @@ export interface BackupInfo {
   sizeBytes: number;
   /** null when no restore was ever tried on this database. */
   lastRestore: LastRestore | null;
+  /** The audit chain's head; null while the trail is empty. */
+  auditHead: AuditAnchor | null;
 }
 
 export interface RestoreAnswer {

@@ -38,6 +38,8 @@ export interface Characteristic {
   distribution: string;
   /** The number files from measuring machines name it by; null when none. */
   number?: string | null;
+  /** Decimals of the characteristic's figures (0…6); null: decided from the tolerance, instrument and values. */
+  decimals?: number | null;
 }
 
 export type { Instrument };

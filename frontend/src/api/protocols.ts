@@ -1,6 +1,7 @@
 // The protocol journal: saving, listing, reading, voiding and the period
 // summary (/api/protocols…), and drawing protocol numbers
 // (/api/protocol/next). Member names are those of the JSON.
+import type { AuditAnchor } from "./audit";
 import type { ApiClient } from "./client";
 
 export type ProtocolKind = "SPC" | "MSA";
@@ -58,6 +59,8 @@ export interface ProtocolRecord {
   createdAt: string;
   /** Set when the protocol was saved but its draft could not be closed. */
   warning?: string;
+  /** The audit chain's head after the protocol's own record; the journal stores it in the snapshot. */
+  auditAnchor?: AuditAnchor;
 }
 
 export interface ProtocolFilter {

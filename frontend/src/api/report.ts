@@ -1,6 +1,7 @@
 // The workbooks: a control-chart protocol (/api/report/xlsx), a gauge study
 // protocol (/api/report/grr) and the journal's period summary
 // (/api/report/summary). Every screen reaches them through here.
+import type { AuditAnchor } from "./audit";
 import type { ApiClient } from "./client";
 
 /** The document passport of a workbook. */
@@ -15,6 +16,8 @@ export interface ReportMeta {
   voidedAt?: string;
   voidedBy?: string;
   voidReason?: string;
+  /** The audit chain's head the journal stored the protocol with; the workbook prints it. */
+  auditAnchor?: AuditAnchor;
 }
 
 /** Which protocol workbook: a control chart's (variable or attribute) or a gauge study's. */

@@ -1,6 +1,7 @@
 // Protocol snapshots: the immutable content a protocol stores, composed when
 // it is saved and read back by the journal years later. The server keeps the
-// snapshot as opaque JSON and reads only `chartType` and `meta.protocolNo`,
+// snapshot as opaque JSON and reads only `chartType` and `meta.protocolNo`
+// (and writes `auditAnchor` into it),
 // so everything a later redraw, print or export needs is in here.
 import type { Baseline } from "../api/baselines";
 import type {
@@ -12,6 +13,7 @@ import type {
   Tolerances,
   VariableChartType,
 } from "../api/compute";
+import type { AuditAnchor } from "../api/audit";
 import type { GrrMethod, GrrRequest, GrrResult } from "../api/msa";
 import type { Verdict } from "../api/msa";
 
@@ -49,6 +51,8 @@ export type ProtocolEvent = {
 
 export interface VariableSnapshot {
   meta: ProtocolMeta;
+  /** The audit chain's head the journal stored the protocol with. */
+  auditAnchor?: AuditAnchor;
   paramName: string;
   unit: string;
   chartType: VariableChartType;
@@ -58,6 +62,8 @@ export interface VariableSnapshot {
   subgroups?: number[][];
   /** A side without a limit is null. */
   tolerances: Tolerances;
+  /** The decimals of the characteristic's figures when saved; older snapshots have none. */
+  decimals?: number;
   /** The whole answer of /api/compute (with its capability model when one was asked for). */
   result: ComputeResult;
   /** The passport's capability model; present when it is not "normal". */
@@ -77,6 +83,8 @@ export type AttributeWithConclusion = AttributeChartResult & { conclusion?: stri
 
 export interface AttributeSnapshot {
   meta: ProtocolMeta;
+  /** The audit chain's head the journal stored the protocol with. */
+  auditAnchor?: AuditAnchor;
   paramName: string;
   unit: string;
   chartType: AttributeChartType;
@@ -103,6 +111,8 @@ export interface GrrStudy extends GrrRequest {
 
 export interface GrrSnapshot {
   meta: ProtocolMeta;
+  /** The audit chain's head the journal stored the protocol with. */
+  auditAnchor?: AuditAnchor;
   paramName: string;
   unit: string;
   chartType: "GRR";
@@ -178,6 +188,9 @@ export function variableSnapshot(input: VariableSnapshotInput): VariableSnapshot
     },
     result: input.result,
   };
+  if (input.decimals !== undefined) {
+    s.decimals = input.decimals;
+  }
   if (input.chartType !== "XMR") {
     s.subgroups = input.subgroups ?? [];
   }

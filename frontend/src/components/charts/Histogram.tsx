@@ -8,13 +8,18 @@ interface HistogramProps {
   data: HistogramData;
   unit: string;
   tolerances: ToleranceLines | null;
+  /** The characteristic's decimals (tolerance labels; bin edges get one more). */
+  decimals: number;
   /** A fitted model's density drawn instead of the normal curve. */
   model?: { title: string; curve: readonly { x: number; y: number }[] } | null;
   ref?: Ref<ChartHandle>;
 }
 
-export function Histogram({ data, unit, tolerances, model = null, ref }: HistogramProps) {
-  const option = useMemo(() => histogramOption(data, unit, tolerances, model), [data, unit, tolerances, model]);
+export function Histogram({ data, unit, tolerances, decimals, model = null, ref }: HistogramProps) {
+  const option = useMemo(
+    () => histogramOption(data, unit, tolerances, decimals, model),
+    [data, unit, tolerances, decimals, model],
+  );
   if ((data.bins ?? []).length === 0) {
     return <p className="chart-empty">Недостаточно данных для гистограммы.</p>;
   }

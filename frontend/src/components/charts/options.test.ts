@@ -54,6 +54,7 @@ describe("pairOption", () => {
     unit: "мм",
     tolerances: { usl: 15, lsl: 8 },
     labels: false,
+    decimals: 1,
     events: [
       { pointIndex: 2, eventType: "Переналадка" },
       { pointIndex: 0, eventType: "до начала" },
@@ -110,7 +111,7 @@ describe("pairOption", () => {
   test("lines, tolerance range and events; lines at their exact values", () => {
     expect(series("x")?.markLine).toMatchObject({ precision: 10 });
     const labels = (series("x")?.markLine?.data ?? []).map((d) => d.label.formatter);
-    expect(labels).toEqual(["CL 11,25", "UCL 13,50", "LCL 9,00", "USL 15,0", "LSL 8,0", "Переналадка"]);
+    expect(labels).toEqual(["CL 11,250", "UCL 13,500", "LCL 9,000", "USL 15,0", "LSL 8,0", "Переналадка"]);
     expect(series("x")?.markLine?.data.at(-1)?.xAxis).toBe(2);
     expect(option.yAxis[0]?.min).toBeCloseTo(8 - 0.56);
     expect(option.yAxis[0]?.max).toBeCloseTo(15 + 0.56);
@@ -122,13 +123,25 @@ describe("pairOption", () => {
   });
 });
 
+test("tolerance lines keep the characteristic's decimals, centre and limits one more", () => {
+  const o = pairOption(
+    { ...XMR, xBar: 10.0034, uclX: 10.0412, lclX: 9.9656 },
+    { unit: "мм", tolerances: { usl: 10.05, lsl: 9.95 }, labels: false, events: [], decimals: 2 },
+  ) as { series: Series[] };
+  const labels = (o.series.find((x) => x.id === "x")?.markLine?.data ?? []).map((d) => d.label.formatter);
+  expect(labels).toEqual(["CL 10,003", "UCL 10,041", "LCL 9,966", "USL 10,05", "LSL 9,95"]);
+});
+
 test.each([
   ["XMR", "Карта индивидуальных значений (X), мм", "№ изделия"],
   ["XR", "Карта средних (X̄), мм", "№ подгруппы"],
   ["XS", "Карта средних (X̄), мм", "№ подгруппы"],
   ["MER", "Карта медиан (Me), мм", "№ подгруппы"],
 ])("a %s pair says what it plots", (chartType, title, axis) => {
-  const o = pairOption({ ...XMR, chartType }, { unit: "мм", tolerances: null, labels: false, events: [] }) as {
+  const o = pairOption(
+    { ...XMR, chartType },
+    { unit: "мм", tolerances: null, labels: false, events: [], decimals: 3 },
+  ) as {
     title: { text: string }[];
     xAxis: { name: string }[];
   };

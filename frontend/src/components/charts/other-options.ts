@@ -1,5 +1,6 @@
 // Options of the histogram, the attribute chart and the detection chart.
 import type { AttributeChartResult, Histogram, RuleHit } from "../../api/compute";
+import { computedDecimals } from "../../lib/format/decimals";
 import { formatNumber } from "../../lib/numbers";
 import type { ChartOption } from "./echarts";
 import { COLOR, CROSS, LARGE, fmt2, fmt3, markers, paddedRange, pointsWith } from "./look";
@@ -30,11 +31,12 @@ export function histogramOption(
   h: HistogramData,
   unit: string,
   tolerances: ToleranceLines | null,
+  decimals: number,
   model: { title: string; curve: readonly { x: number; y: number }[] } | null = null,
 ): ChartOption {
   const bins = h.bins ?? [];
   const curve = model !== null ? model.curve : (h.normal ?? []);
-  const limits = limitLines(tolerances).map((l) => ({ xAxis: l.value, name: l.name }));
+  const limits = limitLines(tolerances, decimals).map((l) => ({ xAxis: l.value, name: l.name }));
   const xs: number[] = [];
   for (const b of bins) xs.push(b.lo, b.hi);
   for (const p of curve) xs.push(p.x);
@@ -60,7 +62,7 @@ export function histogramOption(
         ...axisLabel,
         showMinLabel: false,
         showMaxLabel: false,
-        formatter: (v: number) => formatNumber(v, 3),
+        formatter: (v: number) => formatNumber(v, computedDecimals(decimals)),
       },
       splitLine: { show: false },
     },

@@ -1,9 +1,10 @@
 // The option of the chart pair: the upper chart of the plotted values and the
 // lower chart of their ranges, on one category axis with a linked pointer.
 import type { ChartResult, RuleHit } from "../../api/compute";
+import { computedDecimals } from "../../lib/format/decimals";
 import { formatNumber, formatShort } from "../../lib/numbers";
 import type { ChartOption } from "./echarts";
-import { COLOR, CROSS, LARGE, fmt2, fmt3, markers, paddedRange, pointsWith, type Marker } from "./look";
+import { COLOR, CROSS, LARGE, markers, paddedRange, pointsWith, type Marker } from "./look";
 
 /**
  * The members of a variable chart result the pair draws. Also drawn from
@@ -35,17 +36,17 @@ export interface ToleranceLines {
   lsl: number | null;
 }
 
-/** The finite limits of a tolerance, each with its line label. */
-export function limitLines(t: ToleranceLines | null): { value: number; name: string }[] {
+/** The finite limits of a tolerance, each with its line label (with the characteristic's decimals). */
+export function limitLines(t: ToleranceLines | null, decimals: number): { value: number; name: string }[] {
   if (t === null) {
     return [];
   }
   const out: { value: number; name: string }[] = [];
   if (typeof t.usl === "number" && Number.isFinite(t.usl)) {
-    out.push({ value: t.usl, name: `USL ${formatNumber(t.usl, 1)}` });
+    out.push({ value: t.usl, name: `USL ${formatNumber(t.usl, decimals)}` });
   }
   if (typeof t.lsl === "number" && Number.isFinite(t.lsl)) {
-    out.push({ value: t.lsl, name: `LSL ${formatNumber(t.lsl, 1)}` });
+    out.push({ value: t.lsl, name: `LSL ${formatNumber(t.lsl, decimals)}` });
   }
   return out;
 }
@@ -56,6 +57,8 @@ export interface PairView {
   tolerances: ToleranceLines | null;
   labels: boolean;
   events: readonly { pointIndex: number; eventType: string }[];
+  /** The characteristic's decimals: tolerances and values; computed lines get one more. */
+  decimals: number;
 }
 
 /** The upper chart's title: individual values, or the means or medians of subgroups. */
@@ -128,13 +131,14 @@ function pointSeries(
   offset: number,
   size: Sizes,
   labels: boolean,
+  decimals: number,
 ) {
   const label = {
     show: labels,
     position: "top",
     fontSize: 11,
     color: COLOR.muted,
-    formatter: (p: { value: [number, number] }) => formatNumber(p.value[1], 1),
+    formatter: (p: { value: [number, number] }) => formatNumber(p.value[1], decimals),
   };
   const large = values.length > LARGE;
   // The markers repeat the line's values: the tooltip lists the line only.
@@ -205,24 +209,29 @@ function linePoints(
 export function pairOption(d: PairData, view: PairView): ChartOption {
   const n = d.xValues.length;
   const large = n > LARGE;
-  const tol = limitLines(view.tolerances);
+  const tol = limitLines(view.tolerances, view.decimals);
   // For X-MR the moving range k lies between points k and k+1: drawn from the second point.
   const offset = d.chartType === "XMR" ? 1 : 0;
+  // Individual values and ranges of values have the data's decimals; means, medians and the lines one more.
+  const dataDp = view.decimals;
+  const lineDp = computedDecimals(dataDp);
+  const upperDp = d.chartType === "XMR" ? dataDp : lineDp;
+  const fLine = (v: number | null) => formatNumber(v, lineDp);
 
   const upperLines: Line[] = [
-    { value: d.xBar, name: `CL ${fmt2(d.xBar)}`, color: COLOR.cl, width: 2.5, dashed: false },
-    { value: d.uclX, name: `UCL ${fmt2(d.uclX)}`, color: COLOR.limit, width: 1.5, dashed: true },
-    { value: d.lclX, name: `LCL ${fmt2(d.lclX)}`, color: COLOR.limit, width: 1.5, dashed: true },
+    { value: d.xBar, name: `CL ${fLine(d.xBar)}`, color: COLOR.cl, width: 2.5, dashed: false },
+    { value: d.uclX, name: `UCL ${fLine(d.uclX)}`, color: COLOR.limit, width: 1.5, dashed: true },
+    { value: d.lclX, name: `LCL ${fLine(d.lclX)}`, color: COLOR.limit, width: 1.5, dashed: true },
   ];
   for (const limit of tol) {
     upperLines.push({ ...limit, color: COLOR.tolerance, width: 2.5, dashed: false, bold: true, atStart: true });
   }
   const lowerLines: Line[] = [
-    { value: d.rBar, name: `${d.rLabel}̄ ${fmt2(d.rBar)}`, color: COLOR.cl, width: 2.5, dashed: false },
-    { value: d.uclR, name: `UCL ${fmt2(d.uclR)}`, color: COLOR.limit, width: 1.5, dashed: true },
+    { value: d.rBar, name: `${d.rLabel}̄ ${fLine(d.rBar)}`, color: COLOR.cl, width: 2.5, dashed: false },
+    { value: d.uclR, name: `UCL ${fLine(d.uclR)}`, color: COLOR.limit, width: 1.5, dashed: true },
   ];
   if (d.lclR !== null) {
-    lowerLines.push({ value: d.lclR, name: `LCL ${fmt2(d.lclR)}`, color: COLOR.limit, width: 1.5, dashed: true });
+    lowerLines.push({ value: d.lclR, name: `LCL ${fLine(d.lclR)}`, color: COLOR.limit, width: 1.5, dashed: true });
   }
 
   const upperRange = paddedRange([...d.xValues, d.xBar, d.uclX, d.lclX, ...tol.map((l) => l.value)], 0.08) ?? [0, 1];
@@ -278,7 +287,10 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
       { left: 64, right: 24, top: "65%", bottom: 40 },
     ],
     axisPointer: { link: [{ xAxisIndex: "all" }] },
-    tooltip: { trigger: "axis", valueFormatter: (v: unknown) => (typeof v === "number" ? fmt3(v) : "—") },
+    tooltip: {
+      trigger: "axis",
+      valueFormatter: (v: unknown) => (typeof v === "number" ? formatNumber(v, lineDp) : "—"),
+    },
     xAxis: [xAxis(0), xAxis(1)],
     yAxis: [
       {
@@ -314,7 +326,7 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
         markLine: { ...markLines(upperLines), data: [...markLines(upperLines).data, ...eventMarks] },
         z: 3,
       },
-      ...pointSeries("x", 0, d.xValues, markers(n, d.outOfLimitsX, d.ruleHitsX), 1, SIZES.upper, view.labels),
+      ...pointSeries("x", 0, d.xValues, markers(n, d.outOfLimitsX, d.ruleHitsX), 1, SIZES.upper, view.labels, upperDp),
       {
         id: "r",
         name: d.rLabel,
@@ -337,6 +349,7 @@ export function pairOption(d: PairData, view: PairView): ChartOption {
         1 + offset,
         SIZES.lower,
         view.labels,
+        d.chartType === "XMR" || d.chartType === "XR" || d.chartType === "MER" ? dataDp : lineDp,
       ),
     ],
   };

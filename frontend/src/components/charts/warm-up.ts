@@ -31,7 +31,13 @@ function sampleOptions(): ChartOption[] {
       ruleHitsX: [{ rule: "2", desc: "", indices: [10, 11, 12] }],
       ruleHitsR: null,
     },
-    { unit: "мм", tolerances: { usl: 10.2, lsl: 9.8 }, labels: false, events: [{ pointIndex: 100, eventType: "—" }] },
+    {
+      unit: "мм",
+      tolerances: { usl: 10.2, lsl: 9.8 },
+      labels: false,
+      events: [{ pointIndex: 100, eventType: "—" }],
+      decimals: 1,
+    },
   );
   const bins = Array.from({ length: 12 }, (_, i) => ({
     lo: 9.9 + i * 0.017,
@@ -42,7 +48,7 @@ function sampleOptions(): ChartOption[] {
     x: 9.9 + i * 0.0034,
     y: 100 * Math.exp(-(((i - 30) / 12) ** 2)),
   }));
-  const histogram = histogramOption({ binCount: bins.length, bins, normal }, "мм", { usl: 10.2, lsl: 9.8 });
+  const histogram = histogramOption({ binCount: bins.length, bins, normal }, "мм", { usl: 10.2, lsl: 9.8 }, 1);
   return [pair, histogram];
 }
 

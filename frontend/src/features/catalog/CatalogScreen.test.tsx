@@ -168,6 +168,7 @@ describe("catalogue screen", () => {
     expect([field(container, "LSL").value, field(container, "USL").value]).toEqual(["9,95", "10,05"]);
     await click(getText(container, "Симметричный ±"));
     await type(field(container, "Объём подгруппы n"), "4,7");
+    await choose(field(container, "Знаков после запятой"), "3");
     const before = calls.length;
     await submit(getButton(container, "Сохранить"));
     expect(body(posted)).toEqual({
@@ -181,6 +182,7 @@ describe("catalogue screen", () => {
       subgroupSize: 4,
       instrumentId: null,
       chartType: "",
+      decimals: 3,
       distribution: "normal",
     });
     expect(calls.slice(before + 1).some((c) => c.path === "/api/products")).toBe(true);
@@ -214,6 +216,7 @@ describe("catalogue screen", () => {
       usl: 20,
       chartType: "XS",
       instrumentId: 7,
+      decimals: null,
       active: true,
       distribution: "weibull",
     });

@@ -302,6 +302,13 @@ function CharacteristicFields({
           ...choices.map((i) => [String(i.id), instrumentName(i) + (i.active ? "" : T.archived)] as const),
         ]}
       />
+      <SelectField
+        label={E.decimals}
+        value={d.decimals}
+        onChange={set("decimals")}
+        options={E.decimalsChoices}
+        hint={E.decimalsHint}
+      />
     </>
   );
 }

@@ -41,6 +41,8 @@ export interface Draft {
   distribution: string;
   /** "" for none. */
   instrumentId: string;
+  /** "" for automatic, else "0"…"6". */
+  decimals: string;
   designation: string;
   kind: string;
   resolution: string;
@@ -72,6 +74,7 @@ const EMPTY: Draft = {
   chartType: "",
   distribution: "normal",
   instrumentId: "",
+  decimals: "",
   designation: "",
   kind: "",
   resolution: "",
@@ -113,6 +116,7 @@ export function draftOf(t: EditTarget): Draft {
         chartType: c.chartType,
         distribution: c.distribution,
         instrumentId: c.instrumentId === null ? "" : String(c.instrumentId),
+        decimals: c.decimals === null || c.decimals === undefined ? "" : String(c.decimals),
         active: c.active,
       };
     }
@@ -185,6 +189,7 @@ export function bodyOf(t: EditTarget, d: Draft): { body: object } | { error: str
         instrumentId: d.instrumentId === "" ? null : Number(d.instrumentId),
         chartType: d.chartType,
         distribution: d.distribution,
+        decimals: d.decimals === "" ? null : Number(d.decimals),
       };
       // An existing number is kept: it comes from imported files, not from the editor.
       if (t.record !== null) {

@@ -1,16 +1,82 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { listAudit, type AuditEntry } from "../../api/audit";
+import { auditExportPath, listAudit, verifyAudit, type AuditEntry } from "../../api/audit";
 import { errorMessage } from "../../api/client";
 import { useApi } from "../../api/context";
 import { ErrorNote } from "../../components/ErrorNote";
-import { actionLabel, actorText, localDateTime, objectText } from "./model";
+import type { CurrentUser } from "../../lib/current-user";
+import { changeLines, verificationText } from "./audit-words";
+import { actionLabel, actorText, localDateTime, objectText, utcText } from "./model";
 import { ENTITY_LABELS, T } from "./texts";
 
 /** Entries asked for per page. */
 export const AUDIT_PAGE = 200;
 
+/** A record's details, its changes "поле: было → стало" and its reason. */
+function DetailsCell({ entry }: { entry: AuditEntry }) {
+  const lines = changeLines(entry.changes);
+  const reason = entry.reason ?? "";
+  return (
+    <td className="jr-details">
+      {entry.details}
+      {lines.map((line) => (
+        <div key={line} className="jr-change">
+          {line}
+        </div>
+      ))}
+      {reason !== "" && <div className="jr-change">{T.reasonLine(reason)}</div>}
+    </td>
+  );
+}
+
+/** "Проверить целостность" (administrators) and the trail's workbook, with their results in words. */
+function ChainTools({ entity, admin }: { entity: string; admin: boolean }) {
+  const api = useApi();
+  const [busy, setBusy] = useState<"verify" | "xlsx" | null>(null);
+  const [result, setResult] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const verify = () => {
+    setBusy("verify");
+    setError(null);
+    verifyAudit(api)
+      .then(
+        (v) => setResult(verificationText(v)),
+        (e: unknown) => {
+          setResult(null);
+          setError(T.verifyFailed(errorMessage(e)));
+        },
+      )
+      .finally(() => setBusy(null));
+  };
+  const download = () => {
+    setBusy("xlsx");
+    setError(null);
+    api
+      .saveFile(auditExportPath(entity), `audit_${utcText(new Date()).slice(0, 10)}.xlsx`)
+      .catch((e: unknown) => setError(T.auditXlsxFailed(errorMessage(e))))
+      .finally(() => setBusy(null));
+  };
+  return (
+    <>
+      {admin && (
+        <button type="button" className="button" disabled={busy !== null} onClick={verify}>
+          {busy === "verify" ? T.verifying : T.verify}
+        </button>
+      )}
+      <button type="button" className="button" disabled={busy !== null} onClick={download}>
+        {busy === "xlsx" ? T.busy : T.auditXlsx}
+      </button>
+      {result !== null && (
+        <p className="jr-chain" role="status">
+          {result}
+        </p>
+      )}
+      {error !== null && <ErrorNote message={error} />}
+    </>
+  );
+}
+
 /** The audit trail, newest first, in pages of 200. */
-export function ActionsView() {
+export function ActionsView({ user }: { user?: CurrentUser }) {
   const api = useApi();
   const [entity, setEntity] = useState("");
   const [entries, setEntries] = useState<AuditEntry[] | null>(null);
@@ -68,6 +134,7 @@ export function ActionsView() {
         <button type="button" className="button" onClick={() => load(0)}>
           {T.refresh}
         </button>
+        <ChainTools entity={entity} admin={user?.role === "admin"} />
       </div>
       {error !== null && <ErrorNote message={error} />}
       {entries === null ? (
@@ -96,7 +163,7 @@ export function ActionsView() {
                       <td>{actorText(e)}</td>
                       <td>{actionLabel(e.action)}</td>
                       <td className="jr-nowrap">{objectText(e.entity, e.entityId)}</td>
-                      <td className="jr-details">{e.details}</td>
+                      <DetailsCell entry={e} />
                     </tr>
                   ))}
                 </tbody>

@@ -113,4 +113,41 @@ describe("journal screen", () => {
     expect(reason.value).toBe("  ошибка  ");
     expect(calls.filter((c) => c.path === "/api/protocols/1")).toHaveLength(1);
   });
+
+  it("shows an audit record's changes and reason, and verifies the chain for an administrator only", async () => {
+    const entry = {
+      id: 7,
+      createdAt: "2026-12-15T10:00:00Z",
+      actor: "Админ",
+      action: "update",
+      entity: "characteristic",
+      entityId: 3,
+      details: "Диаметр: USL 10,5 → 10,6",
+      changes: { usl: [10.5, 10.6], instrumentId: [null, 2] },
+      reason: "уточнён чертёж",
+    };
+    const routes = {
+      "GET /api/protocols": () => jsonResponse(200, []),
+      "GET /api/audit?limit=200&before=0": () => jsonResponse(200, [entry]),
+      "GET /api/audit/verify": () => jsonResponse(200, { checked: 9, firstBroken: 5, gaps: [[4, 4]] }),
+    };
+    const { container, calls } = await mount(<JournalScreen user={ADMIN} />, routes);
+    await settle();
+    await click(getButton(container, "Действия"));
+    getText(container, "USL: 10,5 → 10,6");
+    getText(container, "СИ: — → 2");
+    getText(container, "Причина: уточнён чертёж");
+    await click(getButton(container, "Проверить целостность"));
+    getText(
+      container,
+      "Журнал действий нарушен (проверено 9 записей). Первая нарушенная запись: № 5. Недостаёт записей: № 4.",
+    );
+    expect(calls.map((c) => c.path)).toContain("/api/audit/verify");
+
+    const engineer = await mount(<JournalScreen user={{ ...ADMIN, role: "engineer" }} />, routes);
+    await settle();
+    await click(getButton(engineer.container, "Действия"));
+    getText(engineer.container, "USL: 10,5 → 10,6");
+    expect(queryText(engineer.container, "Проверить целостность")).toBeNull();
+  });
 });

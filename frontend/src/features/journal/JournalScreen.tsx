@@ -27,7 +27,7 @@ export function JournalScreen({ user }: { user: CurrentUser }) {
           ))}
         </div>
       </div>
-      {view === "protocols" ? <ProtocolsView user={user} /> : <ActionsView />}
+      {view === "protocols" ? <ProtocolsView user={user} /> : <ActionsView user={user} />}
     </main>
   );
 }

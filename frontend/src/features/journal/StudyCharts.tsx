@@ -28,7 +28,7 @@ export default function StudyCharts({ view, ref }: StudyChartsProps) {
   const pairView = useMemo(
     () =>
       view.kind === "variable"
-        ? { unit: view.unit, tolerances: view.tolerances, labels: false, events: view.events }
+        ? { unit: view.unit, tolerances: view.tolerances, labels: false, events: view.events, decimals: view.decimals }
         : null,
     [view],
   );
@@ -51,6 +51,7 @@ export default function StudyCharts({ view, ref }: StudyChartsProps) {
           data={view.histogram}
           unit={view.unit}
           tolerances={view.tolerances}
+          decimals={view.decimals}
           model={view.model}
         />
       </div>

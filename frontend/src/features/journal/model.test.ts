@@ -128,6 +128,7 @@ describe("stored snapshots", () => {
     chartType: "XMR",
     values: XMR_VALUES,
     tolerances: { nominal: 10, usl: 10.1, lsl: 9.9 },
+    decimals: 2,
     result: xmrResult(),
   };
 
@@ -240,6 +241,8 @@ describe("stored snapshots", () => {
   it("a variable snapshot carries its figures, rule hits and conclusion", () => {
     const s = readStudy(variable);
     if (s?.kind !== "variable") throw new Error("not variable");
+    // Levels one decimal finer than the saved setting (2), at least 3, whatever the tolerance's.
+    expect(s.decimals).toBe(2);
     const figure = (label: string) => s.figures.find((f) => f.label === label)?.value;
     expect([figure("X̄ (CL)"), figure("UCL(x)"), figure("σ̂"), figure("MR̄ (CL)")]).toEqual([
       "10,008",
@@ -295,6 +298,13 @@ describe("copies of a voided protocol", () => {
     const live = protocol({ snapshot: { meta: META } });
     expect(journalCopy(live).mark).toBeUndefined();
     expect(reportMeta(journalCopy(live))).toEqual(META);
+    const anchor = { record: 12, hash16: "0123456789abcdef" };
+    expect(reportMeta(journalCopy(protocol({ snapshot: { meta: META, auditAnchor: anchor } }))).auditAnchor).toEqual(
+      anchor,
+    );
+    expect(reportMeta(journalCopy(protocol({ snapshot: { meta: META, auditAnchor: { record: "12" } } })))).toEqual(
+      META,
+    );
   });
 
   it("a gauge study exports by the GRR report with only what its msa has", () => {

@@ -6,6 +6,7 @@ import type { CapabilityModel, RuleHit } from "../../api/compute";
 import type { AttributeChartData, HistogramData } from "../../components/charts/other-options";
 import type { PairData } from "../../components/charts/pair-option";
 import { limitsOrigin } from "../../lib/limits";
+import { computedDecimals, snapshotDecimals } from "../../lib/format/decimals";
 import { drawnModel, gradedIndex, modelFigures, type DrawnModel } from "../../lib/models";
 import { formatNumber, NO_VALUE } from "../../lib/numbers";
 import { ruleLine } from "../../lib/print/spc";
@@ -70,6 +71,8 @@ export interface VariableView extends Findings {
   /** A side without a limit is null; null when neither is set. */
   tolerances: { usl: number | null; lsl: number | null } | null;
   events: { pointIndex: number; eventType: string }[];
+  /** The characteristic's decimals the protocol's figures are shown with. */
+  decimals: number;
 }
 
 export interface AttributeView extends Findings {
@@ -132,9 +135,9 @@ function storedCurve(v: unknown): { x: number; y: number }[] | null {
   return points.length > 1 ? points : null;
 }
 
-/** The figures the printed protocol lists, with its decimals (3 for levels and limits, 2 for indices). */
-function variableFindings(r: Obj, chartType: string, pair: PairData): Findings {
-  const f3 = (v: unknown) => formatNumber(num(v), 3);
+/** The figures the printed protocol lists: levels and limits one decimal finer than the data, indices with 2. */
+function variableFindings(r: Obj, chartType: string, pair: PairData, decimals: number): Findings {
+  const f3 = (v: unknown) => formatNumber(num(v), computedDecimals(decimals));
   const f2 = (v: unknown) => formatNumber(num(v), 2);
   const centre = chartType !== "" && chartType !== "XMR" ? "X̿" : "X̄";
   const d = pair.rLabel || RANGE_LABELS[chartType] || "R";
@@ -197,6 +200,7 @@ function variableView(s: Obj): VariableView {
     .filter(isObj)
     .map((p) => ({ x: num(p.x) ?? Number.NaN, y: num(p.y) ?? Number.NaN }));
   const status = str(r.status);
+  const decimals = snapshotDecimals(s);
   const pair: PairData = {
     chartType: str(r.chartType) || str(s.chartType),
     xValues: nums(r.xValues),
@@ -220,13 +224,14 @@ function variableView(s: Obj): VariableView {
     index: graded.index,
     unit: str(s.unit),
     pair,
-    ...withLimitsOrigin(variableFindings(r, pair.chartType, pair), s),
+    ...withLimitsOrigin(variableFindings(r, pair.chartType, pair, decimals), s),
     histogram: { binCount: num(h.binCount) ?? bins.length, bins, normal: normal.length > 0 ? normal : null },
     model: drawnModel({ bins }, model, storedCurve(s.modelCurve)),
     tolerances: usl === null && lsl === null ? null : { usl, lsl },
     events: arr(s.events)
       .filter(isObj)
       .map((e) => ({ pointIndex: num(e.pointIndex) ?? 0, eventType: str(e.eventType) })),
+    decimals,
   };
 }
 

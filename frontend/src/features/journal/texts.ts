@@ -112,7 +112,50 @@ export const T = {
   colDetails: "Что именно",
   noActions:
     "Действий пока нет. След появляется при изменении справочников, настроек, фиксации протоколов и работе с событиями на карте.",
+  reasonLine: (r: string) => `Причина: ${r}`,
+  yes: "да",
+  no: "нет",
+  verify: "Проверить целостность",
+  verifying: "Проверка…",
+  auditXlsx: "Выгрузить XLSX",
+  auditXlsxFailed: (m: string) => `XLSX: ${m}`,
+  verifyFailed: (m: string) => `Проверка целостности: ${m}`,
+  chainEmpty: "Журнал действий пуст — проверять нечего.",
+  chainIntact: (checked: string) => `Журнал действий цел: проверено ${checked}, цепочка не нарушена.`,
+  chainBroken: (checked: string) => `Журнал действий нарушен (проверено ${checked}).`,
+  chainFirstBroken: (id: number) => `Первая нарушенная запись: № ${id}.`,
+  chainGaps: (ranges: string) => `Недостаёт записей: ${ranges}.`,
 } as const;
+
+/** Labels of the fields a change record names; others are shown as they are. */
+export const FIELD_LABELS: Readonly<Record<string, string>> = {
+  name: "наименование",
+  drawingNo: "чертёж №",
+  workshop: "цех",
+  unit: "единица",
+  nominal: "номинал",
+  lsl: "LSL",
+  usl: "USL",
+  dataKind: "тип данных",
+  subgroupSize: "объём подгруппы",
+  instrumentId: "СИ",
+  chartType: "тип карты",
+  distribution: "модель распределения",
+  active: "активен",
+  designation: "обозначение",
+  kind: "вид",
+  resolution: "цена деления",
+  rangeMin: "диапазон от",
+  rangeMax: "диапазон до",
+  verifiedAt: "поверен",
+  verifiedUntil: "поверка до",
+  note: "примечание",
+  role: "роль",
+  secret: "секрет",
+  voidedAt: "аннулирован",
+  voidedBy: "аннулировал",
+  voidReason: "причина аннулирования",
+};
 
 /** Audit entities with their labels, in the order of the filter. */
 export const ENTITY_LABELS: readonly (readonly [string, string])[] = [

@@ -17,7 +17,7 @@ export function GrrGridPanel({ grid, userNames }: { grid: GrrGrid; userNames: re
       <h2 className="msa-panel__title">{title}</h2>
       <div className="msa-row">
         {Array.from({ length: ops }, (_, i) => (
-          <label key={i} className="msa-field msa-field--grow">
+          <label key={i} className="msa-field msa-field--operator">
             <span>{T.operatorName(operatorLetter(i))}</span>
             <input
               list="msa-users"

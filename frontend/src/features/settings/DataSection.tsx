@@ -4,6 +4,7 @@ import { errorMessage, saveBlob } from "../../api/client";
 import { useApi } from "../../api/context";
 import { ErrorNote } from "../../components/ErrorNote";
 import { T } from "./texts";
+import { auditAnchorText } from "../../lib/audit-anchor";
 import { MAX_RESTORE_BYTES, dispositionName, fallbackBackupName, formatSize, lastRestoreLine } from "./transfer";
 
 type Info = { state: "loading" } | { state: "failed"; message: string } | { state: "ready"; info: BackupInfo };
@@ -82,6 +83,9 @@ function Transfer() {
           <p className="settings__db">
             {T.dbLine(info.info.dbPath, formatSize(info.info.sizeBytes), info.info.schemaVersion)}
           </p>
+          {auditAnchorText(info.info.auditHead) !== "" && (
+            <p className="settings__db">{auditAnchorText(info.info.auditHead)}</p>
+          )}
           {info.info.lastRestore && (
             <p
               className={info.info.lastRestore.outcome === "applied" ? "settings__last-restore" : "error-note"}

@@ -157,6 +157,7 @@ describe("data section", () => {
     schemaVersion: 7,
     sizeBytes: 5 * 1024 * 1024 + 300 * 1024,
     lastRestore: null,
+    auditHead: { record: 41, hash16: "9f86d081884c7d65" },
   };
 
   async function chooseFile(container: HTMLElement, file: File) {
@@ -172,6 +173,7 @@ describe("data section", () => {
     });
     await settle();
     expect(getText(container, "База: /data/spc.db · размер 5,3 МБ · версия структуры 7").textContent).toBeTruthy();
+    getText(container, "Журнал аудита: запись № 41 · отпечаток 9f86d081884c7d65");
     expect(
       getText(
         container,

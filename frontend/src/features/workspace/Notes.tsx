@@ -8,7 +8,7 @@ export function Notes({ notes }: { notes: readonly Note[] }) {
         n.kind === "error" ? (
           <ErrorNote key={n.text} message={n.text} />
         ) : (
-          <p key={n.text} className="ws-note">
+          <p key={n.text} className={n.kind === "info" ? "info-note" : "ws-note"}>
             {n.text}
           </p>
         ),

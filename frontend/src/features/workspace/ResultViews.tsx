@@ -8,6 +8,7 @@ import type { ChartHandle } from "../../components/charts/EChart";
 import { Histogram } from "../../components/charts/Histogram";
 import { ErrorNote } from "../../components/ErrorNote";
 import { StatusBadge } from "../../components/StatusBadge";
+import { computedDecimals } from "../../lib/format/decimals";
 import { formatNumber, formatShort } from "../../lib/numbers";
 import { candidateText, drawnModel, gradedIndex, modelFigures } from "../../lib/models";
 import { statusLook } from "../../lib/status";
@@ -88,6 +89,8 @@ export interface VariableViewProps {
   computed: VariableComputed;
   unit: string;
   tolerances: Tolerances | null;
+  /** The characteristic's decimals: the tolerance; levels and limits get one more. */
+  decimals: number;
   thresholds: Thresholds | null;
   events: readonly SessionEvent[];
   showTolerances: boolean;
@@ -107,6 +110,7 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
     computed,
     unit,
     tolerances,
+    decimals,
     thresholds,
     events,
     showTolerances,
@@ -132,9 +136,11 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
       tolerances: showTolerances && tolerances !== null ? { usl: tolerances.usl, lsl: tolerances.lsl } : null,
       labels,
       events,
+      decimals,
     }),
-    [unit, showTolerances, tolerances, labels, events],
+    [unit, showTolerances, tolerances, labels, events, decimals],
   );
+  const fLevel = (v: number | null | undefined) => formatNumber(v, computedDecimals(decimals));
   const normality = r.normality.performed ? `${f3(r.normality.a2star)} ${r.normality.normal ? "✓" : "✗ > 0.752"}` : "—";
   const tol = tolerances;
   return (
@@ -149,13 +155,18 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
       </button>
       <h3 className="ws-subhead">Расчётный блок — сверить с картой</h3>
       <dl className="ws-figures">
-        <Figure label={`${centre} (CL)`} term="cl" value={f3(r.xBar)} onExplain={onExplain} />
-        <Figure label="σ̂" term="sigma" value={f3(r.sigmaHat)} onExplain={onExplain} />
-        <Figure label={`${R}̄ (CL${R})`} term={R === "MR" ? "mr" : "cl"} value={f3(r.rBar)} onExplain={onExplain} />
-        <Figure label="UCL(x)" term="limits" value={f3(r.uclX)} onExplain={onExplain} />
-        <Figure label="LCL(x)" term="limits" value={f3(r.lclX)} onExplain={onExplain} />
-        <Figure label={`UCL(${R})`} term="limits" value={f3(r.uclR)} onExplain={onExplain} />
-        <Figure label={`LCL(${R})`} term="limits" value={r.lclR === null ? "нет" : f3(r.lclR)} onExplain={onExplain} />
+        <Figure label={`${centre} (CL)`} term="cl" value={fLevel(r.xBar)} onExplain={onExplain} />
+        <Figure label="σ̂" term="sigma" value={fLevel(r.sigmaHat)} onExplain={onExplain} />
+        <Figure label={`${R}̄ (CL${R})`} term={R === "MR" ? "mr" : "cl"} value={fLevel(r.rBar)} onExplain={onExplain} />
+        <Figure label="UCL(x)" term="limits" value={fLevel(r.uclX)} onExplain={onExplain} />
+        <Figure label="LCL(x)" term="limits" value={fLevel(r.lclX)} onExplain={onExplain} />
+        <Figure label={`UCL(${R})`} term="limits" value={fLevel(r.uclR)} onExplain={onExplain} />
+        <Figure
+          label={`LCL(${R})`}
+          term="limits"
+          value={r.lclR === null ? "нет" : fLevel(r.lclR)}
+          onExplain={onExplain}
+        />
         <Figure label="Cp" term="cp" value={f2(r.cp)} onExplain={onExplain} />
         <Figure label="Cpk" term="cpk" value={f2(r.cpk)} onExplain={onExplain} />
         <Figure label="Pp" value={f2(r.pp)} onExplain={onExplain} />
@@ -175,7 +186,7 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
           value={
             tol === null || (tol.lsl === null && tol.usl === null)
               ? "—"
-              : `${formatShort(tol.lsl)}…${formatShort(tol.usl)}`
+              : `${formatNumber(tol.lsl, decimals)} … ${formatNumber(tol.usl, decimals)}`
           }
           onExplain={onExplain}
         />
@@ -224,7 +235,14 @@ export const VariableView = memo(function VariableView(props: VariableViewProps)
         />
       </label>
       <div className="ws-chart" data-chart="histogram">
-        <Histogram ref={histRef} data={r.histogram} unit={unit} tolerances={view.tolerances} model={model} />
+        <Histogram
+          ref={histRef}
+          data={r.histogram}
+          unit={unit}
+          tolerances={view.tolerances}
+          decimals={decimals}
+          model={model}
+        />
       </div>
     </section>
   );
@@ -303,18 +321,20 @@ export interface DetectionBlockProps {
   onUseNominal: (on: boolean) => void;
   detection: Detection;
   unit: string;
+  /** The characteristic's decimals; the target μ₀ gets one more. */
+  decimals: number;
   /** The typed parameters of the detectors and what was read from them for the mode shown. */
   detectorTexts: DetectorTexts;
   onDetectorTexts: (t: DetectorTexts) => void;
   detectorRead: DetectorRead | null;
 }
 
-function signalsText(d: DetectResult, mode: "ewma" | "cusum"): string {
+function signalsText(d: DetectResult, mode: "ewma" | "cusum", decimals: number): string {
   const signals = mode === "ewma" ? d.ewma.signals : d.cusum.signals;
   if (signals.length === 0) {
     return "Сигналов нет — устойчивого малого смещения не обнаружено.";
   }
-  return `Сигнал смещения: точки ${signals.map((i) => i + 1).join(", ")} — процесс уплыл от μ₀ = ${f3(d.target)}.`;
+  return `Сигнал смещения: точки ${signals.map((i) => i + 1).join(", ")} — процесс уплыл от μ₀ = ${formatNumber(d.target, computedDecimals(decimals))}.`;
 }
 
 const MODES: [DetectMode, string][] = [
@@ -331,6 +351,7 @@ export function DetectionBlock({
   onUseNominal,
   detection,
   unit,
+  decimals,
   detectorTexts,
   onDetectorTexts,
   detectorRead,
@@ -363,7 +384,7 @@ export function DetectionBlock({
       {mode !== "off" && detection.state === "failed" && <ErrorNote message={detection.message} />}
       {mode !== "off" && detection.state === "ready" && (
         <>
-          <p className="ws-detect__verdict">{signalsText(detection.result, mode)}</p>
+          <p className="ws-detect__verdict">{signalsText(detection.result, mode, decimals)}</p>
           <div className="ws-chart" data-chart="detection">
             {mode === "ewma" ? (
               <DetectionChart mode="ewma" data={detection.result.ewma} unit={unit} />

@@ -29,6 +29,7 @@ import { T } from "./texts";
 import { UndoBar } from "./UndoBar";
 import { useUndoOffer } from "./use-undo-offer";
 import { useComputation, useDetection } from "./use-computation";
+import { useFigureDecimals } from "./use-decimals";
 import { useDraft } from "./use-draft";
 import { useProcessEvents } from "./use-events";
 import { useGrid } from "./use-grid";
@@ -89,6 +90,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
   const grid = useGrid(cols, () => draft.saver.changed());
   const events = useProcessEvents(api, draft.saver, user.name);
 
+  const decimals = useFigureDecimals(api, ch, grid.cells);
   const computed = useComputation(api, {
     code,
     cells: grid.cells,
@@ -114,7 +116,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
   );
 
   const protocol = useProtocolOutput(api, operation.workshop, {
-    study: { selection, user, config, batchNo, variable, attribute, tolerances, events: events.events },
+    study: { selection, user, config, batchNo, variable, attribute, tolerances, decimals, events: events.events },
     content: { cells: grid.cells, bins: view.bins },
     draftId: () => draft.saver.draftId(),
     images: (): PrintImages =>
@@ -224,6 +226,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
             computed={variable}
             unit={ch.unit}
             tolerances={tolerances}
+            decimals={decimals}
             thresholds={config?.thresholds ?? null}
             events={events.events}
             showTolerances={view.showTolerances}
@@ -246,6 +249,7 @@ export function WorkspaceScreen({ selection, user, onLearn }: WorkspaceProps) {
             onUseNominal={view.setUseNominal}
             detection={detection}
             unit={ch.unit}
+            decimals={decimals}
             detectorTexts={view.detectorTexts}
             onDetectorTexts={view.setDetectorTexts}
             detectorRead={detectorRead}

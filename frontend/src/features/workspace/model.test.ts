@@ -28,14 +28,16 @@ describe("planVariable", () => {
     [["1", "2", "3", "4", "5"], [], [1, 2, 3, 4, 5]],
   ])("X-MR %j", (cells, notes, values) => {
     const plan = planVariable("XMR", cells, 1);
-    expect(plan.notes).toEqual(notes);
+    expect(plan.notes.map((n) => n.text)).toEqual(notes);
     expect(plan.data).toEqual(values === null ? null : { chartType: "XMR", values });
   });
 
   test("subgroups: blank rows skipped, partial rows listed and excluded", () => {
     const cells = ["1", "2", "3", "", "", "", "abc", "", "", "4", "5", "6", "7", "8", ""];
     const plan = planVariable("XR", cells, 3);
-    expect(plan.notes).toEqual(["Подгруппы заполнены частично и исключены из расчёта: строки 3, 5 (ТЗ §12)."]);
+    expect(plan.notes.map((n) => n.text)).toEqual([
+      "Подгруппы заполнены частично и исключены из расчёта: строки 3, 5 (ТЗ §12).",
+    ]);
     expect(plan.data).toEqual({
       chartType: "XR",
       subgroups: [
@@ -57,9 +59,10 @@ describe("planVariable", () => {
       },
     });
     const one = planVariable("XS", ["1", "2", "3", ""], 2);
+    // What was left out is a warning; what is still needed is a neutral note.
     expect(one.notes).toEqual([
-      "Подгруппы заполнены частично и исключены из расчёта: строки 2 (ТЗ §12).",
-      "Нужно ≥ 2 полных подгрупп по 2. Полных: 1.",
+      { kind: "warning", text: "Подгруппы заполнены частично и исключены из расчёта: строки 2 (ТЗ §12)." },
+      { kind: "info", text: "Нужно ≥ 2 полных подгрупп по 2. Полных: 1." },
     ]);
     expect(one.data).toBeNull();
   });
@@ -69,7 +72,7 @@ describe("planAttribute", () => {
   test("p chart: sizes then counts; partial and non-count rows excluded", () => {
     const cells = ["50", "2", "50", "", "", "", "50", "1,5", "40", "3", "-1", "0", "60", "0"];
     const plan = planAttribute("P", cells, 2, 50);
-    expect(plan.notes).toEqual([
+    expect(plan.notes.map((n) => n.text)).toEqual([
       "Строки заполнены частично и исключены: 2.",
       "Объёмы n и счётчики — целые ≥ 0; строки исключены: 4, 6.",
     ]);
@@ -79,14 +82,19 @@ describe("planAttribute", () => {
   test("np chart takes the subgroup size; needs n > 1", () => {
     expect(planAttribute("NP", ["1", "2"], 1, 50).data).toEqual({ chartType: "NP", counts: [1, 2], sampleSize: 50 });
     expect(planAttribute("NP", ["1", "2"], 1, 1)).toEqual({
-      notes: ["np-карта требует постоянный объём выборки: задайте n > 1 в паспорте характеристики (сейчас n = 1)."],
+      notes: [
+        {
+          kind: "warning",
+          text: "np-карта требует постоянный объём выборки: задайте n > 1 в паспорте характеристики (сейчас n = 1).",
+        },
+      ],
       data: null,
     });
   });
 
   test("fewer than two usable rows", () => {
     expect(planAttribute("C", ["3", "", ""], 1, 1)).toEqual({
-      notes: ["Нужно ≥ 2 заполненных строк (ТЗ §4.10). Готово: 1."],
+      notes: [{ kind: "info", text: "Нужно ≥ 2 заполненных строк (ТЗ §4.10). Готово: 1." }],
       data: null,
     });
   });

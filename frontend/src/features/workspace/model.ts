@@ -3,6 +3,7 @@
 // notes that explain what was left out.
 import type { TreeCharacteristic } from "../../api/tree";
 import { parseCell } from "./cells";
+import { infoNote, warningNote, type Note } from "./notes";
 import { T } from "./texts";
 
 export type ChartKind = "individuals" | "subgroups" | "attribute";
@@ -59,7 +60,7 @@ export function outOfTolerance(value: number, tol: Tolerances): boolean {
 export type VariableData = { chartType: "XMR"; values: number[] } | { chartType: string; subgroups: number[][] };
 
 export interface VariablePlan {
-  notes: string[];
+  notes: Note[];
   /** The data to compute; null when there is not enough of it. */
   data: VariableData | null;
   /** Every valid value in entry order (subgroup charts too). */
@@ -68,7 +69,7 @@ export interface VariablePlan {
 
 /** Reads the cells of a variable chart (with or without a tolerance: the chart needs none). */
 export function planVariable(code: string, cells: readonly string[], cols: number): VariablePlan {
-  const notes: string[] = [];
+  const notes: Note[] = [];
   const values: number[] = [];
   for (const text of cells) {
     const v = parseCell(text);
@@ -78,7 +79,7 @@ export function planVariable(code: string, cells: readonly string[], cols: numbe
   }
   if (chartKind(code) !== "subgroups") {
     if (values.length < 5) {
-      notes.push(T.needFive(values.length));
+      notes.push(infoNote(T.needFive(values.length)));
     }
     return { notes, data: values.length >= 2 ? { chartType: "XMR", values } : null, values };
   }
@@ -96,10 +97,10 @@ export function planVariable(code: string, cells: readonly string[], cols: numbe
     }
   }
   if (partial.length > 0) {
-    notes.push(T.partialSubgroups(partial));
+    notes.push(warningNote(T.partialSubgroups(partial)));
   }
   if (subgroups.length < 2) {
-    notes.push(T.needSubgroups(cols, subgroups.length));
+    notes.push(infoNote(T.needSubgroups(cols, subgroups.length)));
     return { notes, data: null, values };
   }
   return { notes, data: { chartType: code, subgroups }, values };
@@ -108,7 +109,7 @@ export function planVariable(code: string, cells: readonly string[], cols: numbe
 export type AttributeData = { chartType: string; counts: number[]; sampleSizes?: number[]; sampleSize?: number };
 
 export interface AttributePlan {
-  notes: string[];
+  notes: Note[];
   data: AttributeData | null;
 }
 
@@ -120,9 +121,9 @@ export function planAttribute(
   subgroupSize: number,
 ): AttributePlan {
   if (code === "NP" && subgroupSize < 2) {
-    return { notes: [T.npNeedsSize], data: null };
+    return { notes: [warningNote(T.npNeedsSize)], data: null };
   }
-  const notes: string[] = [];
+  const notes: Note[] = [];
   const partial: number[] = [];
   const notWhole: number[] = [];
   const rows: number[][] = [];
@@ -140,13 +141,13 @@ export function planAttribute(
     }
   }
   if (partial.length > 0) {
-    notes.push(T.partialRows(partial));
+    notes.push(warningNote(T.partialRows(partial)));
   }
   if (notWhole.length > 0) {
-    notes.push(T.notCounts(notWhole));
+    notes.push(warningNote(T.notCounts(notWhole)));
   }
   if (rows.length < 2) {
-    notes.push(T.needRows(rows.length));
+    notes.push(infoNote(T.needRows(rows.length)));
     return { notes, data: null };
   }
   if (code === "P" || code === "U") {

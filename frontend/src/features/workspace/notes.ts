@@ -1,7 +1,8 @@
 // The notes above the results: what was left out or went wrong, each with
 // its kind, so that its look does not depend on its wording.
 
-export type NoteKind = "info" | "error";
+/** info: a state or the next step (neutral); warning: something was left out or is doubtful; error: a failure. */
+export type NoteKind = "info" | "warning" | "error";
 
 export interface Note {
   kind: NoteKind;
@@ -11,6 +12,7 @@ export interface Note {
 }
 
 export const infoNote = (text: string): Note => ({ kind: "info", text });
+export const warningNote = (text: string): Note => ({ kind: "warning", text });
 export const errorNote = (text: string): Note => ({ kind: "error", text });
 
 /** The list with the note added last: a note of the same text or slot goes. */

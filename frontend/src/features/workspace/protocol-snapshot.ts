@@ -25,6 +25,8 @@ export interface WorkspaceStudy {
   variable: VariableComputed | null;
   attribute: AttributeComputed | null;
   tolerances: Tolerances | null;
+  /** The decimals of the characteristic's figures. */
+  decimals: number;
   events: readonly SessionEvent[];
 }
 
@@ -61,6 +63,7 @@ export function workspaceSnapshot(w: WorkspaceStudy): Snapshot | null {
       values: v.values,
       subgroups: v.subgroups ?? undefined,
       tolerances: w.tolerances,
+      decimals: w.decimals,
       result: v.result,
       distribution: ch.distribution,
       modelCurve: model?.curve,

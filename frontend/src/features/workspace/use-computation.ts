@@ -18,7 +18,7 @@ import {
 import type { DetectorParams } from "./detector-params";
 import { isNonNormal } from "../../lib/models";
 import { chartKind, planAttribute, planVariable, type AttributeData, type Tolerances } from "./model";
-import { errorNote, infoNote, type Note } from "./notes";
+import { errorNote, warningNote, type Note } from "./notes";
 import { T } from "./texts";
 
 export const COMPUTE_DELAY_MS = 200;
@@ -76,18 +76,18 @@ function unreachable(e: unknown): boolean {
  */
 export function resultNotes(r: ComputeResult, values: readonly number[]): Note[] {
   if (r.sigmaHat === 0) {
-    return [infoNote(T.sigmaZero)];
+    return [warningNote(T.sigmaZero)];
   }
   const notes: Note[] = [];
   if (values.length > 0 && values.every((v) => v === values[0])) {
-    notes.push(infoNote(T.sigmaTZero));
+    notes.push(warningNote(T.sigmaTZero));
   }
   if (r.normality.performed && !r.normality.normal && !isNonNormal(r.capabilityModel)) {
-    notes.push(infoNote(T.notNormal(r.normality.a2star)));
+    notes.push(warningNote(T.notNormal(r.normality.a2star)));
   }
   const poor = r.capabilityModel !== undefined && r.capabilityModel.pValue !== null && r.capabilityModel.pValue < 0.05;
   if (poor) {
-    notes.push(infoNote(T.modelPoorFit));
+    notes.push(warningNote(T.modelPoorFit));
   }
   return notes;
 }
@@ -133,7 +133,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
     const run = async () => {
       if (chartKind(code) === "attribute") {
         const plan = planAttribute(code, cells, cols, subgroupSize);
-        const planNotes = plan.notes.map(infoNote);
+        const planNotes = plan.notes;
         if (plan.data === null) {
           setComputed({ basis, notes: planNotes, variable: null, attribute: null, stale: false });
           return;
@@ -148,7 +148,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
           const adequacy = result.attribute.adequacyMsg ?? "";
           setComputed({
             basis,
-            notes: adequacy !== "" ? [...planNotes, infoNote(adequacy)] : planNotes,
+            notes: adequacy !== "" ? [...planNotes, warningNote(adequacy)] : planNotes,
             variable: null,
             attribute: { result, data },
             stale: false,
@@ -159,7 +159,7 @@ export function useComputation(api: ApiClient, input: ComputeInput): Computed {
         return;
       }
       const plan = planVariable(code, cells, cols);
-      const planNotes = plan.notes.map(infoNote);
+      const planNotes = plan.notes;
       if (plan.data === null) {
         setComputed({ basis, notes: planNotes, variable: null, attribute: null, stale: false });
         return;

@@ -133,5 +133,6 @@ export function attributePrintHtml(s: AttributeSnapshot, images: PrintImages, vo
     subline: `АО «Зельвор» · ГОСТ Р 51814.3-2001 · ${numberAndDate(meta)}`,
     body,
     voided,
+    anchor: s.auditAnchor,
   });
 }

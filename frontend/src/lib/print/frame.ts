@@ -3,6 +3,7 @@
 // label/value rows in two columns and the signature block. Every text that
 // goes into the page passes through `esc`; the builders put together only
 // fixed markup and escaped texts.
+import { auditAnchorText } from "../audit-anchor";
 import { NO_VALUE } from "../numbers";
 import type { ProtocolMeta, VoidMark } from "../snapshot";
 
@@ -227,11 +228,13 @@ table.grid.small th, table.grid.small td { padding: 0.4mm 0.8mm; }
 table.grid td.hash { font-family: "DejaVu Sans Mono", monospace; font-size: 6pt; word-break: break-all; }
 .note { margin: 1mm 0 0; color: #333; }
 .note.warn { color: #8E2A20; font-weight: bold; }
+.anchor { margin: 3mm 0 0; color: #555; font-size: 8pt; font-family: "DejaVu Sans Mono", monospace; }
 `;
 
 /**
  * A complete printable page: title, heading, sub-line, the void marks when
- * the protocol is voided, and the body.
+ * the protocol is voided, the body, and the audit anchor when the protocol
+ * has one.
  */
 export function printDocument(parts: {
   title: string;
@@ -239,7 +242,10 @@ export function printDocument(parts: {
   subline: string;
   body: Html[];
   voided?: VoidMark;
+  anchor?: unknown;
 }): string {
+  const anchorText = auditAnchorText(parts.anchor);
+  const anchor = anchorText === "" ? EMPTY : h`<p class="anchor">${anchorText}</p>`;
   const notice = voidNotice(parts.voided);
   const marks =
     notice === ""
@@ -259,6 +265,7 @@ export function printDocument(parts: {
 <div class="sub">${parts.subline}</div>
 ${marks}
 ${parts.body}
+${anchor}
 </main>
 </body>
 </html>

@@ -346,5 +346,6 @@ export function grrPrintHtml(s: GrrSnapshot, images: PrintImages, voided?: VoidM
     subline: `АО «Зельвор» · ГОСТ Р 51814.5-2005 / MSA 4-е изд. · ${numberAndDate(meta)}`,
     body,
     voided,
+    anchor: s.auditAnchor,
   });
 }

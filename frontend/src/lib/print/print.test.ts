@@ -176,6 +176,26 @@ describe("print frame", () => {
   });
 });
 
+describe("audit anchor", () => {
+  const ANCHOR = { record: 42, hash16: "0123456789abcdef" };
+  it.each([
+    ["variable", { ...spc(), auditAnchor: ANCHOR }],
+    ["attribute", { ...attr(), auditAnchor: ANCHOR }],
+    ["gauge", { ...grr(rangeResult()), auditAnchor: ANCHOR }],
+  ])("%s: printed with the journal's chain head", (_name, s) => {
+    expect(page(protocolPrintHtml(s, {})).querySelector(".anchor")?.textContent).toBe(
+      "Журнал аудита: запись № 42 · отпечаток 0123456789abcdef",
+    );
+  });
+
+  it.each([undefined, null, { record: "42", hash16: "ab" }, { record: 4.5, hash16: "ab" }, { record: 1, hash16: "" }])(
+    "a missing or unreadable anchor %j prints nothing",
+    (a) => {
+      expect(page(protocolPrintHtml({ ...spc(), auditAnchor: a as never }, {})).querySelector(".anchor")).toBeNull();
+    },
+  );
+});
+
 describe("print of any snapshot", () => {
   it.each([
     ["variable", spc(), "ПРОТОКОЛ статистического управления процессом"],
@@ -238,7 +258,7 @@ describe("SPC print", () => {
       "АО «Зельвор» · № SPC-Цех 2-2026-12-007 · 15.12.2026",
       "Тип карты X-MR (n=1)",
       "Параметр Диаметр, мм",
-      "Поле допуска 9,900 … 10,100",
+      "Поле допуска 9,9 … 10,1",
       "3а. События процесса",
       "⚑ до 1-й точки · Переналадка (Иванов И. И.)",
       "⚑ после точки 5 · Смена оснастки — резец №3",
@@ -255,6 +275,18 @@ describe("SPC print", () => {
     }
     expect(page(html).querySelectorAll("img")).toHaveLength(2);
     expect(t).not.toContain("(график недоступен)");
+  });
+
+  it.each([
+    ["the tolerance as stored", { lsl: 9.95, usl: 10.05 }, undefined, ["Поле допуска 9,95 … 10,05", "X̄ (CL) 10,008"]],
+    ["the saved setting", { lsl: 9.9, usl: 10.1 }, 4, ["Номинал 10,0000", "X̄ (CL) 10,00800", "MR̄ (CL) 0,03560"]],
+  ])("shows the tolerance with the characteristic's decimals and levels one finer: %s", (_, limits, decimals, want) => {
+    const s = { ...spc(), tolerances: { nominal: 10, ...limits }, decimals };
+    const t = text(spcPrintHtml(s, {}));
+    for (const piece of want) {
+      expect(t).toContain(piece);
+    }
+    expect(t).toContain("Cpk 1,50");
   });
 
   it("names subgroup charts with X̿ and their size, and marks rejected normality", () => {
@@ -300,7 +332,7 @@ describe("SPC print", () => {
     const t = text(spcPrintHtml(s, {}));
     for (const piece of [
       "Номинал —",
-      "Поле допуска — … 0,050",
+      "Поле допуска — … 0,05",
       "Cp —",
       "Cpk —",
       "Ppk 1,95",

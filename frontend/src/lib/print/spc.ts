@@ -1,5 +1,6 @@
 // The printed protocol of a variable control chart.
 import type { RuleHit } from "../../api/compute";
+import { computedDecimals, snapshotDecimals } from "../format/decimals";
 import { limitsOrigin } from "../limits";
 import { formatNumber } from "../numbers";
 import type { ProtocolEvent, VariableSnapshot, VoidMark } from "../snapshot";
@@ -106,7 +107,10 @@ function normalityText(s: VariableSnapshot): Html {
 export function spcPrintHtml(s: VariableSnapshot, images: PrintImages, voided?: VoidMark): string {
   const r = s.result;
   const meta = readMeta(s.meta);
-  const num3 = (v: number | null | undefined) => formatNumber(v, 3);
+  // The tolerance with the characteristic's decimals; levels and limits one finer; indices with 2.
+  const dp = snapshotDecimals(s);
+  const numTol = (v: number | null | undefined) => formatNumber(v, dp);
+  const num3 = (v: number | null | undefined) => formatNumber(v, computedDecimals(dp));
   const num2 = (v: number | null | undefined) => formatNumber(v, 2);
   const subgroupChart = s.chartType !== "XMR";
   const upper = subgroupChart ? "X̿" : "X̄";
@@ -124,8 +128,8 @@ export function spcPrintHtml(s: VariableSnapshot, images: PrintImages, voided?: 
       rows([
         { label: "Параметр", value: paramText(s.paramName, s.unit), wide: true },
         { label: "Точек", value: String(r.xValues?.length ?? 0) },
-        { label: "Номинал", value: num3(s.tolerances?.nominal) },
-        { label: "Поле допуска", value: `${num3(s.tolerances?.lsl)} … ${num3(s.tolerances?.usl)}` },
+        { label: "Номинал", value: numTol(s.tolerances?.nominal) },
+        { label: "Поле допуска", value: `${numTol(s.tolerances?.lsl)} … ${numTol(s.tolerances?.usl)}` },
       ]),
     ),
   );
@@ -197,5 +201,6 @@ export function spcPrintHtml(s: VariableSnapshot, images: PrintImages, voided?: 
     subline: `АО «Зельвор» · ${numberAndDate(meta)}`,
     body,
     voided,
+    anchor: s.auditAnchor,
   });
 }

@@ -33,7 +33,13 @@ describe("saving a screen's protocol", () => {
   it("saves once per content and number; the stored copy carries the journal's number", async () => {
     let n = 0;
     const fake = createFakeFetch({
-      "POST /api/protocols": () => jsonResponse(200, { id: ++n, protocolNo: `SPC-${n}`, createdAt: "" }),
+      "POST /api/protocols": () =>
+        jsonResponse(200, {
+          id: ++n,
+          protocolNo: `SPC-${n}`,
+          createdAt: "",
+          auditAnchor: { record: 10 + n, hash16: "00ff00ff00ff00ff" },
+        }),
     });
     const api = createApiClient({ fetch: fake.fetch, events: new EventTarget() });
     const saved: { current: SavedProtocol<VariableSnapshot> | null } = { current: null };
@@ -47,6 +53,8 @@ describe("saving a screen's protocol", () => {
     const first = await save("a", "");
     expect(first?.record?.protocolNo).toBe("SPC-1");
     expect(first?.snapshot.meta.protocolNo).toBe("SPC-1");
+    // Copies made now carry the chain head the journal stored the protocol with.
+    expect(first?.snapshot.auditAnchor).toEqual({ record: 11, hash16: "00ff00ff00ff00ff" });
     expect(JSON.parse(fake.calls[0]?.body as string)).toMatchObject({
       protocolNo: "",
       status: protocolStatus(snapshot("")),

@@ -47,6 +47,10 @@ export async function saveOnce<S extends Snapshot>(
   }
   const record = await saveProtocol(api, { ...row, status: protocolStatus(row.snapshot) });
   const snapshot: S = { ...row.snapshot, meta: { ...row.snapshot.meta, protocolNo: record.protocolNo } };
+  if (record.auditAnchor !== undefined) {
+    // The journal stored the snapshot with the audit chain's head: the copies made now carry it too.
+    snapshot.auditAnchor = record.auditAnchor;
+  }
   saved.current = { signature: p.signature(record.protocolNo), snapshot };
   return { snapshot, record };
 }

@@ -3,6 +3,7 @@
 // type the workbook reads, so an older stored snapshot still exports; a
 // member left out reads as empty on the server.
 import type { ReportMeta, WorkbookKind } from "../../api/report";
+import { snapshotDecimals } from "../format/decimals";
 import type { PrintImages } from "../print/types";
 import type { Snapshot, VoidMark } from "../snapshot";
 
@@ -36,7 +37,7 @@ export function copySnapshot(c: ProtocolCopy): Snapshot {
   return { ...s, meta: c.mark === undefined ? meta : { ...meta, ...c.mark } } as unknown as Snapshot;
 }
 
-/** The workbook passport: the snapshot's meta as texts, the journal's number when the meta has none, the void marks. */
+/** The workbook passport: the snapshot's meta as texts, the journal's number when the meta has none, the void marks, the audit anchor. */
 export function reportMeta(c: ProtocolCopy): ReportMeta {
   const s = isObj(c.snapshot) ? c.snapshot : {};
   const m = isObj(s.meta) ? s.meta : {};
@@ -48,6 +49,10 @@ export function reportMeta(c: ProtocolCopy): ReportMeta {
     meta.voidedAt = c.mark.voidedAt;
     meta.voidedBy = c.mark.voidedBy;
     meta.voidReason = c.mark.voidReason;
+  }
+  const anchor = s.auditAnchor;
+  if (isObj(anchor) && isNumber(anchor.record) && isText(anchor.hash16)) {
+    meta.auditAnchor = { record: anchor.record as number, hash16: anchor.hash16 as string };
   }
   return meta;
 }
@@ -87,6 +92,10 @@ export function workbookRequest(c: ProtocolCopy, images: PrintImages): WorkbookR
   copy(s, base, ["values", "subgroups", "counts", "sampleSizes"], Array.isArray);
   copy(s, base, ["sampleSize"], isNumber);
   copy(s, base, ["tolerances"], isObj);
+  if (isObj(s.tolerances)) {
+    // The numeric cells of a control chart's workbook are formatted to the characteristic's decimals.
+    base.decimals = snapshotDecimals(s);
+  }
   // A Phase II protocol is exported against its baseline, even a retired one.
   if (s.phase === "II" && isObj(s.baseline) && isNumber(s.baseline.id)) {
     base.baselineId = s.baseline.id;
