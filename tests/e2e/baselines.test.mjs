@@ -40,7 +40,8 @@ describe("fixed limits: fix → Phase II → save → retire → journal", () =>
     await fix.getByRole("button", { name: "Зафиксировать", exact: true }).click();
     await page.getByText(/^Границы зафиксированы: база от \d\d\.\d\d\.\d{4}, 8 точек, /).waitFor();
 
-    // A shifted point is judged against the fixed limits.
+    // A shifted point is judged against the fixed limits (the dialog took the focus: the next row is tapped).
+    await page.getByLabel(`${BASE_VALUES.length + 1}.1`, { exact: true }).click();
     await page.keyboard.type(SHIFTED);
     await page.keyboard.press("Enter");
     await page.getByText(`XMR n=1 · ${BASE_VALUES.length + 1}`).waitFor();
