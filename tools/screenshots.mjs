@@ -156,6 +156,11 @@ async function settingsShots(page, size) {
     d.scrollTop = d.scrollHeight;
   });
   await shoot(page, size, "16b-settings-pending-restore");
+  // The upload is withdrawn so that its banner stays off the screens after this one.
+  await page.evaluate(async () => {
+    const res = await fetch("/api/restore", { method: "DELETE" });
+    if (!res.ok) throw new Error(await res.text());
+  });
 }
 
 const ru = (v) => String(Math.round(v * 1e4) / 1e4).replace(".", ",");

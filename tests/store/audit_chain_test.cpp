@@ -57,8 +57,8 @@ class AuditChainTest : public AreaTest {
     anchor_ = anchor;
   }
   // What someone holding the file does first.
-  void dropTriggers() { Exec("DROP TRIGGER audit_log_no_update; DROP TRIGGER audit_log_no_delete"); }
-  AuditVerification verify(std::vector<AuditAnchor> paper = {}) {
+  void DropTriggers() { Exec("DROP TRIGGER audit_log_no_update; DROP TRIGGER audit_log_no_delete"); }
+  AuditVerification Verify(std::vector<AuditAnchor> paper = {}) {
     auto v = store_->VerifyAuditChain(std::move(paper));
     EXPECT_TRUE(v.ok()) << v.error().message();
     return v.ok() ? *v : AuditVerification{};
@@ -67,7 +67,7 @@ class AuditChainTest : public AreaTest {
 };
 
 TEST_F(AuditChainTest, AnIntactChainChecksEveryRecordAndMatchesItsAnchors) {
-  const AuditVerification v = verify({anchor_});
+  const AuditVerification v = Verify({anchor_});
   EXPECT_EQ(v.Checked, 7);
   EXPECT_EQ(v.FirstBroken, std::nullopt);
   EXPECT_EQ(v.Gaps, Gaps{});
@@ -88,10 +88,10 @@ TEST_F(AuditChainTest, TheDatabaseRefusesToChangeOrDeleteARecord) {
 
 TEST_F(AuditChainTest, EachTamperingIsFoundWithTheFirstBrokenRecordNamed) {
   struct Case {
-    const char* name;
-    const char* sql;
-    std::optional<int64_t> firstBroken;
-    Gaps gaps;
+    const char* Name;
+    const char* SQL;
+    std::optional<int64_t> FirstBroken;
+    Gaps Missing;
   };
   const Case cases[] = {
       {"details edited", "UPDATE audit_log SET details = 'запись три' WHERE id = 3", 3, {}},
@@ -106,30 +106,30 @@ TEST_F(AuditChainTest, EachTamperingIsFoundWithTheFirstBrokenRecordNamed) {
       {"tail cut after the anchored protocol", "DELETE FROM audit_log WHERE chain_pos >= 6", 6, {{6, 7}}},
   };
   for (const Case& tc : cases) {
-    SCOPED_TRACE(tc.name);
+    SCOPED_TRACE(tc.Name);
     // A fresh database for each case.
     store_.reset();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dir_.File("kvarta.db") + suffix);
     SetUp();
-    dropTriggers();
-    Exec(tc.sql);
-    const AuditVerification v = verify();
-    EXPECT_EQ(v.FirstBroken, tc.firstBroken);
-    EXPECT_EQ(v.Gaps, tc.gaps);
+    DropTriggers();
+    Exec(tc.SQL);
+    const AuditVerification v = Verify();
+    EXPECT_EQ(v.FirstBroken, tc.FirstBroken);
+    EXPECT_EQ(v.Gaps, tc.Missing);
   }
 }
 
 // The protocol's row may go with the tail: the anchor printed on paper
 // still finds the cut.
 TEST_F(AuditChainTest, APaperAnchorFindsATailCutWithItsProtocol) {
-  dropTriggers();
+  DropTriggers();
   Exec("DELETE FROM protocols; DELETE FROM audit_log WHERE chain_pos >= 5");
-  EXPECT_EQ(verify().FirstBroken, std::nullopt);  // the chain alone cannot tell
-  const AuditVerification v = verify({anchor_});
+  EXPECT_EQ(Verify().FirstBroken, std::nullopt);  // the chain alone cannot tell
+  const AuditVerification v = Verify({anchor_});
   EXPECT_EQ(v.FirstBroken, 5);
   EXPECT_EQ(v.Gaps, (Gaps{{5, 7}}));
   // A paper anchor whose digits differ from the record at its position.
-  EXPECT_EQ(verify({{3, "0000000000000000"}}).FirstBroken, 3);
+  EXPECT_EQ(Verify({{3, "0000000000000000"}}).FirstBroken, 3);
 }
 
 // Eight connections (as eight program instances would have) append at
@@ -153,7 +153,7 @@ TEST_F(AuditChainTest, ParallelWritersOnSeparateConnectionsLeaveOneChain) {
   }
   for (auto& t : threads) t.join();
   for (const std::string& e : errors) EXPECT_EQ(e, "");
-  const AuditVerification v = verify({anchor_});
+  const AuditVerification v = Verify({anchor_});
   EXPECT_EQ(v.Checked, 7 + kWriters * kEach);
   EXPECT_EQ(v.FirstBroken, std::nullopt);
   EXPECT_EQ(v.Gaps, Gaps{});

@@ -4,7 +4,7 @@ import { errorMessage } from "../../api/client";
 import { useApi } from "../../api/context";
 import { ErrorNote } from "../../components/ErrorNote";
 import type { CurrentUser } from "../../lib/current-user";
-import { changeLines, verificationText } from "./audit-words";
+import { changeLines, changesShow, verificationText } from "./audit-words";
 import { actionLabel, actorText, localDateTime, objectText, utcText } from "./model";
 import { ENTITY_LABELS, T } from "./texts";
 
@@ -15,6 +15,8 @@ export const AUDIT_PAGE = 200;
 function DetailsCell({ entry }: { entry: AuditEntry }) {
   const lines = changeLines(entry.changes);
   const reason = entry.reason ?? "";
+  // A reason the changes already show as a new value is not said twice.
+  const showReason = reason !== "" && !changesShow(entry.changes, reason);
   return (
     <td className="jr-details">
       {entry.details}
@@ -23,7 +25,7 @@ function DetailsCell({ entry }: { entry: AuditEntry }) {
           {line}
         </div>
       ))}
-      {reason !== "" && <div className="jr-change">{T.reasonLine(reason)}</div>}
+      {showReason && <div className="jr-change">{T.reasonLine(reason)}</div>}
     </td>
   );
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { changeLines, valueText, verificationText } from "./audit-words";
+import { changeLines, changesShow, valueText, verificationText } from "./audit-words";
 
 describe("audit trail in words", () => {
   it.each([
@@ -27,6 +27,15 @@ describe("audit trail in words", () => {
       }),
     ).toEqual(["наименование: Вал → Вал-2", "thresholds.cpk: 1,33 → 1,67", "constructor: 1 → 2", "odd: — → —"]);
     expect(changeLines(undefined)).toEqual([]);
+  });
+
+  it("shows a stored moment as a local date and time, and knows a reason the changes already show", () => {
+    expect(valueText("2026-12-16T13:26:05Z")).toMatch(/^\d{2}\.12\.2026 \d{2}:\d{2}$/);
+    expect(valueText("2026-12-16")).toBe("2026-12-16");
+    const changes = { voidReason: [null, "перепутаны партии"] as [unknown, unknown] };
+    expect(changesShow(changes, "перепутаны партии")).toBe(true);
+    expect(changesShow(changes, "другая")).toBe(false);
+    expect(changesShow(undefined, "перепутаны партии")).toBe(false);
   });
 
   it.each([

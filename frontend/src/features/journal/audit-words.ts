@@ -3,14 +3,21 @@
 import type { AuditVerification } from "../../api/audit";
 import { formatShort, NO_VALUE } from "../../lib/numbers";
 import { countOf, RECORDS } from "../../lib/plural";
+import { localDateTime } from "./model";
 import { FIELD_LABELS, T } from "./texts";
+
+/** A moment as the server stores it (UTC, ISO 8601). */
+const INSTANT = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?Z$/;
 
 /** A field's label; a field without one (a configuration path) as it is. */
 export function fieldLabel(field: string): string {
   return Object.hasOwn(FIELD_LABELS, field) ? (FIELD_LABELS[field] ?? field) : field;
 }
 
-/** A value as the trail shows it: numbers in Russian form, flags as да/нет, lists joined, nothing as a dash. */
+/**
+ * A value as the trail shows it: numbers in Russian form, flags as да/нет, moments as local
+ * dd.mm.yyyy hh:mm, lists joined, nothing as a dash.
+ */
 export function valueText(v: unknown): string {
   if (v === null || v === undefined || v === "") {
     return NO_VALUE;
@@ -22,12 +29,17 @@ export function valueText(v: unknown): string {
     return v ? T.yes : T.no;
   }
   if (typeof v === "string") {
-    return v;
+    return INSTANT.test(v) ? localDateTime(v) : v;
   }
   if (Array.isArray(v)) {
     return v.length === 0 ? NO_VALUE : v.map(valueText).join(", ");
   }
   return JSON.stringify(v);
+}
+
+/** Whether a change already shows this text as a field's new value (a voiding reason, say). */
+export function changesShow(changes: Record<string, [unknown, unknown]> | null | undefined, text: string): boolean {
+  return Object.values(changes ?? {}).some((pair) => Array.isArray(pair) && pair[1] === text);
 }
 
 /** One line "поле: было → стало" per changed field, in the record's order. */
