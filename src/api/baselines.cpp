@@ -112,7 +112,9 @@ void Baselines::Create(http::ResponseWriter& w, http::Request& r) {
   b.LCLR = figures->LCLR;
   b.Excluded = std::move(req.Excluded);
   b.Source = req.Source.empty() ? std::string(kDraftSource) : std::move(req.Source);
-  auto created = store_.CreateBaseline(b, AuditEntry(r, kActCreate, kBaselineEntity, 0, CreatedDetails(*ch, b)));
+  store::AuditEntry audit = AuditEntry(r, kActCreate, kBaselineEntity, 0, CreatedDetails(*ch, b));
+  audit.Reason = b.Reason;
+  auto created = store_.CreateBaseline(b, audit);
   if (!created) return WriteStoreErr(w, created.error());
   WriteJSON(w, 201, Encode(*created));
 }
@@ -133,8 +135,9 @@ void Baselines::Retire(http::ResponseWriter& w, http::Request& r) {
   if (!reason) return WriteError(w, 422, kRetireReasonText);
   if (auto st = util::CheckLength(*reason, kReasonLimit); !st) return WriteError(w, 422, st.error().message());
   const std::string details = util::Format("снята фиксация границ (база № %d); причина: %s", *id, *reason);
-  auto retired = store_.RetireBaseline(*id, ActorName(r), *reason,
-                                       AuditEntry(r, kActUpdate, kBaselineEntity, *id, details));
+  store::AuditEntry audit = AuditEntry(r, kActUpdate, kBaselineEntity, *id, details);
+  audit.Reason = *reason;
+  auto retired = store_.RetireBaseline(*id, ActorName(r), *reason, audit);
   if (!retired) return WriteStoreErr(w, retired.error());
   WriteJSON(w, 200, Encode(*retired));
 }

@@ -28,11 +28,11 @@ class Baselines : public AppFixture {
     const int64_t product = Post("/api/products", {{"name", "Вал"}}, engineer).Body["id"];
     const int64_t operation =
         Post("/api/operations", {{"productId", product}, {"name", "Токарная"}}, engineer).Body["id"];
-    xmr = characteristic(operation, "Диаметр", {{"subgroupSize", 1}});
-    pChart = characteristic(operation, "Риски", {{"dataKind", "attribute"}, {"subgroupSize", 50}});
+    xmr = Characteristic(operation, "Диаметр", {{"subgroupSize", 1}});
+    pChart = Characteristic(operation, "Риски", {{"dataKind", "attribute"}, {"subgroupSize", 50}});
   }
 
-  int64_t characteristic(int64_t operation, const std::string& name, const Json& extra) {
+  int64_t Characteristic(int64_t operation, const std::string& name, const Json& extra) {
     Json body = {{"operationId", operation}, {"name", name}, {"usl", 10.6}, {"lsl", 9.4}};
     body.update(extra);
     Reply r = Post("/api/characteristics", body, engineer);
@@ -40,27 +40,27 @@ class Baselines : public AppFixture {
     return r.Body["id"];
   }
 
-  std::string path(int64_t characteristicID) const {
+  std::string Path(int64_t characteristicID) const {
     return "/api/characteristics/" + std::to_string(characteristicID) + "/baselines";
   }
 
-  Reply fix(const Json& body, const std::string& cookie = "") {
-    return Post(path(xmr), body, cookie.empty() ? engineer : cookie);
+  Reply Fix(const Json& body, const std::string& cookie = "") {
+    return Post(Path(xmr), body, cookie.empty() ? engineer : cookie);
   }
-  static Json xmrBody(const Json& extra = Json::object()) {
+  static Json XmrBody(const Json& extra = Json::object()) {
     Json body = {{"chartType", "XMR"}, {"values", kStable}, {"reason", kReason}};
     body.update(extra);
     return body;
   }
-  int64_t baselines() { return db->ListBaselines(xmr)->size(); }
+  int64_t BaselineCount() { return db->ListBaselines(xmr)->size(); }
 
   std::string engineer, controller;
   int64_t xmr = 0, pChart = 0;
 };
 
 TEST_F(Baselines, EngineersFixAndRetireWithAuditedReasonsControllersOnlyRead) {
-  EXPECT_EQ(fix(xmrBody(), controller).Status, 403);
-  Reply created = fix(xmrBody({{"excluded", {{{"index", 3}, {"reason", "удар по детали"}}}}, {"source", "П-12"}}));
+  EXPECT_EQ(Fix(XmrBody(), controller).Status, 403);
+  Reply created = Fix(XmrBody({{"excluded", {{{"index", 3}, {"reason", "удар по детали"}}}}, {"source", "П-12"}}));
   ASSERT_EQ(created.Status, 201) << created.Raw;
   const Json& b = created.Body;
   EXPECT_EQ(api_test::Json(b["chartType"]), "XMR");
@@ -71,7 +71,7 @@ TEST_F(Baselines, EngineersFixAndRetireWithAuditedReasonsControllersOnlyRead) {
   EXPECT_TRUE(b["sigma"].is_number());
   EXPECT_TRUE(b["retiredAt"].is_null());
 
-  Reply list = Get(path(xmr), controller);
+  Reply list = Get(Path(xmr), controller);
   ASSERT_EQ(list.Status, 200);
   ASSERT_EQ(list.Body.size(), 1u);
   EXPECT_EQ(list.Body[0], b);
@@ -91,7 +91,9 @@ TEST_F(Baselines, EngineersFixAndRetireWithAuditedReasonsControllersOnlyRead) {
             "зафиксированы границы характеристики «Диаметр»: карта XMR, точек 7; исключены: точка 4 — "
             "удар по детали; причина: " +
                 kReason);
+  EXPECT_EQ(records[1].Reason, kReason);
   EXPECT_EQ(records[0].Action, "update");
+  EXPECT_EQ(records[0].Reason, "смена инструмента");
   EXPECT_EQ(records[0].Details, "снята фиксация границ (база № " + std::to_string(b["id"].get<int64_t>()) +
                                     "); причина: смена инструмента");
 }
@@ -102,31 +104,31 @@ TEST_F(Baselines, BadInputIsRefusedAndNothingStored) {
     int Status;
     std::string Error;
   } cases[] = {
-      {xmrBody({{"reason", " abcd "}}), 422, "укажите причину фиксации границ — не менее 5 символов"},
-      {xmrBody({{"values", {1.0}}}), 422,
+      {XmrBody({{"reason", " abcd "}}), 422, "укажите причину фиксации границ — не менее 5 символов"},
+      {XmrBody({{"values", {1.0}}}), 422,
        "база границ: без исключённых точек их осталось меньше 2 (на карте X-MR нужен и хотя бы один скользящий "
        "размах между соседними неисключёнными точками)"},
-      {xmrBody({{"excluded", {{{"index", 8}, {"reason", "вне ряда"}}}}}), 422,
+      {XmrBody({{"excluded", {{{"index", 8}, {"reason", "вне ряда"}}}}}), 422,
        "база границ: номер исключённой точки вне ряда: 8 (точек в ряду: 8)"},
-      {xmrBody({{"excluded", {{{"index", 1}, {"reason", "а"}}, {{"index", 1}, {"reason", "б"}}}}}), 422,
+      {XmrBody({{"excluded", {{{"index", 1}, {"reason", "а"}}, {{"index", 1}, {"reason", "б"}}}}}), 422,
        "база границ: точка исключена дважды: 1"},
-      {xmrBody({{"excluded", {{{"index", 1}, {"reason", " "}}}}}), 422,
+      {XmrBody({{"excluded", {{{"index", 1}, {"reason", " "}}}}}), 422,
        "точка 2 исключена без причины — укажите причину исключения"},
-      {xmrBody({{"chartType", "XR"}, {"subgroups", {{1, 2}, {3, 4}}}}), 422,
+      {XmrBody({{"chartType", "XR"}, {"subgroups", {{1, 2}, {3, 4}}}}), 422,
        "границы фиксируются для карты характеристики (XMR), а в запросе карта XR"},
-      {xmrBody({{"baselineId", 1}}), 400, "неверный JSON: неизвестное поле \"baselineId\""},
+      {XmrBody({{"baselineId", 1}}), 400, "неверный JSON: неизвестное поле \"baselineId\""},
   };
   for (const Case& c : cases) {
-    Reply r = fix(c.Body);
+    Reply r = Fix(c.Body);
     EXPECT_EQ(r.Status, c.Status) << c.Body.dump();
     EXPECT_EQ(r.error(), c.Error) << c.Body.dump();
   }
-  EXPECT_EQ(Post("/api/characteristics/999/baselines", xmrBody(), engineer).Status, 404);
-  EXPECT_EQ(baselines(), 0);
+  EXPECT_EQ(Post("/api/characteristics/999/baselines", XmrBody(), engineer).Status, 404);
+  EXPECT_EQ(BaselineCount(), 0);
   EXPECT_TRUE(Audit("baseline").empty());
 
-  ASSERT_EQ(fix(xmrBody()).Status, 201);
-  Reply second = fix(xmrBody());
+  ASSERT_EQ(Fix(XmrBody()).Status, 201);
+  Reply second = Fix(XmrBody());
   EXPECT_EQ(second.Status, 409);
   EXPECT_EQ(second.error(), "у характеристики уже есть действующая база границ — сначала снимите фиксацию");
   EXPECT_EQ(Post("/api/baselines/1/retire", {{"reason", "abc"}}, engineer).error(),
@@ -139,7 +141,7 @@ TEST_F(Baselines, BadInputIsRefusedAndNothingStored) {
 }
 
 TEST_F(Baselines, AnActiveBaselineKeepsTheChartTypeAndSubgroupSize) {
-  ASSERT_EQ(fix(xmrBody()).Status, 201);
+  ASSERT_EQ(Fix(XmrBody()).Status, 201);
   Json passport = Get("/api/characteristics/" + std::to_string(xmr), engineer).Body;
   passport["name"] = "Диаметр посадочный";
   EXPECT_EQ(Put("/api/characteristics/" + std::to_string(xmr), passport, engineer).Status, 200);
@@ -155,7 +157,7 @@ TEST_F(Baselines, AnActiveBaselineKeepsTheChartTypeAndSubgroupSize) {
 }
 
 TEST_F(Baselines, PhaseTwoJudgesThePointsAgainstTheBaseline) {
-  Reply created = fix(xmrBody());
+  Reply created = Fix(XmrBody());
   ASSERT_EQ(created.Status, 201);
   const int64_t id = created.Body["id"];
 
@@ -183,9 +185,9 @@ TEST_F(Baselines, PhaseTwoJudgesThePointsAgainstTheBaseline) {
 }
 
 TEST_F(Baselines, PhaseTwoRefusesBaselinesThatDoNotFit) {
-  const int64_t id = fix(xmrBody()).Body["id"];
+  const int64_t id = Fix(XmrBody()).Body["id"];
   Json p = {{"chartType", "P"}, {"counts", {1, 2, 3}}, {"sampleSizes", {50, 50, 50}}, {"reason", kReason}};
-  const int64_t pID = Post(path(pChart), p, engineer).Body["id"];
+  const int64_t pID = Post(Path(pChart), p, engineer).Body["id"];
   ASSERT_GT(pID, 0);
   struct Case {
     Json Body;

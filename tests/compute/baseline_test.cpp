@@ -89,17 +89,17 @@ TEST(FreezeLimits, XMRLeavesTheMovingRangesNextToAnExcludedValue) {
 TEST(FreezeLimits, RefusesBadExclusionsAndTooFewPoints) {
   const std::vector<double> values = {1, 2, 3, 4};
   struct Case {
-    std::vector<int64_t> excluded;
-    const util::ErrorClass* error;
+    std::vector<int64_t> Excluded;
+    const util::ErrorClass* Error;
   } cases[] = {
       {{4}, &ErrExcludedIndex},       {{-1}, &ErrExcludedIndex},
       {{1, 1}, &ErrExcludedRepeated}, {{0, 1, 2}, &ErrBaselineTooFew},  // one value left
       {{1, 3}, &ErrBaselineTooFew},  // 1 and 3 kept: no two neighbours, no moving range
   };
   for (const Case& c : cases) {
-    auto r = FreezeLimits(Input(kChartXMR, values, {}), c.excluded);
+    auto r = FreezeLimits(Input(kChartXMR, values, {}), c.Excluded);
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().Is(*c.error)) << r.error().message();
+    EXPECT_TRUE(r.error().Is(*c.Error)) << r.error().message();
   }
   const Subgroups one = {kGroups[0]};
   EXPECT_TRUE(FreezeLimits(Input(kChartXR, {}, one), {}).error().Is(ErrBaselineTooFew));

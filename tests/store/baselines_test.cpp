@@ -18,7 +18,7 @@ class BaselineStore : public AreaTest {
     charID = AddCharacteristic(AddOperation(AddProduct("Вал"), "Токарная"), "Диаметр");
   }
 
-  Baseline baseline(const std::string& reason = "процесс стабилен") const {
+  Baseline MakeBaseline(const std::string& reason = "процесс стабилен") const {
     Baseline b;
     b.CharacteristicID = charID;
     b.CreatedBy = "Петрова";
@@ -47,7 +47,7 @@ TEST_F(BaselineStore, ParallelCreationsLeaveExactlyOneInForce) {
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&] {
-      auto r = store_->CreateBaseline(baseline(), AuditEntry{0, "", "Петрова", "create", "baseline", 0, "x"});
+      auto r = store_->CreateBaseline(MakeBaseline(), AuditEntry{0, "", "Петрова", "create", "baseline", 0, "x"});
       if (r.ok()) {
         ++created;
       } else if (r.error().Is(ErrBaselineInForce)) {
@@ -63,7 +63,7 @@ TEST_F(BaselineStore, ParallelCreationsLeaveExactlyOneInForce) {
 }
 
 TEST_F(BaselineStore, RoundTripsAndRetiresOnce) {
-  auto first = store_->CreateBaseline(baseline());
+  auto first = store_->CreateBaseline(MakeBaseline());
   ASSERT_TRUE(first.ok()) << first.error().message();
   EXPECT_GT(first->ID, 0);
   EXPECT_EQ(first->CreatedAt.size(), 20u);
@@ -80,7 +80,7 @@ TEST_F(BaselineStore, RoundTripsAndRetiresOnce) {
   EXPECT_TRUE(StatusOf(store_->RetireBaseline(first->ID, "Иванов", "ещё раз")).error().Is(ErrBaselineRetired));
   EXPECT_TRUE(StatusOf(store_->RetireBaseline(999, "Иванов", "нет такой")).error().Is(ErrNotFound));
 
-  auto second = store_->CreateBaseline(baseline("новая база"));
+  auto second = store_->CreateBaseline(MakeBaseline("новая база"));
   ASSERT_TRUE(second.ok());
   auto list = store_->ListBaselines(charID);
   ASSERT_TRUE(list.ok());
@@ -90,7 +90,7 @@ TEST_F(BaselineStore, RoundTripsAndRetiresOnce) {
 }
 
 TEST_F(BaselineStore, ABaselineInForceKeepsTheChartOfItsCharacteristic) {
-  ASSERT_TRUE(store_->CreateBaseline(baseline()).ok());
+  ASSERT_TRUE(store_->CreateBaseline(MakeBaseline()).ok());
   auto c = store_->GetCharacteristic(charID);
   ASSERT_TRUE(c.ok());
   Characteristic renamed = *c;
@@ -106,7 +106,7 @@ TEST_F(BaselineStore, ABaselineInForceKeepsTheChartOfItsCharacteristic) {
 
   // A baseline of another chart than the passport's is refused, and the
   // characteristic cannot be deleted under its baselines.
-  Baseline other = baseline();
+  Baseline other = MakeBaseline();
   other.ChartType = "XR";
   ASSERT_TRUE(store_->RetireBaseline(1, "Иванов", "смена карты").ok());
   EXPECT_TRUE(StatusOf(store_->CreateBaseline(other)).error().Is(ErrBaselineChart));

@@ -15,8 +15,8 @@ export const AUDIT_PAGE = 200;
 function DetailsCell({ entry }: { entry: AuditEntry }) {
   const lines = changeLines(entry.changes);
   const reason = entry.reason ?? "";
-  // A reason the changes already show as a new value is not said twice.
-  const showReason = reason !== "" && !changesShow(entry.changes, reason);
+  // A reason the details or the changes already show is not said twice.
+  const showReason = reason !== "" && !entry.details.includes(reason) && !changesShow(entry.changes, reason);
   return (
     <td className="jr-details">
       {entry.details}
