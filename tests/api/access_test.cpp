@@ -46,9 +46,9 @@ Access ExpectedAccess(std::string_view method, std::string_view path) {
   if (any({"/api/users", "/api/auth/reset/", "/api/backup"}) || path == "/api/restore") return Access::Admin;
   if (method == "POST" && voiding()) return Access::Admin;
   if (path == "/api/audit/verify") return Access::Admin;
-  if (method != "GET" &&
-      (any({"/api/products", "/api/operations", "/api/characteristics", "/api/instruments", "/api/import/aqdef/", "/api/baselines/"}) ||
-       path == "/api/config"))
+  if (method != "GET" && (any({"/api/products", "/api/operations", "/api/characteristics", "/api/instruments",
+                               "/api/import/aqdef/", "/api/baselines/"}) ||
+                          path == "/api/config"))
     return Access::Engineer;
   if (path == "/api/audit" || path == "/api/audit/export" || path == "/api/report/summary" ||
       any({"/api/verification"}))

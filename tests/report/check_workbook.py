@@ -19,6 +19,9 @@ import openpyxl
 problems = []
 
 
+# The row every SPC and attribute protocol has: where its control limits came from.
+LIMITS_FROM_DATA = "границы рассчитаны по этим данным"
+
 def fail(msg):
     problems.append(msg)
 
@@ -278,7 +281,8 @@ def spc_expected(facts, meta, param, unit, tol, chart_name, points, conclusion, 
               "F11": (unit or None, "value"), "A12": ("Номинал:", "label"), "B12": (tol.get("nominal", 0), "num3"),
               "C12": ("LSL:", "label"), "D12": (tol.get("lsl", 0), "num3"), "E12": ("USL:", "label"),
               "F12": (tol.get("usl", 0), "num3"), "A13": ("Тип карты:", "label"), "B13": (chart_name, "value"),
-              "C13": ("Точек:", "label"), "D13": (points, "value")})
+              "C13": ("Точек:", "label"), "D13": (points, "value"),
+              "A14": ("Контрольные границы:", "label"), "B14": (LIMITS_FROM_DATA, "value")})
     e.update(heading(15, "3. Контрольные карты"))
     if events:
         e["H27"] = ("События процесса:", "label")
@@ -438,7 +442,8 @@ def attr_common(ws, facts, chart_name, cap_name, conclusion, meta=None, instrume
     e.update({"A11": ("Параметр:", "label"), "B11": ((meta or {}).get("param"), "value"),
               "E11": ("Тип карты:", "label"), "F11": (chart_name, "value"),
               "A12": ("Выборок:", "label"), "B12": (len(a["points"]), "value"),
-              "C12": ("Σ несоответствий:", "label")})
+              "C12": ("Σ несоответствий:", "label"),
+              "A13": ("Контрольные границы:", "label"), "B13": (LIMITS_FROM_DATA, "value")})
     e.update(heading(14, "3. Контрольная карта"))
     e.update(heading(33, "4. Расчётные показатели"))
     e.update({"A34": ("CL:", "label"), "B34": (a["cl"], "num4"), "A35": ("Точек вне границ:", "label"),
