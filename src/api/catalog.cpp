@@ -8,7 +8,9 @@
 #include "api/catalog_json.h"
 #include "api/text_checks.h"
 #include "compute/capability_model.h"
+#include "json/decode.h"
 #include "util/format.h"
+#include "util/text_limits.h"
 #include "util/utf8.h"
 
 namespace api {
@@ -23,16 +25,64 @@ constexpr std::string_view kUser = "user";
 
 bool Blank(std::string_view s) { return util::TrimSpace(s).empty(); }
 
+// A change may carry the reason it was made for (the record's JSON with a
+// "reason" member; a DELETE its "reason" query parameter). Blank is no reason;
+// one given must say something and fit its limit.
+constexpr size_t kMinChangeReasonChars = 5;
+
+std::optional<std::string> ChangeReasonFault(const std::string& reason) {
+  if (reason.empty()) return std::nullopt;
+  if (util::Utf8Length(reason) < kMinChangeReasonChars) return std::string(kChangeReasonText);
+  if (auto st = util::CheckLength(reason, util::limits::kChangeReason); !st) return st.error().message();
+  return std::nullopt;
+}
+
 // Decodes the record and checks the lengths of its texts (422 when one is
-// over its limit).
+// over its limit). With reason, the body's "reason" member is taken out
+// before the record is read, trimmed and checked.
 template <class T>
-bool ReadRecord(http::ResponseWriter& w, http::Request& r, T& out) {
-  if (!DecodeBody(w, r, [&out](const Json& v) { return FromJson(v, out); })) return false;
+bool ReadRecord(http::ResponseWriter& w, http::Request& r, T& out, std::string* reason = nullptr) {
+  std::string sent;
+  auto fill = [&](const Json& v) -> util::Status {
+    if (reason == nullptr || !v.is_object() || !v.contains("reason")) return FromJson(v, out);
+    Json record = v;
+    const Json given = record["reason"];
+    record.erase("reason");
+    if (!given.is_null()) {
+      auto text = json::AsText(given, "reason");
+      if (!text) return text.error();
+      sent = *text;
+    }
+    return FromJson(record, out);
+  };
+  if (!DecodeBody(w, r, fill)) return false;
   if (auto st = CheckTexts(out); !st) {
     WriteError(w, 422, st.error().message());
     return false;
   }
+  if (reason == nullptr) return true;
+  *reason = util::TrimSpace(sent);
+  if (auto fault = ChangeReasonFault(*reason)) {
+    WriteError(w, 422, *fault);
+    return false;
+  }
   return true;
+}
+
+// The reason of a DELETE from its query, or none after a 422.
+std::optional<std::string> DeleteReason(http::ResponseWriter& w, const http::Request& r) {
+  auto values = r.QueryValues("reason");
+  std::string reason = values.empty() ? std::string() : util::TrimSpace(values.front());
+  if (auto fault = ChangeReasonFault(reason)) {
+    WriteError(w, 422, *fault);
+    return std::nullopt;
+  }
+  return reason;
+}
+
+store::AuditEntry WithReason(store::AuditEntry e, std::string reason) {
+  e.Reason = std::move(reason);
+  return e;
 }
 
 // The {id} of the path, or 400 "неверный id".
@@ -150,10 +200,11 @@ void Catalog::UpdateProduct(http::ResponseWriter& w, http::Request& r) {
   auto id = IdOrAnswer(w, r);
   if (!id) return;
   store::Product p;
-  if (!ReadRecord(w, r, p)) return;
+  std::string reason;
+  if (!ReadRecord(w, r, p, &reason)) return;
   if (Blank(p.Name)) return WriteError(w, 422, kProductNameText);
   p.ID = *id;
-  if (auto st = store_.UpdateProduct(p, AuditEntry(r, kActUpdate, kProduct, p.ID, p.Name)); !st)
+  if (auto st = store_.UpdateProduct(p, WithReason(AuditEntry(r, kActUpdate, kProduct, p.ID, p.Name), reason)); !st)
     return WriteStoreErr(w, st.error());
   WriteJSON(w, 200, ToJson(p));
 }
@@ -161,7 +212,9 @@ void Catalog::UpdateProduct(http::ResponseWriter& w, http::Request& r) {
 void Catalog::DeleteProduct(http::ResponseWriter& w, http::Request& r) {
   auto id = IdOrAnswer(w, r);
   if (!id) return;
-  if (auto st = store_.DeleteProduct(*id, AuditEntry(r, kActDelete, kProduct, *id, "")); !st)
+  auto reason = DeleteReason(w, r);
+  if (!reason) return;
+  if (auto st = store_.DeleteProduct(*id, WithReason(AuditEntry(r, kActDelete, kProduct, *id, ""), *reason)); !st)
     return WriteStoreErr(w, st.error());
   NoContent(w);
 }
@@ -189,10 +242,11 @@ void Catalog::UpdateOperation(http::ResponseWriter& w, http::Request& r) {
   auto id = IdOrAnswer(w, r);
   if (!id) return;
   store::Operation o;
-  if (!ReadRecord(w, r, o)) return;
+  std::string reason;
+  if (!ReadRecord(w, r, o, &reason)) return;
   if (Blank(o.Name)) return WriteError(w, 422, kOperationNameText);
   o.ID = *id;
-  if (auto st = store_.UpdateOperation(o, AuditEntry(r, kActUpdate, kOperation, o.ID, o.Name)); !st)
+  if (auto st = store_.UpdateOperation(o, WithReason(AuditEntry(r, kActUpdate, kOperation, o.ID, o.Name), reason)); !st)
     return WriteStoreErr(w, st.error());
   WriteJSON(w, 200, ToJson(o));
 }
@@ -200,7 +254,9 @@ void Catalog::UpdateOperation(http::ResponseWriter& w, http::Request& r) {
 void Catalog::DeleteOperation(http::ResponseWriter& w, http::Request& r) {
   auto id = IdOrAnswer(w, r);
   if (!id) return;
-  if (auto st = store_.DeleteOperation(*id, AuditEntry(r, kActDelete, kOperation, *id, "")); !st)
+  auto reason = DeleteReason(w, r);
+  if (!reason) return;
+  if (auto st = store_.DeleteOperation(*id, WithReason(AuditEntry(r, kActDelete, kOperation, *id, ""), *reason)); !st)
     return WriteStoreErr(w, st.error());
   NoContent(w);
 }
@@ -237,7 +293,8 @@ void Catalog::UpdateCharacteristic(http::ResponseWriter& w, http::Request& r) {
   auto id = IdOrAnswer(w, r);
   if (!id) return;
   store::Characteristic c;
-  if (!ReadRecord(w, r, c)) return;
+  std::string reason;
+  if (!ReadRecord(w, r, c, &reason)) return;
   if (auto fault = ValidCharacteristic(c)) return WriteError(w, 422, *fault);
   c.ID = *id;
   // The changes are described against the row as it was inside the
@@ -247,8 +304,8 @@ void Catalog::UpdateCharacteristic(http::ResponseWriter& w, http::Request& r) {
     if (changes.empty()) changes = "без изменений";
     return c.Name + ": " + changes;
   };
-  auto before = store_.UpdateCharacteristicReturningOld(c, AuditEntry(r, kActUpdate, kCharacteristic, c.ID, ""),
-                                                        details);
+  auto before = store_.UpdateCharacteristicReturningOld(
+      c, WithReason(AuditEntry(r, kActUpdate, kCharacteristic, c.ID, ""), reason), details);
   if (!before) return WriteStoreErr(w, before.error());
   WriteJSON(w, 200, ToJson(c));
 }
@@ -256,7 +313,11 @@ void Catalog::UpdateCharacteristic(http::ResponseWriter& w, http::Request& r) {
 void Catalog::DeleteCharacteristic(http::ResponseWriter& w, http::Request& r) {
   auto id = IdOrAnswer(w, r);
   if (!id) return;
-  if (auto st = store_.DeleteCharacteristic(*id, AuditEntry(r, kActDelete, kCharacteristic, *id, "")); !st)
+  auto reason = DeleteReason(w, r);
+  if (!reason) return;
+  if (auto st = store_.DeleteCharacteristic(*id,
+                                            WithReason(AuditEntry(r, kActDelete, kCharacteristic, *id, ""), *reason));
+      !st)
     return WriteStoreErr(w, st.error());
   NoContent(w);
 }
@@ -282,10 +343,13 @@ void Catalog::UpdateInstrument(http::ResponseWriter& w, http::Request& r) {
   auto id = IdOrAnswer(w, r);
   if (!id) return;
   store::Instrument i;
-  if (!ReadRecord(w, r, i)) return;
+  std::string reason;
+  if (!ReadRecord(w, r, i, &reason)) return;
   if (Blank(i.Designation)) return WriteError(w, 422, kDesignationText);
   i.ID = *id;
-  if (auto st = store_.UpdateInstrument(i, AuditEntry(r, kActUpdate, kInstrument, i.ID, i.Designation)); !st)
+  if (auto st = store_.UpdateInstrument(
+          i, WithReason(AuditEntry(r, kActUpdate, kInstrument, i.ID, i.Designation), reason));
+      !st)
     return WriteStoreErr(w, st.error());
   WriteJSON(w, 200, ToJson(i));
 }
@@ -293,7 +357,9 @@ void Catalog::UpdateInstrument(http::ResponseWriter& w, http::Request& r) {
 void Catalog::DeleteInstrument(http::ResponseWriter& w, http::Request& r) {
   auto id = IdOrAnswer(w, r);
   if (!id) return;
-  if (auto st = store_.DeleteInstrument(*id, AuditEntry(r, kActDelete, kInstrument, *id, "")); !st)
+  auto reason = DeleteReason(w, r);
+  if (!reason) return;
+  if (auto st = store_.DeleteInstrument(*id, WithReason(AuditEntry(r, kActDelete, kInstrument, *id, ""), *reason)); !st)
     return WriteStoreErr(w, st.error());
   NoContent(w);
 }
@@ -319,12 +385,13 @@ void Catalog::UpdateUser(http::ResponseWriter& w, http::Request& r) {
   auto id = IdOrAnswer(w, r);
   if (!id) return;
   store::User u;
-  if (!ReadRecord(w, r, u)) return;
+  std::string reason;
+  if (!ReadRecord(w, r, u, &reason)) return;
   if (Blank(u.Name) || !ValidRole(u.Role)) return WriteError(w, 422, kUserRuleText);
   u.ID = *id;
   // Deactivating a user also ends his sessions (in the same transaction).
   if (auto st = store_.UpdateUserGuarded(
-          u, AuditEntry(r, kActUpdate, kUser, u.ID, util::Format("%s (%s)", u.Name, u.Role)));
+          u, WithReason(AuditEntry(r, kActUpdate, kUser, u.ID, util::Format("%s (%s)", u.Name, u.Role)), reason));
       !st)
     return WriteStoreErr(w, st.error());
   WriteJSON(w, 200, ToJson(u));
@@ -333,7 +400,9 @@ void Catalog::UpdateUser(http::ResponseWriter& w, http::Request& r) {
 void Catalog::DeleteUser(http::ResponseWriter& w, http::Request& r) {
   auto id = IdOrAnswer(w, r);
   if (!id) return;
-  if (auto st = store_.DeleteUserGuarded(*id, AuditEntry(r, kActDelete, kUser, *id, "")); !st)
+  auto reason = DeleteReason(w, r);
+  if (!reason) return;
+  if (auto st = store_.DeleteUserGuarded(*id, WithReason(AuditEntry(r, kActDelete, kUser, *id, ""), *reason)); !st)
     return WriteStoreErr(w, st.error());
   NoContent(w);
 }

@@ -47,6 +47,8 @@ inline constexpr int64_t kMinDecimals = 0;
 inline constexpr int64_t kMaxDecimals = 6;
 inline constexpr std::string_view kDesignationText = "обозначение СИ обязательно";
 inline constexpr std::string_view kUserRuleText = "нужны имя и роль (controller/engineer/admin)";
+inline constexpr std::string_view kChangeReasonText =
+    "причина изменения — не менее 5 символов (или оставьте поле пустым)";
 
 // Number text of audit details: "—" when absent; otherwise the shortest
 // decimal form that reads back as the same double, in exponent form when

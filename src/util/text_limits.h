@@ -34,6 +34,8 @@ inline constexpr TextLimit kCharacteristicNumber{"Номер характери�
 inline constexpr TextLimit kInstrumentDesignation{"Обозначение средства измерения", 100};
 inline constexpr TextLimit kInstrumentKind{"Тип средства измерения", 100};
 inline constexpr TextLimit kInstrumentNote{"Примечание к средству измерения", 1000};
+// The reason an engineer may give with a catalogue change (audit trail).
+inline constexpr TextLimit kChangeReason{"Причина изменения", 1000};
 
 // Journal: protocols, drafts, process events.
 inline constexpr TextLimit kProtocolNo{"Номер протокола", 200};

@@ -12,6 +12,7 @@ namespace {
 
 using api_test::AppFixture;
 using api_test::Json;
+using api_test::Reply;
 
 class AuditAPI : public AppFixture {
  protected:
@@ -73,6 +74,49 @@ TEST_F(AuditAPI, ListedRecordsCarryChangesAndReason) {
   EXPECT_EQ(first["reason"], "опечатка");
   EXPECT_EQ(list.Body.front()["changes"], Json::object());
   EXPECT_EQ(list.Body.front()["reason"], "");
+}
+
+// A catalogue change may carry its reason: in the record's body for a change,
+// in the query for a deletion. A blank reason is none; a short or wrong one is
+// refused and nothing changes.
+TEST_F(AuditAPI, CatalogueChangesKeepTheReasonGiven) {
+  Reply renamed = Put("/api/products/1", {{"name", "Вал-2"}, {"reason", "  уточнён чертёж "}}, engineer);
+  ASSERT_EQ(renamed.Status, 200) << renamed.Raw;
+  EXPECT_FALSE(renamed.Body.contains("reason"));
+  ASSERT_EQ(Put("/api/products/2", {{"name", "Ось-2"}, {"reason", " "}}, engineer).Status, 200);
+  ASSERT_EQ(Del("/api/products/3?reason=%D0%B8%D0%B7%D0%B4%D0%B5%D0%BB%D0%B8%D0%B5%20%D1%81%D0%BD%D1%8F%D1%82%D0%BE",
+                engineer)
+                .Status,
+            204);
+  auto updates = Audit("product");
+  ASSERT_GE(updates.size(), 3u);
+  EXPECT_EQ(updates[0].Action, "delete");
+  EXPECT_EQ(updates[0].Reason, "изделие снято");
+  EXPECT_EQ(updates[1].Reason, "");
+  EXPECT_EQ(updates[2].Reason, "уточнён чертёж");
+
+  const size_t before = Audit().size();
+  struct Case {
+    std::string Method, Target;
+    Json Body;
+    int Status;
+  } cases[] = {
+      {"PUT", "/api/products/4", {{"name", "Шестерня-2"}, {"reason", "да"}}, 422},
+      {"PUT", "/api/products/4", {{"name", "Шестерня-2"}, {"reason", 5}}, 400},
+      {"PUT", "/api/products/4", {{"name", "Шестерня-2"}, {"reason", std::string(1001, 'x')}}, 422},
+      {"DELETE", "/api/products/4?reason=abc", nullptr, 422},
+  };
+  for (const Case& c : cases) {
+    Reply r = c.Method == "PUT" ? Put(c.Target, c.Body, engineer) : Del(c.Target, engineer);
+    EXPECT_EQ(r.Status, c.Status) << c.Method << " " << c.Body.dump() << " " << r.Raw;
+    EXPECT_TRUE(r.Body["error"].is_string()) << r.Raw;
+  }
+  for (const Json& p : Get("/api/products", engineer).Body) {
+    if (p["id"] == 4) EXPECT_EQ(p["name"], "Шестерня");
+  }
+  EXPECT_EQ(Audit().size(), before);
+  EXPECT_EQ(Put("/api/products/4", {{"name", "Шестерня-2"}, {"reason", "да"}}, engineer).Body["error"],
+            "причина изменения — не менее 5 символов (или оставьте поле пустым)");
 }
 
 // The chain's head after the protocol's own record: answered, kept in the

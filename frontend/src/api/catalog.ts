@@ -102,12 +102,15 @@ export function createRecord<T>(api: ApiClient, kind: RecordKind, body: object):
 }
 
 /** PUT: the whole record; a missing `active` would archive it. */
-export function updateRecord<T>(api: ApiClient, kind: RecordKind, id: number, body: object): Promise<T> {
-  return api.put<T>(`${COLLECTIONS[kind]}/${id}`, body);
+/** A blank reason sends none; a given one goes to the audit record. */
+export function updateRecord<T>(api: ApiClient, kind: RecordKind, id: number, body: object, reason = ""): Promise<T> {
+  const r = reason.trim();
+  return api.put<T>(`${COLLECTIONS[kind]}/${id}`, r === "" ? body : { ...body, reason: r });
 }
 
-export function deleteRecord(api: ApiClient, kind: RecordKind, id: number): Promise<void> {
-  return api.del<void>(`${COLLECTIONS[kind]}/${id}`);
+export function deleteRecord(api: ApiClient, kind: RecordKind, id: number, reason = ""): Promise<void> {
+  const r = reason.trim();
+  return api.del<void>(`${COLLECTIONS[kind]}/${id}` + (r === "" ? "" : `?reason=${encodeURIComponent(r)}`));
 }
 
 /** Clears a user's PIN; he sets a new one at his next sign-in. */

@@ -12,6 +12,7 @@ export const TEXT_LIMITS = {
   instrumentDesignation: 100,
   instrumentKind: 100,
   instrumentNote: 1000,
+  changeReason: 1000,
   protocolTemplate: 100,
   signRole: 100,
   signName: 100,

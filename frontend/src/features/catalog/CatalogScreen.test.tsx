@@ -206,6 +206,7 @@ describe("catalogue screen", () => {
     await type(field(container, "LSL"), "20,5");
     await choose(field(container, "Тип карты"), "XS");
     await choose(field(container, "Модель распределения (воспроизводимость)"), "weibull");
+    await type(field(container, "Причина изменения (необязательно)"), " уточнён чертёж ");
     // The chosen model is explained in one line under the choice.
     expect(container.textContent).toContain("Величины, ограниченные нулём снизу");
     await submit(getButton(container, "Сохранить"));
@@ -219,25 +220,28 @@ describe("catalogue screen", () => {
       decimals: null,
       active: true,
       distribution: "weibull",
+      reason: "уточнён чертёж",
     });
     expect(body(put)).not.toHaveProperty("id");
   });
 
-  it("deletes after the question and shows a refusal of a record in use", async () => {
+  it("deletes after the question with the reason given and shows a refusal of a record in use", async () => {
     const confirm = vi.spyOn(window, "confirm").mockReturnValueOnce(false).mockReturnValueOnce(true);
     const { container, calls } = await mounted(
       "items",
       true,
       catalogRoutes({
-        "DELETE /api/products/1": () =>
-          jsonResponse(409, {
-            error:
-              "удаление невозможно: по этой ветке есть история измерений/протоколы — деактивируйте запись вместо удаления",
-          }),
+        "DELETE /api/products/1?reason=%D0%B8%D0%B7%D0%B4%D0%B5%D0%BB%D0%B8%D0%B5%20%D1%81%D0%BD%D1%8F%D1%82%D0%BE":
+          () =>
+            jsonResponse(409, {
+              error:
+                "удаление невозможно: по этой ветке есть история измерений/протоколы — деактивируйте запись вместо удаления",
+            }),
       }),
     );
     await settle();
     await click(getText(container, "Вал · ВП-01"));
+    await type(field(container, "Причина изменения (необязательно)"), "изделие снято");
     await click(getButton(container, "Удалить"));
     expect(calls.some((c) => c.method === "DELETE")).toBe(false);
     expect(confirm).toHaveBeenCalledWith(

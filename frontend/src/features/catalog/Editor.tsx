@@ -28,6 +28,7 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
   const [d, setDraft] = useState<Draft>(() => draftOf(target));
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [reason, setReason] = useState("");
   const set =
     <K extends keyof Draft>(key: K) =>
     (v: Draft[K]) =>
@@ -53,7 +54,7 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
       if (id === null) {
         await createRecord(api, kind, out.body);
       } else {
-        await updateRecord(api, kind, id, out.body);
+        await updateRecord(api, kind, id, out.body, reason);
       }
       onDone();
     } catch (e) {
@@ -69,7 +70,7 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
     setBusy(true);
     setError(null);
     try {
-      await deleteRecord(api, kind, id);
+      await deleteRecord(api, kind, id, reason);
       onDone();
     } catch (e) {
       setError(errorMessage(e));
@@ -146,6 +147,15 @@ export function Editor({ target, instruments, onDone, onCancel }: EditorProps) {
       >
         {fields}
         {id !== null && <CheckField label={E.active} checked={d.active} onChange={set("active")} />}
+        {id !== null && (
+          <TextField
+            label={E.changeReason}
+            value={reason}
+            onChange={setReason}
+            hint={E.changeReasonHint}
+            maxLength={L.changeReason}
+          />
+        )}
         {error !== null && <ErrorNote message={error} />}
         <div className="editor__actions">
           <button type="submit" className="button button--primary" disabled={busy}>
