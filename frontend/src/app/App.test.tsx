@@ -84,6 +84,7 @@ describe("shell", () => {
       signedIn(engineer, {
         "GET /api/tree": () => jsonResponse(200, tree),
         "GET /api/sessions/draft?characteristicId=42": () => jsonResponse(404, { error: "запись не найдена" }),
+        "GET /api/characteristics/42/baselines": () => jsonResponse(200, []),
       }),
     );
     await settle();

@@ -55,6 +55,7 @@ test("a failing computation shows its note, keeps the cells, and the draft is wr
   const computes: FakeRequest[] = [];
   const { container } = await mount(<WorkspaceScreen selection={selection} user={user} onLearn={null} />, {
     "GET /api/sessions/draft?characteristicId=3": () => jsonResponse(404, { error: "запись не найдена" }),
+    "GET /api/characteristics/3/baselines": () => jsonResponse(200, []),
     "POST /api/sessions": () => jsonResponse(201, SESSION),
     "PUT /api/sessions/9": (req) => {
       puts.push(req);
