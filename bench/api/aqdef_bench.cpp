@@ -71,17 +71,17 @@ void BM_AqdefImport(benchmark::State& state) {
     std::string form = Form(operation->ID, file);
     state.ResumeTiming();
 
-    http::Request preview = http::Request::make("POST", "/api/import/aqdef/preview", std::move(form));
-    preview.headers.add("Content-Type", "multipart/form-data; boundary=XyZ");
+    http::Request preview = http::Request::Make("POST", "/api/import/aqdef/preview", std::move(form));
+    preview.HeaderFields.Add("Content-Type", "multipart/form-data; boundary=XyZ");
     http::BufferedResponse w;
     group->Preview(w, preview);
-    if (w.status() != 200) std::abort();
-    const std::string id = nlohmann::json::parse(w.body())["previewId"];
-    http::Request apply = http::Request::make("POST", "/api/import/aqdef/apply",
+    if (w.Status() != 200) std::abort();
+    const std::string id = nlohmann::json::parse(w.Body())["previewId"];
+    http::Request apply = http::Request::Make("POST", "/api/import/aqdef/apply",
                                               nlohmann::json{{"previewId", id}}.dump());
     http::BufferedResponse applied;
     group->Apply(applied, apply);
-    if (applied.status() != 200) std::abort();
+    if (applied.Status() != 200) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * kCharacteristics * kValues);
   (void)db.Close();

@@ -66,7 +66,7 @@ struct World {
 
   int Call(http::Request& r) const {
     http::BufferedResponse w;
-    Handler(w, r);
+    OnRequest(w, r);
     return w.Status();
   }
 
@@ -81,7 +81,7 @@ struct World {
   std::vector<int64_t> Controllers;
 };
 
-World& World() {
+World& TheWorld() {
   static World w;
   return w;
 }
@@ -104,7 +104,7 @@ double PeakRSS() {
 void ResetPeakRSS() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_SignIn(benchmark::State& state) {
-  World& w = World();
+  World& w = TheWorld();
   for (auto _ : state) {
     http::Request r = LoginRequest(w.Controllers[0]);
     if (w.Call(r) != 200) state.SkipWithError("sign-in failed");
@@ -113,7 +113,7 @@ void BM_SignIn(benchmark::State& state) {
 BENCHMARK(BM_SignIn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SignInBurst(benchmark::State& state) {
-  World& w = World();
+  World& w = TheWorld();
   double peak = 0;
   for (auto _ : state) {
     ResetPeakRSS();
@@ -135,7 +135,7 @@ BENCHMARK(BM_SignInBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 // GET /api/products (20 products) by a signed-in engineer, behind the
 // access layer...
 void BM_GuardedRoute(benchmark::State& state) {
-  World& w = World();
+  World& w = TheWorld();
   for (auto _ : state) {
     http::Request r = http::Request::Make("GET", "/api/products");
     r.HeaderFields.Add("Cookie", "spc_session=" + w.EngineerToken);
@@ -148,7 +148,7 @@ BENCHMARK(BM_GuardedRoute)->Unit(benchmark::kMicrosecond);
 
 // ...and the same request to the endpoint itself, without it.
 void BM_EndpointOnly(benchmark::State& state) {
-  World& w = World();
+  World& w = TheWorld();
   for (auto _ : state) {
     http::Request r = http::Request::Make("GET", "/api/products");
     r.HeaderFields.Add("Cookie", "spc_session=" + w.EngineerToken);
@@ -162,7 +162,7 @@ BENCHMARK(BM_EndpointOnly)->Unit(benchmark::kMicrosecond);
 // The session resolution alone: one store lookup with the clean-up of
 // expired sessions.
 void BM_SessionLookup(benchmark::State& state) {
-  World& w = World();
+  World& w = TheWorld();
   for (auto _ : state) {
     auto u = w.Db->SessionUser(w.EngineerToken);
     if (!u) state.SkipWithError("no session");

@@ -96,7 +96,7 @@ void BM_CapabilityAuto(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
   auto r = compute::FitCapabilityModel(values, tol, compute::kDistributionAuto);
-  state.SetLabel(std::string(compute::ModelCode(r->Model.Fit.Model)) + ", tried " +
+  state.SetLabel(std::string(compute::ModelCode(r->Model.Fit.Kind)) + ", tried " +
                  std::to_string(r->Candidates.size()));
 }
 
@@ -112,17 +112,17 @@ void BM_JohnsonSearch(benchmark::State& state) {
 // limits from the data (Phase I, arg 0) and against a baseline frozen from
 // the first thousand values (Phase II, arg 1).
 void BM_AnalyseXMRPhase(benchmark::State& state) {
-  const std::vector<double> values = normalValues(static_cast<size_t>(state.range(0)));
+  const std::vector<double> values = NormalValues(static_cast<size_t>(state.range(0)));
   const bool fixedLimits = state.range(1) == 1;
   state.SetLabel(fixedLimits ? "Phase II" : "Phase I");
   compute::ChartInput in;
-  in.chartType = compute::kChartXMR;
-  in.values = values;
-  in.tolerances = {10, 12, 8};
+  in.ChartType = compute::kChartXMR;
+  in.Values = values;
+  in.Tolerance = {10, 12, 8};
   compute::ChartInput head = in;
-  head.values = std::span<const double>(values).first(1000);
+  head.Values = std::span<const double>(values).first(1000);
   const compute::FrozenLimits frozen = *compute::FreezeLimits(head, {});
-  if (fixedLimits) in.fixed = &frozen;
+  if (fixedLimits) in.Fixed = &frozen;
   const compute::Grading grading{{1.67, 1.33, 1.0}, "GOST", compute::ToleranceTest::UpperAboveLower};
   for (auto _ : state) {
     auto r = compute::AnalyseVariableChart(in, grading);

@@ -49,7 +49,7 @@ std::unique_ptr<store::Store> freshStore(const std::string& name) {
 // Today's record before the chain: one insert in its own transaction.
 void BM_AppendPlain(benchmark::State& state) {
   auto s = freshStore("kvarta-audit-plain.db");
-  auto c = store::sqlite::Connection::open(s->Path(), store::sqlite::OpenMode::ReadWriteCreate);
+  auto c = store::sqlite::Connection::Open(s->Path(), store::sqlite::OpenMode::ReadWriteCreate);
   if (!c || !c->Exec("PRAGMA busy_timeout = 5000")) std::abort();
   for (auto _ : state) {
     if (!c->Exec("BEGIN")) std::abort();
@@ -72,7 +72,7 @@ BENCHMARK(BM_AppendChained)->Unit(benchmark::kMicrosecond);
 void generate(const std::string& path, int64_t n) {
   std::fprintf(stderr, "audit_bench: chaining %lld records into %s …\n", static_cast<long long>(n), path.c_str());
   { auto s = store::Store::Open(path); }  // the schema
-  auto c = store::sqlite::Connection::open(path, store::sqlite::OpenMode::ReadWriteCreate);
+  auto c = store::sqlite::Connection::Open(path, store::sqlite::OpenMode::ReadWriteCreate);
   if (!c || !c->Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;")) std::abort();
   const int64_t batch = 10'000;
   for (int64_t done = 0; done < n;) {
