@@ -68,6 +68,15 @@ export async function workspaceShots({ browser, program, api, adminId, out, size
   const runout = normals(30, 5).map((v) => comma(0.01 * Math.exp(0.6 * v), 4));
   await add("Биение ≤ 0,05 (авто)", { nominal: null, lsl: null, usl: 0.05, subgroupSize: 1, distribution: "auto" }, runout);
   await add("Температура без допуска", { nominal: null, lsl: null, usl: null, subgroupSize: 1, unit: "°C" }, series(0.5, 40));
+  // Phase II: limits fixed from the first 20 points of a stable run; the last ten shift up.
+  const fixedValues = series(0.02).map((v, i) => (i >= 20 ? comma(10.045 + 0.02 * z[i]) : v));
+  const fixedId = await add("Ø10 границы зафиксированы", tol, fixedValues);
+  await api.post(`/api/characteristics/${fixedId}/baselines`, {
+    chartType: "XMR",
+    values: fixedValues.slice(0, 20).map((v) => Number(v.replace(",", "."))),
+    reason: "процесс стабилен после наладки станка",
+    source: "черновик",
+  });
   const sizesP = [50, 50, 48, 52, 50, 60, 50, 45, 50, 50, 55, 50, 50, 40, 50];
   const defects = [2, 3, 1, 4, 2, 3, 9, 2, 1, 3, 2, 0, 2, 1, 3];
   await add("Брак покрытия", { unit: "", dataKind: "attribute", chartType: "P", subgroupSize: 50 }, sizesP.flatMap((n, i) => [String(n), String(defects[i])]));
@@ -83,6 +92,7 @@ export async function workspaceShots({ browser, program, api, adminId, out, size
     ["Длина критический", "24c-control-xr-critical"],
     ["Биение ≤ 0,05 (авто)", "24d-control-xmr-one-sided-model"],
     ["Температура без допуска", "24e-control-xmr-no-tolerance"],
+    ["Ø10 границы зафиксированы", "24f-control-xmr-fixed-limits"],
     ["Брак покрытия", "25-control-p"],
   ];
 
@@ -117,6 +127,12 @@ export async function workspaceShots({ browser, program, api, adminId, out, size
       await shoot("27-control-drawer-status", false);
       await page.getByRole("button", { name: "σ̂", exact: true }).click();
       await shoot("28-control-drawer-term", false);
+      // The dialog that fixes the limits, over a stable run.
+      await openCase("Ø10 отлично");
+      await page.getByRole("button", { name: "Зафиксировать границы…" }).click();
+      await page.getByRole("dialog").waitFor();
+      await shoot("24g-control-fix-limits-dialog", false);
+      await page.keyboard.press("Escape");
       // Early detection.
       await openCase("Ø10 внимание");
       await page.getByRole("button", { name: "CUSUM" }).click();

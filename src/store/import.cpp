@@ -61,6 +61,15 @@ util::Result<ImportOutcome> Store::ApplyImport(const ImportPlan& plan, const Aud
         record.Action = "create";
         ++out.Created;
       } else if (item.Changed) {
+        // A passport whose limits are fixed keeps its chart and subgroup
+        // size: the import stops whole and names the characteristic.
+        auto before = std::find_if(current->begin(), current->end(), [id](const auto& ch) { return ch.ID == id; });
+        if (before != current->end()) {
+          if (auto kept = detail::KeepBaselineChart(c, *before, item.Passport); !kept) {
+            return util::Error("характеристика «" + before->Name + "»: " + kept.error().message(),
+                               &ErrBaselineKeepsChart);
+          }
+        }
         if (auto st = detail::UpdatePassport(c, item.Passport); !st) return st.error();
         record.Action = "update";
         ++out.Updated;

@@ -171,6 +171,35 @@ TEST_F(AqdefAPI, CatalogueChangedSincePreviewIsRefusedAndNothingChanges) {
   EXPECT_EQ(draft->Cells, (std::vector<std::string>{"1,40", "", ""}));
 }
 
+// A characteristic whose limits are fixed keeps its chart: a file that would
+// make it attributive stops the import whole, naming it.
+TEST_F(AqdefAPI, AFixedCharacteristicKeepsItsChart) {
+  store::Baseline b;
+  b.CharacteristicID = diameter;
+  b.CreatedBy = "Инженеров";
+  b.Reason = "процесс стабилен";
+  b.Points = 25;
+  b.ChartType = "XMR";
+  b.SubgroupSize = 1;
+  b.CL = 1.5;
+  b.Sigma = 0.1;
+  ASSERT_TRUE(db->CreateBaseline(b).ok());
+  Reply preview = Preview(Form(operation, {{"a.dfq", "K1001 ВТ-101.02\nK0100 1\nK2001/1 1\nK2004/1 1\n0,5\n"}}),
+                          engineer);
+  ASSERT_EQ(preview.Status, 200) << preview.Raw;
+  Reply refused = Apply(preview.Body["previewId"]);
+  EXPECT_EQ(refused.Status, 409);
+  EXPECT_EQ(refused.error(),
+            "характеристика «Диаметр»: границы характеристики зафиксированы — чтобы изменить тип карты или объём "
+            "подгруппы, сначала снимите фиксацию");
+  auto c = db->GetCharacteristic(diameter);
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(c->DataKind, "variable");
+  auto draft = db->DraftByCharacteristic(diameter);
+  ASSERT_TRUE(draft.ok());
+  EXPECT_EQ(draft->Cells, (std::vector<std::string>{"1,40", "", ""}));
+}
+
 TEST_F(AqdefAPI, RefusalsNameTheCause) {
   const struct {
     const char* What;

@@ -1,5 +1,7 @@
 import type { Baseline } from "../../../api/baselines";
 import { baselineDate } from "../../../lib/limits";
+// The dialogs use the shared inputs, whose styles come with the fields.
+import "../../../components/fields.css";
 import "./baseline.css";
 import { T } from "./texts";
 
