@@ -1,8 +1,8 @@
-import { useEffect, useRef, useState } from "react";
-import { errorMessage } from "../../api/client";
+import { useState } from "react";
 import { useApi } from "../../api/context";
 import { voidProtocol } from "../../api/protocols";
 import { ErrorNote } from "../../components/ErrorNote";
+import { useModalAction } from "../../components/use-modal-action";
 import { reasonAccepted } from "./model";
 import { MIN_VOID_REASON, T } from "./texts";
 
@@ -19,29 +19,10 @@ interface VoidDialogProps {
  */
 export function VoidDialog({ id, protocolNo, onClose, onVoided }: VoidDialogProps) {
   const api = useApi();
-  const dialog = useRef<HTMLDialogElement>(null);
   const [reason, setReason] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { dialog, busy, error, run } = useModalAction(onVoided);
 
-  useEffect(() => {
-    const d = dialog.current;
-    if (d !== null && !d.open) {
-      d.showModal?.();
-    }
-  }, []);
-
-  async function confirm() {
-    setBusy(true);
-    setError(null);
-    try {
-      await voidProtocol(api, id, reason.trim());
-      onVoided();
-    } catch (e) {
-      setError(errorMessage(e));
-      setBusy(false);
-    }
-  }
+  const confirm = () => run(() => voidProtocol(api, id, reason.trim()));
 
   return (
     <dialog ref={dialog} className="dialog" aria-labelledby="void-title" onClose={onClose}>

@@ -1,8 +1,8 @@
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { createBaseline } from "../../../api/baselines";
-import { errorMessage } from "../../../api/client";
 import { useApi } from "../../../api/context";
 import { ErrorNote } from "../../../components/ErrorNote";
+import { useModalAction } from "../../../components/use-modal-action";
 import { planBaseline, type ChartData, type ExcludedRow } from "./model";
 import { ADVISED_POINTS, T } from "./texts";
 
@@ -20,36 +20,19 @@ interface FixDialogProps {
  */
 export function FixDialog({ characteristicId, data, onClose, onFixed }: FixDialogProps) {
   const api = useApi();
-  const dialog = useRef<HTMLDialogElement>(null);
   const [from, setFrom] = useState("1");
   const [to, setTo] = useState(String(data.points));
   const [rows, setRows] = useState<ExcludedRow[]>([]);
   const [reason, setReason] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-
-  useEffect(() => {
-    const d = dialog.current;
-    if (d !== null && !d.open) {
-      d.showModal?.();
-    }
-  }, []);
+  const { dialog, busy, error, run } = useModalAction(onFixed);
 
   const plan = planBaseline(data, from, to, rows, reason);
   const setRow = (i: number, row: ExcludedRow) => setRows((rs) => rs.map((r, k) => (k === i ? row : r)));
 
   async function confirm() {
-    if (plan.request === null) {
-      return;
-    }
-    setBusy(true);
-    setError(null);
-    try {
-      await createBaseline(api, characteristicId, plan.request);
-      onFixed();
-    } catch (e) {
-      setError(errorMessage(e));
-      setBusy(false);
+    const request = plan.request;
+    if (request !== null) {
+      await run(() => createBaseline(api, characteristicId, request));
     }
   }
 

@@ -1,8 +1,8 @@
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { retireBaseline, type Baseline } from "../../../api/baselines";
-import { errorMessage } from "../../../api/client";
 import { useApi } from "../../../api/context";
 import { ErrorNote } from "../../../components/ErrorNote";
+import { useModalAction } from "../../../components/use-modal-action";
 import { baselineDate } from "../../../lib/limits";
 import { MIN_REASON, T } from "./texts";
 
@@ -15,29 +15,10 @@ interface RetireDialogProps {
 /** Retiring the baseline in force, with a reason. */
 export function RetireDialog({ baseline, onClose, onRetired }: RetireDialogProps) {
   const api = useApi();
-  const dialog = useRef<HTMLDialogElement>(null);
   const [reason, setReason] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { dialog, busy, error, run } = useModalAction(onRetired);
 
-  useEffect(() => {
-    const d = dialog.current;
-    if (d !== null && !d.open) {
-      d.showModal?.();
-    }
-  }, []);
-
-  async function confirm() {
-    setBusy(true);
-    setError(null);
-    try {
-      await retireBaseline(api, baseline.id, reason.trim());
-      onRetired();
-    } catch (e) {
-      setError(errorMessage(e));
-      setBusy(false);
-    }
-  }
+  const confirm = () => run(() => retireBaseline(api, baseline.id, reason.trim()));
 
   return (
     <dialog ref={dialog} className="dialog" aria-labelledby="retire-title" onClose={onClose}>
