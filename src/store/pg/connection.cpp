@@ -34,6 +34,8 @@ std::string OneLine(std::string_view text) {
 
 void DropNotice(void*, const char*) {}
 
+constexpr std::string_view kZeroByteText = "текст с нулевым символом (\\0) не сохраняется в PostgreSQL";
+
 }  // namespace
 
 util::Result<Connection> Connection::Open(const std::string& conninfo) {
@@ -49,7 +51,10 @@ util::Result<Connection> Connection::Open(const std::string& conninfo) {
   Connection conn(PQconnectdb(conninfo.c_str()));
   if (conn.conn_ == nullptr) return util::Errorf("%w: нет памяти", util::Error(ErrUnavailable));
   if (PQstatus(conn.conn_) != CONNECTION_OK) {
-    return util::Errorf("%w: %s", util::Error(ErrUnavailable), OneLine(PQerrorMessage(conn.conn_)));
+    const std::string said = OneLine(PQerrorMessage(conn.conn_));
+    const std::string_view why = ConnectReason(said);
+    if (why.empty()) return util::Errorf("%w: %s", util::Error(ErrUnavailable), said);
+    return util::Errorf("%w: %s (%s)", util::Error(ErrUnavailable), why, said);
   }
   PQsetNoticeProcessor(conn.conn_, DropNotice, nullptr);
   return conn;
@@ -90,6 +95,8 @@ util::Error Connection::Failure(const pg_result* res) {
     lastState_.clear();
   }
   std::string message = primary != nullptr ? std::string(primary) : OneLine(PQerrorMessage(conn_));
+  if (state == nullptr && lastState_ == kConnectionFailure)
+    return util::Errorf("%w: соединение с сервером потеряно (%s)", util::Error(ErrUnavailable), message);
   return ErrorOf(message, lastState_);
 }
 
@@ -100,6 +107,9 @@ util::Result<Rows> Connection::Query(std::string_view sql, const std::vector<Par
   values.reserve(params.size());
   lengths.reserve(params.size());
   for (const Param& p : params) {
+    // Text parameters end at their first zero byte, and PostgreSQL keeps no
+    // zero byte in a text: refused rather than cut short.
+    if (p && p->find('\0') != std::string::npos) return util::Error(std::string(kZeroByteText));
     values.push_back(p ? p->c_str() : nullptr);
     lengths.push_back(p ? static_cast<int>(p->size()) : 0);
   }

@@ -5,8 +5,9 @@
 // answer Rows (rows.h). A failure is an error of errors.h: the server's own
 // message with its SQLSTATE, classed by the table there; the SQLSTATE of the
 // most recent failure stays readable through LastSQLState(). A connection
-// lost on the client's side counts as 08006 (connection_failure). The
-// server's notices are dropped, not printed.
+// lost on the client's side counts as 08006 (connection_failure) and fails
+// with "база данных PostgreSQL недоступна: соединение с сервером потеряно
+// (<libpq's text>)". The server's notices are dropped, not printed.
 //
 // Nothing here locks: a Connection is used by one thread at a time. A
 // Transaction must not outlive the Connection it came from.
@@ -29,9 +30,11 @@ class Connection {
   // Connects with a libpq connection string ("postgresql://user@host:port/
   // db" or "host=… dbname=…") and checks that the server answers. Failures:
   // "строка подключения к PostgreSQL неверна: <libpq's reason>"; "база
-  // данных PostgreSQL недоступна: <libpq's reason>" of class ErrUnavailable
-  // (no server, refused, authentication failed). Reasons are on one line and
-  // never repeat the connection string, which may hold a password.
+  // данных PostgreSQL недоступна: <why> (<libpq's reason>)" of class
+  // ErrUnavailable (no server, refused, no such database, authentication
+  // failed; <why> from ConnectReason, left out with its brackets when the
+  // table does not know the reason). Reasons are on one line and never
+  // repeat the connection string, which may hold a password.
   static util::Result<Connection> Open(const std::string& conninfo);
 
   Connection(Connection&& other) noexcept;
@@ -41,7 +44,9 @@ class Connection {
   ~Connection();  // closes the connection if still open
 
   // Runs one statement with its parameters; the rows it answered (none for a
-  // statement that answers none).
+  // statement that answers none). A text parameter holding a zero byte is
+  // refused before sending: "текст с нулевым символом (\0) не сохраняется в
+  // PostgreSQL".
   util::Result<Rows> Query(std::string_view sql, const std::vector<Param>& params = {});
   template <class... A>
   util::Result<Rows> QueryValues(std::string_view sql, const A&... values) {

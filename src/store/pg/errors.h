@@ -30,6 +30,11 @@ inline const util::ErrorClass ErrRetry{"транзакция прервана и
 // ErrRetry, class 08 and 57P01…57P03 → ErrUnavailable.
 const util::ErrorClass* ClassOfSQLState(std::string_view sqlstate);
 
+// Why libpq could not connect, in a Russian sentence, from its own English
+// text ("Connection refused", "database \"x\" does not exist", "password
+// authentication failed", …); "" for a text the table does not know.
+std::string_view ConnectReason(std::string_view libpqText);
+
 // `message` and `sqlstate` (which may be empty) as one error of this layer.
 util::Error ErrorOf(std::string_view message, std::string_view sqlstate);
 

@@ -111,6 +111,12 @@ TEST(PgConnection, ParametersOfEachTypeMakeTheRoundTrip) {
   ASSERT_FALSE(notNumber);
   EXPECT_EQ(notNumber.error().message(), "строка 0, столбец t: \"" + cyrillic + "\" не является целым числом");
   EXPECT_FALSE(rows->Get<std::string>(2, 0));
+
+  // A zero byte would cut the text short on its way: refused, nothing stored.
+  auto zero = c.QueryValues("INSERT INTO kinds (t) VALUES ($1)", std::string("до\0после", 15));
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error().message(), "текст с нулевым символом (\\0) не сохраняется в PostgreSQL");
+  EXPECT_EQ(CountOf(c, "kinds"), 2);
 }
 
 TEST(PgConnection, DoublesAndTextsComeBackExactly) {
@@ -204,9 +210,12 @@ TEST(PgConnection, AnUnreachableServerGivesARussianReasonOnOneLine) {
   };
   const Case cases[] = {
       {"postgresql://kvarta:Секрет@127.0.0.1:" + port + "/kvarta?connect_timeout=5", &ErrUnavailable,
-       "база данных PostgreSQL недоступна: ", "Connection refused"},
+       "база данных PostgreSQL недоступна: сервер не принимает соединений по этому адресу и порту (",
+       "Connection refused"},
       {"postgresql://kvarta@127.0.0.1:" + clusterPort + "/nowhere", &ErrUnavailable,
-       "база данных PostgreSQL недоступна: ", "\"nowhere\" does not exist"},
+       "база данных PostgreSQL недоступна: на сервере нет такой базы данных (", "\"nowhere\" does not exist"},
+      {"postgresql://stranger@127.0.0.1:" + clusterPort + "/kvarta", &ErrUnavailable,
+       "база данных PostgreSQL недоступна: на сервере нет такого пользователя (", "\"stranger\""},
       {"host=127.0.0.1 password=Секрет colour=red", nullptr, "строка подключения к PostgreSQL неверна: ", "\"colour\""},
   };
   for (const Case& k : cases) {
@@ -232,6 +241,8 @@ TEST(PgConnection, ALostConnectionIsUnavailable) {
   auto ran = victim.Query("SELECT 1");
   ASSERT_FALSE(ran);
   EXPECT_TRUE(ran.error().Is(ErrUnavailable)) << ran.error().message() << " " << victim.LastSQLState();
+  EXPECT_EQ(ran.error().message().rfind("база данных PostgreSQL недоступна: соединение с сервером потеряно (", 0), 0u)
+      << ran.error().message();
   victim.Close();
   auto closed = victim.Query("SELECT 1");
   ASSERT_FALSE(closed);
