@@ -37,6 +37,8 @@ std::optional<std::string> Output(const std::string& command) {
 class Cluster : public ::testing::Environment {
  public:
   void SetUp() override {
+    // In /tmp, not $TMPDIR: the server's user (postgres when run as root)
+    // must reach the folder.
     char tmpl[] = "/tmp/kvarta-pg-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
