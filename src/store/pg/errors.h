@@ -1,0 +1,41 @@
+// The error classes of the PostgreSQL layer and the one table that turns a
+// failure's SQLSTATE into a store error class.
+//
+// Every failure of this layer is a util::Error whose message is the server's
+// (or libpq's) own text followed by " (SQLSTATE xxxxx)" when the server sent
+// a code; the code stays readable through Connection::LastSQLState(). A code
+// with a class in the table gives "<class text>: <that message>" of the class
+// (as %w does); any other code leaves the error without a class.
+#pragma once
+
+#include <string_view>
+
+#include "util/error.h"
+
+namespace store::pg {
+
+// A unique rule refused the change (23505). The SQLite store reports the same
+// case as an unclassed "UNIQUE constraint failed" that each operation turns
+// into its own class (a taken protocol number, a second baseline in force).
+inline const util::ErrorClass ErrUnique{"запись с такими значениями уже существует"};
+// The server cannot be reached, refused the connection, or the connection
+// was lost or closed by the server (class 08, 57P01…57P03).
+inline const util::ErrorClass ErrUnavailable{"база данных PostgreSQL недоступна"};
+// The transaction lost to a concurrent one (40001 serialisation failure,
+// 40P01 deadlock): running it again from the start may succeed.
+inline const util::ErrorClass ErrRetry{"транзакция прервана из-за одновременного изменения — повторите операцию"};
+
+// The store class a SQLSTATE stands for, or nullptr: 23503 → store::ErrInUse
+// (as a SQLite FOREIGN KEY failure), 23505 → ErrUnique, 40001 and 40P01 →
+// ErrRetry, class 08 and 57P01…57P03 → ErrUnavailable.
+const util::ErrorClass* ClassOfSQLState(std::string_view sqlstate);
+
+// Why libpq could not connect, in a Russian sentence, from its own English
+// text ("Connection refused", "database \"x\" does not exist", "password
+// authentication failed", …); "" for a text the table does not know.
+std::string_view ConnectReason(std::string_view libpqText);
+
+// `message` and `sqlstate` (which may be empty) as one error of this layer.
+util::Error ErrorOf(std::string_view message, std::string_view sqlstate);
+
+}  // namespace store::pg
