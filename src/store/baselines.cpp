@@ -129,7 +129,7 @@ util::Result<Baseline> Store::CreateBaseline(const Baseline& b, const AuditEntry
                 b.Points, ExcludedJSON(b.Excluded), b.Source, b.Reason, b.CreatedBy);
     util::Status ran = st->Run();
     if (!ran) {
-      if (ran.error().message().find("UNIQUE constraint failed") != std::string::npos) return ErrBaselineInForce;
+      if (ran.error().Is(ErrUnique)) return ErrBaselineInForce;
       return WrapConstraint(ran).error();
     }
     return BaselineByID(c, c.LastInsertId());

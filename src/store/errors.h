@@ -18,6 +18,11 @@ inline const util::ErrorClass ErrNotFound{"запись не найдена"};
 inline const util::ErrorClass ErrInUse{
     "удаление невозможно: по этой ветке есть история измерений/протоколы — деактивируйте запись вместо "
     "удаления"};
+// A unique rule of the database refused the change. The database layer
+// gives it (SQLite's own text with this class); each operation turns it into
+// its own answer: a taken protocol number, a second baseline in force, the
+// draft a characteristic already has.
+inline const util::ErrorClass ErrUnique{"запись с такими значениями уже существует"};
 // The protocol number is taken.
 inline const util::ErrorClass ErrDuplicateNo{"протокол с таким номером уже существует"};
 // The change would leave no active administrator.

@@ -115,8 +115,7 @@ util::Result<Protocol> InsertProtocol(sqlite::Connection& c, Protocol& out) {
               out.PartName, out.Operator, out.BatchNo, out.Status, out.Kind);
   util::Status ran = st->Run();
   if (!ran) {
-    if (ran.error().message().find("UNIQUE constraint failed") != std::string::npos)
-      return util::Errorf("%w: %s", util::Error(ErrDuplicateNo), out.ProtocolNo);
+    if (ran.error().Is(ErrUnique)) return util::Errorf("%w: %s", util::Error(ErrDuplicateNo), out.ProtocolNo);
     return WrapConstraint(ran).error();
   }
   out.ID = c.LastInsertId();

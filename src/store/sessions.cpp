@@ -100,8 +100,7 @@ util::Result<Session> Store::CreateSession(int64_t characteristicID, std::option
     util::Status ran = st->BindAll(characteristicID, userID).Run();
     if (!ran) {
       // The unique rule on drafts decides: the characteristic has one.
-      if (ran.error().message().find("UNIQUE constraint failed") != std::string::npos)
-        return DraftOf(c, characteristicID);
+      if (ran.error().Is(ErrUnique)) return DraftOf(c, characteristicID);
       return WrapConstraint(ran).error();
     }
     return SessionByID(c, c.LastInsertId());

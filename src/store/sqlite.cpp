@@ -6,13 +6,20 @@
 #include <string>
 #include <utility>
 
+#include "store/errors.h"
+
 namespace store::sqlite {
 
 namespace {
 
+// SQLite's own text; a unique rule's refusal also carries ErrUnique, so that
+// operations test the class rather than the text.
 util::Error DbError(sqlite3* db, int rc) {
-  if (db != nullptr) return util::Error(sqlite3_errmsg(db));
-  return util::Error(sqlite3_errstr(rc));
+  const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+  const util::ErrorClass* cls = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY ? &ErrUnique
+                                                                                                         : nullptr;
+  if (db != nullptr) return util::Error(sqlite3_errmsg(db), cls);
+  return util::Error(sqlite3_errstr(rc), cls);
 }
 
 }  // namespace

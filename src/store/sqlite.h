@@ -4,8 +4,9 @@
 // Transaction one BEGIN … COMMIT that rolls back unless committed. Every
 // failure is a util::Error whose message is SQLite's own text (for example
 // "FOREIGN KEY constraint failed" or "UNIQUE constraint failed: protocols.
-// protocol_no") and which carries no class; the extended result code of the
-// failure stays readable through errorCode().
+// protocol_no") and which carries no class but store::ErrUnique for a unique
+// rule's refusal; the extended result code of the failure stays readable
+// through ErrorCode().
 //
 // Nothing here locks: a Connection and its statements are used by one thread
 // at a time (the Store serialises them with its mutex). A Statement or a

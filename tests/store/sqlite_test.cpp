@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "store/errors.h"
 #include "store_testing.h"
 
 namespace store::sqlite {
@@ -65,7 +66,7 @@ TEST(SqliteStatement, BindsAndReadsEveryKindIncludingNull) {
   EXPECT_EQ(*sel->Next(), Step::Done);
 }
 
-TEST(SqliteStatement, FailuresCarrySqliteTextAndExtendedCode) {
+TEST(SqliteStatement, FailuresCarrySqliteTextExtendedCodeAndTheUniqueClass) {
   Connection c = Memory();
   ExecOrFail(c,
              "PRAGMA foreign_keys = ON;"
@@ -77,11 +78,14 @@ TEST(SqliteStatement, FailuresCarrySqliteTextAndExtendedCode) {
     const char* Sql;
     const char* Message;
     int Code;
+    const util::ErrorClass* Class;
   };
   const Case cases[] = {
-      {"INSERT INTO p VALUES (2, 'a')", "UNIQUE constraint failed: p.k", SQLITE_CONSTRAINT_UNIQUE},
-      {"INSERT INTO ch VALUES (9)", "FOREIGN KEY constraint failed", SQLITE_CONSTRAINT_FOREIGNKEY},
-      {"INSERT INTO ch VALUES (NULL)", "NOT NULL constraint failed: ch.p_id", SQLITE_CONSTRAINT_NOTNULL},
+      {"INSERT INTO p VALUES (2, 'a')", "UNIQUE constraint failed: p.k", SQLITE_CONSTRAINT_UNIQUE, &store::ErrUnique},
+      {"INSERT INTO p VALUES (1, 'b')", "UNIQUE constraint failed: p.id", SQLITE_CONSTRAINT_PRIMARYKEY,
+       &store::ErrUnique},
+      {"INSERT INTO ch VALUES (9)", "FOREIGN KEY constraint failed", SQLITE_CONSTRAINT_FOREIGNKEY, nullptr},
+      {"INSERT INTO ch VALUES (NULL)", "NOT NULL constraint failed: ch.p_id", SQLITE_CONSTRAINT_NOTNULL, nullptr},
   };
   for (const Case& tc : cases) {
     auto st = c.Prepare(tc.Sql);
@@ -89,7 +93,7 @@ TEST(SqliteStatement, FailuresCarrySqliteTextAndExtendedCode) {
     util::Status s = st->Run();
     ASSERT_FALSE(s.ok()) << tc.Sql;
     EXPECT_EQ(s.error().message(), tc.Message);
-    EXPECT_EQ(s.error().Class(), nullptr);
+    EXPECT_EQ(s.error().Class(), tc.Class) << tc.Sql;
     EXPECT_EQ(st->ErrorCode(), tc.Code) << tc.Sql;
   }
 

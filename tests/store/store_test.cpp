@@ -160,7 +160,7 @@ TEST_F(StoreTest, ForeignKeyFailuresBecomeInUseOthersPassUnchanged) {
 
   util::Status dup = Insert("INSERT INTO protocols (protocol_no, snapshot_json) VALUES ('SPC-1', '{}')");
   ASSERT_FALSE(dup.ok());
-  EXPECT_EQ(dup.error().Class(), nullptr);
+  EXPECT_TRUE(dup.error().Is(ErrUnique));  // each operation gives its own answer for it
   EXPECT_EQ(dup.error().message(), "UNIQUE constraint failed: protocols.protocol_no");
 
   EXPECT_TRUE(WrapConstraint(util::Status()).ok());

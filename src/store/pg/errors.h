@@ -14,10 +14,6 @@
 
 namespace store::pg {
 
-// A unique rule refused the change (23505). The SQLite store reports the same
-// case as an unclassed "UNIQUE constraint failed" that each operation turns
-// into its own class (a taken protocol number, a second baseline in force).
-inline const util::ErrorClass ErrUnique{"запись с такими значениями уже существует"};
 // The server cannot be reached, refused the connection, or the connection
 // was lost or closed by the server (class 08, 57P01…57P03).
 inline const util::ErrorClass ErrUnavailable{"база данных PostgreSQL недоступна"};
@@ -26,7 +22,7 @@ inline const util::ErrorClass ErrUnavailable{"база данных PostgreSQL �
 inline const util::ErrorClass ErrRetry{"транзакция прервана из-за одновременного изменения — повторите операцию"};
 
 // The store class a SQLSTATE stands for, or nullptr: 23503 → store::ErrInUse
-// (as a SQLite FOREIGN KEY failure), 23505 → ErrUnique, 40001 and 40P01 →
+// (as a SQLite FOREIGN KEY failure), 23505 → store::ErrUnique (as SQLite's), 40001 and 40P01 →
 // ErrRetry, class 08 and 57P01…57P03 → ErrUnavailable.
 const util::ErrorClass* ClassOfSQLState(std::string_view sqlstate);
 
