@@ -3,7 +3,7 @@
 
 #include "store/audit_chain.h"
 #include "store/rows.h"
-#include "store/store.h"
+#include "store/sqlite_store.h"
 #include "util/format.h"
 #include "util/log.h"
 
@@ -46,11 +46,11 @@ util::Status AppendAudit(sqlite::Connection& c, const AuditEntry& e) {
 
 }  // namespace detail
 
-util::Status Store::AddAudit(const AuditEntry& e) {
+util::Status SqliteStore::AddAudit(const AuditEntry& e) {
   return WithWriteTx([&e](sqlite::Connection& c) { return InsertAudit(c, e); });
 }
 
-util::Result<std::vector<AuditEntry>> Store::ListAudit(std::string_view entity, int64_t limit, int64_t beforeID) {
+util::Result<std::vector<AuditEntry>> SqliteStore::ListAudit(std::string_view entity, int64_t limit, int64_t beforeID) {
   if (limit < 1 || limit > kAuditMaxLimit) limit = kAuditDefaultLimit;
   // The SQL text is chosen from fixed pieces; the values are bound.
   std::string sql =
@@ -100,7 +100,7 @@ util::Result<AuditVerification> VerifyOn(sqlite::Connection& c, std::vector<Audi
 
 }  // namespace
 
-util::Result<AuditVerification> Store::VerifyAuditChain(std::vector<AuditAnchor> paper) {
+util::Result<AuditVerification> SqliteStore::VerifyAuditChain(std::vector<AuditAnchor> paper) {
   util::Result<AuditVerification> v = util::Error("");
   if (path_ == ":memory:" || path_.empty()) {
     v = WithConn([&](sqlite::Connection& c) { return VerifyOn(c, std::move(paper)); });
@@ -117,7 +117,7 @@ util::Result<AuditVerification> Store::VerifyAuditChain(std::vector<AuditAnchor>
   return v;
 }
 
-util::Result<std::optional<AuditAnchor>> Store::AuditHead() {
+util::Result<std::optional<AuditAnchor>> SqliteStore::AuditHead() {
   return WithConn([](sqlite::Connection& c) -> util::Result<std::optional<AuditAnchor>> {
     auto st = c.Prepare(
         "SELECT chain_pos, substr(hash, 1, 16) FROM audit_log WHERE chain_pos IS NOT NULL ORDER BY chain_pos DESC "

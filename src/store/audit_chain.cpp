@@ -69,6 +69,51 @@ util::Result<std::string> ChainHasher::Hash(std::string_view prevHash, const Cha
   return out;
 }
 
+ChainVerifier::ChainVerifier(std::vector<AuditAnchor> anchors) : anchors_(std::move(anchors)) {
+  std::sort(anchors_.begin(), anchors_.end(),
+            [](const AuditAnchor& a, const AuditAnchor& b) { return a.Record < b.Record; });
+  anchor_ = anchors_.begin();
+}
+
+void ChainVerifier::Broken(int64_t position, int64_t name) {
+  if (!first_ || position < first_->first) first_ = {position, name};
+}
+
+util::Status ChainVerifier::Add(int64_t id, std::optional<int64_t> position, ChainFields f, std::string_view prevHash,
+                                std::string_view hash) {
+  ++v_.Checked;
+  if (!position) {  // slipped in past the chain
+    Broken(0, id);
+    return {};
+  }
+  if (*position > expected_) v_.Gaps.emplace_back(expected_, *position - 1);
+  f.Position = *position;
+  auto recomputed = hasher_.Hash(prevHash, f);
+  if (!recomputed) return recomputed.error();
+  if (*position != expected_ || prevHash != prev_ || *recomputed != hash) Broken(*position, id);
+  for (; anchor_ != anchors_.end() && anchor_->Record <= *position; ++anchor_) {
+    if (anchor_->Record == *position && hash.compare(0, anchor_->Hash16.size(), anchor_->Hash16) != 0)
+      Broken(*position, id);
+    // An anchor between positions names a removed record: a gap already.
+  }
+  prev_ = hash;
+  expected_ = *position + 1;
+  return {};
+}
+
+AuditVerification ChainVerifier::Finish() {
+  // Anchors past the head: the chain was cut short after them.
+  if (anchor_ != anchors_.end()) {
+    const int64_t last = anchors_.back().Record;
+    if (last >= expected_) {
+      v_.Gaps.emplace_back(expected_, last);
+      Broken(expected_, expected_);
+    }
+  }
+  if (first_) v_.FirstBroken = first_->second;
+  return std::move(v_);
+}
+
 namespace detail {
 
 namespace {
@@ -152,62 +197,28 @@ util::Status ChainExistingAudit(sqlite::Connection& c) {
 }
 
 util::Result<AuditVerification> VerifyChain(sqlite::Connection& c, std::vector<AuditAnchor> anchors) {
-  std::sort(anchors.begin(), anchors.end(),
-            [](const AuditAnchor& a, const AuditAnchor& b) { return a.Record < b.Record; });
-  auto anchor = anchors.begin();
-  AuditVerification v;
-  // The first fault found in chain order: its position decides which is first.
-  std::optional<std::pair<int64_t, int64_t>> first;  // (position, id or position)
-  auto broken = [&first](int64_t position, int64_t name) {
-    if (!first || position < first->first) first = {position, name};
-  };
-
   auto st = c.Prepare(
       "SELECT id, chain_pos, created_at, actor, action, entity, entity_id, details, changes, reason, prev_hash, hash "
       "FROM audit_log ORDER BY chain_pos");
   if (!st) return st.error();
-  ChainHasher hasher;
-  std::string prev(kChainGenesis);
-  int64_t expected = 1;
+  ChainVerifier verifier(std::move(anchors));
   for (;;) {
     auto step = st->Next();
     if (!step) return step.error();
     if (*step == sqlite::Step::Done) break;
-    ++v.Checked;
-    const int64_t id = st->Column<int64_t>(0);
-    if (st->IsNull(1)) {  // slipped in past the chain (NULLs come first)
-      broken(0, id);
-      continue;
-    }
-    const int64_t position = st->Column<int64_t>(1);
-    if (position > expected) v.Gaps.emplace_back(expected, position - 1);
     const std::string createdAt = st->Column<std::string>(2), actor = st->Column<std::string>(3),
                       action = st->Column<std::string>(4), entity = st->Column<std::string>(5),
                       details = st->Column<std::string>(7), changes = st->Column<std::string>(8),
                       reason = st->Column<std::string>(9), prevHash = st->Column<std::string>(10),
                       hash = st->Column<std::string>(11);
-    auto recomputed = hasher.Hash(
-        prevHash, {position, createdAt, actor, action, entity, st->Column<int64_t>(6), details, changes, reason});
-    if (!recomputed) return recomputed.error();
-    if (position != expected || prevHash != prev || *recomputed != hash) broken(position, id);
-    for (; anchor != anchors.end() && anchor->Record <= position; ++anchor) {
-      if (anchor->Record == position && hash.compare(0, anchor->Hash16.size(), anchor->Hash16) != 0)
-        broken(position, id);
-      // An anchor between positions names a removed record: a gap already.
-    }
-    prev = hash;
-    expected = position + 1;
+    std::optional<int64_t> position;
+    if (!st->IsNull(1)) position = st->Column<int64_t>(1);
+    auto added = verifier.Add(st->Column<int64_t>(0), position,
+                              {0, createdAt, actor, action, entity, st->Column<int64_t>(6), details, changes, reason},
+                              prevHash, hash);
+    if (!added) return added.error();
   }
-  // Anchors past the head: the chain was cut short after them.
-  if (anchor != anchors.end()) {
-    const int64_t last = anchors.back().Record;
-    if (last >= expected) {
-      v.Gaps.emplace_back(expected, last);
-      broken(expected, expected);
-    }
-  }
-  if (first) v.FirstBroken = first->second;
-  return v;
+  return verifier.Finish();
 }
 
 }  // namespace detail

@@ -103,6 +103,34 @@ struct AuditVerification {
   std::vector<std::pair<int64_t, int64_t>> Gaps;
 };
 
+// Recomputes a chain fed record by record in chain order (records without a
+// position first), comparing it with anchors (any order): the one check both
+// stores run over the rows they read.
+class ChainVerifier {
+ public:
+  explicit ChainVerifier(std::vector<AuditAnchor> anchors);
+
+  // The next record: its id, its position (empty when it has none), the
+  // fields besides the position, and the two hashes it stores. Fails only
+  // when the digest cannot run.
+  util::Status Add(int64_t id, std::optional<int64_t> position, ChainFields f, std::string_view prevHash,
+                   std::string_view hash);
+  // The result once every record was added.
+  AuditVerification Finish();
+
+ private:
+  void Broken(int64_t position, int64_t name);
+
+  std::vector<AuditAnchor> anchors_;
+  std::vector<AuditAnchor>::const_iterator anchor_;
+  AuditVerification v_;
+  // The first fault found in chain order: (position, id or position).
+  std::optional<std::pair<int64_t, int64_t>> first_;
+  ChainHasher hasher_;
+  std::string prev_{kChainGenesis};
+  int64_t expected_ = 1;
+};
+
 namespace detail {
 
 // Appends the record inside the caller's write transaction: takes the

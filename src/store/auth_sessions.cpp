@@ -1,13 +1,13 @@
 // Users' secret hashes and the server-side sign-in sessions.
 #include "store/rows.h"
-#include "store/store.h"
+#include "store/sqlite_store.h"
 #include "util/clock.h"
 
 namespace store {
 
 using detail::ReadOne;
 
-util::Result<std::string> Store::UserSecretHash(int64_t userID) {
+util::Result<std::string> SqliteStore::UserSecretHash(int64_t userID) {
   return WithConn([userID](sqlite::Connection& c) -> util::Result<std::string> {
     auto st = c.Prepare("SELECT secret_hash FROM users WHERE id = ?");
     if (!st) return st.error();
@@ -16,7 +16,7 @@ util::Result<std::string> Store::UserSecretHash(int64_t userID) {
   });
 }
 
-util::Status Store::SetUserSecret(int64_t userID, std::string_view hash, const AuditEntry& audit) {
+util::Status SqliteStore::SetUserSecret(int64_t userID, std::string_view hash, const AuditEntry& audit) {
   return WithAuditedTx(audit, [userID, hash](sqlite::Connection& c) -> util::Status {
     auto st = c.Prepare("UPDATE users SET secret_hash = ? WHERE id = ?");
     if (!st) return st.error();
@@ -26,7 +26,7 @@ util::Status Store::SetUserSecret(int64_t userID, std::string_view hash, const A
   });
 }
 
-util::Status Store::CreateAuthSession(std::string_view tokenHash, int64_t userID, std::time_t expires,
+util::Status SqliteStore::CreateAuthSession(std::string_view tokenHash, int64_t userID, std::time_t expires,
                                       const AuditEntry& audit) {
   const std::string expiresAt = util::UtcTimestamp(expires);
   return WithAuditedTx(audit, [&](sqlite::Connection& c) -> util::Status {
@@ -36,9 +36,9 @@ util::Status Store::CreateAuthSession(std::string_view tokenHash, int64_t userID
   });
 }
 
-util::Result<User> Store::SessionUser(std::string_view tokenHash) { return SessionUser(tokenHash, std::time(nullptr)); }
+util::Result<User> SqliteStore::SessionUser(std::string_view tokenHash) { return SessionUser(tokenHash, std::time(nullptr)); }
 
-util::Result<User> Store::SessionUser(std::string_view tokenHash, std::time_t now) {
+util::Result<User> SqliteStore::SessionUser(std::string_view tokenHash, std::time_t now) {
   // Both texts have the fixed form, so comparing them as text compares times.
   const std::string nowText = util::UtcTimestamp(now);
   return WithConn([&](sqlite::Connection& c) -> util::Result<User> {
@@ -56,7 +56,7 @@ util::Result<User> Store::SessionUser(std::string_view tokenHash, std::time_t no
   });
 }
 
-util::Status Store::DeleteAuthSession(std::string_view tokenHash, const AuditEntry& audit) {
+util::Status SqliteStore::DeleteAuthSession(std::string_view tokenHash, const AuditEntry& audit) {
   return WithAuditedTx(audit, [tokenHash](sqlite::Connection& c) -> util::Status {
     auto st = c.Prepare("DELETE FROM auth_sessions WHERE token_hash = ?");
     if (!st) return st.error();

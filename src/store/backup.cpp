@@ -3,13 +3,13 @@
 #include <filesystem>
 
 #include "store/files.h"
-#include "store/store.h"
+#include "store/sqlite_store.h"
 #include "util/format.h"
 #include "util/utf8.h"
 
 namespace store {
 
-util::Status Store::Backup(const std::string& destination) {
+util::Status SqliteStore::Backup(const std::string& destination) {
   if (util::TrimSpace(destination).empty()) return util::Error("резервная копия: пустой путь назначения");
   const std::string folder = std::filesystem::path(destination).parent_path().string();
   if (!folder.empty()) {

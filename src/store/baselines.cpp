@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/rows.h"
-#include "store/store.h"
+#include "store/sqlite_store.h"
 
 namespace store {
 
@@ -116,7 +116,7 @@ util::Status KeepBaselineChart(sqlite::Connection& c, const Characteristic& befo
 
 }  // namespace detail
 
-util::Result<Baseline> Store::CreateBaseline(const Baseline& b, const AuditEntry& audit) {
+util::Result<Baseline> SqliteStore::CreateBaseline(const Baseline& b, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&b](sqlite::Connection& c) -> util::Result<Baseline> {
     auto ch = ChartOf(c, b.CharacteristicID);
     if (!ch) return ch.error();
@@ -136,7 +136,7 @@ util::Result<Baseline> Store::CreateBaseline(const Baseline& b, const AuditEntry
   });
 }
 
-util::Result<std::vector<Baseline>> Store::ListBaselines(int64_t characteristicID) {
+util::Result<std::vector<Baseline>> SqliteStore::ListBaselines(int64_t characteristicID) {
   return WithConn([characteristicID](sqlite::Connection& c) -> util::Result<std::vector<Baseline>> {
     auto st = c.Prepare(std::string(kBaselineColumns) + "WHERE characteristic_id = ? ORDER BY id DESC");
     if (!st) return st.error();
@@ -145,11 +145,11 @@ util::Result<std::vector<Baseline>> Store::ListBaselines(int64_t characteristicI
   });
 }
 
-util::Result<Baseline> Store::GetBaseline(int64_t id) {
+util::Result<Baseline> SqliteStore::GetBaseline(int64_t id) {
   return WithConn([id](sqlite::Connection& c) { return BaselineByID(c, id); });
 }
 
-util::Result<Baseline> Store::RetireBaseline(int64_t id, std::string_view actor, std::string_view reason,
+util::Result<Baseline> SqliteStore::RetireBaseline(int64_t id, std::string_view actor, std::string_view reason,
                                              const AuditEntry& audit) {
   return WithAuditedTx(audit, [&](sqlite::Connection& c) -> util::Result<Baseline> {
     auto st = c.Prepare(

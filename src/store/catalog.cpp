@@ -4,7 +4,7 @@
 
 #include "store/changes.h"
 #include "store/rows.h"
-#include "store/store.h"
+#include "store/sqlite_store.h"
 
 namespace store {
 
@@ -155,7 +155,7 @@ std::string SuggestedChart(const Characteristic& c) {
 
 // ---- Products ---------------------------------------------------------------
 
-util::Result<std::vector<Product>> Store::ListProducts() {
+util::Result<std::vector<Product>> SqliteStore::ListProducts() {
   return WithConn([](sqlite::Connection& c) -> util::Result<std::vector<Product>> {
     auto st = c.Prepare(Select(kProductColumns, "FROM products ORDER BY name, id"));
     if (!st) return st.error();
@@ -163,7 +163,7 @@ util::Result<std::vector<Product>> Store::ListProducts() {
   });
 }
 
-util::Result<Product> Store::CreateProduct(const Product& p, const AuditEntry& audit) {
+util::Result<Product> SqliteStore::CreateProduct(const Product& p, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&p](sqlite::Connection& c) -> util::Result<Product> {
     auto st = c.Prepare("INSERT INTO products (name, drawing_no, active) VALUES (?, ?, ?)");
     if (!st) return st.error();
@@ -176,7 +176,7 @@ util::Result<Product> Store::CreateProduct(const Product& p, const AuditEntry& a
   });
 }
 
-util::Status Store::UpdateProduct(const Product& p, const AuditEntry& audit) {
+util::Status SqliteStore::UpdateProduct(const Product& p, const AuditEntry& audit) {
   AuditEntry e = audit;
   return WithAuditedTx(e, detail::WithRowChanges(e, "products", p.ID, [&p](sqlite::Connection& c) -> util::Status {
                          auto st = c.Prepare("UPDATE products SET name = ?, drawing_no = ?, active = ? WHERE id = ?");
@@ -186,7 +186,7 @@ util::Status Store::UpdateProduct(const Product& p, const AuditEntry& audit) {
                        }));
 }
 
-util::Status Store::DeleteProduct(int64_t id, const AuditEntry& audit) {
+util::Status SqliteStore::DeleteProduct(int64_t id, const AuditEntry& audit) {
   AuditEntry e = audit;
   return WithAuditedTx(e, detail::WithRowChanges(e, "products", id, [id](sqlite::Connection& c) {
                          return AffectByID(c, "DELETE FROM products WHERE id = ?", id);
@@ -195,7 +195,7 @@ util::Status Store::DeleteProduct(int64_t id, const AuditEntry& audit) {
 
 // ---- Operations -------------------------------------------------------------
 
-util::Result<std::vector<Operation>> Store::ListOperations(int64_t productID) {
+util::Result<std::vector<Operation>> SqliteStore::ListOperations(int64_t productID) {
   return WithConn([productID](sqlite::Connection& c) -> util::Result<std::vector<Operation>> {
     auto st = c.Prepare(Select(kOperationColumns, "FROM operations WHERE product_id = ? ORDER BY name, id"));
     if (!st) return st.error();
@@ -204,7 +204,7 @@ util::Result<std::vector<Operation>> Store::ListOperations(int64_t productID) {
   });
 }
 
-util::Result<Operation> Store::GetOperation(int64_t id) {
+util::Result<Operation> SqliteStore::GetOperation(int64_t id) {
   return WithConn([id](sqlite::Connection& c) -> util::Result<Operation> {
     auto st = c.Prepare(Select(kOperationColumns, "FROM operations WHERE id = ?"));
     if (!st) return st.error();
@@ -213,7 +213,7 @@ util::Result<Operation> Store::GetOperation(int64_t id) {
   });
 }
 
-util::Result<Operation> Store::CreateOperation(const Operation& o, const AuditEntry& audit) {
+util::Result<Operation> SqliteStore::CreateOperation(const Operation& o, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&o](sqlite::Connection& c) -> util::Result<Operation> {
     auto st = c.Prepare("INSERT INTO operations (product_id, name, workshop, active) VALUES (?, ?, ?, ?)");
     if (!st) return st.error();
@@ -226,7 +226,7 @@ util::Result<Operation> Store::CreateOperation(const Operation& o, const AuditEn
   });
 }
 
-util::Status Store::UpdateOperation(const Operation& o, const AuditEntry& audit) {
+util::Status SqliteStore::UpdateOperation(const Operation& o, const AuditEntry& audit) {
   AuditEntry e = audit;
   return WithAuditedTx(e, detail::WithRowChanges(e, "operations", o.ID, [&o](sqlite::Connection& c) -> util::Status {
                          auto st = c.Prepare("UPDATE operations SET name = ?, workshop = ?, active = ? WHERE id = ?");
@@ -236,7 +236,7 @@ util::Status Store::UpdateOperation(const Operation& o, const AuditEntry& audit)
                        }));
 }
 
-util::Status Store::DeleteOperation(int64_t id, const AuditEntry& audit) {
+util::Status SqliteStore::DeleteOperation(int64_t id, const AuditEntry& audit) {
   AuditEntry e = audit;
   return WithAuditedTx(e, detail::WithRowChanges(e, "operations", id, [id](sqlite::Connection& c) {
                          return AffectByID(c, "DELETE FROM operations WHERE id = ?", id);
@@ -245,13 +245,13 @@ util::Status Store::DeleteOperation(int64_t id, const AuditEntry& audit) {
 
 // ---- Characteristics --------------------------------------------------------
 
-util::Result<std::vector<Characteristic>> Store::ListCharacteristics(int64_t operationID) {
+util::Result<std::vector<Characteristic>> SqliteStore::ListCharacteristics(int64_t operationID) {
   return WithConn([operationID](sqlite::Connection& c) -> util::Result<std::vector<Characteristic>> {
     return detail::ListCharacteristics(c, operationID);
   });
 }
 
-util::Result<Characteristic> Store::GetCharacteristic(int64_t id) {
+util::Result<Characteristic> SqliteStore::GetCharacteristic(int64_t id) {
   return WithConn([id](sqlite::Connection& c) -> util::Result<Characteristic> {
     auto st = c.Prepare(Select(kCharacteristicColumns, "FROM characteristics WHERE id = ?"));
     if (!st) return st.error();
@@ -260,7 +260,7 @@ util::Result<Characteristic> Store::GetCharacteristic(int64_t id) {
   });
 }
 
-util::Result<Characteristic> Store::CreateCharacteristic(const Characteristic& ch, const AuditEntry& audit) {
+util::Result<Characteristic> SqliteStore::CreateCharacteristic(const Characteristic& ch, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&ch](sqlite::Connection& c) -> util::Result<Characteristic> {
     auto id = detail::InsertCharacteristic(c, ch);
     if (!id) return id.error();
@@ -270,11 +270,11 @@ util::Result<Characteristic> Store::CreateCharacteristic(const Characteristic& c
   });
 }
 
-util::Status Store::UpdateCharacteristic(const Characteristic& ch) {
+util::Status SqliteStore::UpdateCharacteristic(const Characteristic& ch) {
   return WithConn([&ch](sqlite::Connection& c) { return UpdatePassport(c, ch); });
 }
 
-util::Result<Characteristic> Store::UpdateCharacteristicReturningOld(
+util::Result<Characteristic> SqliteStore::UpdateCharacteristicReturningOld(
     const Characteristic& ch, AuditEntry audit, const std::function<std::string(const Characteristic&)>& details) {
   return WithWriteTx([&](sqlite::Connection& c) -> util::Result<Characteristic> {
     auto st = c.Prepare(Select(kCharacteristicColumns, "FROM characteristics WHERE id = ?"));
@@ -296,7 +296,7 @@ util::Result<Characteristic> Store::UpdateCharacteristicReturningOld(
   });
 }
 
-util::Status Store::DeleteCharacteristic(int64_t id, const AuditEntry& audit) {
+util::Status SqliteStore::DeleteCharacteristic(int64_t id, const AuditEntry& audit) {
   AuditEntry e = audit;
   return WithAuditedTx(e, detail::WithRowChanges(e, "characteristics", id, [id](sqlite::Connection& c) {
                          return AffectByID(c, "DELETE FROM characteristics WHERE id = ?", id);
@@ -305,7 +305,7 @@ util::Status Store::DeleteCharacteristic(int64_t id, const AuditEntry& audit) {
 
 // ---- Instruments ------------------------------------------------------------
 
-util::Result<std::vector<Instrument>> Store::ListInstruments() {
+util::Result<std::vector<Instrument>> SqliteStore::ListInstruments() {
   return WithConn([](sqlite::Connection& c) -> util::Result<std::vector<Instrument>> {
     auto st = c.Prepare(Select(kInstrumentColumns, "FROM instruments ORDER BY designation, id"));
     if (!st) return st.error();
@@ -313,7 +313,7 @@ util::Result<std::vector<Instrument>> Store::ListInstruments() {
   });
 }
 
-util::Result<Instrument> Store::GetInstrument(int64_t id) {
+util::Result<Instrument> SqliteStore::GetInstrument(int64_t id) {
   return WithConn([id](sqlite::Connection& c) -> util::Result<Instrument> {
     auto st = c.Prepare(Select(kInstrumentColumns, "FROM instruments WHERE id = ?"));
     if (!st) return st.error();
@@ -322,7 +322,7 @@ util::Result<Instrument> Store::GetInstrument(int64_t id) {
   });
 }
 
-util::Result<Instrument> Store::CreateInstrument(const Instrument& i, const AuditEntry& audit) {
+util::Result<Instrument> SqliteStore::CreateInstrument(const Instrument& i, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&i](sqlite::Connection& c) -> util::Result<Instrument> {
     auto st = c.Prepare(
         "INSERT INTO instruments (designation, kind, unit, resolution, range_min, range_max, verified_at, "
@@ -338,7 +338,7 @@ util::Result<Instrument> Store::CreateInstrument(const Instrument& i, const Audi
   });
 }
 
-util::Status Store::UpdateInstrument(const Instrument& i, const AuditEntry& audit) {
+util::Status SqliteStore::UpdateInstrument(const Instrument& i, const AuditEntry& audit) {
   AuditEntry e = audit;
   return WithAuditedTx(
       e, detail::WithRowChanges(e, "instruments", i.ID, [&i](sqlite::Connection& c) -> util::Status {
@@ -353,7 +353,7 @@ util::Status Store::UpdateInstrument(const Instrument& i, const AuditEntry& audi
       }));
 }
 
-util::Status Store::DeleteInstrument(int64_t id, const AuditEntry& audit) {
+util::Status SqliteStore::DeleteInstrument(int64_t id, const AuditEntry& audit) {
   AuditEntry e = audit;
   return WithAuditedTx(e, detail::WithRowChanges(e, "instruments", id, [id](sqlite::Connection& c) {
                          return AffectByID(c, "DELETE FROM instruments WHERE id = ?", id);
@@ -362,7 +362,7 @@ util::Status Store::DeleteInstrument(int64_t id, const AuditEntry& audit) {
 
 // ---- Tree -------------------------------------------------------------------
 
-util::Result<std::vector<TreeProduct>> Store::Tree() {
+util::Result<std::vector<TreeProduct>> SqliteStore::Tree() {
   return WithTx([](sqlite::Connection& c) -> util::Result<std::vector<TreeProduct>> {
     auto ps = c.Prepare(Select(kProductColumns, "FROM products WHERE active = 1 ORDER BY name, id"));
     if (!ps) return ps.error();

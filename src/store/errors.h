@@ -46,6 +46,12 @@ inline const util::ErrorClass ErrBaselineKeepsChart{
 inline const util::ErrorClass ErrBaselineChart{
     "тип карты или объём подгруппы характеристики изменились — обновите данные и зафиксируйте границы заново"};
 
+// Why a store on a PostgreSQL database has no backup or restore of its own
+// (the API answers it with 409).
+inline constexpr std::string_view kPgBackupText =
+    "база данных на сервере PostgreSQL: резервные копии и восстановление делаются средствами самого сервера "
+    "(pg_dump и pg_restore, pg_basebackup, репликация) — в программе эта операция недоступна";
+
 // Message (no class) of any operation called after Close().
 inline constexpr std::string_view kClosedText = "база данных закрыта";
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "store/rows.h"
-#include "store/store.h"
+#include "store/sqlite_store.h"
 
 namespace store {
 
@@ -41,7 +41,7 @@ util::Status AppendToDraft(sqlite::Connection& c, int64_t characteristicID, cons
 
 }  // namespace
 
-util::Result<ImportOutcome> Store::ApplyImport(const ImportPlan& plan, const AuditEntry& audit) {
+util::Result<ImportOutcome> SqliteStore::ApplyImport(const ImportPlan& plan, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&](sqlite::Connection& c) -> util::Result<ImportOutcome> {
     auto current = detail::ListCharacteristics(c, plan.OperationID);
     if (!current) return current.error();

@@ -1,9 +1,9 @@
 // Service marks of the application: a key/value table.
-#include "store/store.h"
+#include "store/sqlite_store.h"
 
 namespace store {
 
-util::Result<std::string> Store::GetMeta(std::string_view key) {
+util::Result<std::string> SqliteStore::GetMeta(std::string_view key) {
   return WithConn([key](sqlite::Connection& c) -> util::Result<std::string> {
     auto st = c.Prepare("SELECT v FROM app_meta WHERE k = ?");
     if (!st) return st.error();
@@ -14,7 +14,7 @@ util::Result<std::string> Store::GetMeta(std::string_view key) {
   });
 }
 
-util::Status Store::SetMeta(std::string_view key, std::string_view value) {
+util::Status SqliteStore::SetMeta(std::string_view key, std::string_view value) {
   return WithConn([key, value](sqlite::Connection& c) -> util::Status {
     auto st = c.Prepare("INSERT INTO app_meta (k, v) VALUES (?, ?) ON CONFLICT (k) DO UPDATE SET v = excluded.v");
     if (!st) return st.error();
@@ -22,7 +22,7 @@ util::Status Store::SetMeta(std::string_view key, std::string_view value) {
   });
 }
 
-util::Status Store::SetMeta(std::string_view key, std::string_view value, const AuditEntry& audit) {
+util::Status SqliteStore::SetMeta(std::string_view key, std::string_view value, const AuditEntry& audit) {
   return WithAuditedTx(audit, [key, value](sqlite::Connection& c) -> util::Status {
     auto st = c.Prepare("INSERT INTO app_meta (k, v) VALUES (?, ?) ON CONFLICT (k) DO UPDATE SET v = excluded.v");
     if (!st) return st.error();

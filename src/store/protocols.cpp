@@ -8,7 +8,7 @@
 #include "store/changes.h"
 #include "store/fold_case.h"
 #include "store/rows.h"
-#include "store/store.h"
+#include "store/sqlite_store.h"
 #include "util/format.h"
 #include "util/utf8.h"
 
@@ -130,7 +130,7 @@ util::Result<Protocol> InsertProtocol(sqlite::Connection& c, Protocol& out) {
 
 }  // namespace
 
-util::Result<Protocol> Store::CreateProtocol(const Protocol& p, const AuditEntry& audit,
+util::Result<Protocol> SqliteStore::CreateProtocol(const Protocol& p, const AuditEntry& audit,
                                              const std::function<std::string(const AuditAnchor&)>& stampAnchor) {
   Protocol out = p;
   if (out.Kind.empty()) out.Kind = KindFromSnapshot(out.Snapshot);
@@ -152,7 +152,7 @@ util::Result<Protocol> Store::CreateProtocol(const Protocol& p, const AuditEntry
   });
 }
 
-util::Result<std::vector<ProtocolSummary>> Store::ListProtocols(std::string_view search, std::string_view from,
+util::Result<std::vector<ProtocolSummary>> SqliteStore::ListProtocols(std::string_view search, std::string_view from,
                                                                 std::string_view to, std::string_view kind,
                                                                 int64_t limit) {
   Filter f = JournalFilter(from, to, kind);
@@ -188,7 +188,7 @@ util::Result<std::vector<ProtocolSummary>> Store::ListProtocols(std::string_view
   });
 }
 
-util::Result<Protocol> Store::GetProtocol(int64_t id) {
+util::Result<Protocol> SqliteStore::GetProtocol(int64_t id) {
   return WithConn([id](sqlite::Connection& c) -> util::Result<Protocol> {
     auto st = c.Prepare(
         util::Format("SELECT %s, characteristic_id, session_id, user_id, snapshot_json FROM protocols WHERE id = ?",
@@ -199,7 +199,7 @@ util::Result<Protocol> Store::GetProtocol(int64_t id) {
   });
 }
 
-util::Status Store::VoidProtocol(int64_t id, std::string_view actor, std::string_view reason, const AuditEntry& audit) {
+util::Status SqliteStore::VoidProtocol(int64_t id, std::string_view actor, std::string_view reason, const AuditEntry& audit) {
   const std::string why = util::TrimSpace(reason);
   if (why.empty()) return util::Error(ErrVoidReasonRequired);
   const std::string who = util::TrimSpace(actor);
@@ -216,7 +216,7 @@ util::Status Store::VoidProtocol(int64_t id, std::string_view actor, std::string
       }));
 }
 
-util::Status Store::UnvoidProtocol(int64_t id, const AuditEntry& audit) {
+util::Status SqliteStore::UnvoidProtocol(int64_t id, const AuditEntry& audit) {
   AuditEntry e = audit;
   return WithAuditedTx(
       e, detail::WithRowChanges(e, "protocols", id, [id](sqlite::Connection& c) -> util::Status {
@@ -227,7 +227,7 @@ util::Status Store::UnvoidProtocol(int64_t id, const AuditEntry& audit) {
       }));
 }
 
-util::Result<ProtocolSummaryReport> Store::SummarizeProtocols(std::string_view from, std::string_view to,
+util::Result<ProtocolSummaryReport> SqliteStore::SummarizeProtocols(std::string_view from, std::string_view to,
                                                               std::string_view kind) {
   ProtocolSummaryReport report;
   report.From = std::string(from);

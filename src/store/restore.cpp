@@ -8,6 +8,7 @@
 
 #include "store/files.h"
 #include "store/migrate.h"
+#include "store/sqlite_store.h"
 #include "util/clock.h"
 #include "util/format.h"
 #include "util/log.h"
@@ -121,7 +122,7 @@ std::string FirstDifference(const std::vector<std::string>& a, const std::vector
 // database must look like once migrated.
 const util::Result<std::vector<std::string>>& ReferenceShape() {
   static const util::Result<std::vector<std::string>> shape = []() -> util::Result<std::vector<std::string>> {
-    auto empty = Store::Open(":memory:");
+    auto empty = SqliteStore::Open(":memory:");
     if (!empty) return empty.error();
     return (*empty)->SchemaShape();
   }();
@@ -153,7 +154,7 @@ util::Status CheckMigratedCopy(const std::string& path) {
     return util::Errorf("файл восстановления: проверочная копия: %w", st.error());
   }
   util::Status verdict = [&copy]() -> util::Status {
-    auto migrated = Store::Open(copy);
+    auto migrated = SqliteStore::Open(copy);
     if (!migrated) {
       return util::Errorf("%w: копия не приводится к схеме этой версии программы: %v", util::Error(ErrNotBackup),
                           migrated.error());
@@ -366,6 +367,7 @@ util::Result<std::optional<RestoreOutcome>> LastRestore(Store& s) {
 }
 
 util::Result<std::unique_ptr<Store>> OpenStore(const std::string& dbPath) {
+  if (IsPostgresSpec(dbPath)) return Store::Open(dbPath);  // no restore: the database server's own business
   auto applied = ApplyPending(dbPath);
   std::optional<RestoreOutcome> outcome;
   if (!applied) {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/rows.h"
-#include "store/store.h"
+#include "store/sqlite_store.h"
 #include "util/format.h"
 
 namespace store {
@@ -89,11 +89,11 @@ util::Result<std::string> EncodeCells(const std::vector<std::string>& cells) {
 using detail::DraftOf;
 using detail::EncodeCells;
 
-util::Result<Session> Store::DraftByCharacteristic(int64_t characteristicID) {
+util::Result<Session> SqliteStore::DraftByCharacteristic(int64_t characteristicID) {
   return WithConn([characteristicID](sqlite::Connection& c) { return DraftOf(c, characteristicID); });
 }
 
-util::Result<Session> Store::CreateSession(int64_t characteristicID, std::optional<int64_t> userID) {
+util::Result<Session> SqliteStore::CreateSession(int64_t characteristicID, std::optional<int64_t> userID) {
   return WithConn([&](sqlite::Connection& c) -> util::Result<Session> {
     auto st = c.Prepare("INSERT INTO sessions (characteristic_id, user_id) VALUES (?, ?)");
     if (!st) return st.error();
@@ -107,7 +107,7 @@ util::Result<Session> Store::CreateSession(int64_t characteristicID, std::option
   });
 }
 
-util::Status Store::UpdateDraft(int64_t sessionID, const std::vector<std::string>& cells, std::string_view batchNo) {
+util::Status SqliteStore::UpdateDraft(int64_t sessionID, const std::vector<std::string>& cells, std::string_view batchNo) {
   auto text = EncodeCells(cells);
   if (!text) return text.error();
   return WithConn([&](sqlite::Connection& c) -> util::Status {
@@ -118,7 +118,7 @@ util::Status Store::UpdateDraft(int64_t sessionID, const std::vector<std::string
   });
 }
 
-util::Status Store::CompleteSession(int64_t sessionID) {
+util::Status SqliteStore::CompleteSession(int64_t sessionID) {
   return WithConn([sessionID](sqlite::Connection& c) -> util::Status {
     auto st = c.Prepare("UPDATE sessions SET status = 'done' WHERE id = ? AND status = 'draft'");
     if (!st) return st.error();
@@ -127,7 +127,7 @@ util::Status Store::CompleteSession(int64_t sessionID) {
   });
 }
 
-util::Result<SessionEvent> Store::AddEvent(const SessionEvent& e, const AuditEntry& audit) {
+util::Result<SessionEvent> SqliteStore::AddEvent(const SessionEvent& e, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&e](sqlite::Connection& c) -> util::Result<SessionEvent> {
     auto status = c.Prepare("SELECT status FROM sessions WHERE id = ?");
     if (!status) return status.error();
@@ -149,7 +149,7 @@ util::Result<SessionEvent> Store::AddEvent(const SessionEvent& e, const AuditEnt
   });
 }
 
-util::Result<std::vector<SessionEvent>> Store::ListEvents(int64_t sessionID) {
+util::Result<std::vector<SessionEvent>> SqliteStore::ListEvents(int64_t sessionID) {
   return WithConn([sessionID](sqlite::Connection& c) -> util::Result<std::vector<SessionEvent>> {
     auto st = c.Prepare(std::string(kEventSelect) + "WHERE session_id = ? ORDER BY point_index, id");
     if (!st) return st.error();
@@ -158,7 +158,7 @@ util::Result<std::vector<SessionEvent>> Store::ListEvents(int64_t sessionID) {
   });
 }
 
-util::Status Store::DeleteEvent(int64_t eventID, const AuditEntry& audit) {
+util::Status SqliteStore::DeleteEvent(int64_t eventID, const AuditEntry& audit) {
   return WithAuditedTx(audit, [eventID](sqlite::Connection& c) -> util::Status {
     auto st = c.Prepare("DELETE FROM session_events WHERE id = ?");
     if (!st) return st.error();

@@ -1,4 +1,4 @@
-#include "store/store.h"
+#include "store/sqlite_store.h"
 
 #include <algorithm>
 
@@ -19,11 +19,34 @@ constexpr std::string_view kConnectionSettings =
     "PRAGMA recursive_triggers = OFF;"
     "PRAGMA journal_mode = WAL;";
 
+// Without the PostgreSQL layer (a build with KVARTA_POSTGRES off).
+util::Result<std::unique_ptr<Store>> OpenPostgres(const std::string&) {
+  return util::Error("открытие БД: эта сборка программы не работает с PostgreSQL — укажите файл базы данных");
+}
+
 }  // namespace
 
-util::Result<std::unique_ptr<Store>> Store::Open(const std::string& path) { return Open(path, MigrationFiles()); }
+bool IsPostgresSpec(std::string_view spec) {
+  return spec.starts_with("postgresql://") || spec.starts_with("postgres://");
+}
+
+util::Result<std::unique_ptr<Store>> Store::Open(const std::string& path) {
+  if (IsPostgresSpec(path)) return OpenPostgres(path);
+  return Open(path, MigrationFiles());
+}
 
 util::Result<std::unique_ptr<Store>> Store::Open(const std::string& path, util::EmbeddedFiles migrations) {
+  auto opened = SqliteStore::Open(path, migrations);
+  if (!opened) return opened.error();
+  return std::unique_ptr<Store>(std::move(opened).value());
+}
+
+util::Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& path) {
+  return Open(path, MigrationFiles());
+}
+
+util::Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& path,
+                                                             util::EmbeddedFiles migrations) {
   std::string file = path;
   std::replace(file.begin(), file.end(), '\\', '/');
   auto conn = sqlite::Connection::Open(file, sqlite::OpenMode::ReadWriteCreate);
@@ -31,17 +54,17 @@ util::Result<std::unique_ptr<Store>> Store::Open(const std::string& path, util::
   if (auto s = conn->Exec(kConnectionSettings); !s) return util::Errorf("открытие БД %s: %w", path, s.error());
   if (auto s = DefineFoldCase(*conn); !s) return util::Errorf("открытие БД %s: %w", path, s.error());
   if (auto s = Migrate(*conn, migrations); !s) return s.error();  // the connection closes with `conn`
-  return std::unique_ptr<Store>(new Store(path, std::move(conn).value()));
+  return std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(conn).value()));
 }
 
-Store::~Store() { (void)Close(); }
+SqliteStore::~SqliteStore() { (void)Close(); }
 
-util::Status Store::Close() {
+util::Status SqliteStore::Close() {
   std::lock_guard<std::mutex> lock(mu_);
   return conn_.Close();
 }
 
-util::Result<int64_t> Store::SchemaVersion() {
+util::Result<int64_t> SqliteStore::SchemaVersion() {
   auto r = WithConn([](sqlite::Connection& c) -> util::Result<int64_t> {
     auto st = c.Prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
     if (!st) return st.error();
@@ -52,7 +75,7 @@ util::Result<int64_t> Store::SchemaVersion() {
   return r;
 }
 
-util::Result<std::vector<std::string>> Store::SchemaShape() {
+util::Result<std::vector<std::string>> SqliteStore::SchemaShape() {
   return WithConn([](sqlite::Connection& c) -> util::Result<std::vector<std::string>> {
     auto st = c.Prepare(
         "SELECT type, name, COALESCE(sql, '') FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
@@ -81,7 +104,7 @@ util::Result<std::vector<std::string>> Store::SchemaShape() {
   });
 }
 
-util::Result<ConfigDocument> Store::LoadJSON() {
+util::Result<ConfigDocument> SqliteStore::LoadJSON() {
   return WithConn([](sqlite::Connection& c) -> util::Result<ConfigDocument> {
     auto st = c.Prepare("SELECT json FROM config WHERE id = 1");
     if (!st) return st.error();
@@ -92,7 +115,7 @@ util::Result<ConfigDocument> Store::LoadJSON() {
   });
 }
 
-util::Status Store::SaveJSON(std::string_view text, const AuditEntry& audit) {
+util::Status SqliteStore::SaveJSON(std::string_view text, const AuditEntry& audit) {
   AuditEntry e = audit;
   return WithAuditedTx(e, [text, &e](sqlite::Connection& c) -> util::Status {
     if (!e.Action.empty()) {

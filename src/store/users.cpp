@@ -1,7 +1,7 @@
 // Users and the guard that keeps at least one active administrator.
 #include "store/changes.h"
 #include "store/rows.h"
-#include "store/store.h"
+#include "store/sqlite_store.h"
 
 namespace store {
 
@@ -56,7 +56,7 @@ util::Status EndSessions(sqlite::Connection& c, int64_t userID) {
 
 }  // namespace detail
 
-util::Result<std::vector<User>> Store::ListUsers() {
+util::Result<std::vector<User>> SqliteStore::ListUsers() {
   return WithConn([](sqlite::Connection& c) -> util::Result<std::vector<User>> {
     auto st = c.Prepare("SELECT id, name, role, active FROM users ORDER BY name, id");
     if (!st) return st.error();
@@ -64,7 +64,7 @@ util::Result<std::vector<User>> Store::ListUsers() {
   });
 }
 
-util::Result<User> Store::GetUser(int64_t id) {
+util::Result<User> SqliteStore::GetUser(int64_t id) {
   return WithConn([id](sqlite::Connection& c) -> util::Result<User> {
     auto st = c.Prepare("SELECT id, name, role, active FROM users WHERE id = ?");
     if (!st) return st.error();
@@ -73,7 +73,7 @@ util::Result<User> Store::GetUser(int64_t id) {
   });
 }
 
-util::Result<User> Store::CreateUser(const User& u, const AuditEntry& audit) {
+util::Result<User> SqliteStore::CreateUser(const User& u, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&u](sqlite::Connection& c) -> util::Result<User> {
     auto st = c.Prepare("INSERT INTO users (name, role, active) VALUES (?, ?, ?)");
     if (!st) return st.error();
@@ -84,7 +84,7 @@ util::Result<User> Store::CreateUser(const User& u, const AuditEntry& audit) {
   });
 }
 
-util::Status Store::UpdateUserGuarded(const User& u, const AuditEntry& audit) {
+util::Status SqliteStore::UpdateUserGuarded(const User& u, const AuditEntry& audit) {
   AuditEntry e = audit;
   return WithAuditedTx(e, detail::WithRowChanges(e, "users", u.ID, [&u](sqlite::Connection& c) -> util::Status {
                          const bool staysActiveAdmin = u.Role == kRoleAdmin && u.Active;
@@ -101,7 +101,7 @@ util::Status Store::UpdateUserGuarded(const User& u, const AuditEntry& audit) {
                        }));
 }
 
-util::Status Store::DeleteUserGuarded(int64_t id, const AuditEntry& audit) {
+util::Status SqliteStore::DeleteUserGuarded(int64_t id, const AuditEntry& audit) {
   AuditEntry e = audit;
   return WithAuditedTx(e, detail::WithRowChanges(e, "users", id, [id](sqlite::Connection& c) -> util::Status {
                          if (auto s = GuardLastAdmin(c, id); !s) return s;
@@ -112,7 +112,7 @@ util::Status Store::DeleteUserGuarded(int64_t id, const AuditEntry& audit) {
                        }));
 }
 
-util::Result<int64_t> Store::CountUsers() {
+util::Result<int64_t> SqliteStore::CountUsers() {
   return WithConn([](sqlite::Connection& c) -> util::Result<int64_t> {
     auto st = c.Prepare("SELECT COUNT(*) FROM users");
     if (!st) return st.error();
@@ -120,7 +120,7 @@ util::Result<int64_t> Store::CountUsers() {
   });
 }
 
-util::Result<int64_t> Store::CountActiveAdmins() {
+util::Result<int64_t> SqliteStore::CountActiveAdmins() {
   return WithConn([](sqlite::Connection& c) -> util::Result<int64_t> {
     auto st = c.Prepare("SELECT COUNT(*) FROM users WHERE role = 'admin' AND active = 1");
     if (!st) return st.error();

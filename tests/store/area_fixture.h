@@ -1,16 +1,19 @@
-// Fixture of the store's area tests: a Store on a fresh temporary file, with
-// shortcuts for raw SQL on its own connection and for building a small
-// catalogue.
+// Fixture of the store's area tests: a Store of the test's kind (a fresh
+// temporary file, or a fresh PostgreSQL database; see store_kinds.h), with
+// shortcuts for raw SQL on its database and for building a small catalogue.
+// Raw SQL must read the same on both databases.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "store/records.h"
 #include "store/store.h"
+#include "store_kinds.h"
 #include "store_testing.h"
 
 namespace store::testing {
@@ -21,24 +24,52 @@ util::Status StatusOf(const util::Result<T>& r) {
   return r.ok() ? util::Status() : util::Status(r.error());
 }
 
-class AreaTest : public ::testing::Test {
+class AreaTest : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {
-    auto s = Store::Open(dir_.File("kvarta.db"));
+    std::string spec = dir_.File("kvarta.db");
+#ifdef KVARTA_POSTGRES
+    if (GetParam() == StoreKind::Postgres) {
+      spec = TestCluster::Get().FreshDatabase();
+      ASSERT_FALSE(spec.empty());
+      auto raw = pg::Connection::Open(spec);
+      ASSERT_TRUE(raw.ok()) << raw.error().message();
+      raw_.emplace(std::move(raw).value());
+    }
+#endif
+    auto s = Store::Open(spec);
     ASSERT_TRUE(s.ok()) << s.error().message();
     store_ = std::move(s).value();
   }
 
+  bool OnPostgres() const { return GetParam() == StoreKind::Postgres; }
+
   void Exec(const std::string& sql) {
+#ifdef KVARTA_POSTGRES
+    if (raw_) {
+      auto ran = raw_->ExecScript(sql);
+      ASSERT_TRUE(ran.ok()) << sql << ": " << ran.error().message();
+      return;
+    }
+#endif
     auto s = StoreTestAccess::WithConn(*store_, [&](sqlite::Connection& c) { return c.Exec(sql); });
     ASSERT_TRUE(s.ok()) << sql << ": " << s.error().message();
   }
   int64_t Count(const std::string& sql) {
-    auto r = StoreTestAccess::WithConn(
-        *store_, [&](sqlite::Connection& c) -> util::Result<int64_t> { return testing::Scalar(c, sql); });
-    return r.ok() ? *r : -1;
+    std::string text = Text(sql);
+    return text.empty() ? -1 : std::stoll(text);
   }
+  // The first column of the first row as text ("" for none or NULL).
   std::string Text(const std::string& sql) {
+#ifdef KVARTA_POSTGRES
+    if (raw_) {
+      auto rows = raw_->Query(sql);
+      EXPECT_TRUE(rows.ok()) << sql << ": " << (rows.ok() ? "" : rows.error().message());
+      if (!rows.ok() || rows->Count() == 0 || rows->IsNull(0, 0)) return std::string();
+      auto v = rows->Get<std::string>(0, 0);
+      return v.ok() ? *v : std::string();
+    }
+#endif
     auto r = StoreTestAccess::WithConn(*store_, [&](sqlite::Connection& c) -> util::Result<std::string> {
       auto rows = testing::Column(c, sql);
       return rows.empty() ? std::string() : rows.front();
@@ -86,6 +117,9 @@ class AreaTest : public ::testing::Test {
 
   TempDir dir_;
   std::unique_ptr<Store> store_;
+#ifdef KVARTA_POSTGRES
+  std::optional<pg::Connection> raw_;  // the test's own connection to a PostgreSQL store's database
+#endif
 };
 
 }  // namespace store::testing

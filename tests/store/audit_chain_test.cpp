@@ -66,7 +66,7 @@ class AuditChainTest : public AreaTest {
   AuditAnchor anchor_;
 };
 
-TEST_F(AuditChainTest, AnIntactChainChecksEveryRecordAndMatchesItsAnchors) {
+TEST_P(AuditChainTest, AnIntactChainChecksEveryRecordAndMatchesItsAnchors) {
   const AuditVerification v = Verify({anchor_});
   EXPECT_EQ(v.Checked, 7);
   EXPECT_EQ(v.FirstBroken, std::nullopt);
@@ -74,7 +74,7 @@ TEST_F(AuditChainTest, AnIntactChainChecksEveryRecordAndMatchesItsAnchors) {
   EXPECT_EQ(Text("SELECT prev_hash FROM audit_log WHERE chain_pos = 1"), kChainGenesis);
 }
 
-TEST_F(AuditChainTest, TheDatabaseRefusesToChangeOrDeleteARecord) {
+TEST_P(AuditChainTest, TheDatabaseRefusesToChangeOrDeleteARecord) {
   auto conn = [&](const std::string& sql) {
     return StoreTestAccess::WithConn(*store_, [&](sqlite::Connection& c) { return c.Exec(sql); });
   };
@@ -86,7 +86,7 @@ TEST_F(AuditChainTest, TheDatabaseRefusesToChangeOrDeleteARecord) {
   EXPECT_EQ(deleted.error().message(), "записи журнала аудита не удаляются");
 }
 
-TEST_F(AuditChainTest, EachTamperingIsFoundWithTheFirstBrokenRecordNamed) {
+TEST_P(AuditChainTest, EachTamperingIsFoundWithTheFirstBrokenRecordNamed) {
   struct Case {
     const char* Name;
     const char* SQL;
@@ -121,7 +121,7 @@ TEST_F(AuditChainTest, EachTamperingIsFoundWithTheFirstBrokenRecordNamed) {
 
 // The protocol's row may go with the tail: the anchor printed on paper
 // still finds the cut.
-TEST_F(AuditChainTest, APaperAnchorFindsATailCutWithItsProtocol) {
+TEST_P(AuditChainTest, APaperAnchorFindsATailCutWithItsProtocol) {
   DropTriggers();
   Exec("DELETE FROM protocols; DELETE FROM audit_log WHERE chain_pos >= 5");
   EXPECT_EQ(Verify().FirstBroken, std::nullopt);  // the chain alone cannot tell
@@ -134,7 +134,7 @@ TEST_F(AuditChainTest, APaperAnchorFindsATailCutWithItsProtocol) {
 
 // Eight connections (as eight program instances would have) append at
 // once: the database lock, not a process mutex, orders the chain.
-TEST_F(AuditChainTest, ParallelWritersOnSeparateConnectionsLeaveOneChain) {
+TEST_P(AuditChainTest, ParallelWritersOnSeparateConnectionsLeaveOneChain) {
   constexpr int kWriters = 8, kEach = 40;
   std::vector<std::thread> threads;
   std::vector<std::string> errors(kWriters);
@@ -191,6 +191,9 @@ TEST(AuditChainMigration, ExistingRowsAreChainedBeforeTheTriggersExist) {
   ASSERT_TRUE((*s)->AddAudit({0, "", "Анна", "update", "product", 4, ""}).ok());
   EXPECT_EQ((*s)->VerifyAuditChain()->Checked, 4);
 }
+
+
+KVARTA_ALL_STORES(AuditChainTest);
 
 }  // namespace
 }  // namespace store

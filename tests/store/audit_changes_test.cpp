@@ -40,7 +40,7 @@ class AuditChangesTest : public AreaTest {
   std::string LastReason() { return Text("SELECT reason FROM audit_log ORDER BY id DESC LIMIT 1"); }
 };
 
-TEST_F(AuditChangesTest, CatalogueUsersConfigurationAndVoidingKeepTheirChanges) {
+TEST_P(AuditChangesTest, CatalogueUsersConfigurationAndVoidingKeepTheirChanges) {
   const int64_t product = AddProduct("Вал");
   ASSERT_TRUE(store_->UpdateProduct({product, "Вал-2", "ВЛ-01", false}, Entry("update", "product", product)).ok());
   EXPECT_EQ(LastChanges(), R"({"name":["Вал","Вал-2"],"drawingNo":["","ВЛ-01"],"active":[true,false]})");
@@ -78,6 +78,9 @@ TEST_F(AuditChangesTest, CatalogueUsersConfigurationAndVoidingKeepTheirChanges) 
   ASSERT_TRUE(store_->UpdateProduct({AddProduct("Ось"), "Ось-2", "", true}).ok());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log"), records);
 }
+
+
+KVARTA_ALL_STORES(AuditChangesTest);
 
 }  // namespace
 }  // namespace store

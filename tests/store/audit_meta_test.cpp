@@ -23,7 +23,7 @@ class AuditTest : public AreaTest {
   }
 };
 
-TEST_F(AuditTest, AddTakesIdAndTimeFromTheDatabase) {
+TEST_P(AuditTest, AddTakesIdAndTimeFromTheDatabase) {
   AuditEntry e{77, "1999-01-01T00:00:00Z", "Иванов И.И.", "update", "characteristic", 5, "Диаметр: без изменений"};
   ASSERT_TRUE(store_->AddAudit(e).ok());
   ASSERT_TRUE(store_->AddAudit(AuditEntry{0, "", "", "update", "config", 0, ""}).ok());
@@ -43,7 +43,7 @@ TEST_F(AuditTest, AddTakesIdAndTimeFromTheDatabase) {
   EXPECT_EQ((*list)[0].ID, 2);
 }
 
-TEST_F(AuditTest, ListFiltersAndBounds) {
+TEST_P(AuditTest, ListFiltersAndBounds) {
   Fill();
   struct Case {
     std::string Entity;
@@ -79,7 +79,7 @@ TEST_F(AuditTest, ListFiltersAndBounds) {
   }
 }
 
-TEST_F(AuditTest, PagingBackWithTheSmallestIdReachesTheStart) {
+TEST_P(AuditTest, PagingBackWithTheSmallestIdReachesTheStart) {
   Fill();
   int64_t before = 0;
   size_t seen = 0;
@@ -96,7 +96,7 @@ TEST_F(AuditTest, PagingBackWithTheSmallestIdReachesTheStart) {
 
 // A change and its audit record are one transaction: both are stored, or
 // neither.
-TEST_F(AuditTest, AChangeAndItsRecordAreStoredTogether) {
+TEST_P(AuditTest, AChangeAndItsRecordAreStoredTogether) {
   const AuditEntry note{0, "", "Анна", "create", "product", 0, "Вал"};
   auto created = store_->CreateProduct(Product{0, "Вал", "", true}, note);
   ASSERT_TRUE(created.ok()) << created.error().message();
@@ -118,7 +118,7 @@ TEST_F(AuditTest, AChangeAndItsRecordAreStoredTogether) {
   EXPECT_EQ(Text("SELECT name FROM products"), "Вал");
 }
 
-TEST_F(AuditTest, ARefusedRecordIsLoggedAndTheChangeStands) {
+TEST_P(AuditTest, ARefusedRecordIsLoggedAndTheChangeStands) {
   Exec("CREATE TRIGGER audit_refused BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'журнал недоступен'); END");
   ::testing::internal::CaptureStderr();
   auto created = store_->CreateProduct(Product{0, "Вал", "", true}, {0, "", "Анна", "create", "product", 0, "Вал"});
@@ -132,7 +132,7 @@ TEST_F(AuditTest, ARefusedRecordIsLoggedAndTheChangeStands) {
 
 class MetaTest : public AreaTest {};
 
-TEST_F(MetaTest, MissingKeyIsEmptyAndSetReplaces) {
+TEST_P(MetaTest, MissingKeyIsEmptyAndSetReplaces) {
   auto v = store_->GetMeta("backup.last");
   ASSERT_TRUE(v.ok());
   EXPECT_EQ(*v, "");
@@ -143,6 +143,10 @@ TEST_F(MetaTest, MissingKeyIsEmptyAndSetReplaces) {
   EXPECT_EQ(*store_->GetMeta("backup.last"), "2024-06-01T08:00:00Z");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM app_meta WHERE k = 'backup.last'"), 1);
 }
+
+
+KVARTA_ALL_STORES(AuditTest);
+KVARTA_ALL_STORES(MetaTest);
 
 }  // namespace
 }  // namespace store

@@ -16,7 +16,7 @@ class AuthSessionsTest : public AreaTest {};
 // 2024-05-31T14:03:00Z
 constexpr std::time_t kNoon = 1717164180;
 
-TEST_F(AuthSessionsTest, SecretHashIsEmptyUntilSetAndMissingUsersAreNotFound) {
+TEST_P(AuthSessionsTest, SecretHashIsEmptyUntilSetAndMissingUsersAreNotFound) {
   const int64_t id = AddUser("Иван", kRoleController);
   auto h = store_->UserSecretHash(id);
   ASSERT_TRUE(h.ok());
@@ -31,7 +31,7 @@ TEST_F(AuthSessionsTest, SecretHashIsEmptyUntilSetAndMissingUsersAreNotFound) {
   EXPECT_TRUE(store_->SetUserSecret(404, "x").error().Is(ErrNotFound));
 }
 
-TEST_F(AuthSessionsTest, SessionIsValidThroughItsExpirySecondAndRemovedAfterIt) {
+TEST_P(AuthSessionsTest, SessionIsValidThroughItsExpirySecondAndRemovedAfterIt) {
   const int64_t id = AddUser("Иван", kRoleController, false);
   ASSERT_TRUE(store_->CreateAuthSession("tok", id, kNoon).ok());
   EXPECT_EQ(Text("SELECT expires_at FROM auth_sessions"), "2024-05-31T14:03:00Z");
@@ -52,7 +52,7 @@ TEST_F(AuthSessionsTest, SessionIsValidThroughItsExpirySecondAndRemovedAfterIt) 
   EXPECT_TRUE(store_->SessionUser("tok", kNoon).error().Is(ErrNotFound));
 }
 
-TEST_F(AuthSessionsTest, AnyLookupRemovesTheExpiredSessionsOfAllUsers) {
+TEST_P(AuthSessionsTest, AnyLookupRemovesTheExpiredSessionsOfAllUsers) {
   const int64_t a = AddUser("Анна", kRoleAdmin);
   const int64_t b = AddUser("Борис", kRoleEngineer);
   ASSERT_TRUE(store_->CreateAuthSession("a-old", a, kNoon - 1).ok());
@@ -64,7 +64,7 @@ TEST_F(AuthSessionsTest, AnyLookupRemovesTheExpiredSessionsOfAllUsers) {
   EXPECT_EQ(store_->SessionUser("b-live", kNoon)->ID, b);
 }
 
-TEST_F(AuthSessionsTest, SessionOfAMissingUserIsInUseAndDeleteIsIdempotent) {
+TEST_P(AuthSessionsTest, SessionOfAMissingUserIsInUseAndDeleteIsIdempotent) {
   util::Status s = store_->CreateAuthSession("tok", 404, kNoon);
   ASSERT_FALSE(s.ok());
   EXPECT_TRUE(s.error().Is(ErrInUse));
@@ -78,7 +78,7 @@ TEST_F(AuthSessionsTest, SessionOfAMissingUserIsInUseAndDeleteIsIdempotent) {
 }
 
 }  // namespace
-TEST_F(AuthSessionsTest, NewSecretOrDeactivationEndsTheUsersSessions) {
+TEST_P(AuthSessionsTest, NewSecretOrDeactivationEndsTheUsersSessions) {
   const int64_t id = AddUser("Иван", kRoleController);
   const int64_t other = AddUser("Анна", kRoleAdmin);
   const std::time_t later = std::time(nullptr) + 3600;
@@ -95,5 +95,8 @@ TEST_F(AuthSessionsTest, NewSecretOrDeactivationEndsTheUsersSessions) {
   ASSERT_TRUE(store_->UpdateUserGuarded({id, "Иван", kRoleController, true}).ok());
   EXPECT_TRUE(store_->SessionUser("c").error().Is(ErrNotFound));
 }
+
+
+KVARTA_ALL_STORES(AuthSessionsTest);
 
 }  // namespace store

@@ -40,7 +40,7 @@ class BaselineStore : public AreaTest {
   int64_t charID = 0;
 };
 
-TEST_F(BaselineStore, ParallelCreationsLeaveExactlyOneInForce) {
+TEST_P(BaselineStore, ParallelCreationsLeaveExactlyOneInForce) {
   constexpr int kThreads = 8;
   std::atomic<int> created{0};
   std::atomic<int> refused{0};
@@ -62,7 +62,7 @@ TEST_F(BaselineStore, ParallelCreationsLeaveExactlyOneInForce) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log WHERE entity = 'baseline'"), 1);  // refused ones leave none
 }
 
-TEST_F(BaselineStore, RoundTripsAndRetiresOnce) {
+TEST_P(BaselineStore, RoundTripsAndRetiresOnce) {
   auto first = store_->CreateBaseline(MakeBaseline());
   ASSERT_TRUE(first.ok()) << first.error().message();
   EXPECT_GT(first->ID, 0);
@@ -89,7 +89,7 @@ TEST_F(BaselineStore, RoundTripsAndRetiresOnce) {
   EXPECT_EQ((*list)[1].RetireReason, "смена инструмента");
 }
 
-TEST_F(BaselineStore, ABaselineInForceKeepsTheChartOfItsCharacteristic) {
+TEST_P(BaselineStore, ABaselineInForceKeepsTheChartOfItsCharacteristic) {
   ASSERT_TRUE(store_->CreateBaseline(MakeBaseline()).ok());
   auto c = store_->GetCharacteristic(charID);
   ASSERT_TRUE(c.ok());
@@ -112,6 +112,9 @@ TEST_F(BaselineStore, ABaselineInForceKeepsTheChartOfItsCharacteristic) {
   EXPECT_TRUE(StatusOf(store_->CreateBaseline(other)).error().Is(ErrBaselineChart));
   EXPECT_TRUE(store_->DeleteCharacteristic(charID).error().Is(ErrInUse));
 }
+
+
+KVARTA_ALL_STORES(BaselineStore);
 
 }  // namespace
 }  // namespace store::testing

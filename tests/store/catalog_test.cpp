@@ -21,7 +21,7 @@ std::vector<std::string> Names(const std::vector<Product>& ps) {
   return out;
 }
 
-TEST_F(CatalogTest, CreatedRecordsComeBackWithNewIdsAndListsAreOrderedByBytes) {
+TEST_P(CatalogTest, CreatedRecordsComeBackWithNewIdsAndListsAreOrderedByBytes) {
   auto p = store_->CreateProduct(Product{99, "вал", "ВАЛ.01", false});
   ASSERT_TRUE(p.ok()) << p.error().message();
   EXPECT_NE(p->ID, 99);
@@ -39,7 +39,7 @@ TEST_F(CatalogTest, CreatedRecordsComeBackWithNewIdsAndListsAreOrderedByBytes) {
   EXPECT_TRUE(store_->ListOperations(p->ID)->empty());
 }
 
-TEST_F(CatalogTest, CharacteristicAndInstrumentKeepAbsentAndZeroNumbersApart) {
+TEST_P(CatalogTest, CharacteristicAndInstrumentKeepAbsentAndZeroNumbersApart) {
   auto inst = store_->CreateInstrument(
       Instrument{0, "ШЦ-1", "штангенциркуль", "мм", 0.01, std::nullopt, 150, "2024-01-10", "2025-01-10", "", true});
   ASSERT_TRUE(inst.ok()) << inst.error().message();
@@ -71,7 +71,7 @@ TEST_F(CatalogTest, CharacteristicAndInstrumentKeepAbsentAndZeroNumbersApart) {
   EXPECT_EQ(gi->Unit, "мм");
 }
 
-TEST_F(CatalogTest, CreateUnderAMissingParentIsInUse) {
+TEST_P(CatalogTest, CreateUnderAMissingParentIsInUse) {
   const int64_t op = AddOperation(AddProduct("Вал"), "Токарная");
   Characteristic withMissingInstrument = Passport(op, "Диаметр");
   withMissingInstrument.InstrumentID = 777;
@@ -93,7 +93,7 @@ TEST_F(CatalogTest, CreateUnderAMissingParentIsInUse) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM characteristics"), 0);
 }
 
-TEST_F(CatalogTest, MissingIdsAreNotFound) {
+TEST_P(CatalogTest, MissingIdsAreNotFound) {
   Characteristic c = Passport(1, "x");
   c.ID = 404;
   const std::vector<std::pair<std::string, std::function<util::Status()>>> cases = {
@@ -125,7 +125,7 @@ TEST_F(CatalogTest, MissingIdsAreNotFound) {
   }
 }
 
-TEST_F(CatalogTest, UpdatesChangeTheirFieldsButNeverTheParentLink) {
+TEST_P(CatalogTest, UpdatesChangeTheirFieldsButNeverTheParentLink) {
   const int64_t p1 = AddProduct("Вал");
   const int64_t p2 = AddProduct("Втулка");
   const int64_t op = AddOperation(p1, "Токарная");
@@ -150,7 +150,7 @@ TEST_F(CatalogTest, UpdatesChangeTheirFieldsButNeverTheParentLink) {
   EXPECT_EQ(got->Name, "Длина");
 }
 
-TEST_F(CatalogTest, UpdateReturningOldGivesThePreviousStateAndStoresTheNew) {
+TEST_P(CatalogTest, UpdateReturningOldGivesThePreviousStateAndStoresTheNew) {
   auto inst = store_->CreateInstrument(Instrument{0, "МК-25", "", "", {}, {}, {}, "", "", "", true});
   ASSERT_TRUE(inst.ok());
   Characteristic before = Passport(AddOperation(AddProduct("Вал"), "Токарная"), "Диаметр");
@@ -174,7 +174,7 @@ TEST_F(CatalogTest, UpdateReturningOldGivesThePreviousStateAndStoresTheNew) {
   EXPECT_EQ(now->ChartType, "XR");
 }
 
-TEST_F(CatalogTest, FailedUpdateReturningOldChangesNothing) {
+TEST_P(CatalogTest, FailedUpdateReturningOldChangesNothing) {
   Characteristic c = Passport(AddOperation(AddProduct("Вал"), "Токарная"), "Диаметр");
   c.ID = AddCharacteristic(c);
 
@@ -199,7 +199,7 @@ TEST_F(CatalogTest, FailedUpdateReturningOldChangesNothing) {
 }
 
 // Where the delete starts, over a characteristic with history.
-TEST_F(CatalogTest, DeleteBlockedByHistoryAtEveryLevelDeletesNothing) {
+TEST_P(CatalogTest, DeleteBlockedByHistoryAtEveryLevelDeletesNothing) {
   const int64_t p = AddProduct("Вал");
   const int64_t op = AddOperation(p, "Токарная");
   const int64_t ch = AddCharacteristic(op, "Диаметр");
@@ -222,7 +222,7 @@ TEST_F(CatalogTest, DeleteBlockedByHistoryAtEveryLevelDeletesNothing) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM characteristics"), 2);
 }
 
-TEST_F(CatalogTest, DeletesWithoutHistoryCascadeAndClearLinks) {
+TEST_P(CatalogTest, DeletesWithoutHistoryCascadeAndClearLinks) {
   auto inst = store_->CreateInstrument(Instrument{0, "МК-25", "", "", {}, {}, {}, "", "", "", true});
   ASSERT_TRUE(inst.ok());
   const int64_t p = AddProduct("Вал");
@@ -267,13 +267,13 @@ TEST(SuggestedChart, FollowsThePassport) {
   }
 }
 
-TEST_F(CatalogTest, TreeOfAnEmptyCatalogueIsEmpty) {
+TEST_P(CatalogTest, TreeOfAnEmptyCatalogueIsEmpty) {
   auto tree = store_->Tree();
   ASSERT_TRUE(tree.ok()) << tree.error().message();
   EXPECT_TRUE(tree->empty());
 }
 
-TEST_F(CatalogTest, TreeShowsActiveBranchesOrderedWithSuggestedCharts) {
+TEST_P(CatalogTest, TreeShowsActiveBranchesOrderedWithSuggestedCharts) {
   const int64_t val = AddProduct("Вал");
   const int64_t op1 = AddOperation(val, "Токарная");
   const int64_t op2 = AddOperation(val, "Сверлильная");
@@ -313,6 +313,9 @@ TEST_F(CatalogTest, TreeShowsActiveBranchesOrderedWithSuggestedCharts) {
   EXPECT_EQ(chars[1].SubgroupSize, 5);
   EXPECT_EQ(chars[1].OperationID, op1);
 }
+
+
+KVARTA_ALL_STORES(CatalogTest);
 
 }  // namespace
 }  // namespace store

@@ -15,19 +15,21 @@
 #include "store/fold_case.h"
 #include "store/migrate.h"
 #include "store/sqlite.h"
+#include "store/sqlite_store.h"
 #include "store/store.h"
 
 namespace store {
 
-// Runs work on a Store's own connection, under its lock.
+// Runs work on a file store's own connection, under its lock (a store of
+// another kind is a fault of the test).
 struct StoreTestAccess {
   template <class F>
   static auto WithConn(Store& s, F&& f) {
-    return s.WithConn(std::forward<F>(f));
+    return dynamic_cast<SqliteStore&>(s).WithConn(std::forward<F>(f));
   }
   template <class F>
   static auto WithTx(Store& s, F&& f) {
-    return s.WithTx(std::forward<F>(f));
+    return dynamic_cast<SqliteStore&>(s).WithTx(std::forward<F>(f));
   }
 };
 

@@ -21,7 +21,7 @@ class UsersTest : public AreaTest {
   }
 };
 
-TEST_F(UsersTest, CreateListCountAndGet) {
+TEST_P(UsersTest, CreateListCountAndGet) {
   const int64_t b = AddUser("Борисов Б.Б.", kRoleAdmin);
   AddUser("Андреев А.А.", kRoleAdmin, false);
   AddUser("Иванов И.И.", kRoleController);
@@ -40,7 +40,7 @@ TEST_F(UsersTest, CreateListCountAndGet) {
   EXPECT_TRUE(store_->GetUser(404).error().Is(ErrNotFound));
 }
 
-TEST_F(UsersTest, RoleOutsideTheThreeFailsOnTheCheckRuleWithoutClass) {
+TEST_P(UsersTest, RoleOutsideTheThreeFailsOnTheCheckRuleWithoutClass) {
   auto r = store_->CreateUser(User{0, "Пётр", "Admin", true});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().Class(), nullptr);
@@ -49,7 +49,7 @@ TEST_F(UsersTest, RoleOutsideTheThreeFailsOnTheCheckRuleWithoutClass) {
 }
 
 // With two active administrators one may go; the other then stays.
-TEST_F(UsersTest, TheLastActiveAdministratorCannotBeDemotedDeactivatedOrDeleted) {
+TEST_P(UsersTest, TheLastActiveAdministratorCannotBeDemotedDeactivatedOrDeleted) {
   const int64_t a = AddUser("Анна", kRoleAdmin);
   const int64_t b = AddUser("Борис", kRoleAdmin);
 
@@ -86,7 +86,7 @@ TEST_F(UsersTest, TheLastActiveAdministratorCannotBeDemotedDeactivatedOrDeleted)
   EXPECT_EQ(*store_->CountActiveAdmins(), 1);
 }
 
-TEST_F(UsersTest, GuardIgnoresUsersWhoAreNotActiveAdministrators) {
+TEST_P(UsersTest, GuardIgnoresUsersWhoAreNotActiveAdministrators) {
   const int64_t inactiveAdmin = AddUser("Анна", kRoleAdmin, false);
   const int64_t controller = AddUser("Иван", kRoleController);
   EXPECT_TRUE(store_->UpdateUserGuarded(User{controller, "Иван", kRoleEngineer, false}).ok());
@@ -95,7 +95,7 @@ TEST_F(UsersTest, GuardIgnoresUsersWhoAreNotActiveAdministrators) {
   EXPECT_EQ(*store_->CountUsers(), 0);
 }
 
-TEST_F(UsersTest, GuardedOperationsOnAMissingUserAreNotFound) {
+TEST_P(UsersTest, GuardedOperationsOnAMissingUserAreNotFound) {
   const User missing[] = {{404, "x", kRoleAdmin, true}, {404, "x", kRoleEngineer, true}};
   for (const User& u : missing) {
     util::Status s = store_->UpdateUserGuarded(u);
@@ -105,7 +105,7 @@ TEST_F(UsersTest, GuardedOperationsOnAMissingUserAreNotFound) {
   EXPECT_TRUE(store_->DeleteUserGuarded(404).error().Is(ErrNotFound));
 }
 
-TEST_F(UsersTest, DeletingAUserRemovesHisSignInSessionsAndClearsHistoryLinks) {
+TEST_P(UsersTest, DeletingAUserRemovesHisSignInSessionsAndClearsHistoryLinks) {
   AddUser("Анна", kRoleAdmin);
   const int64_t ivan = AddUser("Иван", kRoleController);
   const int64_t ch = AddCharacteristic(AddOperation(AddProduct("Вал"), "Токарная"), "Диаметр");
@@ -117,6 +117,9 @@ TEST_F(UsersTest, DeletingAUserRemovesHisSignInSessionsAndClearsHistoryLinks) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM auth_sessions"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions WHERE user_id IS NULL"), 1);
 }
+
+
+KVARTA_ALL_STORES(UsersTest);
 
 }  // namespace
 }  // namespace store
