@@ -82,4 +82,13 @@ int64_t Scalar(Connection& c, const std::string& sql) {
   return n ? *n : -1;
 }
 
+std::vector<std::string> Column(Connection& c, const std::string& sql) {
+  std::vector<std::string> out;
+  auto rows = c.Query(sql);
+  EXPECT_TRUE(rows) << sql << ": " << rows.error().message();
+  if (!rows) return out;
+  for (int r = 0; r < rows->Count(); ++r) out.push_back(rows->Get<std::optional<std::string>>(r, 0)->value_or(""));
+  return out;
+}
+
 }  // namespace store::pg::testing

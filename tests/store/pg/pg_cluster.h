@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "store/pg/connection.h"
 
@@ -27,6 +28,10 @@ void Exec(Connection& c, const std::string& sql);
 // The first cell of `sql`'s answer as an integer; -1 (and a test failure)
 // when there is none.
 int64_t Scalar(Connection& c, const std::string& sql);
+
+// The first column of every row of `sql`'s answer, as text ("" for NULL); a
+// failure is a test failure and gives no rows.
+std::vector<std::string> Column(Connection& c, const std::string& sql);
 
 inline int64_t CountOf(Connection& c, const std::string& table) { return Scalar(c, "SELECT count(*) FROM " + table); }
 
