@@ -1,10 +1,7 @@
-// The PostgreSQL layer against a private cluster that scripts/pg-cluster
-// starts in a temporary folder once for the whole program.
+// The PostgreSQL layer against the tests' private cluster (pg_cluster.h).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "pg_cluster.h"
 #include "store/errors.h"
 #include "store/pg/connection.h"
 #include "store/pg/errors.h"
@@ -21,63 +19,10 @@
 namespace store::pg {
 namespace {
 
-// Runs a command through the shell; its standard output, or nullopt if it failed.
-std::optional<std::string> Output(const std::string& command) {
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return std::nullopt;
-  std::string out;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  if (pclose(p) != 0) return std::nullopt;
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+using testing::CountOf;
+using testing::Exec;
 
-// The cluster of the whole program: its folder and connection string.
-class Cluster : public ::testing::Environment {
- public:
-  void SetUp() override {
-    // In /tmp, not $TMPDIR: the server's user (postgres when run as root)
-    // must reach the folder.
-    char tmpl[] = "/tmp/kvarta-pg-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    auto url = Output(std::string(KVARTA_PG_CLUSTER) + " start " + dir_);
-    ASSERT_TRUE(url) << "scripts/pg-cluster start не запустил кластер";
-    url_ = *url;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) {
-      EXPECT_TRUE(Output(std::string(KVARTA_PG_CLUSTER) + " stop " + dir_));
-    }
-  }
-  static const std::string& URL() { return url_; }
-
- private:
-  std::string dir_;
-  static inline std::string url_;
-};
-
-const auto* const kCluster = ::testing::AddGlobalTestEnvironment(new Cluster);
-
-Connection Connect() {
-  auto conn = Connection::Open(Cluster::URL());
-  EXPECT_TRUE(conn) << conn.error().message();
-  return std::move(conn.value());
-}
-
-void Exec(Connection& c, const std::string& sql) {
-  auto ran = c.ExecScript(sql);
-  ASSERT_TRUE(ran) << ran.error().message();
-}
-
-int64_t CountOf(Connection& c, const std::string& table) {
-  auto rows = c.Query("SELECT count(*) FROM " + table);
-  EXPECT_TRUE(rows) << rows.error().message();
-  auto n = rows->Get<int64_t>(0, 0);
-  EXPECT_TRUE(n);
-  return *n;
-}
+Connection Connect() { return testing::Connect(); }
 
 TEST(PgConnection, ParametersOfEachTypeMakeTheRoundTrip) {
   Connection c = Connect();
@@ -203,7 +148,7 @@ class RefusingPort {
 TEST(PgConnection, AnUnreachableServerGivesARussianReasonOnOneLine) {
   RefusingPort refusing;
   const std::string port = std::to_string(refusing.Port());
-  const std::string clusterPort = Cluster::URL().substr(Cluster::URL().rfind(':') + 1, 5);
+  const std::string clusterPort = testing::ClusterURL().substr(testing::ClusterURL().rfind(':') + 1, 5);
   struct Case {
     std::string ConnInfo;
     const util::ErrorClass* Class;

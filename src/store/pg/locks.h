@@ -1,0 +1,15 @@
+// The keys of the PostgreSQL advisory locks the store takes, in one place so
+// that no two uses ever share a key. A key is one bigint, the same for every
+// instance of the program on a database.
+#pragma once
+
+#include <cstdint>
+
+namespace store::pg {
+
+// Held by the migration runner for its whole run (migrate.h): of several
+// instances starting at once, one migrates, the others wait and then find
+// nothing left to do. "Kvarta" in ASCII, then 1.
+inline constexpr int64_t kMigrationLock = 0x4B76'6172'7461'0001;
+
+}  // namespace store::pg
