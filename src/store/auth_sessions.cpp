@@ -27,7 +27,7 @@ util::Status SqliteStore::SetUserSecret(int64_t userID, std::string_view hash, c
 }
 
 util::Status SqliteStore::CreateAuthSession(std::string_view tokenHash, int64_t userID, std::time_t expires,
-                                      const AuditEntry& audit) {
+                                            const AuditEntry& audit) {
   const std::string expiresAt = util::UtcTimestamp(expires);
   return WithAuditedTx(audit, [&](sqlite::Connection& c) -> util::Status {
     auto st = c.Prepare("INSERT INTO auth_sessions (token_hash, user_id, expires_at) VALUES (?, ?, ?)");
@@ -36,7 +36,9 @@ util::Status SqliteStore::CreateAuthSession(std::string_view tokenHash, int64_t 
   });
 }
 
-util::Result<User> SqliteStore::SessionUser(std::string_view tokenHash) { return SessionUser(tokenHash, std::time(nullptr)); }
+util::Result<User> SqliteStore::SessionUser(std::string_view tokenHash) {
+  return SessionUser(tokenHash, std::time(nullptr));
+}
 
 util::Result<User> SqliteStore::SessionUser(std::string_view tokenHash, std::time_t now) {
   // Both texts have the fixed form, so comparing them as text compares times.

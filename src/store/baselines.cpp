@@ -150,7 +150,7 @@ util::Result<Baseline> SqliteStore::GetBaseline(int64_t id) {
 }
 
 util::Result<Baseline> SqliteStore::RetireBaseline(int64_t id, std::string_view actor, std::string_view reason,
-                                             const AuditEntry& audit) {
+                                                   const AuditEntry& audit) {
   return WithAuditedTx(audit, [&](sqlite::Connection& c) -> util::Result<Baseline> {
     auto st = c.Prepare(
         "UPDATE baselines SET retired_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), retired_by = ?, retire_reason = ? "

@@ -131,7 +131,7 @@ util::Result<Protocol> InsertProtocol(sqlite::Connection& c, Protocol& out) {
 }  // namespace
 
 util::Result<Protocol> SqliteStore::CreateProtocol(const Protocol& p, const AuditEntry& audit,
-                                             const std::function<std::string(const AuditAnchor&)>& stampAnchor) {
+                                                   const std::function<std::string(const AuditAnchor&)>& stampAnchor) {
   Protocol out = p;
   if (out.Kind.empty()) out.Kind = KindFromSnapshot(out.Snapshot);
   if (audit.Action.empty() || !stampAnchor)
@@ -153,8 +153,8 @@ util::Result<Protocol> SqliteStore::CreateProtocol(const Protocol& p, const Audi
 }
 
 util::Result<std::vector<ProtocolSummary>> SqliteStore::ListProtocols(std::string_view search, std::string_view from,
-                                                                std::string_view to, std::string_view kind,
-                                                                int64_t limit) {
+                                                                      std::string_view to, std::string_view kind,
+                                                                      int64_t limit) {
   Filter f = JournalFilter(from, to, kind);
   if (std::string text = util::TrimSpace(search); !text.empty()) {
     // The search table holds the five texts folded; the pattern is folded
@@ -199,7 +199,8 @@ util::Result<Protocol> SqliteStore::GetProtocol(int64_t id) {
   });
 }
 
-util::Status SqliteStore::VoidProtocol(int64_t id, std::string_view actor, std::string_view reason, const AuditEntry& audit) {
+util::Status SqliteStore::VoidProtocol(int64_t id, std::string_view actor, std::string_view reason,
+                                       const AuditEntry& audit) {
   const std::string why = util::TrimSpace(reason);
   if (why.empty()) return util::Error(ErrVoidReasonRequired);
   const std::string who = util::TrimSpace(actor);
@@ -228,7 +229,7 @@ util::Status SqliteStore::UnvoidProtocol(int64_t id, const AuditEntry& audit) {
 }
 
 util::Result<ProtocolSummaryReport> SqliteStore::SummarizeProtocols(std::string_view from, std::string_view to,
-                                                              std::string_view kind) {
+                                                                    std::string_view kind) {
   ProtocolSummaryReport report;
   report.From = std::string(from);
   report.To = std::string(to);

@@ -107,7 +107,8 @@ util::Result<Session> SqliteStore::CreateSession(int64_t characteristicID, std::
   });
 }
 
-util::Status SqliteStore::UpdateDraft(int64_t sessionID, const std::vector<std::string>& cells, std::string_view batchNo) {
+util::Status SqliteStore::UpdateDraft(int64_t sessionID, const std::vector<std::string>& cells,
+                                      std::string_view batchNo) {
   auto text = EncodeCells(cells);
   if (!text) return text.error();
   return WithConn([&](sqlite::Connection& c) -> util::Status {

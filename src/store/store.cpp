@@ -5,6 +5,9 @@
 #include "store/changes.h"
 #include "store/fold_case.h"
 #include "store/migrate.h"
+#ifdef KVARTA_POSTGRES
+#include "store/pg/pg_store.h"
+#endif
 #include "util/format.h"
 
 namespace store {
@@ -19,9 +22,13 @@ constexpr std::string_view kConnectionSettings =
     "PRAGMA recursive_triggers = OFF;"
     "PRAGMA journal_mode = WAL;";
 
-// Without the PostgreSQL layer (a build with KVARTA_POSTGRES off).
-util::Result<std::unique_ptr<Store>> OpenPostgres(const std::string&) {
+util::Result<std::unique_ptr<Store>> OpenPostgres(const std::string& conninfo) {
+#ifdef KVARTA_POSTGRES
+  return PgStore::Open(conninfo);
+#else
+  (void)conninfo;
   return util::Error("открытие БД: эта сборка программы не работает с PostgreSQL — укажите файл базы данных");
+#endif
 }
 
 }  // namespace
@@ -45,8 +52,7 @@ util::Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& 
   return Open(path, MigrationFiles());
 }
 
-util::Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& path,
-                                                             util::EmbeddedFiles migrations) {
+util::Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& path, util::EmbeddedFiles migrations) {
   std::string file = path;
   std::replace(file.begin(), file.end(), '\\', '/');
   auto conn = sqlite::Connection::Open(file, sqlite::OpenMode::ReadWriteCreate);

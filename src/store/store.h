@@ -207,7 +207,7 @@ class Store {
   // Stores a session valid up to and including the second of `expires`
   // (written as UTC text). A user id that does not exist gives ErrInUse.
   virtual util::Status CreateAuthSession(std::string_view tokenHash, int64_t userID, std::time_t expires,
-                                 const AuditEntry& audit = {}) = 0;
+                                         const AuditEntry& audit = {}) = 0;
   // The user of the live session with this token hash, with his stored
   // flag. Removes every expired session first (a failure of that is
   // ignored). No live session: ErrNotFound.
@@ -230,7 +230,8 @@ class Store {
   virtual util::Result<Session> CreateSession(int64_t characteristicID, std::optional<int64_t> userID) = 0;
   // Replaces a draft's cells and batch number. Not a draft or no such
   // session: ErrNotFound, nothing changed.
-  virtual util::Status UpdateDraft(int64_t sessionID, const std::vector<std::string>& cells, std::string_view batchNo) = 0;
+  virtual util::Status UpdateDraft(int64_t sessionID, const std::vector<std::string>& cells,
+                                   std::string_view batchNo) = 0;
   // Makes a draft "done". Not a draft or no such session: ErrNotFound.
   virtual util::Status CompleteSession(int64_t sessionID) = 0;
   // Attaches an event to a draft and returns it as stored. No session:
@@ -254,28 +255,31 @@ class Store {
   // snapshot is replaced, in the same transaction, by stampAnchor(the chain's
   // head after that record), and the returned protocol carries it (a record
   // refused and logged leaves the snapshot as given).
-  virtual util::Result<Protocol> CreateProtocol(const Protocol& p, const AuditEntry& audit = {},
-                                        const std::function<std::string(const AuditAnchor&)>& stampAnchor = nullptr) = 0;
+  virtual util::Result<Protocol> CreateProtocol(
+      const Protocol& p, const AuditEntry& audit = {},
+      const std::function<std::string(const AuditAnchor&)>& stampAnchor = nullptr) = 0;
   // Journal rows, newest first. from/to bound the creation time (a 10-byte
   // date covers its whole day), kind (trimmed) selects one kind; search
   // (trimmed) is a LIKE pattern body ("%" and "_" are wildcards) matched
   // against number, parameter, part, operator and batch without regard to
   // letter case, Cyrillic included. limit 1..500, otherwise 200.
   virtual util::Result<std::vector<ProtocolSummary>> ListProtocols(std::string_view search, std::string_view from,
-                                                           std::string_view to, std::string_view kind, int64_t limit) = 0;
+                                                                   std::string_view to, std::string_view kind,
+                                                                   int64_t limit) = 0;
   // No row: ErrNotFound.
   virtual util::Result<Protocol> GetProtocol(int64_t id) = 0;
   // Marks the protocol voided now by the trimmed actor with the trimmed
   // reason (replacing an earlier voiding). Blank reason:
   // ErrVoidReasonRequired; no row: ErrNotFound.
-  virtual util::Status VoidProtocol(int64_t id, std::string_view actor, std::string_view reason, const AuditEntry& audit = {}) = 0;
+  virtual util::Status VoidProtocol(int64_t id, std::string_view actor, std::string_view reason,
+                                    const AuditEntry& audit = {}) = 0;
   // Clears the voiding fields (a protocol in force stays so). No row:
   // ErrNotFound.
   virtual util::Status UnvoidProtocol(int64_t id, const AuditEntry& audit = {}) = 0;
   // The period summary under the journal filter, read in one transaction.
   // Failure: "сводка за период: %w".
   virtual util::Result<ProtocolSummaryReport> SummarizeProtocols(std::string_view from, std::string_view to,
-                                                         std::string_view kind) = 0;
+                                                                 std::string_view kind) = 0;
 
   // ---- Baselines (baselines.cpp) -----------------------------------------
   // At most one baseline in force per characteristic (the database's unique
@@ -297,7 +301,7 @@ class Store {
   // returns it as stored. No row: ErrNotFound; retired already:
   // ErrBaselineRetired.
   virtual util::Result<Baseline> RetireBaseline(int64_t id, std::string_view actor, std::string_view reason,
-                                        const AuditEntry& audit = {}) = 0;
+                                                const AuditEntry& audit = {}) = 0;
 
   // ---- Backup (backup.cpp) -----------------------------------------------
 
@@ -342,7 +346,6 @@ class Store {
   virtual util::Status SetMeta(std::string_view key, std::string_view value) = 0;
   // The same with its audit record, in one transaction.
   virtual util::Status SetMeta(std::string_view key, std::string_view value, const AuditEntry& audit) = 0;
-
 };
 
 }  // namespace store

@@ -14,6 +14,9 @@
 #include "store/records.h"
 #include "store/store.h"
 #include "store_kinds.h"
+#ifdef KVARTA_POSTGRES
+#include "store/pg/connection.h"
+#endif
 #include "store_testing.h"
 
 namespace store::testing {
@@ -30,7 +33,7 @@ class AreaTest : public ::testing::TestWithParam<StoreKind> {
     std::string spec = dir_.File("kvarta.db");
 #ifdef KVARTA_POSTGRES
     if (GetParam() == StoreKind::Postgres) {
-      spec = TestCluster::Get().FreshDatabase();
+      spec = FreshPgStoreDatabase();
       ASSERT_FALSE(spec.empty());
       auto raw = pg::Connection::Open(spec);
       ASSERT_TRUE(raw.ok()) << raw.error().message();

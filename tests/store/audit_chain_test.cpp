@@ -192,7 +192,6 @@ TEST(AuditChainMigration, ExistingRowsAreChainedBeforeTheTriggersExist) {
   EXPECT_EQ((*s)->VerifyAuditChain()->Checked, 4);
 }
 
-
 KVARTA_ALL_STORES(AuditChainTest);
 
 }  // namespace

@@ -79,7 +79,6 @@ TEST_P(AuditChangesTest, CatalogueUsersConfigurationAndVoidingKeepTheirChanges) 
   EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log"), records);
 }
 
-
 KVARTA_ALL_STORES(AuditChangesTest);
 
 }  // namespace

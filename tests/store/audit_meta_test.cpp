@@ -144,7 +144,6 @@ TEST_P(MetaTest, MissingKeyIsEmptyAndSetReplaces) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM app_meta WHERE k = 'backup.last'"), 1);
 }
 
-
 KVARTA_ALL_STORES(AuditTest);
 KVARTA_ALL_STORES(MetaTest);
 

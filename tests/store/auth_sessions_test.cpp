@@ -96,7 +96,6 @@ TEST_P(AuthSessionsTest, NewSecretOrDeactivationEndsTheUsersSessions) {
   EXPECT_TRUE(store_->SessionUser("c").error().Is(ErrNotFound));
 }
 
-
 KVARTA_ALL_STORES(AuthSessionsTest);
 
 }  // namespace store

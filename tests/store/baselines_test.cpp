@@ -113,7 +113,6 @@ TEST_P(BaselineStore, ABaselineInForceKeepsTheChartOfItsCharacteristic) {
   EXPECT_TRUE(store_->DeleteCharacteristic(charID).error().Is(ErrInUse));
 }
 
-
 KVARTA_ALL_STORES(BaselineStore);
 
 }  // namespace

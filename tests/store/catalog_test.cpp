@@ -314,7 +314,6 @@ TEST_P(CatalogTest, TreeShowsActiveBranchesOrderedWithSuggestedCharts) {
   EXPECT_EQ(chars[1].OperationID, op1);
 }
 
-
 KVARTA_ALL_STORES(CatalogTest);
 
 }  // namespace

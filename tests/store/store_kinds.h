@@ -17,10 +17,6 @@
 
 #include "store/store.h"
 
-#ifdef KVARTA_POSTGRES
-#include "store/pg/connection.h"
-#endif
-
 namespace store::testing {
 
 enum class StoreKind { Sqlite, Postgres };
@@ -30,43 +26,21 @@ inline std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info
 }
 
 #ifdef KVARTA_POSTGRES
-#define KVARTA_ALL_STORES(fixture)                                                                               \
-  INSTANTIATE_TEST_SUITE_P(Stores, fixture,                                                                      \
-                           ::testing::Values(::store::testing::StoreKind::Sqlite,                                \
-                                             ::store::testing::StoreKind::Postgres),                             \
-                           ::store::testing::StoreKindName)
+#define KVARTA_ALL_STORES(fixture)                                                                                    \
+  INSTANTIATE_TEST_SUITE_P(                                                                                           \
+      Stores, fixture, ::testing::Values(::store::testing::StoreKind::Sqlite, ::store::testing::StoreKind::Postgres), \
+      ::store::testing::StoreKindName)
 #else
-#define KVARTA_ALL_STORES(fixture)                                                                               \
-  INSTANTIATE_TEST_SUITE_P(Stores, fixture, ::testing::Values(::store::testing::StoreKind::Sqlite),              \
+#define KVARTA_ALL_STORES(fixture)                                                                  \
+  INSTANTIATE_TEST_SUITE_P(Stores, fixture, ::testing::Values(::store::testing::StoreKind::Sqlite), \
                            ::store::testing::StoreKindName)
 #endif
 
 #ifdef KVARTA_POSTGRES
-
-// The private cluster of the test program (scripts/pg-cluster), started on
-// first use and removed when the program ends.
-class TestCluster {
- public:
-  static TestCluster& Get();
-
-  // A new database with the schema brought up to date: its connection
-  // string. Made from a template migrated once, so each test starts from a
-  // fresh schema in a few milliseconds.
-  std::string FreshDatabase();
-  // The connection string of the cluster's first database (kvarta).
-  const std::string& URL() const { return url_; }
-  void Stop();
-
- private:
-  TestCluster() = default;
-  void Start();
-
-  std::string dir_;
-  std::string url_;
-  bool templateReady_ = false;
-  int next_ = 0;
-};
-
+// A fresh database of the tests' private cluster with the schema brought up
+// to date: its connection string. Made from a template migrated once, so
+// each test starts from a fresh schema in a few milliseconds.
+std::string FreshPgStoreDatabase();
 #endif
 
 }  // namespace store::testing

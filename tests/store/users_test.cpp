@@ -118,7 +118,6 @@ TEST_P(UsersTest, DeletingAUserRemovesHisSignInSessionsAndClearsHistoryLinks) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions WHERE user_id IS NULL"), 1);
 }
 
-
 KVARTA_ALL_STORES(UsersTest);
 
 }  // namespace

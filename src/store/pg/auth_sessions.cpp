@@ -12,7 +12,9 @@ util::Result<std::string> PgStore::UserSecretHash(int64_t userID) { return NotYe
 util::Status PgStore::SetUserSecret(int64_t userID, std::string_view hash, const AuditEntry& audit) { return NotYet(); }
 
 util::Status PgStore::CreateAuthSession(std::string_view tokenHash, int64_t userID, std::time_t expires,
-                                 const AuditEntry& audit) { return NotYet(); }
+                                        const AuditEntry& audit) {
+  return NotYet();
+}
 
 util::Result<User> PgStore::SessionUser(std::string_view tokenHash) { return NotYet(); }
 

@@ -14,6 +14,8 @@ util::Result<std::vector<Baseline>> PgStore::ListBaselines(int64_t characteristi
 util::Result<Baseline> PgStore::GetBaseline(int64_t id) { return NotYet(); }
 
 util::Result<Baseline> PgStore::RetireBaseline(int64_t id, std::string_view actor, std::string_view reason,
-                                        const AuditEntry& audit) { return NotYet(); }
+                                               const AuditEntry& audit) {
+  return NotYet();
+}
 
 }  // namespace store

@@ -29,13 +29,17 @@ util::Result<std::vector<Characteristic>> PgStore::ListCharacteristics(int64_t o
 
 util::Result<Characteristic> PgStore::GetCharacteristic(int64_t id) { return NotYet(); }
 
-util::Result<Characteristic> PgStore::CreateCharacteristic(const Characteristic& c, const AuditEntry& audit) { return NotYet(); }
+util::Result<Characteristic> PgStore::CreateCharacteristic(const Characteristic& c, const AuditEntry& audit) {
+  return NotYet();
+}
 
 util::Status PgStore::UpdateCharacteristic(const Characteristic& c) { return NotYet(); }
 
 util::Result<Characteristic> PgStore::UpdateCharacteristicReturningOld(
-      const Characteristic& c, AuditEntry audit,
-      const std::function<std::string(const Characteristic& before)>& details) { return NotYet(); }
+    const Characteristic& c, AuditEntry audit,
+    const std::function<std::string(const Characteristic& before)>& details) {
+  return NotYet();
+}
 
 util::Status PgStore::DeleteCharacteristic(int64_t id, const AuditEntry& audit) { return NotYet(); }
 

@@ -133,8 +133,9 @@ util::Status Connection::ExecScript(std::string_view script) {
 // --- Transaction ---
 
 util::Result<Transaction> Transaction::Begin(Connection& conn, Isolation isolation) {
-  std::string_view begin = isolation == Isolation::Serializable ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
-                                                                : "BEGIN ISOLATION LEVEL READ COMMITTED";
+  std::string_view begin = isolation == Isolation::Serializable     ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
+                           : isolation == Isolation::RepeatableRead ? "BEGIN ISOLATION LEVEL REPEATABLE READ"
+                                                                    : "BEGIN ISOLATION LEVEL READ COMMITTED";
   auto ran = conn.Query(begin);
   if (!ran) return ran.error();
   return Transaction(&conn);

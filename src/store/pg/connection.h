@@ -73,8 +73,9 @@ class Connection {
 };
 
 enum class Isolation {
-  ReadCommitted,  // the server's default: each statement sees what was committed before it
-  Serializable,   // as if alone; may fail with ErrRetry, to be run again from the start
+  ReadCommitted,   // the server's default: each statement sees what was committed before it
+  RepeatableRead,  // every statement sees the database as of the first one (a consistent read)
+  Serializable,    // as if alone; may fail with ErrRetry, to be run again from the start
 };
 
 // BEGIN on creation; COMMIT by Commit(); ROLLBACK when destroyed uncommitted.

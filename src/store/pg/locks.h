@@ -12,4 +12,10 @@ namespace store::pg {
 // nothing left to do. "Kvarta" in ASCII, then 1.
 inline constexpr int64_t kMigrationLock = 0x4B76'6172'7461'0001;
 
+// Held by every transaction that appends to the audit chain, from before it
+// reads the head to its commit or rollback (pg_advisory_xact_lock): the
+// chain's next position is taken by one writer at a time, whichever
+// instance it runs in.
+inline constexpr int64_t kAuditChainLock = 0x4B76'6172'7461'0002;
+
 }  // namespace store::pg

@@ -139,8 +139,8 @@ util::Result<std::string> PgStore::GetMeta(std::string_view key) {
 namespace {
 
 util::Status PutMeta(pg::Connection& c, std::string_view key, std::string_view value) {
-  auto ran =
-      c.QueryValues("INSERT INTO app_meta (k, v) VALUES ($1, $2) ON CONFLICT (k) DO UPDATE SET v = excluded.v", key, value);
+  auto ran = c.QueryValues("INSERT INTO app_meta (k, v) VALUES ($1, $2) ON CONFLICT (k) DO UPDATE SET v = excluded.v",
+                           key, value);
   if (!ran) return ran.error();
   return {};
 }

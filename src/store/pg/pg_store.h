@@ -103,9 +103,11 @@ class PgStore final : public Store {
   util::Result<Protocol> CreateProtocol(const Protocol& p, const AuditEntry& audit,
                                         const std::function<std::string(const AuditAnchor&)>& stampAnchor) override;
   util::Result<std::vector<ProtocolSummary>> ListProtocols(std::string_view search, std::string_view from,
-                                                           std::string_view to, std::string_view kind, int64_t limit) override;
+                                                           std::string_view to, std::string_view kind,
+                                                           int64_t limit) override;
   util::Result<Protocol> GetProtocol(int64_t id) override;
-  util::Status VoidProtocol(int64_t id, std::string_view actor, std::string_view reason, const AuditEntry& audit) override;
+  util::Status VoidProtocol(int64_t id, std::string_view actor, std::string_view reason,
+                            const AuditEntry& audit) override;
   util::Status UnvoidProtocol(int64_t id, const AuditEntry& audit) override;
   util::Result<ProtocolSummaryReport> SummarizeProtocols(std::string_view from, std::string_view to,
                                                          std::string_view kind) override;

@@ -9,9 +9,13 @@ util::Error NotYet() { return util::Error("хранилище PostgreSQL: опе
 
 util::Result<Session> PgStore::DraftByCharacteristic(int64_t characteristicID) { return NotYet(); }
 
-util::Result<Session> PgStore::CreateSession(int64_t characteristicID, std::optional<int64_t> userID) { return NotYet(); }
+util::Result<Session> PgStore::CreateSession(int64_t characteristicID, std::optional<int64_t> userID) {
+  return NotYet();
+}
 
-util::Status PgStore::UpdateDraft(int64_t sessionID, const std::vector<std::string>& cells, std::string_view batchNo) { return NotYet(); }
+util::Status PgStore::UpdateDraft(int64_t sessionID, const std::vector<std::string>& cells, std::string_view batchNo) {
+  return NotYet();
+}
 
 util::Status PgStore::CompleteSession(int64_t sessionID) { return NotYet(); }
 

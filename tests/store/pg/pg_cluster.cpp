@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 namespace store::pg::testing {
@@ -22,28 +23,41 @@ std::optional<std::string> Output(const std::string& command) {
   return out;
 }
 
-// The cluster of the whole program: its folder and connection string.
+// The cluster of the whole program: started on first use, so that a run of
+// tests that need none starts none, and removed when the program ends.
 class Cluster : public ::testing::Environment {
  public:
-  void SetUp() override {
-    // In /tmp, not $TMPDIR: the server's user (postgres when run as root)
-    // must reach the folder.
-    char tmpl[] = "/tmp/kvarta-pg-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    auto url = Output(std::string(KVARTA_PG_CLUSTER) + " start " + dir_);
-    ASSERT_TRUE(url) << "scripts/pg-cluster start не запустил кластер";
-    url_ = *url;
-  }
   void TearDown() override {
     if (!dir_.empty()) {
       EXPECT_TRUE(Output(std::string(KVARTA_PG_CLUSTER) + " stop " + dir_));
+      dir_.clear();
     }
   }
-  static const std::string& URL() { return url_; }
+  static const std::string& URL() {
+    std::call_once(started_, Start);
+    return url_;
+  }
 
  private:
-  std::string dir_;
+  static void Start() {
+    // In /tmp, not $TMPDIR: the server's user (postgres when run as root)
+    // must reach the folder.
+    char tmpl[] = "/tmp/kvarta-pg-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) {
+      ADD_FAILURE() << "mkdtemp";
+      return;
+    }
+    dir_ = tmpl;
+    auto url = Output(std::string(KVARTA_PG_CLUSTER) + " start " + dir_);
+    if (!url) {
+      ADD_FAILURE() << "scripts/pg-cluster start не запустил кластер";
+      return;
+    }
+    url_ = *url;
+  }
+
+  static inline std::once_flag started_;
+  static inline std::string dir_;
   static inline std::string url_;
 };
 
@@ -53,13 +67,15 @@ const auto* const kCluster = ::testing::AddGlobalTestEnvironment(new Cluster);
 
 const std::string& ClusterURL() { return Cluster::URL(); }
 
-std::string FreshDatabase() {
+std::string FreshDatabase(const std::string& templateName) {
   static std::atomic<int> next{1};
   const std::string name = "t_" + std::to_string(next++);
-  Connection c = Connect();
-  Exec(c, "CREATE DATABASE " + name);
   const std::string& url = ClusterURL();
-  return url.substr(0, url.rfind('/') + 1) + name;
+  const std::string base = url.substr(0, url.rfind('/') + 1);
+  // From the server's own database: a template must have no connections.
+  Connection c = Connect(base + "postgres");
+  Exec(c, "CREATE DATABASE " + name + (templateName.empty() ? "" : " TEMPLATE " + templateName));
+  return base + name;
 }
 
 Connection Connect(const std::string& url) {

@@ -1,6 +1,6 @@
 // The private cluster of the PostgreSQL tests: scripts/pg-cluster starts it
-// in a temporary folder once for the whole test program and removes it at
-// the end. Small helpers for the tests on it.
+// in a temporary folder when a test first asks for it, once for the whole
+// test program, and removes it at the end. Small helpers for the tests on it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,8 +16,9 @@ namespace store::pg::testing {
 // The connection string of the cluster's database "kvarta".
 const std::string& ClusterURL();
 
-// A new empty database of its own for one test; its connection string.
-std::string FreshDatabase();
+// A new database of its own for one test, empty or a copy of the template
+// database named (which nobody may be connected to); its connection string.
+std::string FreshDatabase(const std::string& templateName = "");
 
 // A connection to `url` (the cluster's database by default); a failure is a
 // test failure.

@@ -259,3 +259,13 @@ CREATE TABLE baselines (
 -- limits at once end with one baseline, the other refused.
 CREATE UNIQUE INDEX idx_baselines_active ON baselines (characteristic_id) WHERE retired_at IS NULL;
 CREATE INDEX idx_baselines_characteristic ON baselines (characteristic_id, id);
+
+-- A text as JSON, or NULL when it is not JSON: the audit check reads the
+-- anchors out of the protocols' snapshots and must pass over a damaged one
+-- (as the file store's json_valid does), not stop at it.
+CREATE FUNCTION json_or_null(t text) RETURNS jsonb LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  RETURN t::jsonb;
+EXCEPTION WHEN others THEN
+  RETURN NULL;
+END $$;
