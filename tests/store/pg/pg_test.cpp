@@ -42,7 +42,9 @@ class Cluster : public ::testing::Environment {
     char tmpl[] = "/tmp/kvarta-pg-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    auto url = Output(std::string(KVARTA_PG_CLUSTER) + " start " + dir_);
+    // With this process's id: should it crash or be killed before
+    // TearDown, the script's guard removes the cluster.
+    auto url = Output(std::string(KVARTA_PG_CLUSTER) + " start " + dir_ + " " + std::to_string(getpid()));
     ASSERT_TRUE(url) << "scripts/pg-cluster start не запустил кластер";
     url_ = *url;
   }
