@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -48,7 +49,9 @@ class Cluster : public ::testing::Environment {
       return;
     }
     dir_ = tmpl;
-    auto url = Output(std::string(KVARTA_PG_CLUSTER) + " start " + dir_);
+    // With this process's id: should it crash or be killed before
+    // TearDown, the script's guard removes the cluster.
+    auto url = Output(std::string(KVARTA_PG_CLUSTER) + " start " + dir_ + " " + std::to_string(getpid()));
     if (!url) {
       ADD_FAILURE() << "scripts/pg-cluster start не запустил кластер";
       return;
