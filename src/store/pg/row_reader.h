@@ -27,7 +27,9 @@ class RowReader {
   double Real(int col) { return Read<double>(col).value_or(0); }
   // A flag the schema keeps as 0/1.
   bool Flag(int col) { return Int(col) != 0; }
-  std::optional<std::string> OptionalText(int col) { return Read<std::optional<std::string>>(col).value_or(std::nullopt); }
+  std::optional<std::string> OptionalText(int col) {
+    return Read<std::optional<std::string>>(col).value_or(std::nullopt);
+  }
   std::optional<int64_t> OptionalInt(int col) { return Read<std::optional<int64_t>>(col).value_or(std::nullopt); }
   std::optional<double> OptionalReal(int col) { return Read<std::optional<double>>(col).value_or(std::nullopt); }
 
