@@ -43,6 +43,7 @@ class AreaTest : public ::testing::TestWithParam<StoreKind> {
     auto s = Store::Open(spec);
     ASSERT_TRUE(s.ok()) << s.error().message();
     store_ = std::move(s).value();
+    spec_ = spec;
   }
 
   bool OnPostgres() const { return GetParam() == StoreKind::Postgres; }
@@ -120,6 +121,7 @@ class AreaTest : public ::testing::TestWithParam<StoreKind> {
 
   TempDir dir_;
   std::unique_ptr<Store> store_;
+  std::string spec_;  // the database setting store_ was opened with (a second store may open it too)
 #ifdef KVARTA_POSTGRES
   std::optional<pg::Connection> raw_;  // the test's own connection to a PostgreSQL store's database
 #endif
