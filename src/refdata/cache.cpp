@@ -96,6 +96,10 @@ std::shared_ptr<const Config> ConfigCache::CurrentLocked() {
   if (cached_) return cached_;
   std::optional<std::string> text;
   if (backend_) {
+    // The stamp before the text: a save in between makes the next check
+    // reload once more, never keep an old copy.
+    auto version = backend_->Version();
+    cachedVersion_ = version ? *version : std::nullopt;
     if (auto stored = backend_->LoadJSON(); stored && stored->Found) text = std::move(stored->Text);
   } else {
     text = ReadFile(ConfigFilePath());
@@ -109,12 +113,20 @@ util::Status ConfigCache::StoreLocked(const std::string& text, const AuditNote& 
   return WriteFile(ConfigFilePath(), text);
 }
 
+bool ConfigCache::FreshLocked() {
+  if (!backend_) return true;
+  auto version = backend_->Version();
+  if (!version || !*version) return true;  // no stamp, or none readable: the copy stands
+  return cachedVersion_ == *version;
+}
+
 Config ConfigCache::Load() {
   {
     std::shared_lock lock(mu_);
-    if (cached_) return *cached_;
+    if (cached_ && FreshLocked()) return *cached_;
   }
   std::unique_lock lock(mu_);
+  if (cached_ && !FreshLocked()) cached_.reset();
   return *CurrentLocked();
 }
 
@@ -128,6 +140,7 @@ util::Result<Config> ConfigCache::Save(Config c, const AuditNote& audit) {
   std::unique_lock lock(mu_);
   if (auto st = StoreLocked(*text, audit); !st) return st.error();
   cached_ = next;
+  cachedVersion_.reset();  // the new stamp is read at the next check
   return *next;
 }
 

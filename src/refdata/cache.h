@@ -20,6 +20,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -55,6 +56,21 @@ class Backend {
   virtual util::Result<StoredText> LoadJSON() = 0;
   // Inserts or replaces the one stored document, with its audit record.
   virtual util::Status SaveJSON(std::string_view text, const AuditNote& audit) = 0;
+  // Replaces the stored document by change(stored) with no other writer in
+  // between; the text stored. This default reads, then saves: enough where
+  // only this process writes (the cache's lock serialises its writers).
+  virtual util::Result<std::string> Update(const std::function<util::Result<std::string>(const StoredText&)>& change) {
+    auto stored = LoadJSON();
+    if (!stored) return stored.error();
+    auto text = change(*stored);
+    if (!text) return text.error();
+    if (auto st = SaveJSON(*text, AuditNote{}); !st) return st.error();
+    return text;
+  }
+  // A stamp of the stored document that every save changes, where other
+  // processes may save it too; empty (this default) where only this process
+  // writes. The cache checks its copy against it before each use.
+  virtual util::Result<std::optional<int64_t>> Version() { return std::optional<int64_t>(); }
 };
 
 // A Backend over any store whose LoadJSON() gives a Result of {text, found}
@@ -77,6 +93,21 @@ class BackendOf final : public Backend {
                                   .Entity = a.Entity,
                                   .EntityID = a.EntityID,
                                   .Details = a.Details});
+  }
+  // The store's own one-transaction update and stamp, where it has them.
+  util::Result<std::string> Update(const std::function<util::Result<std::string>(const StoredText&)>& change) override {
+    if constexpr (requires { store_.UpdateJSON(nullptr); }) {
+      return store_.UpdateJSON([&change](const auto& stored) { return change(StoredText{stored.Text, stored.Found}); });
+    } else {
+      return Backend::Update(change);
+    }
+  }
+  util::Result<std::optional<int64_t>> Version() override {
+    if constexpr (requires { store_.ConfigVersion(); }) {
+      return store_.ConfigVersion();
+    } else {
+      return Backend::Version();
+    }
   }
 
  private:
@@ -108,7 +139,10 @@ class ConfigCache {
 
   // A copy of the current document: the cached one, else the stored text
   // (a read error or no document counts as none) laid over the defaults,
-  // which is then cached. Never fails.
+  // which is then cached. Where the backend has a stamp (Version), the
+  // cached copy is used only while the stored stamp is the one it was read
+  // with, so a document another instance saved is seen on the next Load; a
+  // stamp that cannot be read keeps the cached copy. Never fails.
   Config Load();
 
   // Normalize(c), then stores the encoded document (with `audit`, see
@@ -123,12 +157,18 @@ class ConfigCache {
  private:
   // The cached document, reloaded when there is none. mu_ held exclusively.
   std::shared_ptr<const Config> CurrentLocked();
+  // Whether the cached document is still the stored one (see Load). mu_
+  // held, shared or exclusively.
+  bool FreshLocked();
+  // The next number of a kind, advancing its counter in `next`.
+  util::Result<std::string> Advance(Config& next, std::string_view workshop, const std::string& kind);
   // Writes the encoded text to the backend or the file. mu_ held exclusively.
   util::Status StoreLocked(const std::string& text, const AuditNote& audit);
 
   std::shared_mutex mu_;
   std::shared_ptr<Backend> backend_;      // guarded by mu_
   std::shared_ptr<const Config> cached_;  // guarded by mu_
+  std::optional<int64_t> cachedVersion_;  // guarded by mu_; the stamp cached_ was read with, if known
   const Clock clock_;
 };
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "refdata/cache.h"
+#include "refdata/config.h"
 #include "util/format.h"
 #include "util/text_limits.h"
 #include "util/utf8.h"
@@ -59,13 +60,8 @@ std::string FormatProtocolNo(std::string_view tmpl, std::string_view workshop, i
   return out;
 }
 
-util::Result<std::string> ConfigCache::NextProtocolNoKind(std::string_view workshop, std::string_view kind) {
-  auto k = NormalizeKind(kind);
-  if (!k) return k.error();
-  const bool msa = *k == "MSA";
-
-  std::unique_lock lock(mu_);
-  Config next = *CurrentLocked();
+util::Result<std::string> ConfigCache::Advance(Config& next, std::string_view workshop, const std::string& kind) {
+  const bool msa = kind == "MSA";
   std::string& tmpl = msa ? next.ProtocolTemplateMsa : next.ProtocolTemplate;
   int64_t& counter = msa ? next.ProtocolCounterMsa : next.ProtocolCounter;
   const std::string_view use = util::TrimSpace(tmpl).empty()
@@ -77,7 +73,7 @@ util::Result<std::string> ConfigCache::NextProtocolNoKind(std::string_view works
     return util::Error(st.error().message(), &ErrNumberText);
   if (auto st = util::CheckLength(use, util::limits::kProtocolTemplate); !st)
     return util::Error(st.error().message(), &ErrNumberText);
-  if (counter == std::numeric_limits<int64_t>::max()) return util::Errorf("счётчик номеров %s исчерпан", *k);
+  if (counter == std::numeric_limits<int64_t>::max()) return util::Errorf("счётчик номеров %s исчерпан", kind);
   ++counter;
 
   const std::time_t now = clock_();
@@ -86,11 +82,42 @@ util::Result<std::string> ConfigCache::NextProtocolNoKind(std::string_view works
   std::string number = FormatProtocolNo(use, workshop, local.tm_year + 1900, local.tm_mon + 1, counter);
   if (auto st = util::CheckLength(number, util::limits::kProtocolNo); !st)
     return util::Error(st.error().message(), &ErrNumberText);
+  return number;
+}
 
-  auto text = EncodeStored(next);
-  if (!text) return text.error();
-  if (auto st = StoreLocked(*text, AuditNote{}); !st) return st.error();
-  cached_ = std::make_shared<const Config>(std::move(next));
+util::Result<std::string> ConfigCache::NextProtocolNoKind(std::string_view workshop, std::string_view kind) {
+  auto k = NormalizeKind(kind);
+  if (!k) return k.error();
+
+  std::unique_lock lock(mu_);
+  if (!backend_) {
+    Config next = *CurrentLocked();
+    auto number = Advance(next, workshop, *k);
+    if (!number) return number.error();
+    auto text = EncodeStored(next);
+    if (!text) return text.error();
+    if (auto st = StoreLocked(*text, AuditNote{}); !st) return st.error();
+    cached_ = std::make_shared<const Config>(std::move(next));
+    return number;
+  }
+  // The counter is read, advanced and stored in one step of the backend
+  // (one database transaction holding the document's row), from the stored
+  // document rather than the cache: another instance may have drawn since.
+  std::optional<Config> drawn;
+  std::string number;
+  auto stored = backend_->Update([&](const StoredText& current) -> util::Result<std::string> {
+    Config next = current.Found ? LayOverText(DefaultConfig(), current.Text) : DefaultConfig();
+    auto n = Advance(next, workshop, *k);
+    if (!n) return n.error();
+    auto text = EncodeStored(next);
+    if (!text) return text.error();
+    number = std::move(*n);
+    drawn = std::move(next);
+    return text;
+  });
+  if (!stored) return stored.error();
+  cached_ = std::make_shared<const Config>(std::move(*drawn));
+  cachedVersion_.reset();  // the new stamp is read at the next check
   return number;
 }
 

@@ -139,4 +139,27 @@ util::Status SqliteStore::SaveJSON(std::string_view text, const AuditEntry& audi
   });
 }
 
+util::Result<std::string> SqliteStore::UpdateJSON(
+    const std::function<util::Result<std::string>(const ConfigDocument& stored)>& change) {
+  // The write lock from the start: the read and the write see one document.
+  return WithWriteTx([&change](sqlite::Connection& c) -> util::Result<std::string> {
+    auto old = c.Prepare("SELECT json FROM config WHERE id = 1");
+    if (!old) return old.error();
+    auto step = old->Next();
+    if (!step) return step.error();
+    ConfigDocument stored;
+    if (*step == sqlite::Step::Row) stored = ConfigDocument{old->Column<std::string>(0), true};
+    auto text = change(stored);
+    if (!text) return text.error();
+    auto st = c.Prepare(
+        "INSERT INTO config (id, json) VALUES (1, ?) ON CONFLICT (id) DO UPDATE SET json = excluded.json");
+    if (!st) return st.error();
+    if (auto ran = st->Bind(1, *text).Run(); !ran) return ran.error();
+    return text;
+  });
+}
+
+// One process writes the file; its cache needs no stamp.
+util::Result<std::optional<int64_t>> SqliteStore::ConfigVersion() { return std::optional<int64_t>(); }
+
 }  // namespace store

@@ -97,6 +97,18 @@ class Store {
   // Writes the document into config row 1, inserting the row if missing
   // (one statement). Failures: the database's error, unchanged.
   virtual util::Status SaveJSON(std::string_view text, const AuditEntry& audit = {}) = 0;
+  // Replaces the document by change(the stored one) in one transaction that
+  // holds the document's row from the read to the write, so that no other
+  // writer, in this process or another, changes it in between (the draw of
+  // a protocol number); returns the text stored. A failure of change stores
+  // nothing and is returned unchanged. Failures: the database's, unchanged.
+  virtual util::Result<std::string> UpdateJSON(
+      const std::function<util::Result<std::string>(const ConfigDocument& stored)>& change) = 0;
+  // A stamp of the stored document that changes with every save, when other
+  // instances of the program may save it too (so that a cached copy is
+  // checked against it before use); empty when only this process writes
+  // the database. Failures: the database's, unchanged.
+  virtual util::Result<std::optional<int64_t>> ConfigVersion() = 0;
 
   // ---- Catalogue (catalog.cpp) -------------------------------------------
   // Lists hold active and inactive rows, ordered by name (designation for

@@ -181,6 +181,47 @@ TEST_F(Draw, ConcurrentDrawsGetDistinctConsecutiveNumbers) {
   EXPECT_EQ(LayOverText(Config{}, *backend->Text()).ProtocolCounter, kThreads * kEach);
 }
 
+// Two instances of the program on one database: each has its own cache over
+// the shared, stamped document.
+TEST_F(Draw, TwoInstancesOnOneStampedDocumentDrawDistinctNumbersAndSeeEachOthersSaves) {
+  backend->Stamp();
+  ConfigCache other{[] { return kMay2024; }};
+  ASSERT_TRUE(other.UseBackend(backend).ok());
+  ASSERT_EQ(other.Load().RuleSet, cache.Load().RuleSet);
+
+  constexpr int kThreads = 4, kEach = 25;
+  std::mutex mu;
+  std::vector<std::string> numbers;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2 * kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ConfigCache& mine = t % 2 == 0 ? cache : other;
+      for (int i = 0; i < kEach; ++i) {
+        auto n = mine.NextProtocolNoKind("", "SPC");
+        ASSERT_TRUE(n.ok());
+        std::lock_guard lock(mu);
+        numbers.push_back(*n);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::sort(numbers.begin(), numbers.end());
+  ASSERT_EQ(numbers.size(), size_t{2 * kThreads * kEach});
+  for (int i = 0; i < 2 * kThreads * kEach; ++i) {
+    EXPECT_EQ(numbers[i], FormatProtocolNo(kDefaultProtocolTemplate, "", 2024, 5, i + 1));
+  }
+  EXPECT_EQ(cache.Load().ProtocolCounter, 2 * kThreads * kEach);
+  EXPECT_EQ(other.Load().ProtocolCounter, 2 * kThreads * kEach);
+
+  // A configuration saved by one is what the other reads next.
+  Config c = cache.Load();
+  c.SignCheckerName = "Петров";
+  ASSERT_TRUE(cache.Save(c).ok());
+  EXPECT_EQ(other.Load().SignCheckerName, "Петров");
+  EXPECT_EQ(*other.NextProtocolNoKind("", "SPC"), FormatProtocolNo(kDefaultProtocolTemplate, "", 2024, 5, 201));
+  EXPECT_EQ(cache.Load().ProtocolCounter, 201);
+}
+
 TEST(ProcessDraw, UsesTheLocalClockAndTheProcessDocument) {
   ConfigFolder folder;
   auto backend = std::make_shared<MemoryBackend>();

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,6 +37,19 @@ class MemoryBackend : public Backend {
     return {};
   }
 
+  // Stamped: behaves as a database shared by several processes (Version
+  // counts the saves; Update holds the document from read to write).
+  void Stamp() { stamped_ = true; }
+  util::Result<std::string> Update(const std::function<util::Result<std::string>(const StoredText&)>& change) override {
+    std::lock_guard hold(updateMu_);
+    return Backend::Update(change);
+  }
+  util::Result<std::optional<int64_t>> Version() override {
+    std::lock_guard lock(mu_);
+    if (!stamped_) return std::optional<int64_t>();
+    return std::optional<int64_t>(saves_);
+  }
+
   std::optional<std::string> Text() {
     std::lock_guard lock(mu_);
     return text_;
@@ -61,7 +76,9 @@ class MemoryBackend : public Backend {
   }
 
  private:
+  std::mutex updateMu_;  // taken before mu_
   std::mutex mu_;
+  std::atomic<bool> stamped_ = false;
   std::optional<std::string> text_;
   bool failLoad_ = false;
   bool failSave_ = false;

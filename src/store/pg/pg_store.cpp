@@ -127,6 +127,41 @@ util::Status PgStore::SaveJSON(std::string_view text, const AuditEntry& audit) {
   });
 }
 
+util::Result<std::string> PgStore::UpdateJSON(
+    const std::function<util::Result<std::string>(const ConfigDocument& stored)>& change) {
+  return WithTx([&change](pg::Connection& c) -> util::Result<std::string> {
+    // The row's lock is held to the commit: a draw in another instance
+    // waits here and then reads what this one stored.
+    auto old = c.Query("SELECT json FROM config WHERE id = 1 FOR UPDATE");
+    if (!old) return old.error();
+    ConfigDocument stored;
+    if (old->Count() > 0) {
+      auto t = old->Get<std::string>(0, 0);
+      if (!t) return t.error();
+      stored = ConfigDocument{std::move(*t), true};
+    }
+    auto text = change(stored);
+    if (!text) return text.error();
+    auto ran = c.QueryValues(
+        "INSERT INTO config (id, json) VALUES (1, $1) "
+        "ON CONFLICT (id) DO UPDATE SET json = excluded.json, version = config.version + 1",
+        *text);
+    if (!ran) return ran.error();
+    return text;
+  });
+}
+
+util::Result<std::optional<int64_t>> PgStore::ConfigVersion() {
+  return WithConn([](pg::Connection& c) -> util::Result<std::optional<int64_t>> {
+    auto rows = c.Query("SELECT version FROM config WHERE id = 1");
+    if (!rows) return rows.error();
+    if (rows->Count() == 0) return std::optional<int64_t>(-1);  // nothing stored yet
+    auto v = rows->Get<int64_t>(0, 0);
+    if (!v) return v.error();
+    return std::optional<int64_t>(*v);
+  });
+}
+
 util::Result<std::string> PgStore::GetMeta(std::string_view key) {
   return WithConn([key](pg::Connection& c) -> util::Result<std::string> {
     auto rows = c.QueryValues("SELECT v FROM app_meta WHERE k = $1", key);

@@ -55,6 +55,9 @@ class PgStore final : public Store {
   util::Result<std::vector<std::string>> SchemaShape() override;
   util::Result<ConfigDocument> LoadJSON() override;
   util::Status SaveJSON(std::string_view text, const AuditEntry& audit) override;
+  util::Result<std::string> UpdateJSON(
+      const std::function<util::Result<std::string>(const ConfigDocument& stored)>& change) override;
+  util::Result<std::optional<int64_t>> ConfigVersion() override;
   util::Result<std::vector<Product>> ListProducts() override;
   util::Result<Product> CreateProduct(const Product& p, const AuditEntry& audit) override;
   util::Status UpdateProduct(const Product& p, const AuditEntry& audit) override;
