@@ -2,6 +2,7 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "area_fixture.h"
@@ -142,6 +143,47 @@ TEST_P(MetaTest, MissingKeyIsEmptyAndSetReplaces) {
   ASSERT_TRUE(store_->SetMeta("other", "x").ok());
   EXPECT_EQ(*store_->GetMeta("backup.last"), "2024-06-01T08:00:00Z");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM app_meta WHERE k = 'backup.last'"), 1);
+}
+
+// The configuration document: replaced whole, or updated in one step that
+// no other writer can split (the protocol number's draw), also by another
+// store on the same database.
+TEST_P(MetaTest, ConfigurationUpdatesAreWholeAndSerialisedAcrossStores) {
+  auto none = store_->LoadJSON();
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none->Found);
+  auto refused = store_->UpdateJSON([](const ConfigDocument&) -> util::Result<std::string> {
+    return util::Error("счётчик номеров SPC исчерпан");
+  });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), "счётчик номеров SPC исчерпан");
+  EXPECT_FALSE(store_->LoadJSON()->Found) << "a refused change stores nothing";
+
+  ASSERT_TRUE(store_->SaveJSON("0").ok());
+  auto stamp = store_->ConfigVersion();
+  ASSERT_TRUE(stamp.ok());
+  EXPECT_EQ(stamp->has_value(), OnPostgres()) << "only a shared database has a stamp";
+
+  auto other = Store::Open(spec_);
+  ASSERT_TRUE(other.ok()) << other.error().message();
+  constexpr int kThreads = 4, kEach = 20;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Store& s = t % 2 == 0 ? *store_ : **other;
+      for (int i = 0; i < kEach; ++i) {
+        auto r = s.UpdateJSON([](const ConfigDocument& d) -> util::Result<std::string> {
+          return std::to_string(std::stoi(d.Text) + 1);
+        });
+        ASSERT_TRUE(r.ok()) << r.error().message();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ((*other)->LoadJSON()->Text, std::to_string(kThreads * kEach));
+  if (OnPostgres()) {
+    EXPECT_NE(*(*other)->ConfigVersion(), *stamp) << "every save moves the stamp";
+  }
 }
 
 KVARTA_ALL_STORES(AuditTest);
