@@ -8,6 +8,7 @@
 #include "report/filename.h"
 #include "report/texts.h"
 #include "store/errors.h"
+#include "store/store.h"
 #include "util/format.h"
 #include "util/log.h"
 
@@ -150,6 +151,7 @@ int StoreErrStatus(const util::Error& err) {
       {&store::ErrNotBackup, 422},          {&refdata::ErrProtocolKind, 400},
       {&store::ErrBaselineInForce, 409},    {&store::ErrBaselineRetired, 409},
       {&store::ErrBaselineKeepsChart, 409}, {&store::ErrBaselineChart, 409},
+      {&store::ErrUnavailable, 503},
   };
   for (const auto& [cls, status] : kStatuses)
     if (err.Is(*cls)) return status;
@@ -157,7 +159,15 @@ int StoreErrStatus(const util::Error& err) {
 }
 
 void WriteStoreErr(http::ResponseWriter& w, const util::Error& err) {
-  WriteError(w, StoreErrStatus(err), err.message());
+  const int status = StoreErrStatus(err);
+  if (status == 503) return WriteUnavailable(w, err);
+  WriteError(w, status, err.message());
+}
+
+void WriteUnavailable(http::ResponseWriter& w, const util::Error& err) {
+  util::Logf("%v", err);
+  w.Header().Set("Retry-After", "5");
+  WriteError(w, 503, store::kUnavailableText);
 }
 
 void MethodNotAllowed(http::ResponseWriter& w, std::string_view allow, std::string_view message) {
@@ -203,6 +213,21 @@ void HealthHandler(http::ResponseWriter& w, http::Request&) {
   body["service"] = "spc-api";
   body["status"] = "ok";
   WriteJSON(w, 200, body);
+}
+
+http::Handler HealthHandlerFor(store::Store& store) {
+  return [&store](http::ResponseWriter& w, http::Request& r) {
+    if (auto st = store.Ping(); !st) {
+      util::Logf("проверка состояния: %v", st.error());
+      Json body = Json::object();
+      body["service"] = "spc-api";
+      body["status"] = "unavailable";
+      body["error"] = store::kUnavailableText;
+      w.Header().Set("Retry-After", "5");
+      return WriteJSON(w, 503, body);
+    }
+    HealthHandler(w, r);
+  };
 }
 
 }  // namespace api

@@ -15,6 +15,10 @@
 #include "json/json.h"
 #include "util/error.h"
 
+namespace store {
+class Store;
+}
+
 namespace api {
 
 using json::Json;
@@ -78,12 +82,16 @@ std::optional<int64_t> ParseID(std::string_view text);
 
 // The one map from error classes to statuses: ErrNotFound → 404; ErrInUse,
 // ErrDuplicateNo, ErrLastAdmin and the four baseline classes → 409; ErrVoidReasonRequired, ErrNotBackup →
-// 422; a protocol kind the numbering does not know (refdata) → 400; any
-// other error → 500. An error that wraps one of these with %w maps alike.
+// 422; a protocol kind the numbering does not know (refdata) → 400; a
+// database server out of reach (ErrUnavailable) → 503; any other error →
+// 500. An error that wraps one of these with %w maps alike.
 int StoreErrStatus(const util::Error& err);
 // writeError with storeErrStatus(err) and the error's full text (wrapping
-// prefixes included).
+// prefixes included); a 503 gets store::kUnavailableText and Retry-After
+// instead, the full text going to the log.
 void WriteStoreErr(http::ResponseWriter& w, const util::Error& err);
+// The answer while the database cannot be reached (the error is logged).
+void WriteUnavailable(http::ResponseWriter& w, const util::Error& err);
 
 // Whether a 405 answer names the allowed methods.
 enum class AllowHeader { Send, Omit };
@@ -128,5 +136,9 @@ class StatusRecorder : public http::ResponseWriter {
 
 // Any method, no sign-in: 200 {"service":"spc-api","status":"ok"}.
 void HealthHandler(http::ResponseWriter& w, http::Request& r);
+// HealthHandler once the store answers (Ping); while the database cannot be
+// reached, 503 {"service":"spc-api","status":"unavailable","error":
+// store::kUnavailableText}, so that a load balancer sends users elsewhere.
+http::Handler HealthHandlerFor(store::Store& store);
 
 }  // namespace api

@@ -43,6 +43,9 @@ ResolvedSession ResolveSession(store::Store& s, const http::Request& r) {
   auto hash = auth::TokenHash(*token);
   if (!hash) return {SessionState::Dead, {}};
   auto user = s.SessionUser(*hash);
+  // A database out of reach ends nobody's session: the request is answered
+  // 503 and the user stays signed in.
+  if (!user && user.error().Is(store::ErrUnavailable)) return {SessionState::Unknown, {}};
   if (!user || !user->Active) return {SessionState::Dead, {}};
   return {SessionState::Live, std::move(*user)};
 }
@@ -82,6 +85,9 @@ void AuthMiddleware::Serve(http::ResponseWriter& w, http::Request& r) {
       return;
     case SessionState::Dead:
       WriteError(w, 401, kSessionEndedText);
+      return;
+    case SessionState::Unknown:
+      WriteUnavailable(w, util::Error("проверка сеанса: " + std::string(store::kUnavailableText)));
       return;
     case SessionState::Live:
       break;

@@ -56,6 +56,7 @@ enum class SessionState {
   NoCookie,  // the request carries no spc_session cookie
   Dead,      // the token names no live session of an active user
   Live,
+  Unknown,  // the database cannot be reached to tell
 };
 
 struct ResolvedSession {
@@ -65,7 +66,8 @@ struct ResolvedSession {
 
 // Resolves the first spc_session cookie of the request: one store lookup
 // by the token's hash (SessionUser, which also removes expired sessions).
-// A failure of any kind counts as a dead session.
+// A database out of reach gives Unknown; any other failure counts as a dead
+// session.
 ResolvedSession ResolveSession(store::Store& s, const http::Request& r);
 
 // ---- The access layer -----------------------------------------------------

@@ -91,6 +91,7 @@ void Backup::RegisterRoutes(Routes& router) {
 }
 
 void Backup::Download(http::ResponseWriter& w, http::Request& r) {
+  if (!store_.IsFile()) return WriteError(w, 409, store::kPgBackupText);
   const std::string date = LocalDate();
   const std::string display = "Kvarta-данные-" + date + ".spcdb";
   w.Header().Set("Content-Type", "application/octet-stream");
@@ -130,6 +131,7 @@ void Backup::Download(http::ResponseWriter& w, http::Request& r) {
 }
 
 void Backup::Info(http::ResponseWriter& w, http::Request&) {
+  if (!store_.IsFile()) return ServerInfo(w);
   const std::string path = store_.Path();
   std::error_code ec;
   std::string absolute = fs::absolute(path, ec).string();
@@ -163,7 +165,27 @@ void Backup::Info(http::ResponseWriter& w, http::Request&) {
   WriteJSON(w, 200, body);
 }
 
+// The same information for a database server: where it is (without a
+// password), its structure version and the audit head; no file, no size,
+// no restore of the program's own, and why.
+void Backup::ServerInfo(http::ResponseWriter& w) {
+  auto version = store_.SchemaVersion();
+  if (!version) return WriteStoreErr(w, version.error());
+  auto head = store_.AuditHead();
+  if (!head) return WriteStoreErr(w, head.error());
+  Json body = Json::object();
+  body["dbPath"] = store_.Path();
+  body["pendingRestore"] = false;
+  body["schemaVersion"] = *version;
+  body["sizeBytes"] = nullptr;
+  body["lastRestore"] = nullptr;
+  body["auditHead"] = *head ? ToJson(**head) : Json(nullptr);
+  body["serverManaged"] = store::kPgBackupText;
+  WriteJSON(w, 200, body);
+}
+
 void Backup::Restore(http::ResponseWriter& w, http::Request& r) {
+  if (!store_.IsFile()) return WriteError(w, 409, store::kPgBackupText);
   // An announced size over the cap is refused before a byte is read.
   if (http::DeclaresMoreThan(r, kMaxRestoreBytes)) return WriteError(w, 413, kRestoreTooLargeText);
   http::CapBody(r, kMaxRestoreBytes);
@@ -214,6 +236,7 @@ void Backup::Restore(http::ResponseWriter& w, http::Request& r) {
 }
 
 void Backup::CancelRestore(http::ResponseWriter& w, http::Request& r) {
+  if (!store_.IsFile()) return WriteError(w, 409, store::kPgBackupText);
   util::Result<bool> removed = false;
   {
     std::lock_guard<std::mutex> lock(staging_);

@@ -13,6 +13,11 @@
 //                          next start
 //   DELETE /api/restore    the staged file withdrawn (204; 404 when nothing
 //                          is staged), so the next start keeps the data
+//
+// On a database server (PostgreSQL) backups and restores are the server's
+// own business: the download and both restore methods answer 409 with
+// store::kPgBackupText, and the information names the server (no password)
+// with sizeBytes null and serverManaged holding that text.
 #pragma once
 
 #include <memory>
@@ -54,6 +59,7 @@ class Backup : public std::enable_shared_from_this<Backup> {
   void Download(http::ResponseWriter& w, http::Request& r);
   void Info(http::ResponseWriter& w, http::Request& r);
   void Restore(http::ResponseWriter& w, http::Request& r);
+  void ServerInfo(http::ResponseWriter& w);
   void CancelRestore(http::ResponseWriter& w, http::Request& r);
 
  private:

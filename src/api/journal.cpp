@@ -101,6 +101,7 @@ void Journal::CreateProtocol(http::ResponseWriter& w, http::Request& r) {
   if (number.empty()) {
     auto drawn = refdata::NextProtocolNoKind(req.Workshop, *kind);
     if (!drawn && drawn.error().Is(refdata::ErrNumberText)) return WriteError(w, 422, drawn.error().message());
+    if (!drawn && drawn.error().Is(store::ErrUnavailable)) return WriteUnavailable(w, drawn.error());
     if (!drawn) return WriteError(w, 500, "генерация номера: " + drawn.error().message());
     number = std::move(*drawn);
   }

@@ -41,7 +41,7 @@ Application::Application(store::Store& store, std::shared_ptr<const http::FileTr
                          api::VerificationSetup verification)
     : store_(store) {
   using api::Access;
-  router_.Handle("/api/health", Access::Open, api::HealthHandler);
+  router_.Handle("/api/health", Access::Open, api::HealthHandlerFor(store));
   router_.Handle("/api/compute", Access::SignedIn, api::ComputeHandlerFor(BaselineLookupOf(store)));
   router_.Handle("/api/detect", Access::SignedIn, api::DetectHandlerFor(BaselineLookupOf(store)));
   router_.Handle("/api/run-lengths", Access::SignedIn, api::RunLengthsHandler);

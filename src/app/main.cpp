@@ -102,7 +102,9 @@ int main(int argc, char** argv) {
     }
   }
   std::unique_ptr<http::Server> server = listener ? std::move(*listener) : nullptr;
-  if (server) util::Logf("ПК «Kvarta» работает: http://127.0.0.1:%d/ (БД: %s)", server->Port(), path);
+  // The store's own name of its database: a connection string's password
+  // never reaches the log.
+  if (server) util::Logf("ПК «Kvarta» работает: http://127.0.0.1:%d/ (БД: %s)", server->Port(), db->Path());
 
   // The window shows the interface from the LAN listener over loopback; its
   // port stays the same from run to run, and so do the page's cookies and

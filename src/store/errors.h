@@ -46,6 +46,13 @@ inline const util::ErrorClass ErrBaselineKeepsChart{
 inline const util::ErrorClass ErrBaselineChart{
     "тип карты или объём подгруппы характеристики изменились — обновите данные и зафиксируйте границы заново"};
 
+// The database server cannot be reached or lost the connection; the store
+// connects again at its next operation.
+inline const util::ErrorClass ErrUnavailable{"база данных PostgreSQL недоступна"};
+// What the API answers (503) while it is so: the details go to the log.
+inline constexpr std::string_view kUnavailableText =
+    "нет связи с базой данных — повторите действие через минуту; программа восстановит соединение сама";
+
 // Why a store on a PostgreSQL database has no backup or restore of its own
 // (the API answers it with 409).
 inline constexpr std::string_view kPgBackupText =

@@ -61,6 +61,8 @@ class SqliteStore final : public Store {
   ~SqliteStore() override;  // closes the database if Close() was not called
 
   const std::string& Path() const override { return path_; }
+  bool IsFile() const override { return true; }
+  util::Status Ping() override;
 
   util::Status Close() override;
   util::Result<int64_t> SchemaVersion() override;

@@ -70,6 +70,10 @@ util::Status SqliteStore::Close() {
   return conn_.Close();
 }
 
+util::Status SqliteStore::Ping() {
+  return WithConn([](sqlite::Connection& c) { return c.Exec("SELECT 1"); });
+}
+
 util::Result<int64_t> SqliteStore::SchemaVersion() {
   auto r = WithConn([](sqlite::Connection& c) -> util::Result<int64_t> {
     auto st = c.Prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");

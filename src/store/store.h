@@ -81,6 +81,13 @@ class Store {
 
   // The path given to Open, unchanged (backslashes not turned).
   virtual const std::string& Path() const = 0;
+  // True for the file store: its backup and restore are the program's own;
+  // a database server's are the server's business.
+  virtual bool IsFile() const = 0;
+  // Whether the database answers now (a lost connection is made again
+  // first). Failures: the database's, of class ErrUnavailable when it cannot
+  // be reached.
+  virtual util::Status Ping() = 0;
 
   // The highest applied migration version, 0 when none; 9 after the
   // built-in migrations. Failure: "версия схемы: %w".

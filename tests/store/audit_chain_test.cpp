@@ -53,11 +53,23 @@ class AuditChainTest : public AreaTest {
     ASSERT_TRUE(saved.ok()) << saved.error().message();
     ASSERT_EQ(anchor.Record, 7);
     ASSERT_EQ(anchor.Hash16.size(), 16u);
-    EXPECT_EQ(Text("SELECT json_extract(snapshot_json, '$.auditAnchor.record') FROM protocols"), "7");
+    EXPECT_EQ(Text(OnPostgres() ? "SELECT snapshot_json::jsonb -> 'auditAnchor' ->> 'record' FROM protocols"
+                                : "SELECT json_extract(snapshot_json, '$.auditAnchor.record') FROM protocols"),
+              "7");
     anchor_ = anchor;
   }
-  // What someone holding the file does first.
-  void DropTriggers() { Exec("DROP TRIGGER audit_log_no_update; DROP TRIGGER audit_log_no_delete"); }
+  // What someone holding the file (or the database's owner) does first.
+  void DropTriggers() {
+    Exec(OnPostgres() ? "DROP TRIGGER audit_log_no_update ON audit_log; DROP TRIGGER audit_log_no_delete ON audit_log"
+                      : "DROP TRIGGER audit_log_no_update; DROP TRIGGER audit_log_no_delete");
+  }
+  // Raw SQL on the database as it stands, its failure kept.
+  util::Status Try(const std::string& sql) {
+#ifdef KVARTA_POSTGRES
+    if (raw_) return raw_->ExecScript(sql);
+#endif
+    return StoreTestAccess::WithConn(*store_, [&](sqlite::Connection& c) { return c.Exec(sql); });
+  }
   AuditVerification Verify(std::vector<AuditAnchor> paper = {}) {
     auto v = store_->VerifyAuditChain(std::move(paper));
     EXPECT_TRUE(v.ok()) << v.error().message();
@@ -75,15 +87,13 @@ TEST_P(AuditChainTest, AnIntactChainChecksEveryRecordAndMatchesItsAnchors) {
 }
 
 TEST_P(AuditChainTest, TheDatabaseRefusesToChangeOrDeleteARecord) {
-  auto conn = [&](const std::string& sql) {
-    return StoreTestAccess::WithConn(*store_, [&](sqlite::Connection& c) { return c.Exec(sql); });
-  };
-  auto edited = conn("UPDATE audit_log SET details = 'иное' WHERE id = 3");
+  // PostgreSQL adds the code of the refusal to the same text.
+  auto edited = Try("UPDATE audit_log SET details = 'иное' WHERE id = 3");
   ASSERT_FALSE(edited.ok());
-  EXPECT_EQ(edited.error().message(), "записи журнала аудита не изменяются");
-  auto deleted = conn("DELETE FROM audit_log WHERE id = 3");
+  EXPECT_EQ(edited.error().message().rfind("записи журнала аудита не изменяются", 0), 0u) << edited.error().message();
+  auto deleted = Try("DELETE FROM audit_log WHERE id = 3");
   ASSERT_FALSE(deleted.ok());
-  EXPECT_EQ(deleted.error().message(), "записи журнала аудита не удаляются");
+  EXPECT_EQ(deleted.error().message().rfind("записи журнала аудита не удаляются", 0), 0u) << deleted.error().message();
 }
 
 TEST_P(AuditChainTest, EachTamperingIsFoundWithTheFirstBrokenRecordNamed) {
@@ -107,7 +117,7 @@ TEST_P(AuditChainTest, EachTamperingIsFoundWithTheFirstBrokenRecordNamed) {
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.Name);
-    // A fresh database for each case.
+    // A fresh database for each case (a new one of the cluster on PostgreSQL).
     store_.reset();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dir_.File("kvarta.db") + suffix);
     SetUp();
@@ -140,7 +150,7 @@ TEST_P(AuditChainTest, ParallelWritersOnSeparateConnectionsLeaveOneChain) {
   std::vector<std::string> errors(kWriters);
   for (int w = 0; w < kWriters; ++w) {
     threads.emplace_back([&, w] {
-      auto s = Store::Open(dir_.File("kvarta.db"));
+      auto s = Store::Open(spec_);
       if (!s.ok()) {
         errors[w] = s.error().message();
         return;

@@ -110,8 +110,16 @@ TEST_P(AuditTest, AChangeAndItsRecordAreStoredTogether) {
   EXPECT_TRUE(store_->DeleteProduct(999, {0, "", "Анна", "delete", "product", 999, ""}).error().Is(ErrNotFound));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log"), 1);
 
-  // A record that takes the whole transaction down takes the change with it.
-  Exec("CREATE TRIGGER audit_gone BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ROLLBACK, 'журнал недоступен'); END");
+  // A record that takes the whole transaction down takes the change with it
+  // (on PostgreSQL: the server ends the connection mid-transaction).
+  if (OnPostgres()) {
+    Exec(
+        "CREATE FUNCTION audit_gone() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$; "
+        "CREATE TRIGGER audit_gone BEFORE INSERT ON audit_log FOR EACH ROW EXECUTE FUNCTION audit_gone()");
+  } else {
+    Exec("CREATE TRIGGER audit_gone BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ROLLBACK, 'журнал недоступен'); END");
+  }
   auto lost = store_->CreateProduct(Product{0, "Ось", "", true}, note);
   ASSERT_FALSE(lost.ok());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM products WHERE name = 'Ось'"), 0);
@@ -120,7 +128,14 @@ TEST_P(AuditTest, AChangeAndItsRecordAreStoredTogether) {
 }
 
 TEST_P(AuditTest, ARefusedRecordIsLoggedAndTheChangeStands) {
-  Exec("CREATE TRIGGER audit_refused BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'журнал недоступен'); END");
+  if (OnPostgres()) {
+    Exec(
+        "CREATE FUNCTION audit_refused() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "RAISE EXCEPTION 'журнал недоступен'; END $$; "
+        "CREATE TRIGGER audit_refused BEFORE INSERT ON audit_log FOR EACH ROW EXECUTE FUNCTION audit_refused()");
+  } else {
+    Exec("CREATE TRIGGER audit_refused BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'журнал недоступен'); END");
+  }
   ::testing::internal::CaptureStderr();
   auto created = store_->CreateProduct(Product{0, "Вал", "", true}, {0, "", "Анна", "create", "product", 0, "Вал"});
   const std::string log = ::testing::internal::GetCapturedStderr();
@@ -152,9 +167,8 @@ TEST_P(MetaTest, ConfigurationUpdatesAreWholeAndSerialisedAcrossStores) {
   auto none = store_->LoadJSON();
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(none->Found);
-  auto refused = store_->UpdateJSON([](const ConfigDocument&) -> util::Result<std::string> {
-    return util::Error("счётчик номеров SPC исчерпан");
-  });
+  auto refused = store_->UpdateJSON(
+      [](const ConfigDocument&) -> util::Result<std::string> { return util::Error("счётчик номеров SPC исчерпан"); });
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message(), "счётчик номеров SPC исчерпан");
   EXPECT_FALSE(store_->LoadJSON()->Found) << "a refused change stores nothing";
@@ -172,9 +186,8 @@ TEST_P(MetaTest, ConfigurationUpdatesAreWholeAndSerialisedAcrossStores) {
     threads.emplace_back([&, t] {
       Store& s = t % 2 == 0 ? *store_ : **other;
       for (int i = 0; i < kEach; ++i) {
-        auto r = s.UpdateJSON([](const ConfigDocument& d) -> util::Result<std::string> {
-          return std::to_string(std::stoi(d.Text) + 1);
-        });
+        auto r = s.UpdateJSON(
+            [](const ConfigDocument& d) -> util::Result<std::string> { return std::to_string(std::stoi(d.Text) + 1); });
         ASSERT_TRUE(r.ok()) << r.error().message();
       }
     });

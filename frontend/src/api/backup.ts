@@ -13,10 +13,14 @@ export interface LastRestore {
 }
 
 export interface BackupInfo {
+  /** The file, or the database server without its password. */
   dbPath: string;
   pendingRestore: boolean;
   schemaVersion: number;
-  sizeBytes: number;
+  /** null on a database server. */
+  sizeBytes: number | null;
+  /** On a database server: why backups and restores are the server's business (the program has none). */
+  serverManaged?: string;
   /** null when no restore was ever tried on this database. */
   lastRestore: LastRestore | null;
   /** The audit chain's head; null while the trail is empty. */

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "store/pg/errors.h"
 #include "util/format.h"
@@ -38,6 +39,19 @@ constexpr std::string_view kZeroByteText = "текст с нулевым сим�
 
 }  // namespace
 
+namespace {
+
+// Options a connection string may leave out, with the program's values: a
+// server that does not answer at all fails the start-up (or the request)
+// after 10 s instead of hanging, and a connection whose peer went silent
+// (a failed-over host, a cut cable) is found dead within about a minute.
+constexpr std::pair<const char*, const char*> kDefaults[] = {
+    {"connect_timeout", "10"},     {"keepalives", "1"},       {"keepalives_idle", "30"},
+    {"keepalives_interval", "10"}, {"keepalives_count", "3"}, {"application_name", "kvarta"},
+};
+
+}  // namespace
+
 util::Result<Connection> Connection::Open(const std::string& conninfo) {
   char* parseError = nullptr;
   PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &parseError);
@@ -48,7 +62,18 @@ util::Result<Connection> Connection::Open(const std::string& conninfo) {
   }
   PQconninfoFree(options);
 
-  Connection conn(PQconnectdb(conninfo.c_str()));
+  // The defaults first and the connection string (expanded) after them: an
+  // option the string names itself wins.
+  std::vector<const char*> keys, values;
+  for (const auto& [key, value] : kDefaults) {
+    keys.push_back(key);
+    values.push_back(value);
+  }
+  keys.push_back("dbname");
+  values.push_back(conninfo.c_str());
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  Connection conn(PQconnectdbParams(keys.data(), values.data(), 1));
   if (conn.conn_ == nullptr) return util::Errorf("%w: нет памяти", util::Error(ErrUnavailable));
   if (PQstatus(conn.conn_) != CONNECTION_OK) {
     const std::string said = OneLine(PQerrorMessage(conn.conn_));

@@ -28,7 +28,10 @@ namespace store::pg {
 class Connection {
  public:
   // Connects with a libpq connection string ("postgresql://user@host:port/
-  // db" or "host=… dbname=…") and checks that the server answers. Failures:
+  // db" or "host=… dbname=…") and checks that the server answers. Options
+  // the string leaves out get the program's values: connect_timeout 10 s,
+  // TCP keepalives after 30 s of silence (3 probes 10 s apart),
+  // application_name "kvarta". Failures:
   // "строка подключения к PostgreSQL неверна: <libpq's reason>"; "база
   // данных PostgreSQL недоступна: <why> (<libpq's reason>)" of class
   // ErrUnavailable (no server, refused, no such database, authentication

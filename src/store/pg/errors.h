@@ -10,13 +10,15 @@
 
 #include <string_view>
 
+#include "store/errors.h"
 #include "util/error.h"
 
 namespace store::pg {
 
 // The server cannot be reached, refused the connection, or the connection
-// was lost or closed by the server (class 08, 57P01…57P03).
-inline const util::ErrorClass ErrUnavailable{"база данных PostgreSQL недоступна"};
+// was lost or closed by the server (class 08, 57P01…57P03): the store's
+// class (store/errors.h), which the API answers with 503.
+using ::store::ErrUnavailable;
 // The transaction lost to a concurrent one (40001 serialisation failure,
 // 40P01 deadlock): running it again from the start may succeed.
 inline const util::ErrorClass ErrRetry{"транзакция прервана из-за одновременного изменения — повторите операцию"};

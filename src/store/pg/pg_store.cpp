@@ -63,6 +63,13 @@ util::Result<pg::Connection*> PgStore::Live() {
   return &*conn_;
 }
 
+util::Status PgStore::Ping() {
+  return WithConn([](pg::Connection& c) -> util::Status {
+    if (auto rows = c.Query("SELECT 1"); !rows) return rows.error();
+    return {};
+  });
+}
+
 util::Result<int64_t> PgStore::SchemaVersion() {
   auto r = WithConn([](pg::Connection& c) { return pg::SchemaVersion(c); });
   if (!r) return util::Errorf("версия схемы: %w", r.error());

@@ -49,6 +49,8 @@ class PgStore final : public Store {
 
   // The connection string without its password, for messages.
   const std::string& Path() const override { return shown_; }
+  bool IsFile() const override { return false; }
+  util::Status Ping() override;
 
   util::Status Close() override;
   util::Result<int64_t> SchemaVersion() override;

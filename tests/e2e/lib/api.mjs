@@ -26,6 +26,8 @@ export function apiClient(base) {
     get: (path) => call("GET", path),
     post: (path, body) => call("POST", path, body),
     put: (path, body) => call("PUT", path, body),
+    /** The session cookie ("name=value"), "" before sign-in. */
+    cookie: () => cookie,
   };
 }
 

@@ -45,13 +45,15 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
  * with the program's log when it ends or does not answer within 30 s.
  * With `dir` the program works in that folder (its database included) and
  * stop() leaves the folder, so that a later start finds the same data.
+ * With `db` the program uses that database setting (a PostgreSQL connection
+ * string) instead of a file in its folder; kill() ends it with SIGKILL.
  */
-export async function startProgram({ type, dir: keep } = {}) {
+export async function startProgram({ type, dir: keep, db } = {}) {
   const bin = programPath(type);
   const dir = keep ?? (await mkdtemp(path.join(tmpdir(), "kvarta-e2e-")));
   const removeDir = () => (keep === undefined ? rm(dir, { recursive: true, force: true }) : Promise.resolve());
   const port = await freePort();
-  const env = { ...process.env, SPC_DB: path.join(dir, "spc.db"), PORT: String(port), SPC_CONFIG: path.join(dir, "нет.json") };
+  const env = { ...process.env, SPC_DB: db ?? path.join(dir, "spc.db"), PORT: String(port), SPC_CONFIG: path.join(dir, "нет.json") };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const child = spawn(bin, ["--headless"], { cwd: dir, env, stdio: ["ignore", "ignore", "pipe"] });
@@ -92,6 +94,12 @@ export async function startProgram({ type, dir: keep } = {}) {
     url,
     dir,
     log: () => log,
+    async kill() {
+      if (ended === null) {
+        child.kill("SIGKILL");
+        await exited;
+      }
+    },
     async stop() {
       if (ended === null) {
         child.kill("SIGTERM");

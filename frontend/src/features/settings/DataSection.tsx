@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { type ReactNode, useCallback, useEffect, useState } from "react";
 import { downloadBackup, getBackupInfo, uploadRestore, type BackupInfo } from "../../api/backup";
 import { errorMessage, saveBlob } from "../../api/client";
 import { useApi } from "../../api/context";
@@ -81,7 +81,9 @@ function Transfer() {
       {info.state === "ready" && (
         <>
           <p className="settings__db">
-            {T.dbLine(info.info.dbPath, formatSize(info.info.sizeBytes), info.info.schemaVersion)}
+            {info.info.sizeBytes === null
+              ? T.dbServerLine(info.info.dbPath, info.info.schemaVersion)
+              : T.dbLine(info.info.dbPath, formatSize(info.info.sizeBytes), info.info.schemaVersion)}
           </p>
           {auditAnchorText(info.info.auditHead) !== "" && (
             <p className="settings__db">{auditAnchorText(info.info.auditHead)}</p>
@@ -102,34 +104,61 @@ function Transfer() {
         </>
       )}
       {info.state === "failed" && <ErrorNote message={T.infoFailed(info.message)} />}
+      {info.state === "ready" && info.info.serverManaged !== undefined ? (
+        <p className="hint-note" role="note">
+          {info.info.serverManaged}
+        </p>
+      ) : (
+        <TransferControls
+          busy={busy}
+          file={file}
+          onFile={setFile}
+          onDownload={() => void download()}
+          onUpload={() => void upload()}
+        >
+          {note !== null &&
+            (note.error ? (
+              <ErrorNote message={note.text} />
+            ) : (
+              <p className="ok-note" role="status">
+                {note.text}
+              </p>
+            ))}
+        </TransferControls>
+      )}
+    </div>
+  );
+}
+
+/** The download and upload of the whole database file, with what the file holds. */
+function TransferControls(props: {
+  busy: "download" | "upload" | null;
+  file: File | null;
+  onFile: (f: File | null) => void;
+  onDownload: () => void;
+  onUpload: () => void;
+  /** The outcome of the last download or upload, shown above the hint. */
+  children: ReactNode;
+}) {
+  const { busy, file } = props;
+  return (
+    <>
       <div className="settings__transfer-row">
-        <button type="button" className="button" disabled={busy !== null} onClick={() => void download()}>
+        <button type="button" className="button" disabled={busy !== null} onClick={props.onDownload}>
           {busy === "download" ? T.downloading : T.download}
         </button>
       </div>
       <div className="settings__transfer-row">
         <label className="field settings__file">
           <span className="field__label">{T.file}</span>
-          <input type="file" accept=".spcdb,.db" onChange={(e) => setFile(e.target.files?.[0] ?? null)} />
+          <input type="file" accept=".spcdb,.db" onChange={(e) => props.onFile(e.target.files?.[0] ?? null)} />
         </label>
-        <button
-          type="button"
-          className="button"
-          disabled={busy !== null || file === null}
-          onClick={() => void upload()}
-        >
+        <button type="button" className="button" disabled={busy !== null || file === null} onClick={props.onUpload}>
           {busy === "upload" ? T.uploading : T.upload}
         </button>
       </div>
-      {note !== null &&
-        (note.error ? (
-          <ErrorNote message={note.text} />
-        ) : (
-          <p className="ok-note" role="status">
-            {note.text}
-          </p>
-        ))}
+      {props.children}
       <p className="field__hint">{T.dataHint}</p>
-    </div>
+    </>
   );
 }

@@ -224,6 +224,27 @@ describe("data section", () => {
     expect(getText(container, "⚠ Выгрузка не удалась: резервная копия: нет места")).toBeTruthy();
   });
 
+  it("on a database server names it and offers no transfer of its own", async () => {
+    const managed =
+      "база данных на сервере PostgreSQL: резервные копии и восстановление делаются средствами самого сервера (pg_dump и pg_restore, pg_basebackup, репликация) — в программе эта операция недоступна";
+    const { container } = await open(true, {
+      "GET /api/config": () => jsonResponse(200, stored),
+      "GET /api/backup/info": () =>
+        jsonResponse(200, {
+          ...info,
+          dbPath: "PostgreSQL: host=db1 port=5432 dbname=kvarta user=kvarta",
+          sizeBytes: null,
+          pendingRestore: false,
+          serverManaged: managed,
+        }),
+    });
+    await settle();
+    getText(container, "База: PostgreSQL: host=db1 port=5432 dbname=kvarta user=kvarta · версия структуры 7");
+    getText(container, managed);
+    expect(() => getButton(container, "Выгрузить все данные (резервная копия)")).toThrow();
+    expect(() => getButton(container, "Загрузить данные из файла")).toThrow();
+  });
+
   it("tells what became of the last restore", async () => {
     const reason = "файл не является базой данных ПК «Kvarta»: файл повреждён (проверка целостности: …)";
     const { container } = await open(true, {

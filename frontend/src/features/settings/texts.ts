@@ -51,6 +51,7 @@ export const T = {
   dataAdminOnly: "Выгрузка и загрузка данных — у администратора.",
   dbLine: (path: string, size: string, version: number) =>
     `База: ${path} · размер ${size} · версия структуры ${version}`,
+  dbServerLine: (path: string, version: number) => `База: ${path} · версия структуры ${version}`,
   infoFailed: (m: string) => `Сведения о базе не получены: ${m}`,
   pending: "⏳ Загруженный файл ожидает применения — данные будут заменены при следующем запуске программы.",
   lastApplied: (at: string) => `Последнее восстановление (${at}): данные из файла применены.`,
