@@ -55,7 +55,8 @@ AuthMiddleware::AuthMiddleware(store::Store& s, const Routes& routes) : store_(s
 bool AuthMiddleware::BootstrapOpen(const http::Request& r, Access need) {
   if (adminKnown_.load()) return false;
   auto admins = store_.CountActiveAdmins();
-  if (!admins || *admins > 0) {
+  if (!admins) return false;  // closed for now; asked again once the database answers
+  if (*admins > 0) {
     adminKnown_.store(true);
     return false;
   }

@@ -167,7 +167,15 @@ util::Result<AuditVerification> VerifyOn(pg::Connection& c, std::vector<AuditAnc
 }  // namespace
 
 util::Result<AuditVerification> PgStore::VerifyAuditChain(std::vector<AuditAnchor> paper) {
-  auto v = WithConn([&](pg::Connection& c) { return VerifyOn(c, std::move(paper)); });
+  // On a connection of its own: a long chain's check holds up no other
+  // operation of this instance.
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (closed_) return util::Errorf("проверка журнала аудита: %s", std::string(kClosedText));
+  }
+  auto c = pg::Connection::Open(conninfo_);
+  if (!c) return util::Errorf("проверка журнала аудита: %w", c.error());
+  auto v = VerifyOn(*c, std::move(paper));
   if (!v) return util::Errorf("проверка журнала аудита: %w", v.error());
   return v;
 }
