@@ -191,7 +191,9 @@ TEST_P(CatalogTest, FailedUpdateReturningOldChangesNothing) {
   r = store_->UpdateCharacteristicReturningOld(badSize);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().Class(), nullptr);
-  EXPECT_NE(r.error().message().find("CHECK constraint failed"), std::string::npos) << r.error().message();
+  // The database's own text, which differs between the stores.
+  const char* refusal = OnPostgres() ? "violates check constraint" : "CHECK constraint failed";
+  EXPECT_NE(r.error().message().find(refusal), std::string::npos) << r.error().message();
 
   EXPECT_EQ(store_->GetCharacteristic(c.ID)->Name, "Диаметр");
   // The connection is not left inside the failed transaction.
