@@ -1,10 +1,9 @@
 // The catalogue: products, operations, characteristics, instruments and the
 // catalogue tree.
-#include <unordered_map>
-
 #include "store/changes.h"
 #include "store/rows.h"
 #include "store/sqlite_store.h"
+#include "store/tree.h"
 
 namespace store {
 
@@ -379,24 +378,7 @@ util::Result<std::vector<TreeProduct>> SqliteStore::Tree() {
     auto characteristics = ReadRows<Characteristic>(*cs, ReadCharacteristic);
     if (!characteristics) return characteristics.error();
 
-    std::unordered_map<int64_t, std::vector<TreeCharacteristic>> byOperation;
-    for (const Characteristic& ch : *characteristics) {
-      byOperation[ch.OperationID].push_back(TreeCharacteristic{ch, SuggestedChart(ch)});
-    }
-    std::unordered_map<int64_t, std::vector<TreeOperation>> byProduct;
-    for (Operation& o : *operations) {
-      TreeOperation t{o.ID, o.ProductID, std::move(o.Name), std::move(o.Workshop), o.Active, {}};
-      if (auto it = byOperation.find(o.ID); it != byOperation.end()) t.Characteristics = std::move(it->second);
-      byProduct[o.ProductID].push_back(std::move(t));
-    }
-    std::vector<TreeProduct> tree;
-    tree.reserve(products->size());
-    for (Product& p : *products) {
-      TreeProduct t{p.ID, std::move(p.Name), std::move(p.DrawingNo), p.Active, {}};
-      if (auto it = byProduct.find(p.ID); it != byProduct.end()) t.Operations = std::move(it->second);
-      tree.push_back(std::move(t));
-    }
-    return tree;
+    return detail::AssembleTree(std::move(*products), std::move(*operations), *characteristics);
   });
 }
 

@@ -63,6 +63,11 @@ void Collect(const Json& before, const Json& after, const std::string& path, Jso
 
 }  // namespace
 
+std::optional<RowMember> MemberOfColumn(std::string_view column) {
+  if (In(kHidden, column)) return std::nullopt;
+  return RowMember{CamelName(column), In(kFlags, column)};
+}
+
 util::Result<std::string> ReadRowJSON(sqlite::Connection& c, std::string_view table, int64_t id) {
   auto columns = c.Prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
   if (!columns) return columns.error();
@@ -76,11 +81,12 @@ util::Result<std::string> ReadRowJSON(sqlite::Connection& c, std::string_view ta
   }
   std::string select;
   for (const std::string& column : names) {
-    if (In(kHidden, column)) continue;
+    auto member = MemberOfColumn(column);
+    if (!member) continue;
     // Names come from the schema and are quoted as identifiers.
-    const std::string value = In(kFlags, column) ? "json(CASE WHEN \"" + column + "\" THEN 'true' ELSE 'false' END)"
-                                                 : "\"" + column + "\"";
-    select += (select.empty() ? "" : ", ") + std::string("'") + CamelName(column) + "', " + value;
+    const std::string value = member->Flag ? "json(CASE WHEN \"" + column + "\" THEN 'true' ELSE 'false' END)"
+                                           : "\"" + column + "\"";
+    select += (select.empty() ? "" : ", ") + std::string("'") + member->Name + "', " + value;
   }
   auto row = c.Prepare("SELECT json_object(" + select + ") FROM \"" + std::string(table) + "\" WHERE id = ?");
   if (!row) return row.error();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -18,6 +19,15 @@
 #include "util/error.h"
 
 namespace store::detail {
+
+// How an audit record shows a column of a row: its member name as the API
+// names it (drawing_no → drawingNo) and whether it reads as true/false;
+// nothing for a column it never shows. Both stores read rows through it.
+struct RowMember {
+  std::string Name;
+  bool Flag = false;
+};
+std::optional<RowMember> MemberOfColumn(std::string_view column);
 
 // The row of `table` (a fixed name from the store's own code) with this id
 // as JSON object text; "" when there is no such row. Failures: the

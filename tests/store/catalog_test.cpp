@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "area_fixture.h"
@@ -191,7 +193,9 @@ TEST_P(CatalogTest, FailedUpdateReturningOldChangesNothing) {
   r = store_->UpdateCharacteristicReturningOld(badSize);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().Class(), nullptr);
-  EXPECT_NE(r.error().message().find("CHECK constraint failed"), std::string::npos) << r.error().message();
+  // The database's own text, which differs between the stores.
+  const char* refusal = OnPostgres() ? "violates check constraint" : "CHECK constraint failed";
+  EXPECT_NE(r.error().message().find(refusal), std::string::npos) << r.error().message();
 
   EXPECT_EQ(store_->GetCharacteristic(c.ID)->Name, "Диаметр");
   // The connection is not left inside the failed transaction.
@@ -244,6 +248,43 @@ TEST_P(CatalogTest, DeletesWithoutHistoryCascadeAndClearLinks) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM operations"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM characteristics"), 0);
   EXPECT_TRUE(store_->DeleteProduct(p).error().Is(ErrNotFound));
+}
+
+// Two instances of the program on one PostgreSQL database.
+class CatalogInstancesTest : public AreaTest {};
+
+// Two instances changing one passport at once: each change is answered with
+// the state it replaced, so every state is replaced exactly once.
+TEST_P(CatalogInstancesTest, ConcurrentPassportChangesEachReturnTheStateTheyReplaced) {
+  Characteristic diameter = Passport(AddOperation(AddProduct("Вал"), "Токарная"), "Диаметр");
+  diameter.ID = AddCharacteristic(diameter);
+  auto second = Store::Open(spec_);
+  ASSERT_TRUE(second.ok()) << second.error().message();
+  constexpr int kRounds = 20;
+  std::vector<std::string> replaced[2];
+  auto run = [&](Store& s, int who) {
+    for (int i = 0; i < kRounds; ++i) {
+      Characteristic next = diameter;
+      next.Name = std::to_string(who) + "-" + std::to_string(i);
+      auto old = s.UpdateCharacteristicReturningOld(next, AuditEntry{0, "", "Анна", "update", "characteristic", 0, ""});
+      EXPECT_TRUE(old.ok()) << old.error().message();
+      if (old.ok()) replaced[who].push_back(old->Name);
+    }
+  };
+  std::thread a([&] { run(*store_, 0); });
+  std::thread b([&] { run(**second, 1); });
+  a.join();
+  b.join();
+
+  std::vector<std::string> states = replaced[0];
+  states.insert(states.end(), replaced[1].begin(), replaced[1].end());
+  states.push_back(store_->GetCharacteristic(diameter.ID)->Name);
+  std::vector<std::string> want = {"Диаметр"};
+  for (int who = 0; who < 2; ++who)
+    for (int i = 0; i < kRounds; ++i) want.push_back(std::to_string(who) + "-" + std::to_string(i));
+  std::sort(states.begin(), states.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(states, want);
 }
 
 TEST(SuggestedChart, FollowsThePassport) {
@@ -315,6 +356,12 @@ TEST_P(CatalogTest, TreeShowsActiveBranchesOrderedWithSuggestedCharts) {
 }
 
 KVARTA_ALL_STORES(CatalogTest);
+#ifdef KVARTA_POSTGRES
+INSTANTIATE_TEST_SUITE_P(Stores, CatalogInstancesTest, ::testing::Values(testing::StoreKind::Postgres),
+                         testing::StoreKindName);
+#else
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CatalogInstancesTest);
+#endif
 
 }  // namespace
 }  // namespace store
