@@ -63,6 +63,10 @@ void Collect(const Json& before, const Json& after, const std::string& path, Jso
 
 }  // namespace
 
+std::string RowMemberName(std::string_view column) { return In(kHidden, column) ? std::string() : CamelName(column); }
+
+bool IsFlagColumn(std::string_view column) { return In(kFlags, column); }
+
 util::Result<std::string> ReadRowJSON(sqlite::Connection& c, std::string_view table, int64_t id) {
   auto columns = c.Prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
   if (!columns) return columns.error();
@@ -76,11 +80,12 @@ util::Result<std::string> ReadRowJSON(sqlite::Connection& c, std::string_view ta
   }
   std::string select;
   for (const std::string& column : names) {
-    if (In(kHidden, column)) continue;
+    const std::string member = RowMemberName(column);
+    if (member.empty()) continue;
     // Names come from the schema and are quoted as identifiers.
-    const std::string value = In(kFlags, column) ? "json(CASE WHEN \"" + column + "\" THEN 'true' ELSE 'false' END)"
-                                                 : "\"" + column + "\"";
-    select += (select.empty() ? "" : ", ") + std::string("'") + CamelName(column) + "', " + value;
+    const std::string value = IsFlagColumn(column) ? "json(CASE WHEN \"" + column + "\" THEN 'true' ELSE 'false' END)"
+                                                   : "\"" + column + "\"";
+    select += (select.empty() ? "" : ", ") + std::string("'") + member + "', " + value;
   }
   auto row = c.Prepare("SELECT json_object(" + select + ") FROM \"" + std::string(table) + "\" WHERE id = ?");
   if (!row) return row.error();

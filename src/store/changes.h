@@ -33,6 +33,14 @@ util::Result<std::string> ReadRowJSON(sqlite::Connection& c, std::string_view ta
 // ("" for a row not there). "" when nothing differs.
 std::string ChangesText(std::string_view before, std::string_view after);
 
+// How the object of a row names `column`: its API name (drawing_no →
+// drawingNo), or "" for a column it never shows (the row's identity and
+// creation time, stored snapshots and documents, secrets). Shared by the
+// PostgreSQL store, which reads its rows the same way.
+std::string RowMemberName(std::string_view column);
+// True for a column stored as 0/1 that the object shows as true/false.
+bool IsFlagColumn(std::string_view column);
+
 // f, made to put into audit.Changes the columns of the row `id` of `table`
 // that it changed (read before and after f on f's connection, in f's
 // transaction); with no action in `audit`, f alone. Hand the result to
