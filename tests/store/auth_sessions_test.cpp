@@ -60,7 +60,8 @@ TEST_P(AuthSessionsTest, AnyLookupRemovesTheExpiredSessionsOfAllUsers) {
   ASSERT_TRUE(store_->CreateAuthSession("b-live", b, kNoon + 3600).ok());
 
   EXPECT_TRUE(store_->SessionUser("no-such-token", kNoon).error().Is(ErrNotFound));
-  EXPECT_EQ(Text("SELECT group_concat(token_hash) FROM auth_sessions"), "b-live");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM auth_sessions"), 1);
+  EXPECT_EQ(Text("SELECT token_hash FROM auth_sessions"), "b-live");
   EXPECT_EQ(store_->SessionUser("b-live", kNoon)->ID, b);
 }
 
