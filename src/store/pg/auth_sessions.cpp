@@ -39,6 +39,26 @@ util::Status PgStore::SetUserSecret(int64_t userID, std::string_view hash, const
   });
 }
 
+util::Result<bool> PgStore::SetFirstUserSecret(int64_t userID, std::string_view hash, const AuditEntry& audit) {
+  AuditEntry e = audit;
+  return WithAuditedTx(e, [userID, hash, &e](pg::Connection& c) -> util::Result<bool> {
+    // The condition is checked again on the newest row version when another
+    // transaction changed it meanwhile: a secret set by another instance
+    // leaves nothing to update.
+    auto ran = c.QueryValues("UPDATE users SET secret_hash = $1 WHERE id = $2 AND secret_hash = ''", hash, userID);
+    if (!ran) return ran.error();
+    if (ran->Affected() == 0) {
+      e.Action.clear();  // nothing changed, nothing to record
+      auto exists = c.QueryValues("SELECT 1 FROM users WHERE id = $1", userID);
+      if (!exists) return exists.error();
+      if (exists->Count() == 0) return ErrNotFound;
+      return false;
+    }
+    if (auto s = pg::EndSessions(c, userID); !s) return s.error();
+    return true;
+  });
+}
+
 util::Status PgStore::CreateAuthSession(std::string_view tokenHash, int64_t userID, std::time_t expires,
                                         const AuditEntry& audit) {
   const std::string expiresAt = util::UtcTimestamp(expires);
