@@ -211,19 +211,15 @@ void Auth::SetSecret(http::ResponseWriter& w, http::Request& r) {
   auto hash = auth::HashSecret(in.Secret);
   if (!hash && hash.error().Is(auth::ErrBusy)) return RefuseThrottled(w, 1);
   if (!hash) return WriteError(w, 500, hash.error().message());
-  {
-    // Looked at again under the lock: another first sign-in of the same
-    // user may have stored a secret while this one was hashing.
-    std::lock_guard<std::mutex> lock(firstSecretMu_);
-    auto again = store_.UserSecretHash(user->ID);
-    if (!again) return WriteStoreErr(w, again.error());
-    if (!again->empty()) return WriteError(w, 409, kSecretExistsText);
-    // The secret is the change; its record is the first sign-in, written
-    // with it. The user signs himself in, so he is the actor.
-    WithUser(r, *user);
-    const store::AuditEntry audit = AuditEntry(r, kActLogin, kAuthEntity, user->ID, kHowFirstLogin);
-    if (auto st = store_.SetUserSecret(user->ID, *hash, audit); !st) return WriteStoreErr(w, st.error());
-  }
+  // The secret is the change; its record is the first sign-in, written
+  // with it. The user signs himself in, so he is the actor.
+  WithUser(r, *user);
+  const store::AuditEntry audit = AuditEntry(r, kActLogin, kAuthEntity, user->ID, kHowFirstLogin);
+  auto set = store_.SetFirstUserSecret(user->ID, *hash, audit);
+  if (!set) return WriteStoreErr(w, set.error());
+  // Another first sign-in of the same user, through this instance or
+  // another, stored a secret while this one was hashing.
+  if (!*set) return WriteError(w, 409, kSecretExistsText);
   StartSession(w, r, *user, "");
 }
 

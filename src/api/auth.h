@@ -110,9 +110,6 @@ class Auth : public std::enable_shared_from_this<Auth> {
 
   store::Store& store_;
   LoginThrottle throttle_;
-  // Serialises the "no secret yet → store one" step of first sign-ins, so
-  // two concurrent first sign-ins of one user cannot both set a secret.
-  std::mutex firstSecretMu_;
 };
 
 }  // namespace api

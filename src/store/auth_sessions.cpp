@@ -26,6 +26,26 @@ util::Status SqliteStore::SetUserSecret(int64_t userID, std::string_view hash, c
   });
 }
 
+util::Result<bool> SqliteStore::SetFirstUserSecret(int64_t userID, std::string_view hash, const AuditEntry& audit) {
+  AuditEntry e = audit;
+  return WithAuditedTx(e, [userID, hash, &e](sqlite::Connection& c) -> util::Result<bool> {
+    auto st = c.Prepare("UPDATE users SET secret_hash = ? WHERE id = ? AND secret_hash = ''");
+    if (!st) return st.error();
+    if (auto s = st->BindAll(hash, userID).Run(); !s) return s.error();
+    if (c.Changes() == 0) {
+      e.Action.clear();  // nothing changed, nothing to record
+      auto exists = c.Prepare("SELECT 1 FROM users WHERE id = ?");
+      if (!exists) return exists.error();
+      exists->Bind(1, userID);
+      auto found = ReadOne<int64_t>(*exists, [](const sqlite::Statement& s) { return s.Column<int64_t>(0); });
+      if (!found) return found.error();
+      return false;
+    }
+    if (auto s = detail::EndSessions(c, userID); !s) return s.error();
+    return true;
+  });
+}
+
 util::Status SqliteStore::CreateAuthSession(std::string_view tokenHash, int64_t userID, std::time_t expires,
                                             const AuditEntry& audit) {
   const std::string expiresAt = util::UtcTimestamp(expires);

@@ -105,6 +105,7 @@ class SqliteStore final : public Store {
   util::Result<int64_t> CountActiveAdmins() override;
   util::Result<std::string> UserSecretHash(int64_t userID) override;
   util::Status SetUserSecret(int64_t userID, std::string_view hash, const AuditEntry& audit) override;
+  util::Result<bool> SetFirstUserSecret(int64_t userID, std::string_view hash, const AuditEntry& audit) override;
   util::Status CreateAuthSession(std::string_view tokenHash, int64_t userID, std::time_t expires,
                                  const AuditEntry& audit) override;
   util::Result<User> SessionUser(std::string_view tokenHash) override;

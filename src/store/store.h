@@ -220,6 +220,13 @@ class Store {
   // sign-in session of the user: sessions opened with the old secret do not
   // outlive it. No user: ErrNotFound.
   virtual util::Status SetUserSecret(int64_t userID, std::string_view hash, const AuditEntry& audit = {}) = 0;
+  // The first secret of a user: stores the hash only while he has none, in
+  // one statement, so that of two first sign-ins of one user (through any
+  // instance of the program) exactly one sets it; as SetUserSecret
+  // otherwise, `audit` written only with it. True when it was set, false
+  // when a secret was there already. No user: ErrNotFound.
+  virtual util::Result<bool> SetFirstUserSecret(int64_t userID, std::string_view hash,
+                                                const AuditEntry& audit = {}) = 0;
   // Sessions are kept by the hash of their token (auth::TokenHash), never by
   // the token itself, so neither the file nor a backup holds a live token.
   //

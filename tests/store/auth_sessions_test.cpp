@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "area_fixture.h"
 #include "store/errors.h"
@@ -60,7 +63,8 @@ TEST_P(AuthSessionsTest, AnyLookupRemovesTheExpiredSessionsOfAllUsers) {
   ASSERT_TRUE(store_->CreateAuthSession("b-live", b, kNoon + 3600).ok());
 
   EXPECT_TRUE(store_->SessionUser("no-such-token", kNoon).error().Is(ErrNotFound));
-  EXPECT_EQ(Text("SELECT group_concat(token_hash) FROM auth_sessions"), "b-live");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM auth_sessions"), 1);
+  EXPECT_EQ(Text("SELECT token_hash FROM auth_sessions"), "b-live");
   EXPECT_EQ(store_->SessionUser("b-live", kNoon)->ID, b);
 }
 
@@ -94,6 +98,58 @@ TEST_P(AuthSessionsTest, NewSecretOrDeactivationEndsTheUsersSessions) {
   ASSERT_TRUE(store_->UpdateUserGuarded({id, "Иван", kRoleController, false}).ok());
   ASSERT_TRUE(store_->UpdateUserGuarded({id, "Иван", kRoleController, true}).ok());
   EXPECT_TRUE(store_->SessionUser("c").error().Is(ErrNotFound));
+}
+
+TEST_P(AuthSessionsTest, FirstSecretIsSetOnlyWhileThereIsNoneAndRecordedOnlyThen) {
+  const int64_t id = AddUser("Иван", kRoleController);
+  const AuditEntry audit{0, "", "Иван", "login", "auth", id, "первый вход"};
+  const auto records = [this] { return Count("SELECT COUNT(*) FROM audit_log WHERE action = 'login'"); };
+
+  auto first = store_->SetFirstUserSecret(id, "hash-1", audit);
+  ASSERT_TRUE(first.ok()) << first.error().message();
+  EXPECT_TRUE(*first);
+  EXPECT_EQ(records(), 1);
+
+  auto second = store_->SetFirstUserSecret(id, "hash-2", audit);
+  ASSERT_TRUE(second.ok()) << second.error().message();
+  EXPECT_FALSE(*second);
+  EXPECT_EQ(*store_->UserSecretHash(id), "hash-1");
+  EXPECT_EQ(records(), 1);
+
+  // After a reset the next first sign-in sets it again.
+  ASSERT_TRUE(store_->SetUserSecret(id, "").ok());
+  EXPECT_TRUE(*store_->SetFirstUserSecret(id, "hash-3"));
+  EXPECT_EQ(*store_->UserSecretHash(id), "hash-3");
+
+  EXPECT_TRUE(store_->SetFirstUserSecret(404, "x", audit).error().Is(ErrNotFound));
+}
+
+// Two instances on one database, each completing the first sign-in of the
+// same user at the same moment: exactly one secret is stored.
+TEST_P(AuthSessionsTest, TwoInstancesSetTheFirstSecretOfAUserOnce) {
+  auto other = Store::Open(spec_);
+  ASSERT_TRUE(other.ok()) << other.error().message();
+  Store* instances[] = {store_.get(), other->get()};
+  for (int round = 0; round < 12; ++round) {
+    const int64_t id = AddUser("Иван", kRoleController);
+    const std::string hashes[] = {"hash-a", "hash-b"};
+    util::Result<bool> outcome[2] = {false, false};
+    std::latch start(2);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        outcome[i] = instances[i]->SetFirstUserSecret(id, hashes[i], {0, "", "Иван", "login", "auth", id, ""});
+      });
+    }
+    for (std::thread& t : threads) t.join();
+
+    ASSERT_TRUE(outcome[0].ok()) << outcome[0].error().message();
+    ASSERT_TRUE(outcome[1].ok()) << outcome[1].error().message();
+    ASSERT_NE(*outcome[0], *outcome[1]) << "round " << round;
+    EXPECT_EQ(*store_->UserSecretHash(id), hashes[*outcome[0] ? 0 : 1]);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log WHERE entity_id = " + std::to_string(id)), 1);
+  }
 }
 
 KVARTA_ALL_STORES(AuthSessionsTest);

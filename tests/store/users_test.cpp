@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <iterator>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "area_fixture.h"
@@ -44,7 +47,9 @@ TEST_P(UsersTest, RoleOutsideTheThreeFailsOnTheCheckRuleWithoutClass) {
   auto r = store_->CreateUser(User{0, "Пётр", "Admin", true});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().Class(), nullptr);
-  EXPECT_NE(r.error().message().find("CHECK constraint failed"), std::string::npos) << r.error().message();
+  // The database's own text.
+  const char* said = OnPostgres() ? "violates check constraint" : "CHECK constraint failed";
+  EXPECT_NE(r.error().message().find(said), std::string::npos) << r.error().message();
   EXPECT_EQ(*store_->CountUsers(), 0);
 }
 
@@ -116,6 +121,58 @@ TEST_P(UsersTest, DeletingAUserRemovesHisSignInSessionsAndClearsHistoryLinks) {
   ASSERT_TRUE(store_->DeleteUserGuarded(ivan).ok());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM auth_sessions"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions WHERE user_id IS NULL"), 1);
+}
+
+// Two instances of the program on one database, each taking away one of
+// the last two active administrators at the same moment: one change is
+// refused, one administrator remains. Several rounds, so that the two
+// changes overlap in some of them.
+TEST_P(UsersTest, TwoInstancesCannotTakeAwayTheLastTwoAdministratorsAtOnce) {
+  auto other = Store::Open(spec_);
+  ASSERT_TRUE(other.ok()) << other.error().message();
+  Store* instances[] = {store_.get(), other->get()};
+  enum class Change { Demote, Deactivate, Delete };
+  const auto apply = [](Store& s, Change change, int64_t id) {
+    const AuditEntry audit{0, "", "Анна", "update", "user", id, ""};
+    switch (change) {
+      case Change::Demote:
+        return s.UpdateUserGuarded({id, "админ", kRoleEngineer, true}, audit);
+      case Change::Deactivate:
+        return s.UpdateUserGuarded({id, "админ", kRoleAdmin, false}, audit);
+      case Change::Delete:
+        return s.DeleteUserGuarded(id, audit);
+    }
+    return util::Status();
+  };
+  const Change rounds[][2] = {{Change::Delete, Change::Delete},         {Change::Demote, Change::Demote},
+                              {Change::Deactivate, Change::Deactivate}, {Change::Demote, Change::Delete},
+                              {Change::Delete, Change::Deactivate},     {Change::Deactivate, Change::Demote}};
+  int64_t survivor = 0;
+  for (int round = 0; round < 24; ++round) {
+    const Change* changes = rounds[round % std::size(rounds)];
+    const int64_t ids[] = {AddUser("админ", kRoleAdmin), AddUser("админ", kRoleAdmin)};
+    // The survivor of the round before steps down: two active administrators.
+    if (survivor != 0) ASSERT_TRUE(store_->UpdateUserGuarded({survivor, "админ", kRoleAdmin, false}).ok());
+    ASSERT_EQ(*store_->CountActiveAdmins(), 2);
+
+    util::Status outcome[2];
+    std::latch start(2);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        outcome[i] = apply(*instances[i], changes[i], ids[i]);
+      });
+    }
+    for (std::thread& t : threads) t.join();
+
+    ASSERT_EQ(*store_->CountActiveAdmins(), 1) << "round " << round;
+    const int refused = outcome[0].ok() ? 1 : 0;
+    ASSERT_TRUE(outcome[1 - refused].ok()) << outcome[1 - refused].error().message();
+    ASSERT_FALSE(outcome[refused].ok()) << "round " << round;
+    EXPECT_TRUE(outcome[refused].error().Is(ErrLastAdmin)) << outcome[refused].error().message();
+    survivor = ids[refused];
+  }
 }
 
 KVARTA_ALL_STORES(UsersTest);

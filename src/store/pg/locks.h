@@ -18,4 +18,10 @@ inline constexpr int64_t kMigrationLock = 0x4B76'6172'7461'0001;
 // instance it runs in.
 inline constexpr int64_t kAuditChainLock = 0x4B76'6172'7461'0002;
 
+// Held by every guarded change of a user (UpdateUserGuarded,
+// DeleteUserGuarded) from before it reads the row to its commit or
+// rollback: the check that an active administrator remains and the change
+// it allows are not interleaved with another instance's.
+inline constexpr int64_t kUsersLock = 0x4B76'6172'7461'0003;
+
 }  // namespace store::pg
