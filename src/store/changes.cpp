@@ -1,5 +1,7 @@
 #include "store/changes.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -89,6 +91,32 @@ util::Result<std::string> ReadRowJSON(sqlite::Connection& c, std::string_view ta
   if (!step) return step.error();
   if (*step == sqlite::Step::Done) return std::string();
   return row->Column<std::string>(0);
+}
+
+std::string RowJSON(const std::vector<ColumnValue>& columns) {
+  Json row = Json::object();
+  for (const ColumnValue& column : columns) {
+    if (In(kHidden, column.Name)) continue;
+    Json& value = row[CamelName(column.Name)];
+    if (!column.Value) continue;  // null
+    const std::string& text = *column.Value;
+    if (In(kFlags, column.Name)) {
+      value = text != "0";
+    } else if (column.Type == ColumnType::Integer) {
+      value = Json::parse(text, nullptr, false);
+    } else if (column.Type == ColumnType::Real) {
+      // The double as SQLite's json_object writes it: 15 significant digits,
+      // then read back as ChangesText reads it.
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.15g", std::strtod(text.c_str(), nullptr));
+      value = Json::parse(buf, nullptr, false);
+      if (value.is_number_integer() || value.is_number_unsigned()) value = value.get<double>();
+    } else {
+      value = text;
+    }
+    if (value.is_discarded()) value = nullptr;
+  }
+  return row.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string ChangesText(std::string_view before, std::string_view after) {

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "store/records.h"
 #include "store/sqlite.h"
@@ -23,6 +25,21 @@ namespace store::detail {
 // as JSON object text; "" when there is no such row. Failures: the
 // database's error, unchanged.
 util::Result<std::string> ReadRowJSON(sqlite::Connection& c, std::string_view table, int64_t id);
+
+// One column of a row read from a database that has no json_object: its
+// name, its value as the database writes it (an empty optional for NULL)
+// and how to read that text.
+enum class ColumnType { Integer, Real, Text };
+struct ColumnValue {
+  std::string Name;
+  ColumnType Type = ColumnType::Text;
+  std::optional<std::string> Value;
+};
+
+// The row as ReadRowJSON gives it, from its columns in table order: the
+// same text for the same values (reals written with 15 significant digits,
+// as SQLite's json_object writes them).
+std::string RowJSON(const std::vector<ColumnValue>& columns);
 
 // The members whose values differ between the JSON objects `before` and
 // `after` as the text {name: [before, after]}: members of nested objects

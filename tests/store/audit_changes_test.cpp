@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "area_fixture.h"
 
@@ -28,6 +29,27 @@ TEST(AuditChanges, ChangedMembersByPathWithNullForAMissingSide) {
       {"не JSON", R"({"a":1})", R"({"a":[null,1]})"},
   };
   for (const auto& c : cases) EXPECT_EQ(detail::ChangesText(c.Before, c.After), c.Changes) << c.Before;
+}
+
+// A row read column by column writes the text SQLite's json_object writes
+// for it: hidden columns left out, API names, flags as true/false, reals
+// with 15 significant digits.
+TEST(AuditChanges, RowFromColumnsAsTheFileStoreWritesIt) {
+  using detail::ColumnType;
+  const std::vector<detail::ColumnValue> row = {
+      {"id", ColumnType::Integer, "7"},
+      {"operation_id", ColumnType::Integer, "1"},
+      {"name", ColumnType::Text, "Ж \"1\""},
+      {"nominal", ColumnType::Real, "1e+20"},
+      {"lsl", ColumnType::Real, "3"},
+      {"usl", ColumnType::Real, "0.3333333333333333"},
+      {"decimals", ColumnType::Integer, std::nullopt},
+      {"active", ColumnType::Integer, "0"},
+      {"secret_hash", ColumnType::Text, "$argon2id$"},
+  };
+  EXPECT_EQ(detail::ChangesText("", detail::RowJSON(row)),
+            R"({"operationId":[null,1],"name":[null,"Ж \"1\""],"nominal":[null,1e+20],"lsl":[null,3.0],)"
+            R"("usl":[null,0.333333333333333],"active":[null,false]})");
 }
 
 class AuditChangesTest : public AreaTest {
