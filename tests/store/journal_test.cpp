@@ -219,6 +219,7 @@ TEST_P(JournalStore, SearchIgnoresLetterCaseCyrillicIncluded) {
   };
   add("SPC-ЦЕХ1-001", "Диаметр", "Вал", "Иванов", "П-7");
   add("MSA-002", "Length", "ВТУЛКА", "Петров", "b_1");
+  add("X-003", "", "", "Смирнов\\Кузнецов", "");  // a backslash escapes nothing
   struct Case {
     std::string Search;
     std::vector<std::string> Want;
@@ -233,7 +234,8 @@ TEST_P(JournalStore, SearchIgnoresLetterCaseCyrillicIncluded) {
       {"Д%р", {"SPC-ЦЕХ1-001"}},
       {"b_1", {"MSA-002"}},
       {"в_л", {"SPC-ЦЕХ1-001"}},
-      {"   ", {"MSA-002", "SPC-ЦЕХ1-001"}},
+      {"в\\к%", {"X-003"}},
+      {"   ", {"X-003", "MSA-002", "SPC-ЦЕХ1-001"}},
       {"Сидоров", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Numbers(store_->ListProtocols(c.Search, "", "", "", 0)), c.Want) << c.Search;
