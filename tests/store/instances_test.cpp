@@ -118,6 +118,32 @@ TEST_P(TwoInstances, ProtocolsStoredAtOnceAreAllKeptAndOneNumberOnce) {
   EXPECT_TRUE(chain->Gaps.empty());
 }
 
+TEST_P(TwoInstances, BaselinesFixedAtOnceLeaveOneInForce) {
+  std::atomic<int> created{0};
+  std::atomic<int> refused{0};
+  OnBoth([&](Store& s, int) {
+    Baseline b;
+    b.CharacteristicID = 1;
+    b.Reason = "процесс стабилен";
+    b.Points = 25;
+    b.ChartType = "XMR";
+    b.SubgroupSize = 1;
+    b.CL = 10;
+    auto r = s.CreateBaseline(b, {0, "", "Петрова", "create", "baseline", 0, "x"});
+    if (r.ok()) {
+      ++created;
+    } else if (r.error().Is(ErrBaselineInForce)) {
+      ++refused;
+    } else {
+      ADD_FAILURE() << r.error().message();
+    }
+  });
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(refused, 2 * kThreadsPerStore - 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM baselines"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log WHERE entity = 'baseline'"), 1);
+}
+
 KVARTA_ALL_STORES(TwoInstances);
 
 }  // namespace

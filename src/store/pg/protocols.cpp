@@ -141,12 +141,13 @@ util::Result<std::vector<ProtocolSummary>> PgStore::ListProtocols(std::string_vi
     f.Sql += " AND (" + any + ")";
   }
   if (limit < 1 || limit > kMaxLimit) limit = kDefaultLimit;
+  const std::string limitPlace = f.Bind(std::to_string(limit));
   // The narrow search table picks the ids (newest first, at most `limit`);
   // only those rows of the journal are read.
   const std::string sql = util::Format(
       "SELECT %s FROM protocols WHERE id IN (SELECT protocol_id FROM protocol_search WHERE %s "
       "ORDER BY protocol_id DESC LIMIT %s) ORDER BY id DESC",
-      kSummaryColumns, f.Sql, f.Bind(std::to_string(limit)));
+      kSummaryColumns, f.Sql, limitPlace);
   return WithConn([&](pg::Connection& c) -> util::Result<std::vector<ProtocolSummary>> {
     auto rows = c.Query(sql, f.Params);
     if (!rows) return rows.error();
