@@ -17,28 +17,6 @@ constexpr std::string_view kBaselineColumns =
     "SELECT id, characteristic_id, created_at, created_by, reason, points, chart_type, subgroup_size, cl, sigma, ucl, "
     "lcl, cl_r, ucl_r, lcl_r, excluded_json, source, retired_at, retired_by, retire_reason FROM baselines ";
 
-std::string ExcludedJSON(const std::vector<ExcludedPoint>& points) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const ExcludedPoint& p : points) list.push_back({{"index", p.Index}, {"reason", p.Reason}});
-  return list.dump();
-}
-
-// The stored list; text the program did not write reads as no points.
-std::vector<ExcludedPoint> ExcludedPoints(const std::string& text) {
-  std::vector<ExcludedPoint> out;
-  const auto list = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (!list.is_array()) return out;
-  for (const auto& item : list) {
-    if (!item.is_object()) continue;
-    const auto index = item.find("index");
-    const auto reason = item.find("reason");
-    if (index == item.end() || !index->is_number_integer()) continue;
-    out.push_back(
-        {index->get<int64_t>(), reason != item.end() && reason->is_string() ? reason->get<std::string>() : ""});
-  }
-  return out;
-}
-
 Baseline ReadBaseline(const sqlite::Statement& st) {
   Baseline b;
   b.ID = st.Column<int64_t>(0);
@@ -56,7 +34,7 @@ Baseline ReadBaseline(const sqlite::Statement& st) {
   b.CLR = st.Column<std::optional<double>>(12);
   b.UCLR = st.Column<std::optional<double>>(13);
   b.LCLR = st.Column<std::optional<double>>(14);
-  b.Excluded = ExcludedPoints(st.Column<std::string>(15));
+  b.Excluded = detail::ExcludedPoints(st.Column<std::string>(15));
   b.Source = st.Column<std::string>(16);
   b.RetiredAt = st.Column<std::optional<std::string>>(17);
   b.RetiredBy = st.Column<std::optional<std::string>>(18);
@@ -86,13 +64,6 @@ util::Result<Characteristic> ChartOf(sqlite::Connection& c, int64_t characterist
   });
 }
 
-// The subgroup size a baseline of this passport is made for: the passport's
-// own for every chart but "NP", whose baseline keeps its sample size.
-bool SameShape(const Characteristic& ch, const Baseline& b) {
-  if (SuggestedChart(ch) != b.ChartType) return false;
-  return b.ChartType == "NP" || ch.SubgroupSize == b.SubgroupSize;
-}
-
 util::Result<bool> HasBaselineInForce(sqlite::Connection& c, int64_t characteristicID) {
   auto st = c.Prepare("SELECT COUNT(*) FROM baselines WHERE characteristic_id = ? AND retired_at IS NULL");
   if (!st) return st.error();
@@ -105,6 +76,32 @@ util::Result<bool> HasBaselineInForce(sqlite::Connection& c, int64_t characteris
 }  // namespace
 
 namespace detail {
+
+std::string ExcludedJSON(const std::vector<ExcludedPoint>& points) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const ExcludedPoint& p : points) list.push_back({{"index", p.Index}, {"reason", p.Reason}});
+  return list.dump();
+}
+
+std::vector<ExcludedPoint> ExcludedPoints(const std::string& text) {
+  std::vector<ExcludedPoint> out;
+  const auto list = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (!list.is_array()) return out;
+  for (const auto& item : list) {
+    if (!item.is_object()) continue;
+    const auto index = item.find("index");
+    const auto reason = item.find("reason");
+    if (index == item.end() || !index->is_number_integer()) continue;
+    out.push_back(
+        {index->get<int64_t>(), reason != item.end() && reason->is_string() ? reason->get<std::string>() : ""});
+  }
+  return out;
+}
+
+bool SameShape(const Characteristic& ch, const Baseline& b) {
+  if (SuggestedChart(ch) != b.ChartType) return false;
+  return b.ChartType == "NP" || ch.SubgroupSize == b.SubgroupSize;
+}
 
 util::Status KeepBaselineChart(sqlite::Connection& c, const Characteristic& before, const Characteristic& after) {
   if (SuggestedChart(before) == SuggestedChart(after) && before.SubgroupSize == after.SubgroupSize) return {};
@@ -120,13 +117,13 @@ util::Result<Baseline> SqliteStore::CreateBaseline(const Baseline& b, const Audi
   return WithAuditedTx(audit, [&b](sqlite::Connection& c) -> util::Result<Baseline> {
     auto ch = ChartOf(c, b.CharacteristicID);
     if (!ch) return ch.error();
-    if (!SameShape(*ch, b)) return ErrBaselineChart;
+    if (!detail::SameShape(*ch, b)) return ErrBaselineChart;
     auto st = c.Prepare(
         "INSERT INTO baselines (characteristic_id, chart_type, subgroup_size, cl, sigma, ucl, lcl, cl_r, ucl_r, lcl_r, "
         "points, excluded_json, source, reason, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!st) return st.error();
     st->BindAll(b.CharacteristicID, b.ChartType, b.SubgroupSize, b.CL, b.Sigma, b.UCL, b.LCL, b.CLR, b.UCLR, b.LCLR,
-                b.Points, ExcludedJSON(b.Excluded), b.Source, b.Reason, b.CreatedBy);
+                b.Points, detail::ExcludedJSON(b.Excluded), b.Source, b.Reason, b.CreatedBy);
     util::Status ran = st->Run();
     if (!ran) {
       if (ran.error().Is(ErrUnique)) return ErrBaselineInForce;

@@ -1,12 +1,8 @@
 // The protocol journal: storing protocols, the journal list and search,
 // voiding and the period summary.
-#include <algorithm>
-#include <cctype>
-#include <map>
-#include <nlohmann/json.hpp>
-
 #include "store/changes.h"
 #include "store/fold_case.h"
+#include "store/journal_rules.h"
 #include "store/rows.h"
 #include "store/sqlite_store.h"
 #include "util/format.h"
@@ -54,25 +50,6 @@ Protocol ReadProtocol(const sqlite::Statement& st) {
   return p;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-// "MSA" for a snapshot object whose "chartType" is "GRR" in any letter
-// case; "SPC" for every other snapshot, one that is not JSON included.
-std::string KindFromSnapshot(std::string_view snapshot) {
-  auto v = nlohmann::json::parse(snapshot, nullptr, false);
-  if (v.is_object()) {
-    auto it = v.find("chartType");
-    if (it != v.end() && it->is_string() && EqualsIgnoringCase(it->get_ref<const std::string&>(), "GRR"))
-      return kKindMSA;
-  }
-  return kKindSPC;
-}
-
 // The journal filter: SQL conditions (joined with AND, after a condition
 // that always holds) over the columns created_at and kind, with the texts
 // they bind in order.
@@ -82,18 +59,19 @@ struct Filter {
 };
 
 Filter JournalFilter(std::string_view from, std::string_view to, std::string_view kind) {
+  detail::JournalBounds b = detail::JournalBoundsOf(from, to, kind);
   Filter f;
-  if (!from.empty()) {
+  if (!b.From.empty()) {
     f.Sql += " AND created_at >= ?";
-    f.Params.push_back(from.size() == 10 ? std::string(from) + "T00:00:00Z" : std::string(from));
+    f.Params.push_back(std::move(b.From));
   }
-  if (!to.empty()) {
+  if (!b.To.empty()) {
     f.Sql += " AND created_at <= ?";
-    f.Params.push_back(to.size() == 10 ? std::string(to) + "T23:59:59Z" : std::string(to));
+    f.Params.push_back(std::move(b.To));
   }
-  if (std::string k = util::TrimSpace(kind); !k.empty()) {
+  if (!b.Kind.empty()) {
     f.Sql += " AND kind = ?";
-    f.Params.push_back(std::move(k));
+    f.Params.push_back(std::move(b.Kind));
   }
   return f;
 }
@@ -133,7 +111,7 @@ util::Result<Protocol> InsertProtocol(sqlite::Connection& c, Protocol& out) {
 util::Result<Protocol> SqliteStore::CreateProtocol(const Protocol& p, const AuditEntry& audit,
                                                    const std::function<std::string(const AuditAnchor&)>& stampAnchor) {
   Protocol out = p;
-  if (out.Kind.empty()) out.Kind = KindFromSnapshot(out.Snapshot);
+  if (out.Kind.empty()) out.Kind = detail::KindFromSnapshot(out.Snapshot);
   if (audit.Action.empty() || !stampAnchor)
     return WithAuditedTx(audit, [&out](sqlite::Connection& c) { return InsertProtocol(c, out); });
   return WithWriteTx([&](sqlite::Connection& c) -> util::Result<Protocol> {
@@ -246,40 +224,15 @@ util::Result<ProtocolSummaryReport> SqliteStore::SummarizeProtocols(std::string_
     auto st = c.Prepare(sql);
     if (!st) return util::Errorf("сводка за период: %w", st.error());
     BindTexts(*st, f.Params);
-    std::map<std::string, ProtocolProductStat> products;  // by name in byte order
+    detail::SummaryTally tally;
     for (;;) {
       auto step = st->Next();
       if (!step) return util::Errorf("сводка за период: %w", step.error());
       if (*step == sqlite::Step::Done) break;
-      const int64_t n = st->Column<int64_t>(4);
-      if (st->Column<bool>(3)) {
-        report.Voided += n;
-        continue;
-      }
-      const std::string part = st->Column<std::string>(0);
-      const std::string k = st->Column<std::string>(1);
-      const std::string status = st->Column<std::string>(2);
-      report.Total += n;
-      if (k == kKindSPC) report.ByKind.SPC += n;
-      if (k == kKindMSA) report.ByKind.MSA += n;
-      if (status == "excellent") report.ByStatus.Excellent += n;
-      if (status == "acceptable") report.ByStatus.Acceptable += n;
-      if (status == "warning") report.ByStatus.Warning += n;
-      if (status == "critical") report.ByStatus.Critical += n;
-      if (status == "grr-acceptable") report.GRR.Acceptable += n;
-      if (status == "grr-conditional") report.GRR.Conditional += n;
-      if (status == "grr-unacceptable") report.GRR.Unacceptable += n;
-      ProtocolProductStat& p = products[part];
-      p.PartName = part;
-      p.Total += n;
-      if (status == "critical") p.Critical += n;
+      tally.Add(st->Column<std::string>(0), st->Column<std::string>(1), st->Column<std::string>(2), st->Column<bool>(3),
+                st->Column<int64_t>(4));
     }
-    for (auto& [name, stat] : products) report.ByProduct.push_back(std::move(stat));
-    // Most critical first; equal ones keep the order by name.
-    std::stable_sort(
-        report.ByProduct.begin(), report.ByProduct.end(),
-        [](const ProtocolProductStat& a, const ProtocolProductStat& b) { return a.Critical > b.Critical; });
-    return report;
+    return tally.Finish(report);
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "store/baseline_records.h"
 #include "store/errors.h"
 #include "store/journal_records.h"
 #include "store/records.h"
@@ -45,6 +46,18 @@ util::Status UpdatePassport(sqlite::Connection& c, const Characteristic& ch);
 util::Result<Session> DraftOf(sqlite::Connection& c, int64_t characteristicID);
 // The cells as stored: a JSON array of texts.
 util::Result<std::string> EncodeCells(const std::vector<std::string>& cells);
+// The stored cells back: anything but an array of texts (null, numbers,
+// broken text) reads as no cells, never as a failed read.
+std::vector<std::string> ParseCells(const std::string& text);
+
+// A baseline's excluded points as stored (a JSON list), and back: text the
+// program did not write reads as no points (baselines.cpp).
+std::string ExcludedJSON(const std::vector<ExcludedPoint>& points);
+std::vector<ExcludedPoint> ExcludedPoints(const std::string& text);
+// Whether the baseline is made for the chart the passport calls for and
+// for its subgroup size: the passport's own for every chart but "NP",
+// whose baseline keeps its sample size.
+bool SameShape(const Characteristic& ch, const Baseline& b);
 
 // Deletes every sign-in session of the user (inside the caller's
 // transaction, if any).

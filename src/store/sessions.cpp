@@ -18,20 +18,6 @@ constexpr std::string_view kSessionSelect =
 constexpr std::string_view kEventSelect =
     "SELECT id, session_id, point_index, event_type, comment, created_by, created_at FROM session_events ";
 
-// The stored cells: a JSON array of texts; anything else (null, numbers,
-// broken text) reads as no cells, never as a failed read.
-std::vector<std::string> ParseCells(const std::string& text) {
-  std::vector<std::string> cells;
-  auto v = nlohmann::json::parse(text, nullptr, false);
-  if (!v.is_array()) return cells;
-  cells.reserve(v.size());
-  for (const auto& e : v) {
-    if (!e.is_string()) return {};
-    cells.push_back(e.get<std::string>());
-  }
-  return cells;
-}
-
 Session ReadSession(const sqlite::Statement& st) {
   Session s;
   s.ID = st.Column<int64_t>(0);
@@ -39,7 +25,7 @@ Session ReadSession(const sqlite::Statement& st) {
   s.UserID = st.Column<std::optional<int64_t>>(2);
   s.BatchNo = st.Column<std::string>(3);
   s.Status = st.Column<std::string>(4);
-  s.Cells = ParseCells(st.Column<std::string>(5));
+  s.Cells = detail::ParseCells(st.Column<std::string>(5));
   s.CreatedAt = st.Column<std::string>(6);
   s.UpdatedAt = st.Column<std::string>(7);
   return s;
@@ -67,6 +53,18 @@ util::Result<Session> SessionByID(sqlite::Connection& c, int64_t id) {
 }  // namespace
 
 namespace detail {
+
+std::vector<std::string> ParseCells(const std::string& text) {
+  std::vector<std::string> cells;
+  auto v = nlohmann::json::parse(text, nullptr, false);
+  if (!v.is_array()) return cells;
+  cells.reserve(v.size());
+  for (const auto& e : v) {
+    if (!e.is_string()) return {};
+    cells.push_back(e.get<std::string>());
+  }
+  return cells;
+}
 
 util::Result<Session> DraftOf(sqlite::Connection& c, int64_t characteristicID) {
   auto st = c.Prepare(std::string(kSessionSelect) +

@@ -4,37 +4,28 @@
 #include <string>
 #include <vector>
 
+#include "area_fixture.h"
 #include "store/errors.h"
 #include "store/fold_case.h"
 #include "store/migrate.h"
 #include "store/store.h"
 #include "store_testing.h"
+#include "util/clock.h"
 
 namespace store {
 namespace {
 
+using testing::AreaTest;
 using testing::TempDir;
 
-class JournalStore : public ::testing::Test {
+class JournalStore : public AreaTest {
  protected:
   void SetUp() override {
-    auto s = Store::Open(dir_.File("spc.db"));
-    ASSERT_TRUE(s.ok()) << s.error().message();
-    store_ = std::move(s).value();
+    AreaTest::SetUp();
     Exec(
         "INSERT INTO products (name) VALUES ('Вал');"
         "INSERT INTO operations (product_id, name) VALUES (1, 'Токарная');"
         "INSERT INTO characteristics (operation_id, name) VALUES (1, 'Диаметр'), (1, 'Длина');");
-  }
-
-  void Exec(const std::string& sql) {
-    auto st = StoreTestAccess::WithConn(*store_, [&](sqlite::Connection& c) { return c.Exec(sql); });
-    ASSERT_TRUE(st.ok()) << st.error().message();
-  }
-  int64_t Scalar(const std::string& sql) {
-    auto r = StoreTestAccess::WithConn(
-        *store_, [&](sqlite::Connection& c) -> util::Result<int64_t> { return testing::Scalar(c, sql); });
-    return r.ok() ? *r : -1;
   }
 
   // A protocol stored straight in the table, with its creation time.
@@ -43,6 +34,19 @@ class JournalStore : public ::testing::Test {
     Exec(
         "INSERT INTO protocols (protocol_no, snapshot_json, created_at, kind, part_name, status, voided_at) VALUES ('" +
         no + "', '{}', '" + createdAt + "', '" + kind + "', '" + part + "', '" + status + "', '" + voidedAt + "')");
+    IndexForSearch();
+  }
+
+  // The search rows of protocols stored straight in the table, which the
+  // file store's trigger adds by itself; on PostgreSQL the store writes
+  // them when it saves a protocol, so here the test does (lower() folds as
+  // FoldCase for the ASCII texts stored this way).
+  void IndexForSearch() {
+    if (!OnPostgres()) return;
+    Exec(
+        "INSERT INTO protocol_search SELECT id, created_at, kind, lower(protocol_no), lower(param_name), "
+        "lower(part_name), lower(operator), lower(batch_no) FROM protocols "
+        "WHERE id NOT IN (SELECT protocol_id FROM protocol_search)");
   }
 
   std::vector<std::string> Numbers(const util::Result<std::vector<ProtocolSummary>>& list) {
@@ -52,18 +56,15 @@ class JournalStore : public ::testing::Test {
       for (const auto& p : *list) out.push_back(p.ProtocolNo);
     return out;
   }
-
-  TempDir dir_;
-  std::unique_ptr<Store> store_;
 };
 
-TEST_F(JournalStore, OneDraftPerCharacteristicUntilItIsDone) {
+TEST_P(JournalStore, OneDraftPerCharacteristicUntilItIsDone) {
   auto first = store_->CreateSession(1, std::nullopt);
   auto second = store_->CreateSession(1, 7);  // a second terminal: the same draft, user unchanged
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_EQ(second->ID, first->ID);
   EXPECT_FALSE(second->UserID.has_value());
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sessions"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions"), 1);
 
   ASSERT_TRUE(store_->UpdateDraft(first->ID, {"12.5", "", "12.7"}, "П-7").ok());
   auto draft = store_->DraftByCharacteristic(1);
@@ -76,7 +77,7 @@ TEST_F(JournalStore, OneDraftPerCharacteristicUntilItIsDone) {
   EXPECT_TRUE(store_->CompleteSession(first->ID).error().Is(ErrNotFound));
   EXPECT_TRUE(store_->UpdateDraft(first->ID, {"1"}, "").error().Is(ErrNotFound));
   EXPECT_TRUE(store_->DraftByCharacteristic(1).error().Is(ErrNotFound));
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sessions WHERE values_json = '[\"12.5\",\"\",\"12.7\"]'"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions WHERE values_json = '[\"12.5\",\"\",\"12.7\"]'"), 1);
 
   auto next = store_->CreateSession(1, std::nullopt);
   ASSERT_TRUE(next.ok());
@@ -86,7 +87,20 @@ TEST_F(JournalStore, OneDraftPerCharacteristicUntilItIsDone) {
   EXPECT_TRUE(store_->CreateSession(99, std::nullopt).error().Is(ErrInUse));
 }
 
-TEST_F(JournalStore, StoredCellsThatAreNotTextsReadAsNone) {
+TEST_P(JournalStore, UpdatingADraftSetsUpdatedAtToNow) {
+  Exec(
+      "INSERT INTO sessions (characteristic_id, created_at, updated_at)"
+      " VALUES (1, '2000-01-01T00:00:00Z', '2000-01-01T00:00:00Z')");
+  const std::string before = util::UtcNow();
+  ASSERT_TRUE(store_->UpdateDraft(1, {"1"}, "П-7").ok());
+  const std::string after = util::UtcNow();
+  const std::string updated = Text("SELECT updated_at FROM sessions WHERE id = 1");
+  EXPECT_GE(updated, before);
+  EXPECT_LE(updated, after);
+  EXPECT_EQ(Text("SELECT created_at FROM sessions WHERE id = 1"), "2000-01-01T00:00:00Z");
+}
+
+TEST_P(JournalStore, StoredCellsThatAreNotTextsReadAsNone) {
   for (const char* stored : {"null", "[1,2]", "[\"a\",", "{}"}) {
     Exec("DELETE FROM sessions");
     Exec(std::string("INSERT INTO sessions (characteristic_id, values_json) VALUES (2, '") + stored + "')");
@@ -96,7 +110,7 @@ TEST_F(JournalStore, StoredCellsThatAreNotTextsReadAsNone) {
   }
 }
 
-TEST_F(JournalStore, EventsOnlyOnDraftsListedByPointThenOrderAdded) {
+TEST_P(JournalStore, EventsOnlyOnDraftsListedByPointThenOrderAdded) {
   auto s = store_->CreateSession(1, std::nullopt);
   ASSERT_TRUE(s.ok());
   for (int64_t point : {3, 0, 3}) {
@@ -120,7 +134,7 @@ TEST_F(JournalStore, EventsOnlyOnDraftsListedByPointThenOrderAdded) {
   EXPECT_TRUE(store_->DeleteEvent(1).error().Is(ErrNotFound));
 }
 
-TEST_F(JournalStore, ProtocolKindNumberAndSnapshot) {
+TEST_P(JournalStore, ProtocolKindNumberAndSnapshot) {
   struct Case {
     std::string Kind, Snapshot, Want;
   } cases[] = {
@@ -146,7 +160,7 @@ TEST_F(JournalStore, ProtocolKindNumberAndSnapshot) {
     EXPECT_EQ(read->Snapshot, c.Snapshot);
     EXPECT_EQ(read->Kind, c.Want);
   }
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM audit_log WHERE entity = 'protocol' AND entity_id > 0"), 4);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log WHERE entity = 'protocol' AND entity_id > 0"), 4);
 
   Protocol dup;
   dup.ProtocolNo = "N-1";
@@ -155,8 +169,8 @@ TEST_F(JournalStore, ProtocolKindNumberAndSnapshot) {
   ASSERT_FALSE(taken.ok());
   EXPECT_TRUE(taken.error().Is(ErrDuplicateNo));
   EXPECT_EQ(taken.error().message(), std::string(ErrDuplicateNo.Message) + ": N-1");
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM protocols"), 4);
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM audit_log"), 4);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM protocols"), 4);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM audit_log"), 4);
 
   dup.ProtocolNo = "N-9";
   dup.CharacteristicID = 99;
@@ -164,7 +178,7 @@ TEST_F(JournalStore, ProtocolKindNumberAndSnapshot) {
   EXPECT_TRUE(store_->GetProtocol(99).error().Is(ErrNotFound));
 }
 
-TEST_F(JournalStore, ListFiltersLimitsAndOrder) {
+TEST_P(JournalStore, ListFiltersLimitsAndOrder) {
   ProtocolAt("A", "2024-04-30T23:59:59Z");
   ProtocolAt("B", "2024-05-01T00:00:00Z", "MSA");
   ProtocolAt("C", "2024-05-31T23:59:59Z");
@@ -183,6 +197,7 @@ TEST_F(JournalStore, ListFiltersLimitsAndOrder) {
   Exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
       " INSERT INTO protocols (protocol_no, snapshot_json) SELECT 'X-' || i, '{}' FROM n");
+  IndexForSearch();
   for (auto [limit, want] : {std::pair<int64_t, size_t>{0, 200}, {1000, 200}, {500, 500}, {7, 7}}) {
     auto list = store_->ListProtocols("", "", "", "", limit);
     ASSERT_TRUE(list.ok());
@@ -191,7 +206,7 @@ TEST_F(JournalStore, ListFiltersLimitsAndOrder) {
   }
 }
 
-TEST_F(JournalStore, SearchIgnoresLetterCaseCyrillicIncluded) {
+TEST_P(JournalStore, SearchIgnoresLetterCaseCyrillicIncluded) {
   auto add = [this](std::string no, std::string param, std::string part, std::string op, std::string batch) {
     Protocol p;
     p.ProtocolNo = std::move(no);
@@ -204,6 +219,7 @@ TEST_F(JournalStore, SearchIgnoresLetterCaseCyrillicIncluded) {
   };
   add("SPC-ЦЕХ1-001", "Диаметр", "Вал", "Иванов", "П-7");
   add("MSA-002", "Length", "ВТУЛКА", "Петров", "b_1");
+  add("X-003", "", "", "Смирнов\\Кузнецов", "");  // a backslash escapes nothing
   struct Case {
     std::string Search;
     std::vector<std::string> Want;
@@ -218,18 +234,19 @@ TEST_F(JournalStore, SearchIgnoresLetterCaseCyrillicIncluded) {
       {"Д%р", {"SPC-ЦЕХ1-001"}},
       {"b_1", {"MSA-002"}},
       {"в_л", {"SPC-ЦЕХ1-001"}},
-      {"   ", {"MSA-002", "SPC-ЦЕХ1-001"}},
+      {"в\\к%", {"X-003"}},
+      {"   ", {"X-003", "MSA-002", "SPC-ЦЕХ1-001"}},
       {"Сидоров", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Numbers(store_->ListProtocols(c.Search, "", "", "", 0)), c.Want) << c.Search;
 }
 
-TEST_F(JournalStore, FoldCaseIsOneCharacterForOne) {
+TEST(JournalFoldCase, OneCharacterForOne) {
   EXPECT_EQ(FoldCase("ДИАМЕТР Ёж Shaft_%"), "диаметр ёж shaft_%");
   EXPECT_EQ(FoldCase("\xff\xfeА"), "\xff\xfeа");  // broken bytes kept
 }
 
-TEST_F(JournalStore, VoidAndUnvoid) {
+TEST_P(JournalStore, VoidAndUnvoid) {
   ProtocolAt("A", "2024-05-01T00:00:00Z");
   EXPECT_TRUE(store_->VoidProtocol(1, "Админ", "   ").error().Is(ErrVoidReasonRequired));
   EXPECT_TRUE(store_->VoidProtocol(9, "Админ", "ошибка").error().Is(ErrNotFound));
@@ -246,7 +263,7 @@ TEST_F(JournalStore, VoidAndUnvoid) {
   EXPECT_TRUE(store_->UnvoidProtocol(9).error().Is(ErrNotFound));
 }
 
-TEST_F(JournalStore, PeriodSummary) {
+TEST_P(JournalStore, PeriodSummary) {
   auto empty = store_->SummarizeProtocols("2024-05-01", "2024-05-31", "");
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->From, "2024-05-01");
@@ -286,6 +303,8 @@ TEST_F(JournalStore, PeriodSummary) {
   EXPECT_EQ(msa->Total, 1);
   EXPECT_EQ(msa->ByKind.SPC, 0);
 }
+
+KVARTA_ALL_STORES(JournalStore);
 
 // Protocols stored before the search table existed are found after the
 // upgrade.

@@ -10,7 +10,6 @@
 
 #include "store/errors.h"
 #include "store_testing.h"
-#include "util/clock.h"
 
 namespace store {
 namespace {
@@ -165,22 +164,6 @@ TEST_F(StoreTest, ForeignKeyFailuresBecomeInUseOthersPassUnchanged) {
 
   EXPECT_TRUE(WrapConstraint(util::Status()).ok());
   EXPECT_TRUE(WrapConstraint(util::Status(ErrNotFound)).error().Is(ErrNotFound));
-}
-
-TEST_F(StoreTest, UpdatingASessionSetsUpdatedAtToNow) {
-  ASSERT_TRUE(Exec("INSERT INTO products (name) VALUES ('Вал');"
-                   "INSERT INTO operations (product_id, name) VALUES (1, 'Токарная');"
-                   "INSERT INTO characteristics (operation_id, name) VALUES (1, 'Диаметр');"
-                   "INSERT INTO sessions (characteristic_id, created_at, updated_at)"
-                   " VALUES (1, '2000-01-01T00:00:00Z', '2000-01-01T00:00:00Z');")
-                  .ok());
-  const std::string before = util::UtcNow();
-  ASSERT_TRUE(Affect("UPDATE sessions SET batch_no = 'П-7' WHERE id = 1").ok());
-  const std::string after = util::UtcNow();
-  const std::string updated = Text("SELECT updated_at FROM sessions WHERE id = 1");
-  EXPECT_GE(updated, before);
-  EXPECT_LE(updated, after);
-  EXPECT_EQ(Text("SELECT created_at FROM sessions WHERE id = 1"), "2000-01-01T00:00:00Z");
 }
 
 TEST_F(StoreTest, WithTxCommitsOnSuccessAndRollsBackOnError) {
