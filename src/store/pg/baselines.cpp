@@ -1,7 +1,6 @@
 // Baselines: fixed control limits of a characteristic. One in force per
 // characteristic is the partial unique index's rule, so it holds for every
 // instance on the database.
-#include "store/pg/baseline_rule.h"
 #include "store/pg/one_row.h"
 #include "store/pg/pg_store.h"
 #include "store/rows.h"
@@ -63,18 +62,6 @@ util::Result<Characteristic> ChartOf(pg::Connection& c, int64_t characteristicID
 
 }  // namespace
 
-namespace pg {
-
-util::Status KeepBaselineChart(Connection& c, const Characteristic& before, const Characteristic& after) {
-  if (SuggestedChart(before) == SuggestedChart(after) && before.SubgroupSize == after.SubgroupSize) return {};
-  auto inForce = c.QueryValues("SELECT 1 FROM baselines WHERE characteristic_id = $1 AND retired_at IS NULL LIMIT 1",
-                               before.ID);
-  if (!inForce) return inForce.error();
-  if (inForce->Count() > 0) return ErrBaselineKeepsChart;
-  return {};
-}
-
-}  // namespace pg
 
 util::Result<Baseline> PgStore::CreateBaseline(const Baseline& b, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&b](pg::Connection& c) -> util::Result<Baseline> {
