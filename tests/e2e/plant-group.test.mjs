@@ -21,7 +21,7 @@ const CLIENTS = 8;
 const ROUNDS = 6;
 
 /** One client: draws a number and saves a protocol with it, ROUNDS times; what it saved. */
-async function client(api, name) {
+async function client(api, name, progress = { saved: 0 }) {
   const saved = [];
   for (let i = 0; i < ROUNDS; i++) {
     let number;
@@ -34,6 +34,7 @@ async function client(api, name) {
         snapshot: { meta: { protocolNo: number }, chartType: "XMR", values: [10.01, 10.02, 9.99] },
       });
       saved.push({ id: p.id, number });
+      progress.saved++;
     } catch (e) {
       // Only the instance that is killed may fail its clients.
       saved.push({ failed: String(e), number });
@@ -80,20 +81,24 @@ describe("two instances on one PostgreSQL database", () => {
     await acrossCookie.post("/api/auth/login", { userId: admin.id, secret: PIN });
     assert.equal((await fetch(`${b.url}/api/config`, { headers: { Cookie: acrossCookie.cookie() } })).status, 200);
 
-    // 8 clients on each instance, each signed in on its own instance.
-    const signedA = Array.from({ length: CLIENTS }, () => apiClient(a.url));
-    const signedB = Array.from({ length: CLIENTS }, () => apiClient(b.url));
-    await Promise.all([...signedA, ...signedB].map((c) => c.post("/api/auth/login", { userId: admin.id, secret: PIN })));
-    const runsA = signedA.map((c, i) => client(c, `A${i}`));
+    // 8 clients on each instance, each with the session of its instance
+    // (more sign-ins would meet the throttle).
+    const signedA = Array.from({ length: CLIENTS }, () => apiClient(a.url, apiA.cookie()));
+    const signedB = Array.from({ length: CLIENTS }, () => apiClient(b.url, apiB.cookie()));
+    const progressA = { saved: 0 };
+    const runsA = signedA.map((c, i) => client(c, `A${i}`, progressA));
     const runsB = signedB.map((c, i) => client(c, `B${i}`));
 
-    // A dies mid-way; B's clients must not notice.
-    await new Promise((r) => setTimeout(r, 300));
+    // A dies mid-way (once its clients saved a round); B's clients must not notice.
+    while (progressA.saved < CLIENTS) {
+      await new Promise((r) => setTimeout(r, 5));
+    }
     await a.kill();
     const fromA = (await Promise.all(runsA)).flat();
     const fromB = (await Promise.all(runsB)).flat();
 
     assert.deepEqual(fromB.filter((s) => s.failed), [], "B served every request");
+    assert.ok(fromA.some((s) => s.failed), "A was killed before its clients were done");
     const saved = [...fromA, ...fromB].filter((s) => s.id !== undefined);
     assert.ok(saved.length >= CLIENTS * ROUNDS, `saved ${saved.length}`);
     const drawn = [...fromA, ...fromB].map((s) => s.number).filter((n) => n !== undefined);

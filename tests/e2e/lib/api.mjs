@@ -1,8 +1,8 @@
 // A small client of the program's API for seeding data, with its own session
 // cookie (separate from the browser's).
 
-export function apiClient(base) {
-  let cookie = "";
+export function apiClient(base, sessionCookie = "") {
+  let cookie = sessionCookie;
   async function call(method, path, body) {
     const headers = {};
     if (cookie !== "") {
