@@ -62,7 +62,6 @@ util::Result<Characteristic> ChartOf(pg::Connection& c, int64_t characteristicID
 
 }  // namespace
 
-
 util::Result<Baseline> PgStore::CreateBaseline(const Baseline& b, const AuditEntry& audit) {
   return WithAuditedTx(audit, [&b](pg::Connection& c) -> util::Result<Baseline> {
     auto ch = ChartOf(c, b.CharacteristicID);
