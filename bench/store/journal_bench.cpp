@@ -3,6 +3,10 @@
 // into JOURNAL_BENCH_DB (default /tmp/kvarta-journal-<rows>.db) and reused
 // by later runs. Prints the file's size per protocol, then times the
 // journal's reads through the store.
+//
+// With JOURNAL_BENCH_PG (a connection string of an existing, empty or
+// earlier filled database) the same journal lives on PostgreSQL instead and
+// the same reads are timed through the PostgreSQL store.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +16,9 @@
 #include <string>
 
 #include "store/fold_case.h"
+#ifdef KVARTA_POSTGRES
+#include "store/pg/connection.h"
+#endif
 #include "store/sqlite.h"
 #include "store/store.h"
 
@@ -47,6 +54,34 @@ std::string Snapshot(std::mt19937_64& rnd, const std::string& no, const std::str
   return s;
 }
 
+// One generated protocol, the same on both databases.
+struct Row {
+  std::string No, Snapshot, Param, Part, Operator, Batch, Status, Kind, Created;
+};
+
+Row MakeRow(std::mt19937_64& rnd, int64_t done, int64_t n) {
+  // Ten years of protocols, about 270 a day, oldest first.
+  const int64_t minute = done * (10 * 365 * 24 * 60) / n;
+  const int64_t day = minute / (24 * 60);
+  char created[64];
+  std::snprintf(created, sizeof created, "%04lld-%02lld-%02lldT%02lld:%02lld:00Z",
+                static_cast<long long>(2016 + day / 365), static_cast<long long>(1 + day % 365 / 31 % 12),
+                static_cast<long long>(1 + day % 365 % 28), static_cast<long long>(minute / 60 % 24),
+                static_cast<long long>(minute % 60));
+  const bool msa = done % 10 == 0;
+  Row r;
+  r.No = std::string(msa ? "MSA" : "SPC") + "-Ц1-" + std::to_string(done + 1);
+  r.Part = kParts[rnd() % 8];
+  r.Param = kParams[rnd() % 6];
+  r.Snapshot = Snapshot(rnd, r.No, r.Part, r.Param);
+  r.Operator = kOperators[rnd() % 6];
+  r.Batch = "П-" + std::to_string(rnd() % 5000);
+  r.Status = kStatuses[rnd() % 4];
+  r.Kind = msa ? "MSA" : "SPC";
+  r.Created = created;
+  return r;
+}
+
 void Generate(const std::string& path, int64_t n) {
   std::fprintf(stderr, "journal_bench: generating %lld protocols into %s …\n", static_cast<long long>(n), path.c_str());
   { auto s = store::Store::Open(path); }  // the schema
@@ -62,20 +97,8 @@ void Generate(const std::string& path, int64_t n) {
         "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!st) std::abort();
     for (int64_t i = 0; i < batch && done < n; ++i, ++done) {
-      // Ten years of protocols, about 270 a day, oldest first.
-      const int64_t minute = done * (10 * 365 * 24 * 60) / n;
-      const int64_t day = minute / (24 * 60);
-      char created[64];
-      std::snprintf(created, sizeof created, "%04lld-%02lld-%02lldT%02lld:%02lld:00Z",
-                    static_cast<long long>(2016 + day / 365), static_cast<long long>(1 + day % 365 / 31 % 12),
-                    static_cast<long long>(1 + day % 365 % 28), static_cast<long long>(minute / 60 % 24),
-                    static_cast<long long>(minute % 60));
-      const bool msa = done % 10 == 0;
-      const std::string no = std::string(msa ? "MSA" : "SPC") + "-Ц1-" + std::to_string(done + 1);
-      const std::string part = kParts[rnd() % 8], param = kParams[rnd() % 6];
-      st->BindAll(no, Snapshot(rnd, no, part, param), param, part, std::string(kOperators[rnd() % 6]),
-                  "П-" + std::to_string(rnd() % 5000), std::string(kStatuses[rnd() % 4]),
-                  std::string(msa ? "MSA" : "SPC"), std::string(created));
+      const Row r = MakeRow(rnd, done, n);
+      st->BindAll(r.No, r.Snapshot, r.Param, r.Part, r.Operator, r.Batch, r.Status, r.Kind, r.Created);
       if (!st->Run()) std::abort();
       st->Reset();
     }
@@ -84,8 +107,54 @@ void Generate(const std::string& path, int64_t n) {
   (void)c->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
+#ifdef KVARTA_POSTGRES
+// Fills the PostgreSQL journal up to n protocols, with their search rows
+// folded by the program as the store writes them.
+void GeneratePg(const std::string& url, int64_t n) {
+  { auto s = store::Store::Open(url); }  // the schema
+  auto c = store::pg::Connection::Open(url);
+  if (!c) std::abort();
+  auto have = c->Query("SELECT count(*) FROM protocols");
+  if (!have) std::abort();
+  const int64_t from = *have->Get<int64_t>(0, 0);
+  if (from >= n) return;
+  std::fprintf(stderr, "journal_bench: generating %lld protocols into PostgreSQL …\n", static_cast<long long>(n - from));
+  std::mt19937_64 rnd(42);
+  for (int64_t done = 0; done < from; ++done) (void)MakeRow(rnd, done, n);  // the same rows as a fresh run
+  const int64_t batch = 1'000;
+  for (int64_t done = from; done < n;) {
+    if (!c->ExecScript("BEGIN")) std::abort();
+    for (int64_t i = 0; i < batch && done < n; ++i, ++done) {
+      const Row r = MakeRow(rnd, done, n);
+      auto ran = c->QueryValues(
+          "WITH p AS (INSERT INTO protocols (protocol_no, snapshot_json, param_name, part_name, operator, batch_no, "
+          "status, kind, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id, created_at, kind) "
+          "INSERT INTO protocol_search (protocol_id, created_at, kind, protocol_no, param_name, part_name, operator, "
+          "batch_no) SELECT id, created_at, kind, $10, $11, $12, $13, $14 FROM p",
+          r.No, r.Snapshot, r.Param, r.Part, r.Operator, r.Batch, r.Status, r.Kind, r.Created, store::FoldCase(r.No),
+          store::FoldCase(r.Param), store::FoldCase(r.Part), store::FoldCase(r.Operator), store::FoldCase(r.Batch));
+      if (!ran) {
+        std::fprintf(stderr, "%s\n", ran.error().message().c_str());
+        std::abort();
+      }
+    }
+    if (!c->ExecScript("COMMIT")) std::abort();
+  }
+  (void)c->ExecScript("VACUUM ANALYZE protocols; VACUUM ANALYZE protocol_search");
+}
+#endif
+
 store::Store& Journal() {
   static std::unique_ptr<store::Store> s = [] {
+#ifdef KVARTA_POSTGRES
+    if (const char* url = std::getenv("JOURNAL_BENCH_PG")) {
+      GeneratePg(url, Rows());
+      auto opened = store::Store::Open(url);
+      if (!opened) std::abort();
+      std::fprintf(stderr, "journal_bench: PostgreSQL, %lld protocols\n", static_cast<long long>(Rows()));
+      return std::move(*opened);
+    }
+#endif
     const std::string path = DbPath();
     if (!std::filesystem::exists(path)) Generate(path, Rows());
     auto opened = store::Store::Open(path);
