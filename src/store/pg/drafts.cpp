@@ -1,32 +1,14 @@
 #include "store/pg/drafts.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "store/errors.h"
 #include "store/pg/constraint.h"
 #include "store/pg/row_reader.h"
+#include "store/rows.h"
 
 namespace store::pg {
-
-namespace {
-
-// The stored cells, read as the file store reads them: a JSON array of
-// texts; anything else reads as no cells, never as a failed read.
-std::vector<std::string> ParseCells(const std::string& text) {
-  std::vector<std::string> cells;
-  auto v = nlohmann::json::parse(text, nullptr, false);
-  if (!v.is_array()) return cells;
-  cells.reserve(v.size());
-  for (const auto& e : v) {
-    if (!e.is_string()) return {};
-    cells.push_back(e.get<std::string>());
-  }
-  return cells;
-}
-
-}  // namespace
 
 util::Result<Session> LockedDraft(Connection& c, int64_t characteristicID) {
   // FOR NO KEY UPDATE: events may still be added to the draft meanwhile. A
@@ -44,7 +26,7 @@ util::Result<Session> LockedDraft(Connection& c, int64_t characteristicID) {
   s.UserID = r.OptionalInt(2);
   s.BatchNo = r.Text(3);
   s.Status = r.Text(4);
-  s.Cells = ParseCells(r.Text(5));
+  s.Cells = store::detail::ParseCells(r.Text(5));
   s.CreatedAt = r.Text(6);
   s.UpdatedAt = r.Text(7);
   if (!r.Ok()) return r.Error();
