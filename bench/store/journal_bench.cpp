@@ -118,7 +118,8 @@ void GeneratePg(const std::string& url, int64_t n) {
   if (!have) std::abort();
   const int64_t from = *have->Get<int64_t>(0, 0);
   if (from >= n) return;
-  std::fprintf(stderr, "journal_bench: generating %lld protocols into PostgreSQL …\n", static_cast<long long>(n - from));
+  std::fprintf(stderr, "journal_bench: generating %lld protocols into PostgreSQL …\n",
+               static_cast<long long>(n - from));
   std::mt19937_64 rnd(42);
   for (int64_t done = 0; done < from; ++done) (void)MakeRow(rnd, done, n);  // the same rows as a fresh run
   const int64_t batch = 1'000;

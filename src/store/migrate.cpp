@@ -11,11 +11,7 @@
 
 namespace store {
 
-namespace {
-
-// The number before the first underscore of a migration name; leading zeros
-// are allowed, signs are not.
-util::Result<int64_t> VersionOf(std::string_view name) {
+util::Result<int64_t> MigrationVersionOf(std::string_view name) {
   std::string_view digits = name.substr(0, name.find('_'));
   if (digits.empty()) return util::Errorf("пустой номер в %q", name);
   int64_t v = 0;
@@ -27,6 +23,8 @@ util::Result<int64_t> VersionOf(std::string_view name) {
   }
   return v;
 }
+
+namespace {
 
 util::Result<bool> IsApplied(sqlite::Connection& conn, int64_t version) {
   auto st = conn.Prepare("SELECT COUNT(*) FROM schema_migrations WHERE version = ?");
@@ -111,7 +109,7 @@ util::Status Migrate(sqlite::Connection& conn, util::EmbeddedFiles files) {
             [](const util::EmbeddedFile& a, const util::EmbeddedFile& b) { return a.Path < b.Path; });
 
   for (const util::EmbeddedFile& f : sorted) {
-    auto version = VersionOf(f.Path);
+    auto version = MigrationVersionOf(f.Path);
     if (!version) return util::Errorf("миграция %s: имя должно начинаться с номера: %w", f.Path, version.error());
     auto applied = IsApplied(conn, *version);
     if (!applied) return applied.error();

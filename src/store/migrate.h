@@ -11,6 +11,12 @@ namespace store {
 // The built-in scripts "0001_init.sql" … "0008_session_hashes.sql".
 util::EmbeddedFiles MigrationFiles();
 
+// The version of a script by its name: the number before the first
+// underscore; leading zeros are allowed, signs are not (both stores' runners
+// read their scripts' names so). Failures: "пустой номер в %q", "%q не
+// является десятичным числом", "число %q слишком велико".
+util::Result<int64_t> MigrationVersionOf(std::string_view name);
+
 // Creates schema_migrations if missing, then applies, in ascending byte order
 // of the names, every script whose version (the decimal number before the
 // first underscore) is not recorded, each in its own transaction together

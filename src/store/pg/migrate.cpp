@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/migrate.h"
 #include "store/pg/locks.h"
 #include "util/format.h"
 
@@ -15,21 +16,6 @@ namespace {
 constexpr std::string_view kNewerSchemaFormat =
     "схема базы данных новее программы: версия %d, программа знает до %d — обновите программу";
 
-// The number before the first underscore of a script's name; leading zeros
-// are allowed, signs are not (as the SQLite store reads its scripts' names).
-util::Result<int64_t> VersionOf(std::string_view name) {
-  std::string_view digits = name.substr(0, name.find('_'));
-  if (digits.empty()) return util::Errorf("пустой номер в %q", name);
-  int64_t v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return util::Errorf("%q не является десятичным числом", digits);
-    int d = c - '0';
-    if (v > (std::numeric_limits<int64_t>::max() - d) / 10) return util::Errorf("число %q слишком велико", digits);
-    v = v * 10 + d;
-  }
-  return v;
-}
-
 struct Script {
   std::string_view Name, SQL;
   int64_t Version;
@@ -39,7 +25,7 @@ struct Script {
 util::Result<std::vector<Script>> Scripts(util::EmbeddedFiles files) {
   std::vector<Script> scripts;
   for (const util::EmbeddedFile& f : files) {
-    auto version = VersionOf(f.Path);
+    auto version = MigrationVersionOf(f.Path);
     if (!version) return util::Errorf("миграция %s: имя должно начинаться с номера: %w", f.Path, version.error());
     scripts.push_back({f.Path, f.Data, *version});
   }
