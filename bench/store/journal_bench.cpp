@@ -54,7 +54,7 @@ std::string Snapshot(std::mt19937_64& rnd, const std::string& no, const std::str
   return s;
 }
 
-// One generated protocol, the same on both databases.
+// One generated protocol of the file journal.
 struct Row {
   std::string No, Snapshot, Param, Part, Operator, Batch, Status, Kind, Created;
 };
@@ -108,40 +108,64 @@ void Generate(const std::string& path, int64_t n) {
 }
 
 #ifdef KVARTA_POSTGRES
-// Fills the PostgreSQL journal up to n protocols, with their search rows
-// folded by the program as the store writes them.
+// Fills an empty PostgreSQL journal with n protocols of the same shape (ten
+// years, one in ten MSA, the same parts, parameters, operators and batches,
+// snapshots of about 3 KB) in the server itself, and their search rows
+// folded as the store folds them (ICU lower case; the texts are Cyrillic and
+// Latin letters, digits and dashes, where it equals the program's folding).
 void GeneratePg(const std::string& url, int64_t n) {
   { auto s = store::Store::Open(url); }  // the schema
   auto c = store::pg::Connection::Open(url);
   if (!c) std::abort();
   auto have = c->Query("SELECT count(*) FROM protocols");
   if (!have) std::abort();
-  const int64_t from = *have->Get<int64_t>(0, 0);
-  if (from >= n) return;
-  std::fprintf(stderr, "journal_bench: generating %lld protocols into PostgreSQL …\n",
-               static_cast<long long>(n - from));
+  if (*have->Get<int64_t>(0, 0) >= n) return;
+  std::fprintf(stderr, "journal_bench: generating %lld protocols into PostgreSQL …\n", static_cast<long long>(n));
   std::mt19937_64 rnd(42);
-  for (int64_t done = 0; done < from; ++done) (void)MakeRow(rnd, done, n);  // the same rows as a fresh run
-  const int64_t batch = 1'000;
-  for (int64_t done = from; done < n;) {
-    if (!c->ExecScript("BEGIN")) std::abort();
-    for (int64_t i = 0; i < batch && done < n; ++i, ++done) {
-      const Row r = MakeRow(rnd, done, n);
-      auto ran = c->QueryValues(
-          "WITH p AS (INSERT INTO protocols (protocol_no, snapshot_json, param_name, part_name, operator, batch_no, "
-          "status, kind, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id, created_at, kind) "
-          "INSERT INTO protocol_search (protocol_id, created_at, kind, protocol_no, param_name, part_name, operator, "
-          "batch_no) SELECT id, created_at, kind, $10, $11, $12, $13, $14 FROM p",
-          r.No, r.Snapshot, r.Param, r.Part, r.Operator, r.Batch, r.Status, r.Kind, r.Created, store::FoldCase(r.No),
-          store::FoldCase(r.Param), store::FoldCase(r.Part), store::FoldCase(r.Operator), store::FoldCase(r.Batch));
-      if (!ran) {
-        std::fprintf(stderr, "%s\n", ran.error().message().c_str());
-        std::abort();
-      }
-    }
-    if (!c->ExecScript("COMMIT")) std::abort();
+  std::string values;  // one set of 125 values, for the size of the snapshots
+  std::normal_distribution<double> value(10.0, 0.05);
+  char buf[32];
+  for (int i = 0; i < 125; ++i) {
+    std::snprintf(buf, sizeof buf, "%s%.4f", i ? "," : "", value(rnd));
+    values += buf;
   }
-  (void)c->ExecScript("VACUUM ANALYZE protocols; VACUUM ANALYZE protocol_search");
+  const std::string sql = R"(
+    INSERT INTO protocols (protocol_no, snapshot_json, param_name, part_name, operator, batch_no, status, kind, created_at)
+    SELECT no, '{"chartType":"XMR","meta":{"protocolNo":"' || no || '","part":"' || part || '","param":"' || param ||
+           '","unit":"мм","workshop":"Ц1"},"values":[)" +
+                          values + R"(],"limits":{"cl":10.0012,"ucl":10.1503,"lcl":9.8521},' ||
+           '"indices":{"cp":1.41,"cpk":1.33,"pp":1.38,"ppk":1.3},"conclusion":"Процесс статистически управляем и воспроизводим.","events":[]}',
+           param, part, operator, batch, status, kind, created
+    FROM (SELECT i,
+            CASE WHEN i % 10 = 0 THEN 'MSA' ELSE 'SPC' END || '-Ц1-' || (i + 1) AS no,
+            CASE WHEN i % 10 = 0 THEN 'MSA' ELSE 'SPC' END AS kind,
+            (ARRAY['Вал','Втулка','Корпус','Фланец','Шестерня','Ось','Крышка','Кронштейн'])[(1 + (i * 7919) % 8)::int] AS part,
+            (ARRAY['Диаметр','Длина','Шероховатость','Биение','Твёрдость','Ширина паза'])[(1 + (i * 104729) % 6)::int] AS param,
+            (ARRAY['Иванов','Петров','Сидорова','Кузнецов','Смирнова','Попов'])[(1 + (i * 15485863) % 6)::int] AS operator,
+            'П-' || ((i * 32452843) % 5000) AS batch,
+            (ARRAY['excellent','acceptable','warning','critical'])[(1 + (i * 49979687) % 4)::int] AS status,
+            to_char(2016 + d / 365, 'FM0000') || '-' || to_char(1 + d % 365 / 31 % 12, 'FM00') || '-' ||
+              to_char(1 + d % 365 % 28, 'FM00') || 'T' || to_char(m / 60 % 24, 'FM00') || ':' ||
+              to_char(m % 60, 'FM00') || ':00Z' AS created
+          FROM (SELECT i, m, m / 1440 AS d FROM (SELECT i, i * 5256000 / $1 AS m
+                FROM generate_series(0::bigint, $1 - 1) AS i) t) u) g
+    ORDER BY i;
+  )";
+  if (auto ran = c->QueryValues(sql, n); !ran) {
+    std::fprintf(stderr, "%s\n", ran.error().message().c_str());
+    std::abort();
+  }
+  if (auto ran = c->ExecScript(
+          "INSERT INTO protocol_search (protocol_id, created_at, kind, protocol_no, param_name, part_name, operator, "
+          "batch_no) SELECT id, created_at, kind, lower(protocol_no COLLATE \"und-x-icu\"), lower(param_name COLLATE "
+          "\"und-x-icu\"), lower(part_name COLLATE \"und-x-icu\"), lower(operator COLLATE \"und-x-icu\"), "
+          "lower(batch_no COLLATE \"und-x-icu\") FROM protocols");
+      !ran) {
+    std::fprintf(stderr, "%s\n", ran.error().message().c_str());
+    std::abort();
+  }
+  // One statement each: VACUUM runs outside a transaction.
+  for (const char* vacuum : {"VACUUM ANALYZE protocols", "VACUUM ANALYZE protocol_search"}) (void)c->ExecScript(vacuum);
 }
 #endif
 
