@@ -367,7 +367,7 @@ util::Result<std::optional<RestoreOutcome>> LastRestore(Store& s) {
 }
 
 util::Result<std::unique_ptr<Store>> OpenStore(const std::string& dbPath) {
-  if (IsPostgresSpec(dbPath)) return Store::Open(dbPath);  // no restore: the database server's own business
+  if (IsPostgresSetting(dbPath)) return Store::Open(dbPath);  // no restore: the database server's own business
   auto applied = ApplyPending(dbPath);
   std::optional<RestoreOutcome> outcome;
   if (!applied) {

@@ -33,12 +33,12 @@ util::Result<std::unique_ptr<Store>> OpenPostgres(const std::string& conninfo) {
 
 }  // namespace
 
-bool IsPostgresSpec(std::string_view spec) {
-  return spec.starts_with("postgresql://") || spec.starts_with("postgres://");
+bool IsPostgresSetting(std::string_view dbSetting) {
+  return dbSetting.starts_with("postgresql://") || dbSetting.starts_with("postgres://");
 }
 
 util::Result<std::unique_ptr<Store>> Store::Open(const std::string& path) {
-  if (IsPostgresSpec(path)) return OpenPostgres(path);
+  if (IsPostgresSetting(path)) return OpenPostgres(path);
   return Open(path, MigrationFiles());
 }
 

@@ -49,7 +49,7 @@ struct ConfigDocument {
 
 // True when the database setting names a PostgreSQL database (a libpq
 // connection string "postgresql://…" or "postgres://…") rather than a file.
-bool IsPostgresSpec(std::string_view spec);
+bool IsPostgresSetting(std::string_view dbSetting);
 
 class Store {
  public:

@@ -30,20 +30,20 @@ util::Status StatusOf(const util::Result<T>& r) {
 class AreaTest : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {
-    std::string spec = dir_.File("kvarta.db");
+    std::string dbSetting = dir_.File("kvarta.db");
 #ifdef KVARTA_POSTGRES
     if (GetParam() == StoreKind::Postgres) {
-      spec = FreshPgStoreDatabase();
-      ASSERT_FALSE(spec.empty());
-      auto raw = pg::Connection::Open(spec);
+      dbSetting = FreshPgStoreDatabase();
+      ASSERT_FALSE(dbSetting.empty());
+      auto raw = pg::Connection::Open(dbSetting);
       ASSERT_TRUE(raw.ok()) << raw.error().message();
       raw_.emplace(std::move(raw).value());
     }
 #endif
-    auto s = Store::Open(spec);
+    auto s = Store::Open(dbSetting);
     ASSERT_TRUE(s.ok()) << s.error().message();
     store_ = std::move(s).value();
-    spec_ = spec;
+    dbSetting_ = dbSetting;
   }
 
   bool OnPostgres() const { return GetParam() == StoreKind::Postgres; }
@@ -121,7 +121,7 @@ class AreaTest : public ::testing::TestWithParam<StoreKind> {
 
   TempDir dir_;
   std::unique_ptr<Store> store_;
-  std::string spec_;  // the database setting store_ was opened with (a second store may open it too)
+  std::string dbSetting_;  // the database setting store_ was opened with (a second store may open it too)
 #ifdef KVARTA_POSTGRES
   std::optional<pg::Connection> raw_;  // the test's own connection to a PostgreSQL store's database
 #endif

@@ -150,7 +150,7 @@ TEST_P(AuditChainTest, ParallelWritersOnSeparateConnectionsLeaveOneChain) {
   std::vector<std::string> errors(kWriters);
   for (int w = 0; w < kWriters; ++w) {
     threads.emplace_back([&, w] {
-      auto s = Store::Open(spec_);
+      auto s = Store::Open(dbSetting_);
       if (!s.ok()) {
         errors[w] = s.error().message();
         return;

@@ -178,7 +178,7 @@ TEST_P(MetaTest, ConfigurationUpdatesAreWholeAndSerialisedAcrossStores) {
   ASSERT_TRUE(stamp.ok());
   EXPECT_EQ(stamp->has_value(), OnPostgres()) << "only a shared database has a stamp";
 
-  auto other = Store::Open(spec_);
+  auto other = Store::Open(dbSetting_);
   ASSERT_TRUE(other.ok()) << other.error().message();
   constexpr int kThreads = 4, kEach = 20;
   std::vector<std::thread> threads;

@@ -127,7 +127,7 @@ TEST_P(AuthSessionsTest, FirstSecretIsSetOnlyWhileThereIsNoneAndRecordedOnlyThen
 // Two instances on one database, each completing the first sign-in of the
 // same user at the same moment: exactly one secret is stored.
 TEST_P(AuthSessionsTest, TwoInstancesSetTheFirstSecretOfAUserOnce) {
-  auto other = Store::Open(spec_);
+  auto other = Store::Open(dbSetting_);
   ASSERT_TRUE(other.ok()) << other.error().message();
   Store* instances[] = {store_.get(), other->get()};
   for (int round = 0; round < 12; ++round) {

@@ -258,7 +258,7 @@ class CatalogInstancesTest : public AreaTest {};
 TEST_P(CatalogInstancesTest, ConcurrentPassportChangesEachReturnTheStateTheyReplaced) {
   Characteristic diameter = Passport(AddOperation(AddProduct("Вал"), "Токарная"), "Диаметр");
   diameter.ID = AddCharacteristic(diameter);
-  auto second = Store::Open(spec_);
+  auto second = Store::Open(dbSetting_);
   ASSERT_TRUE(second.ok()) << second.error().message();
   constexpr int kRounds = 20;
   std::vector<std::string> replaced[2];

@@ -155,7 +155,7 @@ class ImportInstancesTest : public ImportTest {};
 // Two imports into one characteristic at once, from two instances, over and
 // over: every one lands in the one draft, each import's values together.
 TEST_P(ImportInstancesTest, ConcurrentImportsIntoOneCharacteristicShareOneDraft) {
-  auto second = Store::Open(spec_);
+  auto second = Store::Open(dbSetting_);
   ASSERT_TRUE(second.ok()) << second.error().message();
   constexpr int kRounds = 15;
   const ImportPlan base = Plan({});

@@ -24,7 +24,7 @@ class TwoInstances : public AreaTest {
   void SetUp() override {
     AreaTest::SetUp();
     if (HasFatalFailure()) return;
-    auto other = Store::Open(spec_);
+    auto other = Store::Open(dbSetting_);
     ASSERT_TRUE(other.ok()) << other.error().message();
     other_ = std::move(other).value();
     Exec(

@@ -128,7 +128,7 @@ TEST_P(UsersTest, DeletingAUserRemovesHisSignInSessionsAndClearsHistoryLinks) {
 // refused, one administrator remains. Several rounds, so that the two
 // changes overlap in some of them.
 TEST_P(UsersTest, TwoInstancesCannotTakeAwayTheLastTwoAdministratorsAtOnce) {
-  auto other = Store::Open(spec_);
+  auto other = Store::Open(dbSetting_);
   ASSERT_TRUE(other.ok()) << other.error().message();
   Store* instances[] = {store_.get(), other->get()};
   enum class Change { Demote, Deactivate, Delete };
